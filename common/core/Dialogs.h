@@ -1,0 +1,67 @@
+#pragma once
+// Every message box, question, input box and file dialog of both programs goes through this
+// interface. The programs install the Qt implementation; tests install ScriptedDialogs, which
+// records every text and returns prepared answers.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+enum class MsgKind { Information, Warning, Error };
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    virtual void showMessage(const QString& text, MsgKind kind = MsgKind::Information) = 0;
+    // A Yes/No confirmation; true for Yes.
+    virtual bool askYesNo(const QString& text) = 0;
+    // Input box; false when cancelled. value holds the default on entry.
+    virtual bool inputText(const QString& caption, const QString& prompt, QString& value) = 0;
+    // File dialogs; an empty text when cancelled.
+    virtual QString openFileName(const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& fileName,
+                                 const QString& filter) = 0;
+    virtual QString selectFolder(const QString& caption, const QString& dir) = 0;
+};
+
+// The dialogs in use. Never null: before anything is installed, a scripted instance that answers
+// No / cancel is used, so code that runs without a window cannot block on a dialog.
+IDialogs& Dialogs();
+// Installs d (not owned); nullptr returns to the silent default.
+void SetDialogs(IDialogs* d);
+
+// Records each dialog as one line ("message: ...", "ask: ...", ...) and answers from queues.
+class ScriptedDialogs : public IDialogs {
+public:
+    QStringList log;       // every dialog in order, with its kind
+    QStringList messages;  // texts of showMessage only
+    QStringList questions; // texts of askYesNo only
+    std::deque<bool> yesNoAnswers; // empty: No
+    std::deque<std::optional<QString>> inputAnswers; // nullopt: cancel; empty queue: cancel
+    std::deque<QString> fileAnswers; // for open, save and folder; empty queue: cancel
+    QStringList fileDialogDefaults; // the dir/file name each file dialog was opened with
+
+    void showMessage(const QString& text, MsgKind kind) override;
+    bool askYesNo(const QString& text) override;
+    bool inputText(const QString& caption, const QString& prompt, QString& value) override;
+    QString openFileName(const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& fileName,
+                         const QString& filter) override;
+    QString selectFolder(const QString& caption, const QString& dir) override;
+
+private:
+    QString nextFile(const QString& kind, const QString& caption, const QString& dflt);
+};
+
+// Installs a ScriptedDialogs for the lifetime of the object (tests).
+class ScopedScriptedDialogs : public ScriptedDialogs {
+public:
+    ScopedScriptedDialogs();
+    ~ScopedScriptedDialogs() override;
+
+private:
+    IDialogs* previous_;
+};

@@ -1,0 +1,318 @@
+#include "Numbers.h"
+
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+int64_t RoundHalfEven(double v) {
+    // nearbyint follows the current rounding mode, which is to-nearest-even by default.
+    return int64_t(std::nearbyint(v));
+}
+
+int64_t Trunc(double v) { return int64_t(std::trunc(v)); }
+
+QChar DecimalSeparator() {
+    const QString d = QLocale().decimalPoint();
+    return d.isEmpty() ? QChar('.') : d.at(0);
+}
+
+QString TimeSeparator() {
+    // The locale's time format holds the separator between hours and minutes.
+    const QString f = QLocale().timeFormat(QLocale::ShortFormat);
+    for (int i = 0; i + 1 < f.size(); ++i) {
+        if ((f[i] == 'h' || f[i] == 'H') && f[i + 1] != 'h' && f[i + 1] != 'H') {
+            const QChar c = f[i + 1];
+            if (!c.isLetter() && c != ' ') return QString(c);
+            break;
+        }
+    }
+    return QStringLiteral(":");
+}
+
+namespace {
+
+struct Spec {
+    bool left = false, plus = false, space = false, zero = false, alt = false;
+    int width = -1, precision = -1;
+    char conv = 0;
+};
+
+QString Pad(QString body, const Spec& s, bool numeric) {
+    if (s.width < 0 || body.size() >= s.width) return body;
+    const int n = s.width - int(body.size());
+    if (s.left) return body + QString(n, ' ');
+    if (s.zero && numeric) {
+        int signLen = (!body.isEmpty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
+        return body.left(signLen) + QString(n, '0') + body.mid(signLen);
+    }
+    return QString(n, ' ') + body;
+}
+
+QString FormatInt(int64_t v, const Spec& s) {
+    QString digits;
+    bool neg = false;
+    if (s.conv == 'x' || s.conv == 'X') {
+        digits = QString::number(quint64(v), 16);
+        if (s.conv == 'X') digits = digits.toUpper();
+    } else if (s.conv == 'u') {
+        digits = QString::number(quint64(v));
+    } else {
+        neg = v < 0;
+        digits = QString::number(v < 0 ? -(quint64)v : quint64(v));
+    }
+    if (s.precision >= 0 && digits.size() < s.precision)
+        digits = QString(s.precision - digits.size(), '0') + digits;
+    if (s.precision == 0 && v == 0) digits.clear();
+    QString sign = neg ? "-" : (s.plus ? "+" : (s.space ? " " : ""));
+    Spec s2 = s;
+    if (s.precision >= 0) s2.zero = false;
+    return Pad(sign + digits, s2, true);
+}
+
+QString FormatFloat(double v, const Spec& s) {
+    // Format with the C library under a fixed '.' separator, then put in the user's separator.
+    char fmt[32];
+    std::snprintf(fmt, sizeof fmt, "%%%s%s%s%s.*%c", s.plus ? "+" : "", s.space ? " " : "",
+                  s.alt ? "#" : "", "", s.conv);
+    char buf[512];
+    const int prec = s.precision < 0 ? 6 : std::min(s.precision, 100);
+    if (s.conv == 'f' || s.conv == 'F') {
+        if (std::isfinite(v) && std::fabs(v) < 1e300) {
+            char tmp[512];
+            int n = FormatFixedC(tmp, sizeof tmp, v, prec);
+            QString body = QString::fromLatin1(tmp, n);
+            if (!std::signbit(v)) {
+                if (s.plus) body.prepend('+');
+                else if (s.space) body.prepend(' ');
+            }
+            body.replace('.', DecimalSeparator());
+            return Pad(body, s, true);
+        }
+    }
+    std::snprintf(buf, sizeof buf, fmt, prec, v);
+    QString body = QString::fromLatin1(buf);
+    // snprintf follows the C locale, which Qt sets from the environment: normalise both ways.
+    const char cdec = *localeconv()->decimal_point;
+    if (cdec != '.') body.replace(QChar(cdec), '.');
+    body.replace('.', DecimalSeparator());
+    return Pad(body, s, true);
+}
+
+} // namespace
+
+int FormatFixedC(char* buf, int size, double v, int decimals) {
+    auto r = std::to_chars(buf, buf + size, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        int n = std::snprintf(buf, size, "%.*f", decimals, v);
+        return std::min(n, size - 1);
+    }
+    // to_chars writes "-0.00" for small negatives, as printf does.
+    return int(r.ptr - buf);
+}
+
+QString FormatV(const QString& fmt, std::initializer_list<FmtArg> args) {
+    QString out;
+    out.reserve(fmt.size() + 16);
+    auto arg = args.begin();
+    const int n = int(fmt.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = fmt[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < n && fmt[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        const int start = i;
+        Spec s;
+        int j = i + 1;
+        for (; j < n; ++j) {
+            const QChar f = fmt[j];
+            if (f == '-') s.left = true;
+            else if (f == '+') s.plus = true;
+            else if (f == ' ') s.space = true;
+            else if (f == '0') s.zero = true;
+            else if (f == '#') s.alt = true;
+            else break;
+        }
+        while (j < n && fmt[j].isDigit()) s.width = std::max(s.width, 0) * 10 + fmt[j++].digitValue();
+        if (j < n && fmt[j] == '.') {
+            s.precision = 0;
+            ++j;
+            while (j < n && fmt[j].isDigit()) s.precision = s.precision * 10 + fmt[j++].digitValue();
+        }
+        while (j < n && (fmt[j] == 'l' || fmt[j] == 'h' || fmt[j] == 'z' || fmt[j] == 'L')) ++j;
+        if (j >= n || arg == args.end()) {
+            out += fmt.mid(start, j - start + (j < n ? 1 : 0));
+            i = j;
+            continue;
+        }
+        s.conv = char(fmt[j].toLatin1());
+        const FmtArg& a = *arg++;
+        auto asInt = [&]() -> int64_t {
+            if (auto p = std::get_if<int64_t>(&a)) return *p;
+            if (auto p = std::get_if<double>(&a)) return int64_t(*p);
+            int64_t v = 0;
+            ParseInt(std::get<QString>(a), v);
+            return v;
+        };
+        auto asDouble = [&]() -> double {
+            if (auto p = std::get_if<double>(&a)) return *p;
+            if (auto p = std::get_if<int64_t>(&a)) return double(*p);
+            double v = 0;
+            ParseLocaleFloat(std::get<QString>(a), v);
+            return v;
+        };
+        switch (s.conv) {
+        case 'd': case 'i': case 'u': case 'x': case 'X':
+            out += FormatInt(asInt(), s);
+            break;
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+            out += FormatFloat(asDouble(), s);
+            break;
+        case 's': {
+            QString t;
+            if (auto p = std::get_if<QString>(&a)) t = *p;
+            else if (auto p = std::get_if<int64_t>(&a)) t = QString::number(*p);
+            else t = FormatGeneral(std::get<double>(a));
+            if (s.precision >= 0) t = t.left(s.precision);
+            out += Pad(t, s, false);
+            break;
+        }
+        default:
+            out += fmt.mid(start, j - start + 1);
+            --arg;
+            break;
+        }
+        i = j;
+    }
+    return out;
+}
+
+int FormatGeneralC(char* buf, double v, char dec) {
+    if (v == 0) {
+        buf[0] = '0';
+        return 1;
+    }
+    if (!std::isfinite(v)) {
+        const char* t = std::isnan(v) ? "NAN" : (v > 0 ? "INF" : "-INF");
+        std::strcpy(buf, t);
+        return int(std::strlen(t));
+    }
+    // Round to 15 significant digits first; the exponent of the rounded value decides the form.
+    char e[40];
+    auto r = std::to_chars(e, e + sizeof e, v, std::chars_format::scientific, 14);
+    *r.ptr = 0;
+    // e looks like "-d.dddddddddddddde[+-]xx"
+    const char* p = e;
+    bool neg = false;
+    if (*p == '-') {
+        neg = true;
+        ++p;
+    }
+    char digits[16];
+    int nd = 0;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.') digits[nd++] = *p;
+    int exp10 = std::atoi(p + 1);
+    while (nd > 1 && digits[nd - 1] == '0') --nd;
+    char* o = buf;
+    if (neg) *o++ = '-';
+    if (exp10 >= -5 && exp10 < 15) {
+        if (exp10 < 0) {
+            *o++ = '0';
+            *o++ = dec;
+            for (int k = 0; k < -exp10 - 1; ++k) *o++ = '0';
+            for (int k = 0; k < nd; ++k) *o++ = digits[k];
+        } else {
+            for (int k = 0; k <= exp10; ++k) *o++ = k < nd ? digits[k] : '0';
+            if (nd > exp10 + 1) {
+                *o++ = dec;
+                for (int k = exp10 + 1; k < nd; ++k) *o++ = digits[k];
+            }
+        }
+    } else {
+        *o++ = digits[0];
+        if (nd > 1) {
+            *o++ = dec;
+            for (int k = 1; k < nd; ++k) *o++ = digits[k];
+        }
+        *o++ = 'E';
+        if (exp10 < 0) {
+            *o++ = '-';
+            exp10 = -exp10;
+        }
+        auto r2 = std::to_chars(o, o + 8, exp10);
+        o = r2.ptr;
+    }
+    return int(o - buf);
+}
+
+QString FormatGeneral(double v, QChar dec) {
+    char buf[64];
+    const char d = dec.toLatin1() ? dec.toLatin1() : '.';
+    const int n = FormatGeneralC(buf, v, d);
+    QString s = QString::fromLatin1(buf, n);
+    if (dec.toLatin1() == 0) s.replace(QChar(d), dec);
+    return s;
+}
+
+bool ParseLocaleFloat(const QString& text, double& value) {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    const QChar dec = DecimalSeparator();
+    // Refuse the other separator so "1,5" is never read as 15 or 1.
+    if (dec != '.' && t.contains('.')) return false;
+    if (dec != ',' && t.contains(',')) return false;
+    if (dec != '.') t.replace(dec, '.');
+    for (QChar c : t)
+        if (!(c.isDigit() || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+    const QByteArray b = t.toLatin1();
+    double v = 0;
+    auto r = std::from_chars(b.constData() + (b.startsWith('+') ? 1 : 0), b.constData() + b.size(), v);
+    if (r.ec != std::errc() || r.ptr != b.constData() + b.size()) return false;
+    value = v;
+    return true;
+}
+
+bool ParseInt(const QString& text, int64_t& value) {
+    const QByteArray b = text.trimmed().toLatin1();
+    if (b.isEmpty()) return false;
+    const char* first = b.constData() + (b.startsWith('+') ? 1 : 0);
+    int64_t v = 0;
+    auto r = std::from_chars(first, b.constData() + b.size(), v);
+    if (r.ec != std::errc() || r.ptr != b.constData() + b.size()) return false;
+    value = v;
+    return true;
+}
+
+QString FormatDuration(int64_t seconds) {
+    const int64_t h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
+    return Format("%d:%.2d:%.2d", h, m, s);
+}
+
+QString FormatDateTimeDMY(const QDateTime& t) {
+    const QString sep = TimeSeparator();
+    return t.toString(QStringLiteral("dd-MM-yyyy")) + ' ' + Format("%.2d", t.time().hour()) + sep +
+           Format("%.2d", t.time().minute()) + sep + Format("%.2d", t.time().second());
+}
+
+QByteArray ToBytes8(const QString& s) {
+    QByteArray b;
+    b.reserve(s.size());
+    for (QChar c : s) b.append(c.unicode() < 256 ? char(c.unicode()) : '?');
+    return b;
+}
+
+QString FromBytes8(const QByteArray& b) { return QString::fromLatin1(b); }
+
+QString CrToNewline(QString s) {
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace('\r', '\n');
+    return s;
+}

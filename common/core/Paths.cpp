@@ -1,0 +1,208 @@
+#include "Paths.h"
+
+#include "Numbers.h"
+#include "SerialPorts.h"
+#include "VersionRecord.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QSysInfo>
+
+const ProgramIdentity kAnalyserIdentity{"Velmora", "Electrical Penetration Graph Analysis",
+                                        "01.30", "13-04-2016"};
+const ProgramIdentity kRecorderIdentity{"Trisken",
+                                        "Electrical Penetration Graph Data Acquisition", "01.34",
+                                        "08-04-2020"};
+
+namespace {
+ProgramIdentity g_identity = kAnalyserIdentity;
+QString g_folderOverride;
+QString g_dataDirectory;
+bool g_dataDirectorySet = false;
+
+QString WithSeparator(QString folder) {
+    folder = QDir::toNativeSeparators(folder);
+    if (!folder.endsWith(QDir::separator())) folder += QDir::separator();
+    return folder;
+}
+} // namespace
+
+void SetProgramIdentity(const ProgramIdentity& id) { g_identity = id; }
+QString ProgramName() { return g_identity.name; }
+QString ProgramDescription() { return g_identity.description; }
+QString ProgramVersion() { return g_identity.version; }
+QString ProgramDate() { return g_identity.date; }
+QString ShortForm(const ProgramIdentity& id) {
+    return id.name + " v" + id.version + " (" + id.date + ")";
+}
+QString ProgramShortForm() { return ShortForm(g_identity); }
+
+QString ProgramFilePath() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+QString ProgramFolder() {
+    if (!g_folderOverride.isEmpty()) return WithSeparator(g_folderOverride);
+    return WithSeparator(QFileInfo(ProgramFilePath()).absolutePath());
+}
+
+void SetProgramFolderOverride(const QString& folder) { g_folderOverride = folder; }
+
+QString ConfigFolder() {
+    const QString folder = ProgramFolder();
+    if (QFileInfo(folder).isWritable()) return folder;
+    const QString user =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/zor";
+    QDir().mkpath(user);
+    return WithSeparator(user);
+}
+
+QString SettingsFileName() {
+    return ConfigFolder() + QFileInfo(ProgramFilePath()).completeBaseName() + ".ini";
+}
+
+QString DataDirectory() {
+    if (g_dataDirectorySet) return g_dataDirectory;
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\ZOR_data");
+#else
+    return QDir::toNativeSeparators(QDir::homePath() + "/ZOR_data");
+#endif
+}
+
+void SetDataDirectory(const QString& folder) {
+    g_dataDirectory = folder;
+    g_dataDirectorySet = true;
+}
+
+QString DataFilePath(const QString& fileName) {
+    QString dir = DataDirectory();
+    if (dir.endsWith(QDir::separator())) dir.chop(1);
+    return dir + QDir::separator() + fileName;
+}
+
+int ProgramBuild(const QString& programFile) {
+    QFile f(programFile.isEmpty() ? ProgramFilePath() : programFile);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray data = f.readAll();
+    const QByteArray marker(ZOR_VERSION_MARKER);
+    static const QRegularExpression rx(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\x01"));
+    for (qsizetype at = data.indexOf(marker); at >= 0; at = data.indexOf(marker, at + 1)) {
+        const QString tail = QString::fromLatin1(data.mid(at + marker.size(), 48));
+        const auto m = rx.match(tail);
+        if (m.hasMatch()) return m.captured(4).toInt();
+    }
+    return 0;
+}
+
+namespace {
+// Kernel version numbers: "6.1.0-18-amd64" gives 6, 1, 0.
+QList<int> KernelNumbers() {
+    QList<int> n;
+    static const QRegularExpression rx(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?"));
+    const auto m = rx.match(QSysInfo::kernelVersion());
+    if (m.hasMatch())
+        for (int i = 1; i <= 3; ++i) n << m.captured(i).toInt();
+    return n;
+}
+} // namespace
+
+QString OSDescription() {
+#ifdef Q_OS_WIN
+    return QSysInfo::prettyProductName();
+#else
+    const QString pretty = QSysInfo::prettyProductName();
+    return pretty.isEmpty() ? QSysInfo::kernelType() : pretty;
+#endif
+}
+
+QString OSVersionNumber() {
+    const auto n = KernelNumbers();
+    if (n.size() < 2) return Format("%d.%.2d", 0, 0);
+    return Format("%d.%.2d", n[0], n[1]);
+}
+
+QString OSServicePack() {
+    // The kernel has no service packs: the form stays, with 0.0.
+    if (QSysInfo::kernelVersion().isEmpty()) return {};
+    return Format("Service Pack %d.%d", 0, 0);
+}
+
+int OSBuildNumber() {
+    const auto n = KernelNumbers();
+    return n.size() >= 3 ? n[2] : 0;
+}
+
+QString TextBefore(const QString& text, const QString& separator) {
+    const auto at = text.indexOf(separator);
+    return at < 0 ? text : text.left(at);
+}
+
+QString TextAfter(const QString& text, const QString& separator) {
+    const auto at = text.indexOf(separator);
+    return at < 0 ? QString() : text.mid(at + separator.size());
+}
+
+int64_t ProcessIdByName(const QString& name) {
+    if (name.isEmpty()) return 0;
+    const QDir proc(QStringLiteral("/proc"));
+    QList<int64_t> pids;
+    for (const QString& e : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int64_t pid = e.toLongLong(&ok);
+        if (ok) pids << pid;
+    }
+    std::sort(pids.begin(), pids.end());
+    for (int64_t pid : pids) {
+        const QString base = QStringLiteral("/proc/%1/").arg(pid);
+        QString exe = QFileInfo(base + "exe").symLinkTarget();
+        if (exe.isEmpty()) {
+            // No access to the link: the first word of the command line names the file.
+            QFile cmd(base + "cmdline");
+            if (cmd.open(QIODevice::ReadOnly)) exe = QString::fromLocal8Bit(cmd.readAll().split('\0').value(0));
+        }
+        if (exe.endsWith(QStringLiteral(" (deleted)"))) exe.chop(10);
+        if (!exe.isEmpty() && QFileInfo(exe).fileName() == name) return pid;
+    }
+    return 0;
+}
+
+void ListSerialPorts(bool details, QStringList& list) {
+    for (const SerialDeviceInfo& p : SerialEnumerator().ports()) {
+        bool printer = false;
+        for (int i = 1; i <= 4; ++i)
+            if (p.portName.contains(QStringLiteral("LPT%1").arg(i))) printer = true;
+        if (printer) continue;
+        if (!details) {
+            list << p.portName;
+            continue;
+        }
+        // The system records no driver version or date for these devices; the form stays.
+        list << p.portName + "=" + p.description + "/" +
+                    Format("%s (v%s %s)", p.manufacturer, QString(), QString());
+    }
+}
+
+int64_t FreeDiskSpace(const QString& path) {
+    QString p = path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absoluteFilePath();
+    // The path itself may not exist yet: ask about the nearest folder that does.
+    while (!p.isEmpty() && !QFileInfo::exists(p)) {
+        const QString parent = QFileInfo(p).path();
+        if (parent == p) break;
+        p = parent;
+    }
+    const QStorageInfo s(p);
+    if (!s.isValid() || !s.isReady()) return -1;
+    return s.bytesAvailable();
+}
+
+int64_t FileSizeOf(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.exists() && fi.isFile() ? fi.size() : 0;
+}

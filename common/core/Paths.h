@@ -1,0 +1,61 @@
+#pragma once
+// Where the program and the measurement data live, the program's identity, the operating
+// system's description and a few text and system helpers.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+struct ProgramIdentity {
+    QString name, description, version, date;
+};
+extern const ProgramIdentity kAnalyserIdentity;
+extern const ProgramIdentity kRecorderIdentity;
+
+// Each program sets its identity first thing in main.
+void SetProgramIdentity(const ProgramIdentity& id);
+QString ProgramName();
+QString ProgramDescription();
+QString ProgramVersion();
+QString ProgramDate();
+// "name vversion (date)"
+QString ProgramShortForm();
+QString ShortForm(const ProgramIdentity& id);
+
+// The folder of the running program file, with a trailing separator.
+QString ProgramFolder();
+// Tests point the program folder at a folder of their own (empty: back to the real one).
+void SetProgramFolderOverride(const QString& folder);
+// The running program file's full path.
+QString ProgramFilePath();
+// Folder that holds the settings file and the label sets: the program folder, or the per-user
+// configuration folder when the program folder cannot be written. Trailing separator.
+QString ConfigFolder();
+// The running program's settings file: its file name with the extension ".ini".
+QString SettingsFileName();
+
+QString DataDirectory();
+void SetDataDirectory(const QString& folder);
+// The data directory, the separator and the file name.
+QString DataFilePath(const QString& fileName);
+
+// The build number in the program file's version record; 0 when it carries none. An empty path
+// means the running program.
+int ProgramBuild(const QString& programFile = QString());
+
+QString OSDescription();
+QString OSVersionNumber();
+QString OSServicePack();
+int OSBuildNumber();
+
+QString TextBefore(const QString& text, const QString& separator);
+QString TextAfter(const QString& text, const QString& separator);
+
+// Identifier of the first running process whose executable file name equals name; 0 when none.
+int64_t ProcessIdByName(const QString& name);
+// Appends the serial port names (with details: "name=display/provider (vversion date)").
+void ListSerialPorts(bool details, QStringList& list);
+// Free bytes on the file system that holds path (current folder for an empty path); -1 if none.
+int64_t FreeDiskSpace(const QString& path);
+// The file's size in bytes; 0 when it does not exist.
+int64_t FileSizeOf(const QString& path);

@@ -1,0 +1,36 @@
+#include "SerialPorts.h"
+
+#include <QSerialPortInfo>
+
+namespace {
+
+class SystemSerialEnumerator : public ISerialEnumerator {
+public:
+    QList<SerialDeviceInfo> ports() const override {
+        QList<SerialDeviceInfo> out;
+        for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts()) {
+            SerialDeviceInfo d;
+            d.portName = p.portName();
+            d.systemLocation = p.systemLocation();
+            d.description = p.description();
+            d.manufacturer = p.manufacturer();
+            d.serialNumber = p.serialNumber();
+            d.hasIds = p.hasVendorIdentifier() && p.hasProductIdentifier();
+            d.vendorId = p.vendorIdentifier();
+            d.productId = p.productIdentifier();
+            out << d;
+        }
+        return out;
+    }
+};
+
+const ISerialEnumerator* g_enum = nullptr;
+
+} // namespace
+
+const ISerialEnumerator& SerialEnumerator() {
+    static SystemSerialEnumerator system;
+    return g_enum ? *g_enum : system;
+}
+
+void SetSerialEnumerator(const ISerialEnumerator* e) { g_enum = e; }

@@ -1,0 +1,26 @@
+#pragma once
+// The about window: identity, version with build number, paths and the operating system.
+
+#include <QDialog>
+
+class QLabel;
+
+class TfrmNewAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmNewAbout(QWidget* parent = nullptr);
+
+    QLabel* labProgram = nullptr;
+    QLabel* labDescription = nullptr;
+    QLabel* labVersion = nullptr;
+    QLabel* labAppPath = nullptr;
+    QLabel* labDataPath = nullptr;
+    QLabel* labOS = nullptr;
+    QLabel* labOSBuild = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// Shows the about window modally.
+void ShowAbout(QWidget* parent = nullptr);

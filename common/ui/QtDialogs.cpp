@@ -1,0 +1,48 @@
+#include "QtDialogs.h"
+
+#include "Numbers.h"
+#include "Paths.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+QWidget* Parent() { return QApplication::activeWindow(); }
+} // namespace
+
+void QtDialogs::showMessage(const QString& text, MsgKind kind) {
+    const QString t = CrToNewline(text);
+    switch (kind) {
+    case MsgKind::Information: QMessageBox::information(Parent(), ProgramName(), t); break;
+    case MsgKind::Warning: QMessageBox::warning(Parent(), ProgramName(), t); break;
+    case MsgKind::Error: QMessageBox::critical(Parent(), ProgramName(), t); break;
+    }
+}
+
+bool QtDialogs::askYesNo(const QString& text) {
+    return QMessageBox::question(Parent(), ProgramName(), CrToNewline(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool QtDialogs::inputText(const QString& caption, const QString& prompt, QString& value) {
+    bool ok = false;
+    const QString v = QInputDialog::getText(Parent(), caption, CrToNewline(prompt),
+                                            QLineEdit::Normal, value, &ok);
+    if (ok) value = v;
+    return ok;
+}
+
+QString QtDialogs::openFileName(const QString& caption, const QString& dir, const QString& filter) {
+    return QFileDialog::getOpenFileName(Parent(), caption, dir, filter);
+}
+
+QString QtDialogs::saveFileName(const QString& caption, const QString& fileName,
+                                const QString& filter) {
+    return QFileDialog::getSaveFileName(Parent(), caption, fileName, filter);
+}
+
+QString QtDialogs::selectFolder(const QString& caption, const QString& dir) {
+    return QFileDialog::getExistingDirectory(Parent(), caption, dir);
+}

@@ -1,0 +1,93 @@
+#include "Numbers.h"
+#include "Paths.h"
+#include "SerialPorts.h"
+#include "TestSupport.h"
+#include "VersionRecord.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+ZOR_VERSION_RECORD(9, 8, 7, 65)
+
+TEST(Paths, IdentityTexts) {
+    SetProgramIdentity(kAnalyserIdentity);
+    EXPECT_EQ(ProgramShortForm(), "Velmora v01.30 (13-04-2016)");
+    EXPECT_EQ(ProgramDescription(), "Electrical Penetration Graph Analysis");
+    SetProgramIdentity(kRecorderIdentity);
+    EXPECT_EQ(ProgramShortForm(), "Trisken v01.34 (08-04-2020)");
+    EXPECT_EQ(ProgramDescription(), "Electrical Penetration Graph Data Acquisition");
+    SetProgramIdentity(kAnalyserIdentity);
+}
+
+TEST(Paths, FoldersAndDataDirectory) {
+    ScopedProgramFolder folder;
+    EXPECT_EQ(ProgramFolder(), folder.path() + "/");
+    EXPECT_EQ(DataDirectory(), QDir::homePath() + "/ZOR_data");
+    SetDataDirectory("/tmp/d");
+    EXPECT_EQ(DataFilePath("x.aq4"), "/tmp/d/x.aq4");
+    SetDataDirectory("/tmp/d/");
+    EXPECT_EQ(DataFilePath("x.aq4"), "/tmp/d/x.aq4");
+}
+
+TEST(Paths, BuildNumberFromTheVersionRecord) {
+    EXPECT_EQ(ProgramBuild(), 65);
+    EXPECT_EQ(ProgramBuild(QCoreApplication::applicationFilePath()), 65);
+    TempFolder tmp;
+    tmp.write("plain.exe", QByteArray("MZ no record here \x01ZORFILEVERSION:x.y") + QByteArray(100, 0));
+    EXPECT_EQ(ProgramBuild(tmp.file("plain.exe")), 0);
+    tmp.write("rec.exe", QByteArray(5000, 'a') + ZOR_VERSION_MARKER "1.33.1.33\x01" + QByteArray(9, 0));
+    EXPECT_EQ(ProgramBuild(tmp.file("rec.exe")), 33);
+    EXPECT_EQ(ProgramBuild(tmp.file("missing.exe")), 0);
+}
+
+TEST(Paths, OperatingSystemTextsKeepTheirForms) {
+    EXPECT_FALSE(OSDescription().isEmpty());
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d\\d$").match(OSVersionNumber()).hasMatch())
+        << OSVersionNumber().toStdString();
+    EXPECT_TRUE(QRegularExpression("^Service Pack \\d+\\.\\d+$").match(OSServicePack()).hasMatch());
+    EXPECT_GE(OSBuildNumber(), 0);
+}
+
+TEST(Paths, TextBeforeAndAfter) {
+    EXPECT_EQ(TextBefore("3=12.50/0.80", "="), "3");
+    EXPECT_EQ(TextAfter("3=12.50/0.80", "="), "12.50/0.80");
+    EXPECT_EQ(TextBefore("abc", "#"), "abc");
+    EXPECT_EQ(TextAfter("abc", "#"), "");
+    EXPECT_EQ(TextAfter("a==b", "=="), "b");
+}
+
+TEST(Paths, ProcessIdByName) {
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_EQ(ProcessIdByName(self), getpid());
+    EXPECT_EQ(ProcessIdByName(self.toUpper()), 0);
+    EXPECT_EQ(ProcessIdByName("no-such-program-here"), 0);
+    EXPECT_EQ(ProcessIdByName(""), 0);
+}
+
+TEST(Paths, SerialPortListSkipsPrinterPorts) {
+    SerialDeviceInfo a{"ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A1", true, 0x0403, 0x6001};
+    SerialDeviceInfo b{"COM3", "COM3", "", "", "", false, 0, 0};
+    SerialDeviceInfo lpt{"LPT1", "LPT1", "Printer", "", "", false, 0, 0};
+    FixedSerialEnumerator fake({a, lpt, b});
+    SetSerialEnumerator(&fake);
+    QStringList list{"Demo port"};
+    ListSerialPorts(false, list);
+    EXPECT_EQ(list, QStringList({"Demo port", "ttyUSB0", "COM3"}));
+    QStringList details;
+    ListSerialPorts(true, details);
+    EXPECT_EQ(details, QStringList({"ttyUSB0=FT232R USB UART/FTDI (v )", "COM3=/ (v )"}));
+    SetSerialEnumerator(nullptr);
+}
+
+TEST(Paths, DiskSpaceAndFileSize) {
+    TempFolder tmp;
+    EXPECT_GT(FreeDiskSpace(tmp.path()), 0);
+    EXPECT_GT(FreeDiskSpace(tmp.file("not/yet/made")), 0);
+    EXPECT_GT(FreeDiskSpace(""), 0);
+    tmp.write("f", "12345");
+    EXPECT_EQ(FileSizeOf(tmp.file("f")), 5);
+    EXPECT_EQ(FileSizeOf(tmp.file("g")), 0);
+}

@@ -1,0 +1,111 @@
+#include "MyStRegIni.h"
+#include "Paths.h"
+#include "TestSupport.h"
+#include "ZorErrors.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(Settings, MissingFileReadsDefaultsAndFirstWriteCreatesIt) {
+    TempFolder tmp;
+    TStRegIni ini(tmp.file("x.ini"));
+    ini.SetCurrentSection("frmMain");
+    EXPECT_EQ(ini.ReadString("WinLeft", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("WinLeft", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("Flag", true));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("F", 2.5), 2.5);
+    EXPECT_FALSE(ini.SectionExists("frmMain"));
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    ini.WriteInteger("WinLeft", 12);
+    EXPECT_TRUE(QFile::exists(tmp.file("x.ini")));
+    EXPECT_EQ(ini.ReadInteger("WinLeft", 0), 12);
+}
+
+TEST(Settings, WriteThroughBetweenTwoStores) {
+    TempFolder tmp;
+    TStRegIni a(tmp.file("s.ini")), b(tmp.file("s.ini"));
+    a.SetCurrentSection("frmMain");
+    b.SetCurrentSection("FilterPar");
+    a.WriteInteger("WinLeft", 5);
+    b.WriteFloat("Low", 0.5);
+    a.WriteInteger("WinTop", 6);
+    b.WriteBool("On", true);
+    EXPECT_EQ(a.ReadInteger("WinLeft", 0), 5);
+    EXPECT_EQ(b.ReadString("Low", ""), "0.5");
+    EXPECT_TRUE(b.ReadBool("On", false));
+    EXPECT_EQ(tmp.read("s.ini").count("WinLeft"), 1);
+    EXPECT_EQ(a.ReadSections(), QStringList({"frmMain", "FilterPar"}));
+}
+
+TEST(Settings, CaseInsensitiveNamesKeepTheFirstSpelling) {
+    TempFolder tmp;
+    TStRegIni ini(tmp.file("s.ini"));
+    ini.SetCurrentSection("frmMain");
+    ini.WriteString("WinLeft", "1");
+    ini.SetCurrentSection("FRMMAIN");
+    ini.WriteString("winleft", "2");
+    EXPECT_TRUE(ini.SectionExists("frmmain"));
+    ini.SetCurrentSection("frmmain");
+    EXPECT_EQ(ini.ReadString("WINLEFT", ""), "2");
+    const QByteArray text = tmp.read("s.ini");
+    EXPECT_TRUE(text.contains("[frmMain]")) << text.constData();
+    EXPECT_TRUE(text.contains("WinLeft")) << text.constData();
+    EXPECT_EQ(ini.ReadSections(), QStringList({"frmMain"}));
+}
+
+TEST(Settings, IntegerFloatAndStringParsing) {
+    TempFolder tmp;
+    tmp.write("s.ini", "[A]\r\nhex=0x1F\r\nHEX2=0XfF\r\nbare=0x\r\nword=abc\r\nneg=-12\r\n"
+                       "blank=   padded text   \r\nf1=1.25\r\nf2=1,25\r\nempty=\r\n"
+                       "long=" + QByteArray(3000, 'z') + "\r\n");
+    TStRegIni ini(tmp.file("s.ini"));
+    ini.SetCurrentSection("a");
+    const struct { const char* key; int value; } ints[] = {
+        {"hex", 31}, {"hex2", 255}, {"bare", -9}, {"word", -9}, {"neg", -12}, {"missing", -9},
+    };
+    for (const auto& c : ints) EXPECT_EQ(ini.ReadInteger(c.key, -9), c.value) << c.key;
+    EXPECT_FALSE(ini.ReadBool("neg", false) == false);
+    EXPECT_EQ(ini.ReadString("blank", ""), "padded text");
+    EXPECT_EQ(ini.ReadString("long", "").size(), 2047);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("f1", -1), 1.25);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("f2", -1), -1);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("empty", -1), -1);
+    {
+        ScopedLocale de(QLocale::German, QLocale::Germany);
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("f2", -1), 1.25);
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("f1", -1), -1);
+        ini.WriteFloat("f3", 0.1);
+        EXPECT_EQ(ini.ReadString("f3", ""), "0,1");
+    }
+    ini.WriteFloat("f4", 1.0 / 3.0);
+    EXPECT_EQ(ini.ReadString("f4", ""), "0.333333333333333");
+}
+
+TEST(Settings, GarbageLinesDoNotHideTheGoodOnes) {
+    TempFolder tmp;
+    tmp.write("s.ini", QByteArray("\xff\xfe garbage\r\n=novalue\r\n[Options]\r\nthis line is junk\r\n"
+                                  "Rate=100\r\n[broken\r\nKey=7\r\n\0\0\x01\r\n", 90));
+    TStRegIni ini(tmp.file("s.ini"));
+    ini.SetCurrentSection("Options");
+    EXPECT_EQ(ini.ReadInteger("Rate", 0), 100);
+    ini.WriteInteger("Rate", 200);
+    EXPECT_EQ(ini.ReadInteger("Rate", 0), 200);
+}
+
+TEST(Settings, FailedWriteRaisesUnableToWrite) {
+    TempFolder tmp;
+    const QString path = tmp.file("no/such/dir/s.ini");
+    TStRegIni ini(path);
+    ini.SetCurrentSection("A");
+    try {
+        ini.WriteString("k", "v");
+        FAIL() << "no error";
+    } catch (const EStoreWriteError& e) {
+        EXPECT_EQ(e.text(), "Unable to write to " + path);
+    }
+}
+
+TEST(Settings, SettingsFileNameIsProgramPathWithIni) {
+    ScopedProgramFolder folder;
+    EXPECT_EQ(SettingsFileName(), folder.path() + "/test_common_core.ini");
+}
