@@ -14,7 +14,7 @@
 namespace {
 
 // Loads the file as it is on disk now; a missing or unreadable file reads as empty.
-void Load(const QString& path, CSimpleIniCaseA& ini) {
+void Load(const QString& path, CSimpleIniA& ini) {
     ini.SetUnicode(true);
     ini.SetMultiKey(false);
     QFile f(path);
@@ -27,7 +27,7 @@ void Load(const QString& path, CSimpleIniCaseA& ini) {
     throw EStoreWriteError(Format("Unable to write to %s", path));
 }
 
-void Save(const QString& path, CSimpleIniCaseA& ini) {
+void Save(const QString& path, CSimpleIniA& ini) {
     const QFileInfo fi(path);
     if (fi.exists() && !fi.isWritable()) WriteFailed(path);
     std::string out;
@@ -48,7 +48,7 @@ TStRegIni::TStRegIni(const QString& fileName) : fileName_(fileName) {}
 TStRegIni::~TStRegIni() = default;
 
 bool TStRegIni::readRaw(const QString& key, QString& value) const {
-    CSimpleIniCaseA ini;
+    CSimpleIniA ini;
     Load(fileName_, ini);
     const QByteArray s = section_.toUtf8(), k = key.toUtf8();
     const char* v = ini.GetValue(s.constData(), k.constData(), nullptr);
@@ -68,7 +68,7 @@ QString TStRegIni::ReadString(const QString& key, const QString& dflt) const {
 }
 
 void TStRegIni::WriteString(const QString& key, const QString& value) {
-    CSimpleIniCaseA ini;
+    CSimpleIniA ini;
     Load(fileName_, ini);
     const QByteArray s = section_.toUtf8(), k = key.toUtf8(), v = value.toUtf8();
     if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0) WriteFailed(fileName_);
@@ -112,17 +112,17 @@ void TStRegIni::WriteFloat(const QString& key, double value) {
 }
 
 bool TStRegIni::SectionExists(const QString& section) const {
-    CSimpleIniCaseA ini;
+    CSimpleIniA ini;
     Load(fileName_, ini);
     return ini.GetSectionSize(section.toUtf8().constData()) >= 0;
 }
 
 QStringList TStRegIni::ReadSections() const {
-    CSimpleIniCaseA ini;
+    CSimpleIniA ini;
     Load(fileName_, ini);
-    CSimpleIniCaseA::TNamesDepend names;
+    CSimpleIniA::TNamesDepend names;
     ini.GetAllSections(names);
-    names.sort(CSimpleIniCaseA::Entry::LoadOrder());
+    names.sort(CSimpleIniA::Entry::LoadOrder());
     QStringList out;
     for (const auto& n : names)
         if (n.pItem && *n.pItem) out << QString::fromUtf8(n.pItem);

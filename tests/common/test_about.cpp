@@ -15,8 +15,8 @@ TEST(About, ShowsIdentityPathsAndSystem) {
     EXPECT_EQ(about.windowTitle(), "About ....");
     EXPECT_EQ(about.labProgram->text(), "Velmora");
     EXPECT_EQ(about.labDescription->text(), "Electrical Penetration Graph Analysis");
-    // The test binary carries no version record: build 0.
-    EXPECT_EQ(about.labVersion->text(), "Version: v01.30 (13-04-2016) /B0");
+    // This test program carries the version record 9.8.7.65.
+    EXPECT_EQ(about.labVersion->text(), "Version: v01.30 (13-04-2016) /B65");
     EXPECT_EQ(about.labAppPath->text(), "Application data path: " + folder.path() + "/");
     EXPECT_EQ(about.labDataPath->text(), "Default measurement data path: /data/zor");
     EXPECT_EQ(about.labOS->text(), OSDescription() + " " + OSVersionNumber());

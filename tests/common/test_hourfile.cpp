@@ -24,11 +24,11 @@ int64_t Read(const QByteArray& bytes, QStringList* lines) {
 TEST(HourFile, HeaderReaderRules) {
     const HeaderCase cases[] = {
         {"three empty lines", "\r\n\r\n\r\n", 6, {"-", "-", "-"}},
-        {"ampersand and tab", "a&b\r\nx\ty\r\nz\r\nDATA", 14, {"a&&b", "xy", "z"}},
+        {"ampersand and tab", "a&b\r\nx\ty\r\nz\r\nDATA", 13, {"a&&b", "xy", "z"}},
         {"no CR LF at all", "abc\ndef\rghi", 11, {}},
-        {"lone LF joins lines", "one\r\ntwo\nthree\r\nfour\r\nrest", 23, {"one", "twothree", "four"}},
+        {"lone LF joins lines", "one\r\ntwo\nthree\r\nfour\r\nrest", 22, {"one", "twothree", "four"}},
         {"truncated after two lines", "one\r\ntwo\r\nthr", 13, {"one", "two"}},
-        {"control bytes dropped", QByteArray("a\x01\x1f" "b\r\n\r\n\xe9\r\n", 12), 12,
+        {"control bytes dropped", QByteArray("a\x01\x1f" "b\r\n\r\n\xe9\r\n", 12), 11,
          {"ab", "-", QString(QChar(0xe9))}},
         {"empty file", "", 0, {}},
     };

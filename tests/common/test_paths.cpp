@@ -38,7 +38,9 @@ TEST(Paths, BuildNumberFromTheVersionRecord) {
     TempFolder tmp;
     tmp.write("plain.exe", QByteArray("MZ no record here \x01ZORFILEVERSION:x.y") + QByteArray(100, 0));
     EXPECT_EQ(ProgramBuild(tmp.file("plain.exe")), 0);
-    tmp.write("rec.exe", QByteArray(5000, 'a') + ZOR_VERSION_MARKER "1.33.1.33\x01" + QByteArray(9, 0));
+    // Built at run time so that this test program does not itself carry a second record.
+    tmp.write("rec.exe", QByteArray(5000, 'a') + QByteArray(ZOR_VERSION_MARKER) + QByteArray("1.33.1.") +
+                             QByteArray("33\x01") + QByteArray(9, 0));
     EXPECT_EQ(ProgramBuild(tmp.file("rec.exe")), 33);
     EXPECT_EQ(ProgramBuild(tmp.file("missing.exe")), 0);
 }

@@ -107,5 +107,5 @@ TEST(Settings, FailedWriteRaisesUnableToWrite) {
 
 TEST(Settings, SettingsFileNameIsProgramPathWithIni) {
     ScopedProgramFolder folder;
-    EXPECT_EQ(SettingsFileName(), folder.path() + "/test_common_core.ini");
+    EXPECT_EQ(SettingsFileName(), folder.path() + "/test_common.ini");
 }
