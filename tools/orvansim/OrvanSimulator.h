@@ -1,0 +1,75 @@
+#pragma once
+// An eight-channel amplifier on a pseudo-terminal: it answers the recorder's commands and, once
+// started, streams data frames at 100 Hz with gain, plant and resistance status frames between
+// them. It can be told to fall silent, to send garbage, or to hang up in mid-stream, so that the
+// recorder's handling of a misbehaving device can be tried without hardware.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class QSocketNotifier;
+class QTimer;
+
+class OrvanSimulator : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Normal, Silent, Garbage };
+
+    explicit OrvanSimulator(QObject* parent = nullptr);
+    ~OrvanSimulator() override;
+
+    // Creates the pseudo-terminal; false with errorText() when the system refuses.
+    bool open();
+    // The device path the recorder opens (/dev/pts/N).
+    QString devicePath() const { return path_; }
+    QString errorText() const { return error_; }
+
+    void setMode(Mode m) { mode_ = m; }
+    Mode mode() const { return mode_; }
+    // Hangs up: the recorder's side sees the device vanish.
+    void hangUp();
+    bool isOpen() const { return master_ >= 0; }
+
+    bool streaming() const { return streaming_; }
+    int selectedChannel() const { return selectedChannel_; }
+    // Every command line received, in order.
+    const QStringList& commands() const { return commands_; }
+    int framesSent() const { return framesSent_; }
+
+    std::array<int, 8> gains{};
+    std::array<int, 8> plants{};
+    std::array<int, 8> resistances{};
+
+    // The raw frame value the simulator sends for channel (0..7) at time t seconds.
+    static int ChannelValue(int channel, double t);
+
+signals:
+    void commandReceived(const QString& command);
+
+private:
+    void onReadable();
+    void onTick();
+    void handleCommand(const QString& cmd);
+    void send(const QByteArray& bytes);
+    QByteArray statusFrame(char type, int length) const;
+    QByteArray dataFrame(double t) const;
+
+    int master_ = -1;
+    int slaveKeep_ = -1;
+    QString path_, error_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QByteArray input_;
+    Mode mode_ = Mode::Normal;
+    bool streaming_ = false;
+    QElapsedTimer clock_;
+    qint64 framesDue_ = 0;
+    int framesSent_ = 0;
+    int selectedChannel_ = 0;
+    int statusTurn_ = 0;
+    QStringList commands_;
+};
