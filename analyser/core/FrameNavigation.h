@@ -1,0 +1,96 @@
+#pragma once
+// The detail frame and the main window's keyboard: frame lengths and clamping, the vertical
+// scale table, the nearest sample to a time, the move hints and the key map. Plain functions so
+// the rules can be checked without a window.
+
+#include "PlotVector.h"
+
+#include <QString>
+#include <Qt>
+#include <array>
+#include <cstdint>
+
+// Frame lengths in seconds, shortest first; the frame starts at 30 s.
+constexpr std::array<int, 5> kFrameLengths = {5, 10, 30, 60, 100};
+constexpr int kDefaultFrameLength = 30;
+
+int NextFrameLength(int length);
+int PrevFrameLength(int length);
+
+struct TFrameSpan {
+    double start = 0;
+    double end = 0;
+};
+// Places a frame of length at start within [minimum, maximum]: never before minimum, and a frame
+// running past maximum is pulled back to end there (but still never before minimum).
+TFrameSpan ClampFrame(double length, double start, double minimum, double maximum);
+
+// The vertical scale of the detail chart for a position of the range track bar (1 to 6).
+struct TScaleStep {
+    double halfRange;
+    double increment;
+    const char* label; // beside the track bar
+};
+constexpr int kRangeMin = 1, kRangeMax = 6, kRangeStart = 5;
+constexpr int kOffsetMin = -50, kOffsetMax = 50;
+// Positions outside 1 to 6 take the nearest end.
+TScaleStep ScaleForRange(int position);
+
+// Index of the sample nearest to x (a tie goes to the earlier one), or -1 when x lies outside
+// the samples or there are fewer than two. times must be ascending.
+int64_t NearestSample(const TPlotVector& times, double x);
+
+// Hints of the move buttons for a button's tag (-5, -1, +1, +5) and the frame length.
+QString FractionMoveHint(int tag, int frameLength);
+QString SecondsMoveHint(int tag);
+
+// What a key does in the main window.
+enum class KeyCommand {
+    None,
+    OffsetBar,          // amount: +1 or -1 positions
+    RangeBar,           // amount: +1 or -1 positions
+    MoveFrame,          // amount: fraction of the frame
+    MoveCursor,         // amount: seconds
+    CursorToFrameStart, //
+    CursorToFrameEnd,   //
+    FocusDetail,        // Home or End without Shift: nothing moves
+    DeleteRow,
+    EditValue,
+    Filter,
+    Smooth,
+    Spectrum,
+    Mark, // slot: label slot 1 to 12
+};
+
+struct TKeyAction {
+    KeyCommand command = KeyCommand::None;
+    double amount = 0;
+    int slot = 0;
+    // After the frame and cursor keys the detail chart takes the focus and the strip repaints.
+    bool focusDetail = false;
+    // Only the track bar keys are taken away from the control that has the focus.
+    bool consume = false;
+};
+
+// The key map; hasSamples tells whether the detail chart's raw series holds samples (without
+// them only the track bar keys work).
+TKeyAction MapKey(int key, Qt::KeyboardModifiers modifiers, bool hasSamples);
+
+// A key is handled when it goes down; on its way up only when no key went down since the last
+// one came up (its down was seen by another window, a dialog that has just closed).
+class TKeyUpDownRule {
+public:
+    // Both return whether the key is to be handled now.
+    bool KeyDown() {
+        keyDownSeen_ = true;
+        return true;
+    }
+    bool KeyUp() {
+        const bool handle = !keyDownSeen_;
+        keyDownSeen_ = false;
+        return handle;
+    }
+
+private:
+    bool keyDownSeen_ = false;
+};
