@@ -1,0 +1,13 @@
+#include "ClockWait.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+void WaitProcessingEvents(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::max<qint64>(1, deadline.remainingTime())));
+        if (!deadline.hasExpired()) QThread::msleep(1);
+    }
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Waiting while the window system's messages go on being processed, so timers and repaints run.
+
+// Processes events for about ms milliseconds.
+void WaitProcessingEvents(int ms);

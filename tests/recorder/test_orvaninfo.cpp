@@ -1,0 +1,76 @@
+#include "ClockWait.h"
+#include "ComPorts.h"
+#include "CommandSequencer.h"
+#include "OrvanInfo.h"
+#include "OrvanSimulator.h"
+#include "TestSupport.h"
+
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+TEST(OrvanInfo, QueryInfoReadsGainsResistancesAndSelectsChannel) {
+    ScopedProgramFolder folder;
+    OrvanSimulator sim;
+    ASSERT_TRUE(sim.open());
+    SetComPortPath(7, sim.devicePath());
+    TfrmOrvan w;
+    EXPECT_EQ(w.windowTitle(), "Get info from Orvan 8d/dd");
+    ASSERT_TRUE(w.QueryInfo(7, 2));
+    EXPECT_EQ(w.timerCmd->index(), 2); // the selection has no reply to wait for
+    EXPECT_EQ(w.GainList(), "512,512,1023,0,256,768,1056,4095");
+    EXPECT_EQ(w.ResistanceList(), "0,1,0,1,0,1,0,7");
+    const struct { int ch; const char* gain; const char* res; } cases[] = {
+        {0, "76x", "10T"}, {2, "100x", "10T"}, {3, "50x", "1G"}, {6, "102x", "10T"},
+        {7, "250x", "7"}, {8, "?", "?"}, {-1, "?", "?"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(w.ChannelGainText(c.ch), c.gain) << c.ch;
+        EXPECT_EQ(w.ChannelResistanceText(c.ch), c.res) << c.ch;
+    }
+    // The selection command has no reply: it is repeated until the wait runs out.
+    WaitProcessingEvents(50);
+    EXPECT_EQ(sim.selectedChannel(), 3);
+    const QStringList log = w.Memo1->toPlainText().split('\n');
+    EXPECT_EQ(log.mid(0, 4), QStringList({"Open port: COM7", "Send [Gain]", "Wait for data",
+                                          "Received [G512,512,1023,0,256,768,1056,4095]"}));
+    EXPECT_TRUE(log.contains("CmdIndex=0, cmd=[GAIN]"));
+    EXPECT_TRUE(log.contains("Received [R0,1,0,1,0,1,0,7]"));
+    EXPECT_TRUE(log.contains("CmdIndex=1, cmd=[GR]"));
+    EXPECT_TRUE(log.last().startsWith("Have data, ticks elapsed: "));
+    EXPECT_TRUE(log.last().endsWith("(CmdIndex=2)"));
+
+    // Without a channel the list ends after GR and the port is closed.
+    ASSERT_TRUE(w.QueryInfo(7, -1));
+    EXPECT_TRUE(w.Memo1->toPlainText().contains("Close COM port"));
+    EXPECT_TRUE(w.Memo1->toPlainText().contains("(CmdIndex=-1)"));
+}
+
+TEST(OrvanInfo, SilentPortRepeatsAndMissingPortFails) {
+    ScopedProgramFolder folder;
+    OrvanSimulator sim;
+    ASSERT_TRUE(sim.open());
+    sim.setMode(OrvanSimulator::Mode::Silent);
+    SetComPortPath(7, sim.devicePath());
+    TfrmOrvan w;
+    ASSERT_TRUE(w.QueryInfo(7, -1));
+    EXPECT_GE(w.Memo1->toPlainText().count("Send [Gain]"), 3);
+    EXPECT_EQ(w.ChannelGainText(0), "?");
+    w.timerCmd->stop();
+
+    EXPECT_FALSE(w.QueryInfo(44, 0));
+    EXPECT_TRUE(w.ErrorFlag());
+    EXPECT_EQ(w.ErrorText(), "COM44 does not exist");
+}
+
+TEST(OrvanInfo, ChannelSelectOnItsOwn) {
+    ScopedProgramFolder folder;
+    OrvanSimulator sim;
+    ASSERT_TRUE(sim.open());
+    SetComPortPath(7, sim.devicePath());
+    TfrmOrvan w;
+    w.SendChannelSelect(7, 5);
+    WaitProcessingEvents(100);
+    EXPECT_EQ(sim.selectedChannel(), 5);
+    EXPECT_EQ(w.Memo1->toPlainText(), "Send [SM00301,00005]");
+    w.SendChannelSelect(44, 5); // no such port: ignored
+}
