@@ -359,6 +359,9 @@ void TfrmInspect::setDesignDefaults() {
         a->setTicks(false);
         a->setTickLabels(false);
     }
+    // Room at the outer edges for the scroll controls, so they never hide the axis titles.
+    c->xAxis->setPadding(24);
+    c->yAxis->setPadding(24);
     c->xAxis->setRange(0, 30);
     c->yAxis->setRange(-5, 5);
     setAxisTitles(false);
@@ -368,6 +371,11 @@ void TfrmInspect::setDesignDefaults() {
     // when every point is drawn, at a fraction of the cost.
     seDetails->setAdaptiveSampling(true);
 
+    // The chart paints every pixel itself, and one paint buffer is enough: an hour of points is
+    // redrawn in a few milliseconds, cheaper than clearing and blending a second full-size buffer
+    // at every drawing just to move the zoom rectangle on its own.
+    c->setAttribute(Qt::WA_OpaquePaintEvent);
+    c->layer("overlay")->setMode(QCPLayer::lmLogical);
     c->setInteractions(QCP::Interactions());
     c->setSelectionRectMode(QCP::srmZoom);
     c->selectionRect()->setPen(QPen(Qt::red));
