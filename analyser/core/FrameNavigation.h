@@ -7,8 +7,10 @@
 
 #include <QString>
 #include <Qt>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // Frame lengths in seconds, shortest first; the frame starts at 30 s.
 constexpr std::array<int, 5> kFrameLengths = {5, 10, 30, 60, 100};
@@ -76,21 +78,24 @@ struct TKeyAction {
 // them only the track bar keys work).
 TKeyAction MapKey(int key, Qt::KeyboardModifiers modifiers, bool hasSamples);
 
-// A key is handled when it goes down; on its way up only when no key went down since the last
-// one came up (its down was seen by another window, a dialog that has just closed).
+// A key is handled when it goes down; on its way up only when its own down was not seen here
+// (it went to another window, a dialog that has just closed). The downs are remembered per key:
+// a modifier let go before the key it modifies must not make that key's up count as unseen,
+// or one press of Ctrl+Right would move the frame twice.
 class TKeyUpDownRule {
 public:
     // Both return whether the key is to be handled now.
-    bool KeyDown() {
-        keyDownSeen_ = true;
+    bool KeyDown(int key) {
+        if (std::find(down_.begin(), down_.end(), key) == down_.end()) down_.push_back(key);
         return true;
     }
-    bool KeyUp() {
-        const bool handle = !keyDownSeen_;
-        keyDownSeen_ = false;
-        return handle;
+    bool KeyUp(int key) {
+        const auto it = std::find(down_.begin(), down_.end(), key);
+        if (it == down_.end()) return true;
+        down_.erase(it);
+        return false;
     }
 
 private:
-    bool keyDownSeen_ = false;
+    std::vector<int> down_;
 };

@@ -1,47 +1,1200 @@
 #include "AnalyserMain.h"
 
 #include "About.h"
+#include "AsystFile.h"
+#include "Dialogs.h"
 #include "FormPlacement.h"
+#include "Inspect.h"
+#include "Numbers.h"
 #include "Paths.h"
 #include "ZorApplication.h"
+#include "ZorErrors.h"
 
-#include <QEvent>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <qcustomplot.h>
 
-TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle("Velmora");
+#include <cmath>
+
+// --- Small widgets of this window ----------------------------------------------------------------
+
+// The strip under the hour chart: painted and clicked through the window's handlers.
+class THourTrack : public QWidget {
+public:
+    THourTrack(TfrmMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+        setMouseTracking(true);
+        setCursor(Qt::CrossCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { owner_->pbHourTrackPaint(); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        owner_->pbHourTrackMouseMove(int(e->position().x()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        owner_->pbHourTrackMouseUp(int(e->position().x()));
+    }
+
+private:
+    TfrmMain* owner_;
+};
+
+namespace {
+
+constexpr int kFilePanelHeight = 65;
+constexpr int kControlPanelHeight = 132;
+constexpr int kMaxHourPanelHeight = 250;
+constexpr int kScalePanelWidth = 232;
+constexpr int kGridPanelWidth = 278;
+constexpr int kStripHeight = 20;
+constexpr int kCaptionWidth = 16;
+constexpr int kFrameStripHeight = 30;
+constexpr int kMinWidth = 886, kMinHeight = 542;
+// A click this close to a drawn line is a click on the line, not on the background.
+constexpr double kLineHitPixels = 2.0;
+constexpr double kCursorGrabPixels = 4.0;
+const QColor kSilver(192, 192, 192);
+const QColor kLightYellow(255, 255, 196);
+const QColor kTrackGrey(221, 221, 221);
+const QColor kTrackGreen(0, 128, 0);
+
+// Axis labels in the form ###0.###: up to three decimals, none when they are zero.
+QString AxisLabel(double v) {
+    QString s = Format("%.3f", v);
+    const QChar sep = DecimalSeparator();
+    if (s.contains(sep)) {
+        while (s.endsWith('0')) s.chop(1);
+        if (s.endsWith(sep)) s.chop(1);
+    }
+    if (s == QStringLiteral("-0")) s = QStringLiteral("0");
+    return s;
+}
+
+// Ticks at a fixed distance, labelled ###0.###.
+class TFixedTicker : public QCPAxisTickerFixed {
+public:
+    explicit TFixedTicker(double step) {
+        setTickStep(step);
+        setScaleStrategy(ssNone);
+    }
+
+protected:
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+        return AxisLabel(tick);
+    }
+};
+
+// The detail chart's time axis: labels at least one second apart.
+class TSecondsTicker : public QCPAxisTicker {
+protected:
+    double getTickStep(const QCPRange& range) override {
+        return std::max(1.0, QCPAxisTicker::getTickStep(range));
+    }
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+        return AxisLabel(tick);
+    }
+};
+
+// A caption that runs down the left edge of a chart.
+class TVerticalCaption : public QWidget {
+public:
+    TVerticalCaption(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+        QFont f = font();
+        f.setBold(true);
+        setFont(f);
+        setAccessibleName(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.translate(0, height());
+        p.rotate(-90);
+        p.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+// The busy cursor for the length of a scope, restored also when the scope ends by an error.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+void SetupChart(QCustomPlot* ch) {
+    ch->setInteractions(QCP::Interactions());
+    ch->axisRect()->setBackground(Qt::white);
+    ch->xAxis->setLabel(QStringLiteral("Time (sec)"));
+    ch->yAxis->setLabel(QStringLiteral("Output Voltage"));
+    ch->xAxis->grid()->setPen(QPen(kSilver, 0, Qt::DotLine));
+    ch->yAxis->grid()->setPen(QPen(kSilver, 0, Qt::DotLine));
+    ch->setFocusPolicy(Qt::ClickFocus);
+    ch->setMouseTracking(true);
+}
+
+QPushButton* Button(const QString& caption, QWidget* parent, const QString& accessible = {}) {
+    auto* b = new QPushButton(caption, parent);
+    if (!accessible.isEmpty()) b->setAccessibleName(accessible);
+    return b;
+}
+
+} // namespace
+
+// --- Start-up and shutdown -----------------------------------------------------------------------
+
+TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
+    : QMainWindow(parent), skipPlacement_(skipStoredPlacement) {
+    setWindowTitle(QStringLiteral("Velmora"));
     resize(1024, 740);
     setCentralWidget(new QWidget(this));
 
-    spStatus = new QLabel("OK", this);
-    spVersion = new QLabel(ProgramShortForm(), this);
+    CreateFilePanel();
+    CreateHourPanel();
+    CreateDetailPanel();
+    CreateControlPanel();
+    CreateMenu();
+    CreateStatusBar();
+
+    if (!skipPlacement_) RestoreFormPlacement(this, QStringLiteral("frmMain"));
+    setMinimumSize(kMinWidth, kMinHeight);
+
+    bnHourPrev->setEnabled(false);
+    bnHourNext->setEnabled(false);
+    gbCursorPos->setVisible(false);
+
+    frameLength_ = kDefaultFrameLength;
+    labFrameLen->setText(Format("%ds", frameLength_));
+    UpdateMoveHints();
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+
+    chDetails->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(2.5));
+    chDetails->yAxis->setRange(-5, 5);
+    chHour->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(2.5));
+    chHour->yAxis->setRange(-5, 5);
+    chHour->xAxis->setRange(hourMin_, hourMax_);
+    SetFrame(frameLength_, 0);
+
+    labTime->clear();
+    labHourNum->setText(QStringLiteral("?"));
+    if (!waves_.UsesDefaultWaveNames()) ApplyWaveLabels();
+    spVersion->setText(ProgramShortForm());
+    ShowStatus(QStringLiteral("OK"));
+
+    // Keys reach the window before the control that has the focus, and the wheel over the
+    // track bars moves them one step at a time; both need to see events of every child.
+    qApp->installEventFilter(this);
+}
+
+TfrmMain::~TfrmMain() {
+    qApp->removeEventFilter(this);
+    RunGuarded([this] { SaveFormPlacement(this, QStringLiteral("frmMain")); });
+}
+
+void TfrmMain::CreateFilePanel() {
+    pnFile = new QWidget(centralWidget());
+    bnStartAnalysis = Button(QStringLiteral("START"), pnFile);
+    bnStartAnalysis->setToolTip(QStringLiteral("Open an hour file"));
+    bnStartAnalysis->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: blue; color: white; font-weight: bold; }"
+        "QPushButton:pressed { background-color: navy; }"));
+    connect(bnStartAnalysis, &QPushButton::clicked, this, [this] { bnStartAnalysisClick(); });
+
+    labFile = new QLabel(pnFile);
+    labFile->setStyleSheet(QStringLiteral("background-color: silver; font-weight: bold;"));
+    labComment1 = new QLabel(pnFile);
+    labComment2 = new QLabel(pnFile);
+    labComment3 = new QLabel(pnFile);
+    for (QLabel* l : {labFile, labComment1, labComment2, labComment3}) l->setIndent(4);
+    for (QLabel* l : {labComment2, labComment3})
+        l->setStyleSheet(QStringLiteral("background-color: white;"));
+
+    bnHourPrev = Button(QStringLiteral("<H"), pnFile);
+    bnHourPrev->setToolTip(QStringLiteral("Previous hour"));
+    bnHourNext = Button(QStringLiteral("H>"), pnFile);
+    bnHourNext->setToolTip(QStringLiteral("Next hour"));
+    connect(bnHourPrev, &QPushButton::clicked, this, [this] { bnHourPrevClick(); });
+    connect(bnHourNext, &QPushButton::clicked, this, [this] { bnHourNextClick(); });
+
+    bevHour = new QFrame(pnFile);
+    bevHour->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    labHourCaption = new QLabel(QStringLiteral("Hour"), bevHour);
+    labHourNum = new QLabel(bevHour);
+    QFont f = labHourCaption->font();
+    f.setBold(true);
+    labHourCaption->setFont(f);
+    f.setPointSize(f.pointSize() * 2);
+    labHourNum->setFont(f);
+    labHourCaption->setAlignment(Qt::AlignCenter);
+    labHourNum->setAlignment(Qt::AlignCenter);
+}
+
+void TfrmMain::CreateHourPanel() {
+    pnHour = new QWidget(centralWidget());
+    capHour = new TVerticalCaption(QStringLiteral("1 HOUR"), pnHour);
+    chHour = new QCustomPlot(pnHour);
+    SetupChart(chHour);
+    chHour->xAxis->setTicker(QSharedPointer<TFixedTicker>::create(300));
+    // 360000 points at every repaint: merged per pixel column, taken as sorted, plain pen.
+    chHour->setPlottingHint(QCP::phFastPolylines, true);
+    chHour->setNotAntialiasedElements(QCP::aeAll);
+    grHour = chHour->addGraph();
+    grHour->setPen(QPen(Qt::black, 0));
+    grHour->setAdaptiveSampling(true);
+
+    cbFrameBand = new QCPItemRect(chHour);
+    cbFrameBand->setLayer(QStringLiteral("grid"));
+    cbFrameBand->setPen(Qt::NoPen);
+    cbFrameBand->setBrush(kLightYellow);
+    cbFrameBand->setSelectable(false);
+    cbFrameBand->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    cbFrameBand->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+
+    connect(chHour, &QCustomPlot::afterReplot, this, [this] {
+        if (!loading_ && chHour->axisRect()->backgroundBrush().color() != Qt::white) {
+            chHour->axisRect()->setBackground(Qt::white);
+            chHour->replot(QCustomPlot::rpQueuedReplot);
+        }
+        labTime->resize(std::max(0, chHour->axisRect()->left() - 4), labTime->height());
+        pbHourTrack->update();
+    });
+    connect(chHour, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { chHourMousePress(e); });
+    connect(chHour, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* e) { chHourMouseMove(int(e->position().x())); });
+
+    pbHourTrack = new THourTrack(this, pnHour);
+    labTime = new QLabel(pnHour);
+    labTime->setAlignment(Qt::AlignCenter);
+
+    bnInspectHour = new QToolButton(pnHour);
+    bnInspectHour->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    bnInspectHour->setToolTip(QStringLiteral("Inspect"));
+    bnInspectHour->setAccessibleName(QStringLiteral("Inspect"));
+    connect(bnInspectHour, &QToolButton::clicked, this, [this] { bnInspectHourClick(); });
+}
+
+void TfrmMain::CreateDetailPanel() {
+    pnDetail = new QWidget(centralWidget());
+    pnFrameStrip = new QWidget(pnDetail);
+    labFrameMin = new QLabel(pnFrameStrip);
+    labFrameMin->setAlignment(Qt::AlignCenter);
+    labFrameMin->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
+
+    struct MoveButton {
+        QPushButton** button;
+        const char* caption;
+        const char* name;
+        int tag;
+        bool seconds;
+    };
+    const MoveButton moves[] = {
+        {&bnFramePrev5, "<<", "Frame back far", -5, false},
+        {&bnFramePrev1, "<", "Frame back", -1, false},
+        {&bnFramePrevFix1, "1", "One second back", -1, true},
+        {&bnFrameNextFix1, "1", "One second forward", 1, true},
+        {&bnFrameNext1, ">", "Frame forward", 1, false},
+        {&bnFrameNext5, ">>", "Frame forward far", 5, false},
+    };
+    for (const auto& m : moves) {
+        QPushButton* b = Button(QString::fromLatin1(m.caption), pnFrameStrip,
+                                QString::fromLatin1(m.name));
+        b->setProperty("Tag", m.tag);
+        b->setProperty("Seconds", m.seconds);
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(400);
+        b->setAutoRepeatInterval(100);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            bnFrameMoveClick(b, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+        });
+        *m.button = b;
+    }
+    labFrameSize = new QLabel(QStringLiteral("frame size"), pnFrameStrip);
+    labFrameSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bnPrevFrameLen = Button(QStringLiteral("-"), pnFrameStrip, QStringLiteral("Shorter frame"));
+    bnPrevFrameLen->setToolTip(QStringLiteral("Shorter frame"));
+    bnNextFrameLen = Button(QStringLiteral("+"), pnFrameStrip, QStringLiteral("Longer frame"));
+    bnNextFrameLen->setToolTip(QStringLiteral("Longer frame"));
+    labFrameLen = new QLabel(pnFrameStrip);
+    labFrameLen->setAlignment(Qt::AlignCenter);
+    connect(bnPrevFrameLen, &QPushButton::clicked, this, [this] { bnPrevFrameLenClick(); });
+    connect(bnNextFrameLen, &QPushButton::clicked, this, [this] { bnNextFrameLenClick(); });
+
+    capDetail = new TVerticalCaption(QStringLiteral("DETAIL"), pnDetail);
+    chDetails = new QCustomPlot(pnDetail);
+    SetupChart(chDetails);
+    chDetails->xAxis->setTicker(QSharedPointer<TSecondsTicker>::create());
+    grDetailRaw = chDetails->addGraph();
+    grDetailRaw->setName(QStringLiteral("Details"));
+    grDetailRaw->setPen(QPen(QColor(0, 0, 160), 0));
+    grDetailRaw->setData(grHour->data()); // the hour's samples, not a copy
+    grDetailProcessed = chDetails->addGraph();
+    grDetailProcessed->setName(QStringLiteral("Smoothed"));
+    grDetailProcessed->setPen(QPen(Qt::red, 0));
+
+    crDetail = new QCPItemStraightLine(chDetails);
+    crDetail->setPen(QPen(Qt::red, 1));
+    crDetail->setSelectable(false);
+    crDetail->point1->setCoords(0, 0);
+    crDetail->point2->setCoords(0, 1);
+    crDetail->setVisible(false);
+
+    connect(chDetails, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* e) { chDetailsMousePress(e); });
+    connect(chDetails, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* e) { chDetailsMouseMove(e); });
+    connect(chDetails, &QCustomPlot::mouseRelease, this,
+            [this](QMouseEvent*) { draggingCursor_ = false; });
+
+    bnInspectDetails = new QToolButton(pnDetail);
+    bnInspectDetails->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    bnInspectDetails->setToolTip(QStringLiteral("Inspect"));
+    bnInspectDetails->setAccessibleName(QStringLiteral("Inspect"));
+    connect(bnInspectDetails, &QToolButton::clicked, this, [this] { bnInspectDetailsClick(); });
+}
+
+void TfrmMain::CreateControlPanel() {
+    pnControl = new QWidget(centralWidget());
+
+    pnScale = new QWidget(pnControl);
+    tbOffset = new QSlider(Qt::Vertical, pnScale);
+    tbOffset->setRange(kOffsetMin, kOffsetMax);
+    tbOffset->setValue(0);
+    tbOffset->setAccessibleName(QStringLiteral("Offset"));
+    tbRange = new QSlider(Qt::Vertical, pnScale);
+    tbRange->setRange(kRangeMin, kRangeMax);
+    tbRange->setValue(kRangeStart);
+    tbRange->setPageStep(1);
+    tbRange->setAccessibleName(QStringLiteral("Range"));
+    for (QSlider* s : {tbOffset, tbRange}) {
+        s->setTickPosition(QSlider::TicksRight);
+        s->setFocusPolicy(Qt::ClickFocus);
+    }
+    tbOffset->setTickInterval(10);
+    labOffset = new QLabel(QStringLiteral("Offset 0V"), pnScale);
+    labRange = new QLabel(QStringLiteral("Range 5V"), pnScale);
+    labOffsetTop = new QLabel(QStringLiteral("5,0"), pnScale);
+    labOffsetBottom = new QLabel(QStringLiteral("-5,0"), pnScale);
+    labOffsetTop->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labOffsetBottom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (int p = kRangeMin; p <= kRangeMax; ++p)
+        labRangeTicks[p - 1] = new QLabel(QString::fromLatin1(ScaleForRange(p).label), pnScale);
+    connect(tbOffset, &QSlider::valueChanged, this, [this] { tbOffsetChange(); });
+    connect(tbRange, &QSlider::valueChanged, this, [this] { tbRangeChange(); });
+
+    pnWave = new QWidget(pnControl);
+    gbCursorPos = new QGroupBox(QStringLiteral("Position"), pnWave);
+    bnLeft = Button(QStringLiteral("<"), gbCursorPos, QStringLiteral("Cursor back"));
+    bnLeft->setToolTip(QStringLiteral("Cursor back"));
+    bnLeft->setProperty("Tag", -1);
+    bnRight = Button(QStringLiteral(">"), gbCursorPos, QStringLiteral("Cursor forward"));
+    bnRight->setToolTip(QStringLiteral("Cursor forward"));
+    bnRight->setProperty("Tag", 1);
+    for (QPushButton* b : {bnLeft, bnRight}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, b] { bnCursorMoveClick(b); });
+    }
+    labCursorX = new QLabel(gbCursorPos);
+    labCursorY = new QLabel(gbCursorPos);
+    QFont bold = labCursorX->font();
+    bold.setBold(true);
+    labCursorX->setFont(bold);
+    labCursorY->setFont(bold);
+
+    pnWaveButtons2 = new QWidget(pnWave);
+    const QStringList names = TWaves::DefaultWaveNames();
+    for (int k = 1; k <= 13; ++k) {
+        QPushButton* b = Button(k <= 12 ? names.value(k - 1) : QStringLiteral("T"), pnWaveButtons2);
+        b->setObjectName(QStringLiteral("bnWave_%1").arg(k));
+        b->setProperty("Tag", k);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setToolTip(k <= 12 ? QStringLiteral("Mark a waveform start (F%1)").arg(k)
+                              : QStringLiteral("Mark the end of the recording"));
+        connect(b, &QPushButton::clicked, this, [this, k] { bnWaveClick(k); });
+        bnWave[k - 1] = b;
+        if (k <= 12) {
+            QLabel* l = new QLabel(QStringLiteral("F%1").arg(k), pnWaveButtons2);
+            l->setFont(bold);
+            labFKey[k - 1] = l;
+        }
+    }
+    // II-2 and II-3 appear only once a phloem phase has been marked.
+    for (int k : {9, 10}) {
+        bnWave[k - 1]->setVisible(false);
+        labFKey[k - 1]->setVisible(false);
+    }
+
+    pnGrid = new QWidget(pnControl);
+    labGridCaption = new QLabel(QStringLiteral("Analysis grid"), pnGrid);
+    labGridCaption->setFont(bold);
+    grAnalysis = new QTableWidget(0, 3, pnGrid);
+    grAnalysis->setObjectName(QStringLiteral("grAnalysis"));
+    grAnalysis->setHorizontalHeaderLabels(
+        {QStringLiteral("Wave"), QStringLiteral("Start"), QStringLiteral("mV")});
+    grAnalysis->verticalHeader()->setVisible(false);
+    grAnalysis->horizontalHeader()->setFixedHeight(22);
+    QFont hf = grAnalysis->horizontalHeader()->font();
+    hf.setBold(true);
+    grAnalysis->horizontalHeader()->setFont(hf);
+    grAnalysis->setColumnWidth(0, 64);
+    grAnalysis->setColumnWidth(1, 74);
+    grAnalysis->setColumnWidth(2, 57);
+    grAnalysis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grAnalysis->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grAnalysis, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        puAnalysis->popup(grAnalysis->viewport()->mapToGlobal(p));
+    });
+    bnMenuAnalysis = Button(QStringLiteral("Menu"), pnGrid);
+    bnMenuAnalysis->setToolTip(QStringLiteral("Analysis menu"));
+    connect(bnMenuAnalysis, &QPushButton::clicked, this, [this] { bnMenuAnalysisClick(); });
+}
+
+void TfrmMain::CreateMenu() {
+    puAnalysis = new QMenu(this);
+    auto item = [this](const QString& caption, const QString& shortcut, void (TfrmMain::*f)()) {
+        QAction* a = puAnalysis->addAction(caption);
+        // The shortcuts are shown in the menu; the key handler runs the commands, so they are
+        // not registered with the window a second time.
+        if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
+        connect(a, &QAction::triggered, this, [this, f] { (this->*f)(); });
+        return a;
+    };
+    miHelp = item(QStringLiteral("Help"), {}, &TfrmMain::miHelpClick);
+    puAnalysis->addSeparator();
+    miDefineLabels = item(QStringLiteral("Define waveform labels"), {},
+                          &TfrmMain::miDefineLabelsClick);
+    miShowLabels = item(QStringLiteral("Show waveform labels"), {}, &TfrmMain::miShowLabelsClick);
+    miShowLabels->setCheckable(true);
+    puAnalysis->addSeparator();
+    miSmooth = item(QStringLiteral("Smooth"), QStringLiteral("Ctrl+O"), &TfrmMain::miSmoothClick);
+    miSmooth->setCheckable(true);
+    miFilter = item(QStringLiteral("Filter"), QStringLiteral("Ctrl+F"), &TfrmMain::miFilterClick);
+    miFilter->setCheckable(true);
+    miSpectrum =
+        item(QStringLiteral("Spectrum"), QStringLiteral("Ctrl+T"), &TfrmMain::miSpectrumClick);
+    puAnalysis->addSeparator();
+    miEditValue =
+        item(QStringLiteral("Edit value"), QStringLiteral("Ctrl+E"), &TfrmMain::miEditValueClick);
+    miEditValue->setVisible(false);
+    miDeleteRow =
+        item(QStringLiteral("Delete row"), QStringLiteral("Ctrl+D"), &TfrmMain::miDeleteRowClick);
+    miClearGrid = item(QStringLiteral("Clear grid"), {}, &TfrmMain::miClearGridClick);
+    puAnalysis->addSeparator();
+    miLoadGrid = item(QStringLiteral("Load other grid"), {}, &TfrmMain::miLoadGridClick);
+    miSaveGrid = item(QStringLiteral("Save this grid"), {}, &TfrmMain::miSaveGridClick);
+    puAnalysis->addSeparator();
+    miSaveAscii =
+        item(QStringLiteral("Save measured data as ASCII"), {}, &TfrmMain::miSaveAsciiClick);
+}
+
+void TfrmMain::CreateStatusBar() {
+    spStatus = new QLabel(QStringLiteral("Info ..."), this);
+    spVersion = new QLabel(this);
     spVersion->setFixedWidth(180);
     statusBar()->addWidget(spStatus, 1);
     statusBar()->addWidget(spVersion);
     statusBar()->setCursor(Qt::PointingHandCursor);
-    statusBar()->installEventFilter(this);
-    spStatus->installEventFilter(this);
-    spVersion->installEventFilter(this);
-
-    if (!skipStoredPlacement) RestoreFormPlacement(this, "frmMain");
 }
 
-TfrmMain::~TfrmMain() {
-    RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });
+// --- Arrangement ---------------------------------------------------------------------------------
+
+void TfrmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    ArrangeControls();
 }
+
+void TfrmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    ArrangeControls();
+}
+
+void TfrmMain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) ArrangeControls();
+}
+
+void TfrmMain::ArrangeControls() {
+    QWidget* cw = centralWidget();
+    const int w = cw->width(), h = cw->height();
+    const int hourH = std::max(60, std::min(kMaxHourPanelHeight,
+                                            (h - kControlPanelHeight - kFilePanelHeight - 20) / 2));
+    pnFile->setGeometry(0, 0, w, kFilePanelHeight);
+    pnHour->setGeometry(0, kFilePanelHeight, w, hourH);
+    pnControl->setGeometry(0, h - kControlPanelHeight, w, kControlPanelHeight);
+    const int detailTop = kFilePanelHeight + hourH;
+    pnDetail->setGeometry(0, detailTop, w, std::max(60, h - kControlPanelHeight - detailTop));
+
+    // File panel.
+    const int startW = 90, hourBtnW = 36, bevW = 70, fh = kFilePanelHeight - 8;
+    bnStartAnalysis->setGeometry(4, 4, startW, fh);
+    const int colW = std::max(40, (w - startW - 2 * hourBtnW - bevW - 40) / 2);
+    int x = 4 + startW + 8;
+    labFile->setGeometry(x, 4, colW, 26);
+    labComment1->setGeometry(x, 34, colW, 26);
+    x += colW + 8;
+    labComment2->setGeometry(x, 4, colW, 26);
+    labComment3->setGeometry(x, 34, colW, 26);
+    x += colW + 8;
+    bnHourPrev->setGeometry(x, 4, hourBtnW, fh);
+    x += hourBtnW + 4;
+    bevHour->setGeometry(x, 4, bevW, fh);
+    labHourCaption->setGeometry(2, 2, bevW - 4, 16);
+    labHourNum->setGeometry(2, 18, bevW - 4, fh - 20);
+    x += bevW + 4;
+    bnHourNext->setGeometry(x, 4, hourBtnW, fh);
+    ShowFileName(currentFile_);
+
+    // Hour chart, its caption and the strip under it.
+    const int chartW = w - kCaptionWidth - 4;
+    capHour->setGeometry(0, 0, kCaptionWidth, hourH - kStripHeight - 2);
+    chHour->setGeometry(kCaptionWidth, 0, chartW, hourH - kStripHeight - 2);
+    pbHourTrack->setGeometry(kCaptionWidth, hourH - kStripHeight - 2, chartW, kStripHeight);
+    labTime->setGeometry(kCaptionWidth + 2, hourH - kStripHeight,
+                         std::max(0, chHour->axisRect()->left() - 4), kStripHeight - 4);
+    labTime->raise();
+    bnInspectHour->setGeometry(kCaptionWidth + 2, chHour->height() - 22, 20, 20);
+    bnInspectHour->raise();
+
+    // Detail control strip: the frame start in the middle, the move buttons to both sides.
+    pnFrameStrip->setGeometry(0, 0, w, kFrameStripHeight);
+    const int bw = 30, bh = 24, by = 3, gap = 32, minW = 80;
+    const int mid = w / 2;
+    labFrameMin->setGeometry(mid - minW / 2, by, minW, bh);
+    x = mid - minW / 2;
+    for (QPushButton* b : {bnFramePrevFix1, bnFramePrev1, bnFramePrev5}) {
+        x -= gap + bw;
+        b->setGeometry(x, by, bw, bh);
+    }
+    x = mid + minW / 2;
+    for (QPushButton* b : {bnFrameNextFix1, bnFrameNext1, bnFrameNext5}) {
+        x += gap;
+        b->setGeometry(x, by, bw, bh);
+        x += bw;
+    }
+    x += 64;
+    const int captionW = labFrameSize->fontMetrics().horizontalAdvance(labFrameSize->text()) + 6;
+    labFrameSize->setGeometry(x, by, captionW, bh);
+    x += captionW + 4;
+    bnPrevFrameLen->setGeometry(x, by + 1, 22, 22);
+    x += 22 + 4;
+    labFrameLen->setGeometry(x, by, 32, bh);
+    x += 32 + 4;
+    bnNextFrameLen->setGeometry(x, by + 1, 22, 22);
+
+    const int dh = pnDetail->height() - kFrameStripHeight - 2;
+    capDetail->setGeometry(0, kFrameStripHeight, kCaptionWidth, dh);
+    chDetails->setGeometry(kCaptionWidth, kFrameStripHeight, chartW, dh);
+    bnInspectDetails->setGeometry(kCaptionWidth + 2, kFrameStripHeight + dh - 22, 20, 20);
+    bnInspectDetails->raise();
+
+    // Control panel: scale at the left, grid at the right, waveform buttons between them.
+    pnScale->setGeometry(0, 0, kScalePanelWidth, kControlPanelHeight);
+    pnGrid->setGeometry(w - kGridPanelWidth, 0, kGridPanelWidth, kControlPanelHeight);
+    pnWave->setGeometry(kScalePanelWidth, 0, std::max(0, w - kScalePanelWidth - kGridPanelWidth),
+                        kControlPanelHeight);
+
+    const int sliderTop = 4, sliderH = 100;
+    labOffsetTop->setGeometry(4, sliderTop, 40, 14);
+    labOffsetBottom->setGeometry(4, sliderTop + sliderH - 14, 40, 14);
+    tbOffset->setGeometry(50, sliderTop, 28, sliderH);
+    labOffset->setGeometry(8, sliderTop + sliderH + 4, 108, 18);
+    tbRange->setGeometry(150, sliderTop, 28, sliderH);
+    for (int p = kRangeMin; p <= kRangeMax; ++p) {
+        const int y = sliderTop + 2 + (kRangeMax - p) * (sliderH - 16) / (kRangeMax - kRangeMin);
+        labRangeTicks[p - 1]->setGeometry(182, y, 44, 14);
+    }
+    labRange->setGeometry(124, sliderTop + sliderH + 4, 104, 18);
+
+    const int boxW = std::max(0, pnWave->width() - 8);
+    gbCursorPos->setGeometry(4, 2, boxW, 50);
+    bnLeft->setGeometry(8, 20, 32, 24);
+    bnRight->setGeometry(bnLeft->geometry().right() + 1 + 8, 20, 32, 24);
+    const int right = bnRight->geometry().right() + 1;
+    const int labW = std::max(0, (boxW - right - 32) / 2);
+    labCursorX->setGeometry(right + 16, 22, labW, 20);
+    labCursorY->setGeometry(right + 16 + labW + 8, 22, labW, 20);
+
+    pnWaveButtons2->setGeometry(4, 56, boxW, kControlPanelHeight - 58);
+    const int sw = pnWaveButtons2->width(), sh = pnWaveButtons2->height(), fLabH = 14;
+    int size = (sw - 28) / 13, offset = 0;
+    if (sh - fLabH - 6 < size) {
+        size = sh - fLabH - 6;
+        offset = sw / 2 - (13 * size + 26) / 2;
+    }
+    size = std::max(size, 8);
+    for (int k = 1; k <= 13; ++k) {
+        const int bx = offset + (k - 1) * (size + 2);
+        bnWave[k - 1]->setGeometry(bx, 0, size, size);
+        if (k <= 12) labFKey[k - 1]->setGeometry(bx + 5, size + 2, size, fLabH);
+    }
+
+    labGridCaption->setGeometry(4, 2, 200, 16);
+    grAnalysis->setGeometry(4, 20, 214, kControlPanelHeight - 24);
+    bnMenuAnalysis->setGeometry(222, 20, 52, 24);
+}
+
+void TfrmMain::ShowFileName(const QString& name) {
+    labFile->setText(
+        labFile->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(0, labFile->width() - 8)));
+    labFile->setToolTip(name);
+}
+
+// --- Status bar ----------------------------------------------------------------------------------
 
 void TfrmMain::ShowStatus(const QString& text) {
     spStatus->setText(text);
     spStatus->repaint();
 }
 
+// --- Loading -------------------------------------------------------------------------------------
+
+void TfrmMain::bnStartAnalysisClick() {
+    if (loading_) return;
+    QString dir = currentFile_.isEmpty() ? DataDirectory() : QFileInfo(currentFile_).path();
+    if (!QFileInfo(dir).isDir()) dir.clear();
+    const QString path = Dialogs().openFileName(
+        QStringLiteral("Select measurement file"), dir,
+        QStringLiteral("Hour 1 (*.D01);;Hour 2 (*.D02);;Other hour (*.D?"
+                       "?);;Asyst data file (*.DT?)"));
+    if (path.isEmpty()) return;
+    currentFile_ = path;
+    ShowFileName(path);
+    currentHour_ = HourFromFileName(path);
+    OpenHour(path, currentHour_);
+    SetCursorActive(true);
+    if (!GridIsEmpty())
+        Dialogs().showMessage(QStringLiteral("New file has been loaded. Please note that the\r"
+                                             "analysis grid contains data from a previous file."),
+                              MsgKind::Information);
+}
+
+void TfrmMain::ClearSeries() {
+    times_.clear();
+    values_.clear();
+    grHour->data()->clear(); // shared with the detail chart's raw series
+    grDetailProcessed->data()->clear();
+}
+
+void TfrmMain::LoadHourFile(const QString& name, int hour) {
+    loading_ = true;
+    ClearSeries();
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+    chHour->axisRect()->setBackground(kSilver);
+    chHour->replot();
+    chDetails->replot();
+    QCoreApplication::processEvents();
+    try {
+        QStringList comments;
+        THourData d;
+        if (IsAsystFile(name)) {
+            d = ReadAsystFile(name, hour, &comments);
+        } else {
+            d = ReadHourFile(name, hour, sampleRate_, &comments, [this](int64_t done, int64_t n) {
+                ShowStatus(Format("%d/%d", done, n));
+                QCoreApplication::processEvents();
+            });
+        }
+        QLabel* labels[] = {labComment1, labComment2, labComment3};
+        // The reader doubles "&" for controls that take it as a mnemonic; labels here do not.
+        for (int i = 0; i < 3; ++i)
+            labels[i]->setText(comments.value(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        ShowStatus(QStringLiteral("Update plot"));
+
+        const TLengthCheck length = CheckHourLength(d.n, sampleRate_);
+        if (!length.message.isEmpty()) Dialogs().showMessage(length.message, MsgKind::Information);
+        KeepSamples(d, length.keep);
+        const QString bad = ReplaceBadValues(d);
+        if (!bad.isEmpty()) Dialogs().showMessage(bad, MsgKind::Information);
+        ShowHour(std::move(d), hour);
+    } catch (const std::exception& e) {
+        ClearSeries();
+        loading_ = false;
+        chHour->replot(QCustomPlot::rpQueuedReplot);
+        chDetails->replot(QCustomPlot::rpQueuedReplot);
+        Dialogs().showMessage(QStringLiteral("Error reading data: ") + ExceptionText(e),
+                              MsgKind::Error);
+    }
+    loading_ = false;
+}
+
+void TfrmMain::ShowHour(THourData&& d, int hour) {
+    // Both charts draw one container; the window keeps the arrays the other commands work on.
+    QVector<QCPGraphData> points(qsizetype(d.n));
+    for (int64_t i = 0; i < d.n; ++i) points[i] = QCPGraphData(d.times[i], d.values[i]);
+    grHour->data()->set(points, true);
+    times_ = std::move(d.times);
+    values_ = std::move(d.values);
+
+    hourMin_ = (hour - 1) * kSecondsPerHour;
+    hourMax_ = hour * kSecondsPerHour;
+    chHour->xAxis->setRange(hourMin_, hourMax_);
+    SetFrame(frameLength_, hourMin_);
+    // An hour of fewer than two samples tells nothing about the rate: the one in use stays.
+    DeriveSampleRate(d, sampleRate_);
+    loading_ = false;
+    chHour->replot(QCustomPlot::rpQueuedReplot);
+    ShowStatus(Format("OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)", d.n, sampleRate_, d.tFirst,
+                      d.tLast));
+}
+
+void TfrmMain::OpenHour(const QString& name, int hour) {
+    {
+        TBusyCursor busy;
+        LoadHourFile(name, hour);
+    }
+    labHourNum->setText(QString::number(hour));
+    UpdateHourButtons();
+}
+
+void TfrmMain::UpdateHourButtons() {
+    bnHourPrev->setEnabled(currentHour_ > 1);
+    bnHourNext->setEnabled(true);
+}
+
+bool TfrmMain::StepHour(int delta) {
+    if (loading_) return false;
+    const QString name = HourFileName(currentFile_, currentHour_ + delta);
+    if (!QFileInfo(name).isFile()) {
+        Dialogs().showMessage(QStringLiteral("File does not exist: ") + name,
+                              MsgKind::Information);
+        return false;
+    }
+    currentFile_ = name;
+    ShowFileName(name);
+    currentHour_ += delta;
+    OpenHour(name, currentHour_);
+    return true;
+}
+
+void TfrmMain::bnHourPrevClick() {
+    bnHourPrev->setEnabled(false);
+    StepHour(-1);
+    UpdateHourButtons();
+}
+
+void TfrmMain::bnHourNextClick() {
+    bnHourNext->setEnabled(false);
+    StepHour(+1);
+    UpdateHourButtons();
+}
+
+// --- Detail view and cursor ----------------------------------------------------------------------
+
+void TfrmMain::SetDetailView(TDetailMode mode, TProcessing kind) {
+    detailMode_ = mode;
+    processing_ = kind;
+    grDetailRaw->setVisible(mode == TDetailMode::Raw);
+    grDetailProcessed->setVisible(mode == TDetailMode::Processed);
+    SyncProcessingChecks();
+    chDetails->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TfrmMain::SyncProcessingChecks() {
+    const bool processed = detailMode_ == TDetailMode::Processed;
+    miSmooth->setChecked(processed && processing_ == TProcessing::Smooth);
+    miFilter->setChecked(processed && processing_ == TProcessing::Filter);
+}
+
+void TfrmMain::SetCursorActive(bool on) {
+    cursorActive_ = on;
+    crDetail->setVisible(on);
+    gbCursorPos->setVisible(on);
+    chDetails->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    if (on) {
+        MoveCursor(0);
+        CursorChange();
+    }
+    chDetails->replot(QCustomPlot::rpQueuedReplot);
+}
+
+int64_t TfrmMain::NearestSample(double x) const { return ::NearestSample(times_, x); }
+
+void TfrmMain::SetCursorPos(double x, double y) {
+    if (x == cursorX_ && y == cursorY_) return;
+    cursorX_ = x;
+    cursorY_ = y;
+    crDetail->point1->setCoords(x, 0);
+    crDetail->point2->setCoords(x, 1);
+    chDetails->replot(QCustomPlot::rpQueuedReplot);
+    CursorChange();
+}
+
+void TfrmMain::CursorChange() {
+    const int64_t i = NearestSample(cursorX_);
+    const double y = i >= 0 ? values_[size_t(i)] : cursorY_;
+    labCursorX->setText(Format("%.2f sec", cursorX_));
+    labCursorY->setText(Format("%.0f mV", y * 1000));
+    MoveCursor(0);
+}
+
+void TfrmMain::MoveCursor(double dx) {
+    const QCPRange r = chDetails->xAxis->range();
+    const double x = std::clamp(cursorX_ + dx, r.lower, r.upper);
+    const int64_t i = NearestSample(x);
+    SetCursorPos(x, i >= 0 ? values_[size_t(i)] : cursorY_);
+    const int row = NearestMarkRow(x);
+    if (row > 0 && row <= grAnalysis->rowCount())
+        grAnalysis->setCurrentCell(row - 1, std::max(0, grAnalysis->currentColumn()));
+}
+
+void TfrmMain::chDetailsClickBackground(double x) {
+    const int64_t i = NearestSample(x);
+    if (i < 0) return;
+    SetCursorPos(x, values_[size_t(i)]);
+}
+
+void TfrmMain::chDetailsMousePress(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const QPointF pos = e->position();
+    if (!chDetails->axisRect()->rect().contains(pos.toPoint())) return;
+    const double cursorPx = chDetails->xAxis->coordToPixel(cursorX_);
+    if (cursorActive_ && std::abs(pos.x() - cursorPx) <= kCursorGrabPixels) {
+        draggingCursor_ = true;
+        return;
+    }
+    QCPGraph* shown = grDetailRaw->visible() ? grDetailRaw : grDetailProcessed;
+    const double d = shown->selectTest(pos, false);
+    if (d >= 0 && d <= kLineHitPixels) return; // on the line itself
+    chDetailsClickBackground(chDetails->xAxis->pixelToCoord(pos.x()));
+}
+
+void TfrmMain::chDetailsMouseMove(QMouseEvent* e) {
+    if (!draggingCursor_) return;
+    if (!(e->buttons() & Qt::LeftButton)) {
+        draggingCursor_ = false;
+        return;
+    }
+    // A dragged cursor snaps to the samples.
+    const int64_t i = NearestSample(chDetails->xAxis->pixelToCoord(e->position().x()));
+    if (i >= 0) SetCursorPos(times_[size_t(i)], values_[size_t(i)]);
+}
+
+void TfrmMain::bnCursorMoveClick(QPushButton* button) {
+    if (!cursorActive_ || !HasSamples()) return;
+    MoveCursor(button->property("Tag").toInt() * cursorStep_);
+}
+
+// --- Frame ---------------------------------------------------------------------------------------
+
+void TfrmMain::SetFrame(double length, double start) {
+    const TFrameSpan s = ClampFrame(length, start, hourMin_, hourMax_);
+    frameStart_ = s.start;
+    frameEnd_ = s.end;
+    chDetails->xAxis->setRange(s.start, s.end);
+    // The cursor keeps its time; outside the frame it is simply not seen.
+    chDetails->replot(QCustomPlot::rpQueuedReplot);
+    labFrameMin->setText(Format("%.0f", s.start));
+    pbHourTrack->update();
+    cbFrameBand->topLeft->setCoords(s.start, 0);
+    cbFrameBand->bottomRight->setCoords(s.end, 1);
+    chHour->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TfrmMain::MoveFrameByFraction(double f) {
+    const double start = frameStart_ + (frameEnd_ - frameStart_) * f;
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+    SetFrame(frameLength_, start);
+}
+
+void TfrmMain::MoveFrameBySeconds(double s) {
+    const double start = frameStart_ + s;
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+    SetFrame(frameLength_, start);
+}
+
+void TfrmMain::UpdateMoveHints() {
+    for (QPushButton* b : {bnFramePrev5, bnFramePrev1, bnFrameNext1, bnFrameNext5})
+        b->setToolTip(FractionMoveHint(b->property("Tag").toInt(), frameLength_));
+    bnFramePrevFix1->setToolTip(SecondsMoveHint(-1));
+    bnFrameNextFix1->setToolTip(SecondsMoveHint(1));
+}
+
+void TfrmMain::bnFrameMoveClick(QPushButton* button, bool shift) {
+    const int tag = button->property("Tag").toInt();
+    const double factor = shift ? 10.0 : 1.0;
+    if (button->property("Seconds").toBool())
+        MoveFrameBySeconds(tag * factor);
+    else
+        MoveFrameByFraction(tag / 10.0 * factor);
+}
+
+void TfrmMain::bnNextFrameLenClick() {
+    frameLength_ = NextFrameLength(frameLength_);
+    labFrameLen->setText(Format("%ds", frameLength_));
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+    SetFrame(frameLength_, frameStart_);
+    UpdateMoveHints();
+}
+
+void TfrmMain::bnPrevFrameLenClick() {
+    frameLength_ = PrevFrameLength(frameLength_);
+    labFrameLen->setText(Format("%ds", frameLength_));
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+    SetFrame(frameLength_, frameStart_);
+    UpdateMoveHints();
+}
+
+// --- Hour chart and strip ------------------------------------------------------------------------
+
+bool TfrmMain::HourScale(double& left, double& scale, double& minimum, double& maximum) const {
+    const QRect ar = chHour->axisRect()->rect();
+    left = ar.left();
+    const double right = ar.left() + ar.width();
+    minimum = chHour->xAxis->range().lower;
+    maximum = chHour->xAxis->range().upper;
+    if (maximum == minimum) return false;
+    scale = (right - left) / (maximum - minimum);
+    return scale != 0;
+}
+
+void TfrmMain::pbHourTrackPaint() {
+    QPainter p(pbHourTrack);
+    const int h = pbHourTrack->height();
+    p.fillRect(pbHourTrack->rect(), Qt::white);
+    double left = 0, scale = 0, minimum = 0, maximum = 0;
+    if (!HourScale(left, scale, minimum, maximum)) return;
+    auto px = [&](double t) { return int(RoundHalfEven((t - minimum) * scale + left)); };
+    p.fillRect(QRect(px(minimum), 0, px(maximum) - px(minimum), h), kTrackGrey);
+    double step = chHour->xAxis->ticker().dynamicCast<QCPAxisTickerFixed>()
+                      ? chHour->xAxis->ticker().dynamicCast<QCPAxisTickerFixed>()->tickStep()
+                      : 0;
+    if (step <= 0) step = 100;
+    p.setPen(Qt::black);
+    for (int k = 0;; ++k) {
+        const double t = minimum + k * step;
+        if (t > maximum) break;
+        p.drawLine(px(t), 0, px(t), h);
+    }
+    if (HasSamples()) {
+        const int x1 = px(std::max(frameStart_, minimum));
+        const int x2 = px(std::min(frameEnd_, maximum));
+        p.fillRect(QRect(x1, 0, std::max(1, x2 - x1), h), kTrackGreen);
+    }
+}
+
+void TfrmMain::pbHourTrackMouseMove(int x) { chHourMouseMove(x); }
+
+void TfrmMain::chHourMouseMove(int x) {
+    double left = 0, scale = 0, minimum = 0, maximum = 0;
+    if (!HasSamples() || !HourScale(left, scale, minimum, maximum)) return;
+    const double t = std::clamp((x - left) / scale + minimum, minimum, maximum);
+    labTime->setText(Format("%.2f", t));
+}
+
+void TfrmMain::pbHourTrackMouseUp(int x) {
+    double left = 0, scale = 0, minimum = 0, maximum = 0;
+    if (!HasSamples() || !HourScale(left, scale, minimum, maximum)) return;
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+    SetFrame(frameLength_, double(RoundHalfEven((x - left) / scale + minimum)));
+}
+
+void TfrmMain::chHourClickBackground(double x) {
+    if (!HasSamples()) return;
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+    SetFrame(frameLength_, double(RoundHalfEven(x)));
+}
+
+void TfrmMain::chHourMousePress(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !HasSamples()) return;
+    const QPointF pos = e->position();
+    if (!chHour->axisRect()->rect().contains(pos.toPoint())) return;
+    const double d = grHour->selectTest(pos, false);
+    if (d >= 0 && d <= kLineHitPixels) return; // on the line itself
+    chHourClickBackground(chHour->xAxis->pixelToCoord(pos.x()));
+}
+
+// --- Vertical scale ------------------------------------------------------------------------------
+
+void TfrmMain::SetVerticalScale() {
+    const double offset = tbOffset->value() / 10.0;
+    const TScaleStep s = ScaleForRange(tbRange->value());
+    chDetails->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(s.increment));
+    chDetails->yAxis->setRange(offset - s.halfRange, offset + s.halfRange);
+    chDetails->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TfrmMain::tbOffsetChange() {
+    labOffset->setText(Format("Offset %.2f", tbOffset->value() / 10.0));
+    SetVerticalScale();
+}
+
+void TfrmMain::tbRangeChange() {
+    labRange->setText(Format("Range %.2f", ScaleForRange(tbRange->value()).halfRange));
+    SetVerticalScale();
+}
+
+// --- Inspect windows -----------------------------------------------------------------------------
+
+namespace {
+TfrmInspect* NewInspectWindow(QWidget* owner) {
+    auto* w = new TfrmInspect(owner);
+    w->setWindowFlag(Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+}
+} // namespace
+
+void TfrmMain::bnInspectHourClick() {
+    if (grHour->data()->isEmpty()) return;
+    TfrmInspect* w = nullptr;
+    try {
+        w = NewInspectWindow(this);
+        const QCPRange t = chHour->xAxis->range(), v = chHour->yAxis->range();
+        w->LoadFromChart(currentFile_, chHour, 0, true, nullptr, t.lower, t.upper, false, v.lower,
+                         v.upper);
+        w->show();
+    } catch (const std::exception& e) {
+        delete w;
+        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
+                              MsgKind::Error);
+    }
+}
+
+void TfrmMain::bnInspectDetailsClick() {
+    const int series = grDetailProcessed->visible() ? 1 : 0;
+    if (chDetails->graph(series)->data()->isEmpty()) return;
+    const QFileInfo fi(currentFile_);
+    const QString ext = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
+    const QString title = currentFile_.left(currentFile_.size() - ext.size()) +
+                          Format("_%.0f_%.0f%s", frameStart_, frameEnd_, ext);
+    QStringList marks;
+    const bool withMarks = labelsShown_ && !GridIsEmpty();
+    if (withMarks) {
+        for (int r = 0; r < grAnalysis->rowCount(); ++r) {
+            auto cell = [&](int c) {
+                const QTableWidgetItem* it = grAnalysis->item(r, c);
+                return it ? it->text() : QString();
+            };
+            int64_t code = 0;
+            double start = 0, mv = 0;
+            if (!ParseInt(cell(0), code) || code <= 0) continue;
+            ParseLocaleFloat(cell(1), start);
+            ParseLocaleFloat(cell(2), mv);
+            marks << Format("%d=%f/%f", code, start, mv / 1000);
+        }
+    }
+    TfrmInspect* w = nullptr;
+    try {
+        w = NewInspectWindow(this);
+        const QCPRange t = chDetails->xAxis->range(), v = chDetails->yAxis->range();
+        w->LoadFromChart(title, chDetails, series, true, withMarks ? &marks : nullptr, t.lower,
+                         t.upper, false, v.lower, v.upper);
+        w->show();
+    } catch (const std::exception& e) {
+        delete w;
+        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
+                              MsgKind::Error);
+    }
+}
+
+// --- Menu and waveform buttons -------------------------------------------------------------------
+
+void TfrmMain::bnMenuAnalysisClick() {
+    puAnalysis->popup(bnMenuAnalysis->mapToGlobal(QPoint(0, 0)) - QPoint(40, 40));
+}
+
+void TfrmMain::bnWaveClick(int code) {
+    if (cursorActive_ && HasSamples()) AddMark(code);
+}
+
+bool TfrmMain::GridIsEmpty() const { return grAnalysis->rowCount() == 0; }
+
+void TfrmMain::ApplyWaveLabels() {
+    const QStringList names = waves_.LoadWaveNames(waves_.GetSelectedWaveSet());
+    for (int k = 0; k < TWaves::kSlots; ++k) bnWave[k]->setText(names.value(k));
+    const bool named = !waves_.UsesDefaultWaveNames();
+    for (int k : {9, 10}) {
+        bnWave[k - 1]->setVisible(named);
+        labFKey[k - 1]->setVisible(named);
+    }
+}
+
+// --- Keys and the wheel --------------------------------------------------------------------------
+
+bool TfrmMain::IsFirstKeyReceiver(QWidget* w) const {
+    // A key travels from the focused control up to the window; only its first stop counts.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == this) return w == focus;
+    return w == this;
+}
+
+bool TfrmMain::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
+    const TKeyAction a = MapKey(key, modifiers, !grHour->data()->isEmpty());
+    switch (a.command) {
+    case KeyCommand::OffsetBar:
+        tbOffset->setValue(tbOffset->value() + int(a.amount));
+        tbOffset->setFocus();
+        break;
+    case KeyCommand::RangeBar:
+        tbRange->setValue(tbRange->value() + int(a.amount));
+        tbRange->setFocus();
+        break;
+    case KeyCommand::MoveFrame: MoveFrameByFraction(a.amount); break;
+    case KeyCommand::MoveCursor: MoveCursor(a.amount); break;
+    case KeyCommand::CursorToFrameStart: MoveCursor(frameStart_ - cursorX_); break;
+    case KeyCommand::CursorToFrameEnd: MoveCursor(frameEnd_ - cursorX_); break;
+    case KeyCommand::DeleteRow: miDeleteRowClick(); break;
+    case KeyCommand::EditValue: miEditValueClick(); break;
+    case KeyCommand::Filter: miFilterClick(); break;
+    case KeyCommand::Smooth: miSmoothClick(); break;
+    case KeyCommand::Spectrum: miSpectrumClick(); break;
+    case KeyCommand::Mark: AddMark(a.slot); break;
+    case KeyCommand::FocusDetail:
+    case KeyCommand::None: break;
+    }
+    if (a.focusDetail) {
+        chDetails->setFocus();
+        pbHourTrack->update();
+    }
+    return a.consume;
+}
+
 bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
-    if ((o == statusBar() || o == spStatus || o == spVersion) &&
-        e->type() == QEvent::MouseButtonRelease) {
-        ShowAbout(this);
-        return true;
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        if (!o->isWidgetType()) break;
+        auto* w = static_cast<QWidget*>(o);
+        if (w->window() != this || !IsFirstKeyReceiver(w)) break;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool down = e->type() == QEvent::KeyPress;
+        const bool handle = down || keyRule_.KeyUp(k->key());
+        const bool consumed = handle && HandleKey(k->key(), k->modifiers());
+        if (down) keyRule_.KeyDown(k->key());
+        if (consumed) return true;
+        break;
+    }
+    case QEvent::Wheel:
+        if (o == tbOffset || o == tbRange) {
+            auto* s = static_cast<QSlider*>(o);
+            const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
+            if (dy > 0) s->setValue(s->value() + 1);
+            else if (dy < 0) s->setValue(s->value() - 1);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (o == statusBar() || o == spStatus || o == spVersion) {
+            ShowAbout(this);
+            return true;
+        }
+        break;
+    default: break;
     }
     return QMainWindow::eventFilter(o, e);
 }

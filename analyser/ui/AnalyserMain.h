@@ -1,9 +1,33 @@
 #pragma once
-// The analyser's main window.
+// The analyser's main window: one hour of one channel in the hour chart, a movable detail frame
+// with a cursor below it, the vertical scale, the waveform buttons and the analysis grid.
+
+#include "FrameNavigation.h"
+#include "HourLoading.h"
+#include "PlotVector.h"
+#include "Waves.h"
 
 #include <QMainWindow>
+#include <array>
 
+class QAction;
+class QCPGraph;
+class QCPItemRect;
+class QCPItemStraightLine;
+class QCustomPlot;
+class QFrame;
+class QGroupBox;
 class QLabel;
+class QMenu;
+class QMouseEvent;
+class QPushButton;
+class QSlider;
+class QTableWidget;
+class QToolButton;
+class THourTrack;
+
+enum class TDetailMode { Raw, Processed };
+enum class TProcessing { None, Smooth, Filter };
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -11,12 +35,216 @@ public:
     explicit TfrmMain(bool skipStoredPlacement, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    // --- The loaded hour -------------------------------------------------------------------
+    // Reads a file of either kind, checks it and shows it; failures are reported, not thrown.
+    void LoadHourFile(const QString& name, int hour);
+    // LoadHourFile with a busy cursor, then the hour number and the hour buttons.
+    void OpenHour(const QString& name, int hour);
+    // Moves to the file delta hours away; false (and a message) when it does not exist.
+    bool StepHour(int delta);
+    const QString& CurrentFile() const { return currentFile_; }
+    int CurrentHour() const { return currentHour_; }
+    double SampleRate() const { return sampleRate_; }
+    // The hour's samples: the same arrays the charts draw.
+    const TPlotVector& Times() const { return times_; }
+    const TPlotVector& Values() const { return values_; }
+    bool HasSamples() const { return !times_.empty(); }
+
+    // --- Window operations -----------------------------------------------------------------
     // Puts text into the first status panel and repaints it at once.
     void ShowStatus(const QString& text);
+    void SetDetailView(TDetailMode mode, TProcessing kind);
+    TDetailMode DetailMode() const { return detailMode_; }
+    TProcessing Processing() const { return processing_; }
+    void SetCursorActive(bool on);
+    bool CursorActive() const { return cursorActive_; }
+    double CursorX() const { return cursorX_; }
+    double CursorY() const { return cursorY_; }
+    // Places the cursor; every change runs the cursor change handler.
+    void SetCursorPos(double x, double y);
+    int64_t NearestSample(double x) const;
+    void MoveCursor(double dx);
+
+    // --- Detail frame ----------------------------------------------------------------------
+    void SetFrame(double length, double start);
+    int FrameLength() const { return frameLength_; }
+    double FrameStart() const { return frameStart_; }
+    double FrameEnd() const { return frameEnd_; }
+    void MoveFrameByFraction(double f);
+    void MoveFrameBySeconds(double s);
+    void UpdateMoveHints();
+    // The window-wide key handler; true when the key is taken away from the focused control.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+
+    // --- Analysis grid and the commands of the menu ----------------------------------------
+    bool GridIsEmpty() const;
+    // Grid row (1 = first data row) whose mark is nearest to x, or -1.
+    int NearestMarkRow(double x);
+    void AddMark(int code);
+    void ApplyWaveLabels();
+    bool LabelsShown() const { return labelsShown_; }
+
+    // --- Handlers ----------------------------------------------------------------------------
+    void bnStartAnalysisClick();
+    void bnHourPrevClick();
+    void bnHourNextClick();
+    // The six move buttons: the fraction buttons move by Tag / 10 of the frame, the "1" buttons
+    // by Tag seconds; with Shift ten times as far.
+    void bnFrameMoveClick(QPushButton* button, bool shift);
+    void bnNextFrameLenClick();
+    void bnPrevFrameLenClick();
+    void bnCursorMoveClick(QPushButton* button);
+    void bnWaveClick(int code);
+    void chHourClickBackground(double x);
+    void chDetailsClickBackground(double x);
+    void pbHourTrackPaint();
+    void pbHourTrackMouseMove(int x);
+    void pbHourTrackMouseUp(int x);
+    void chHourMouseMove(int x);
+    void tbOffsetChange();
+    void tbRangeChange();
+    void bnInspectHourClick();
+    void bnInspectDetailsClick();
+    void bnMenuAnalysisClick();
+    void miHelpClick();
+    void miDefineLabelsClick();
+    void miShowLabelsClick();
+    void miSmoothClick();
+    void miFilterClick();
+    void miSpectrumClick();
+    void miEditValueClick();
+    void miDeleteRowClick();
+    void miClearGridClick();
+    void miLoadGridClick();
+    void miSaveGridClick();
+    void miSaveAsciiClick();
+    void ArrangeControls();
+
+    // --- Controls ------------------------------------------------------------------------------
+    QWidget* pnFile = nullptr;
+    QPushButton* bnStartAnalysis = nullptr;
+    QLabel* labFile = nullptr;
+    QLabel* labComment1 = nullptr;
+    QLabel* labComment2 = nullptr;
+    QLabel* labComment3 = nullptr;
+    QPushButton* bnHourPrev = nullptr;
+    QPushButton* bnHourNext = nullptr;
+    QFrame* bevHour = nullptr;
+    QLabel* labHourCaption = nullptr;
+    QLabel* labHourNum = nullptr;
+
+    QWidget* pnHour = nullptr;
+    QWidget* capHour = nullptr;
+    QCustomPlot* chHour = nullptr;
+    QCPGraph* grHour = nullptr;
+    QCPItemRect* cbFrameBand = nullptr;
+    THourTrack* pbHourTrack = nullptr;
+    QLabel* labTime = nullptr;
+    QToolButton* bnInspectHour = nullptr;
+
+    QWidget* pnDetail = nullptr;
+    QWidget* pnFrameStrip = nullptr;
+    QLabel* labFrameMin = nullptr;
+    QPushButton* bnFramePrev5 = nullptr;
+    QPushButton* bnFramePrev1 = nullptr;
+    QPushButton* bnFramePrevFix1 = nullptr;
+    QPushButton* bnFrameNextFix1 = nullptr;
+    QPushButton* bnFrameNext1 = nullptr;
+    QPushButton* bnFrameNext5 = nullptr;
+    QLabel* labFrameSize = nullptr;
+    QPushButton* bnPrevFrameLen = nullptr;
+    QLabel* labFrameLen = nullptr;
+    QPushButton* bnNextFrameLen = nullptr;
+    QWidget* capDetail = nullptr;
+    QCustomPlot* chDetails = nullptr;
+    QCPGraph* grDetailRaw = nullptr;       // series 0, "Details"
+    QCPGraph* grDetailProcessed = nullptr; // series 1, "Smoothed"
+    QCPItemStraightLine* crDetail = nullptr;
+    QToolButton* bnInspectDetails = nullptr;
+
+    QWidget* pnControl = nullptr;
+    QWidget* pnScale = nullptr;
+    QSlider* tbOffset = nullptr;
+    QSlider* tbRange = nullptr;
+    QLabel* labOffset = nullptr;
+    QLabel* labRange = nullptr;
+    QLabel* labOffsetTop = nullptr;
+    QLabel* labOffsetBottom = nullptr;
+    std::array<QLabel*, 6> labRangeTicks{};
+    QWidget* pnWave = nullptr;
+    QGroupBox* gbCursorPos = nullptr;
+    QPushButton* bnLeft = nullptr;
+    QPushButton* bnRight = nullptr;
+    QLabel* labCursorX = nullptr;
+    QLabel* labCursorY = nullptr;
+    QWidget* pnWaveButtons2 = nullptr;
+    std::array<QPushButton*, 13> bnWave{}; // bnWave_1 ... bnWave_13
+    std::array<QLabel*, 12> labFKey{};     // "F1" ... "F12"
+    QWidget* pnGrid = nullptr;
+    QLabel* labGridCaption = nullptr;
+    QTableWidget* grAnalysis = nullptr;
+    QPushButton* bnMenuAnalysis = nullptr;
+
+    QMenu* puAnalysis = nullptr;
+    QAction* miHelp = nullptr;
+    QAction* miDefineLabels = nullptr;
+    QAction* miShowLabels = nullptr;
+    QAction* miSmooth = nullptr;
+    QAction* miFilter = nullptr;
+    QAction* miSpectrum = nullptr;
+    QAction* miEditValue = nullptr;
+    QAction* miDeleteRow = nullptr;
+    QAction* miClearGrid = nullptr;
+    QAction* miLoadGrid = nullptr;
+    QAction* miSaveGrid = nullptr;
+    QAction* miSaveAscii = nullptr;
 
     QLabel* spStatus = nullptr;
     QLabel* spVersion = nullptr;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void CreateFilePanel();
+    void CreateHourPanel();
+    void CreateDetailPanel();
+    void CreateControlPanel();
+    void CreateMenu();
+    void CreateStatusBar();
+    void ClearSeries();
+    void ShowHour(THourData&& d, int hour);
+    void UpdateHourButtons();
+    void ShowFileName(const QString& name);
+    void CursorChange();
+    void SetVerticalScale();
+    void SyncProcessingChecks();
+    void chDetailsMousePress(QMouseEvent* e);
+    void chDetailsMouseMove(QMouseEvent* e);
+    void chHourMousePress(QMouseEvent* e);
+    bool IsFirstKeyReceiver(QWidget* w) const;
+    // Strip and hour chart share the plot area's pixel columns.
+    bool HourScale(double& left, double& scale, double& minimum, double& maximum) const;
+
+    QString currentFile_;
+    int currentHour_ = 1;
+    double sampleRate_ = 100.0;
+    TPlotVector times_, values_;
+    double hourMin_ = 0, hourMax_ = kSecondsPerHour;
+    int frameLength_ = kDefaultFrameLength;
+    double frameStart_ = 0, frameEnd_ = kDefaultFrameLength;
+    bool cursorActive_ = false;
+    double cursorX_ = 0, cursorY_ = 0;
+    double cursorStep_ = 0.01;
+    bool draggingCursor_ = false;
+    TDetailMode detailMode_ = TDetailMode::Raw;
+    TProcessing processing_ = TProcessing::None;
+    bool labelsShown_ = false;
+    bool loading_ = false;
+    bool skipPlacement_ = false;
+    TKeyUpDownRule keyRule_;
+    TWaves waves_;
 };

@@ -117,11 +117,16 @@ TEST(FrameNavigation, KeyMap) {
 
 TEST(FrameNavigation, KeyUpIsHandledOnlyWithoutItsKeyDown) {
     TKeyUpDownRule r;
-    EXPECT_TRUE(r.KeyUp()); // its down went elsewhere
-    EXPECT_TRUE(r.KeyDown());
-    EXPECT_FALSE(r.KeyUp());
-    // Auto-repeat: down, up, down, up ... handles each down once.
-    EXPECT_TRUE(r.KeyDown());
-    EXPECT_FALSE(r.KeyUp());
-    EXPECT_TRUE(r.KeyUp()); // an up without a down: its down went to a dialog
+    EXPECT_TRUE(r.KeyUp(Qt::Key_Return)); // its down went to a dialog
+    // Ctrl let go before Right: neither up is handled, so the frame moves once.
+    EXPECT_TRUE(r.KeyDown(Qt::Key_Control));
+    EXPECT_TRUE(r.KeyDown(Qt::Key_Right));
+    EXPECT_FALSE(r.KeyUp(Qt::Key_Control));
+    EXPECT_FALSE(r.KeyUp(Qt::Key_Right));
+    // Auto-repeat comes as up, down, up, down ...: each down once, no up.
+    EXPECT_TRUE(r.KeyDown(Qt::Key_F2));
+    EXPECT_FALSE(r.KeyUp(Qt::Key_F2));
+    EXPECT_TRUE(r.KeyDown(Qt::Key_F2));
+    EXPECT_FALSE(r.KeyUp(Qt::Key_F2));
+    EXPECT_TRUE(r.KeyUp(Qt::Key_F2)); // a second up without a down
 }
