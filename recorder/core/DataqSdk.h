@@ -1,0 +1,78 @@
+#pragma once
+// The DATAQ acquisition control as the recorder sees it: the properties the engine sets before a
+// scan, the methods that start and stop it and fetch data, what it reports about the device, and
+// its three events. On this platform a simulated device stands behind it (SimDataq.h); a binding
+// to the vendor's own control can take its place without touching the engine.
+
+#include "ZorErrors.h"
+
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// What GetData hands back: a two-dimensional array of counts, channel row by scan, or nothing
+// ("no dimensions") when there is no data.
+class TDataqBlock {
+public:
+    TDataqBlock() = default;
+    TDataqBlock(int rows, int scans) : rows_(rows), scans_(scans), values_(size_t(rows) * scans) {}
+
+    // 2 for an array, 0 for the empty result.
+    int DimensionCount() const { return rows_ > 0 ? 2 : 0; }
+    int Rows() const { return rows_; }
+    int Scans() const { return scans_; }
+    int32_t At(int row, int scan) const { return values_[size_t(row) * scans_ + scan]; }
+    void Set(int row, int scan, int32_t v) { values_[size_t(row) * scans_ + scan] = v; }
+    const int32_t* Row(int row) const { return values_.data() + size_t(row) * scans_; }
+    int32_t* Row(int row) { return values_.data() + size_t(row) * scans_; }
+
+private:
+    int rows_ = 0;
+    int scans_ = 0;
+    std::vector<int32_t> values_;
+};
+
+// A call the control refuses; the engine turns it into "Error: " and the message.
+class EDataqError : public EZorError {
+public:
+    using EZorError::EZorError;
+};
+
+class TDataqSdk {
+public:
+    virtual ~TDataqSdk() = default;
+
+    // Configuration, set by the engine in exactly this order before Start.
+    virtual void SetDeviceDriver(const QString& driver) = 0;
+    virtual void SetDeviceID(const QString& id) = 0;
+    virtual void SetADChannelCount(int16_t count) = 0;
+    virtual void SetMaxBurstRate(double rate) = 0;
+    virtual void SetEventPoint(int32_t samples) = 0;
+    // The requested rate per channel; reading it back gives the rate the device really uses.
+    virtual void SetSampleRate(double rate) = 0;
+    virtual double SampleRate() const = 0;
+    virtual void SetADChannelList(const QVector<int32_t>& channels) = 0;
+    virtual void SetADGainList(const QVector<int32_t>& gains) = 0;
+
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    // Everything gathered since the previous call.
+    virtual TDataqBlock GetData() = 0;
+
+    virtual int16_t InfoBoardID() const = 0;
+    virtual QString InfoSerial() const = 0;
+    virtual int16_t InfoRev() const = 0;
+
+    // Events; whoever holds the control attaches them and detaches them before it goes away.
+    std::function<void(int16_t count)> OnNewData;
+    std::function<void()> OnOverRun;
+    std::function<void(int32_t code)> OnControlError;
+
+    void DetachEvents() {
+        OnNewData = nullptr;
+        OnOverRun = nullptr;
+        OnControlError = nullptr;
+    }
+};

@@ -1,0 +1,329 @@
+#include "acqclasses.h"
+
+#include "Clock.h"
+#include "DataqSdk.h"
+#include "Numbers.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+double RangeVolts(int code, bool pgl) {
+    switch (code) {
+    case 0: return 10;
+    case 1: return pgl ? 1 : 5;
+    case 2: return pgl ? 0.1 : 2.5;
+    case 3: return pgl ? 0.01 : 1.25;
+    case 100: return 50;
+    case 101: return 25;
+    case 102: return 12.5;
+    case 103: return 10;
+    case 104: return 6.25;
+    case 105: return 3.125;
+    case 106: return 2.5;
+    default: break;
+    }
+    if (code >= 10 && code <= 99) return 64.0 / std::ldexp(1.0, code - 10);
+    return 0;
+}
+
+QString DataqErrorText(int code) {
+    switch (code) {
+    case 0: return "No Error";
+    case 1: return "Driver Error";
+    case 2: return "Communication Error";
+    case 3: return "Reset Error";
+    case 4: return "Error closing data acquisition device, or unable to claim parallel port";
+    case 5: return "Information Error";
+    case 6: return "Digital Out Error";
+    case 7: return "Analog Out Error";
+    case 8: return "Mode Error";
+    case 9: return "Start Scan Error";
+    case 10: return "Stop Scan Error";
+    case 11: return "Input Scan List Error";
+    case 12: return "Output Scan List Error";
+    case 13: return "Burst Error";
+    case 14: return "Scan List Length Error";
+    case 19: return "Device not opened for function requiring it";
+    case 20: return "Error Code Invalid";
+    case 21: return "Device already open error";
+    case 888: return "Failed to allocate array for return variant.";
+    case 3000: return "Failed to set up the monitoring process (stream feature only).";
+    case 8000: return "Failed to allocate minimum data buffer for the device.";
+    case 8001: return "Failed to allocate maximum data buffer for the device.";
+    case -1: return "Failed/uninitialized link to specified device driver.";
+    default: return "Unknown error: " + QString::number(code);
+    }
+}
+
+int ScansPerEvent(int64_t requestedSeconds, int channels, double sampleRate, int dataReqTime4ms,
+                  int dataReqTime8ms) {
+    double interval = 0.5;
+    if (requestedSeconds <= 3600)
+        interval = (channels == 8 ? dataReqTime8ms : dataReqTime4ms) / 1000.0;
+    const int64_t scans = Trunc(sampleRate * interval);
+    return int(std::clamp<int64_t>(scans, 1, kMaxScansPerBlock));
+}
+
+TSampler::TSampler(const QString& portName, int baudRate, const QString& modelId)
+    : portName_(portName), modelId_(modelId), baudRate_(baudRate), isDemo_(IsDemo(modelId)),
+      isOrvan_(IsOrvan8d(modelId)) {}
+
+TSampler::~TSampler() = default;
+
+int TSampler::MaxChannels(const QString& m) {
+    if (IsDI158(m) || IsDI155(m)) return 4;
+    if (IsDI148(m) || IsDI149(m) || IsDI710(m) || IsOrvan8d(m)) return 8;
+    if (IsDemo(m)) return 4;
+    return 0;
+}
+
+int TSampler::DefaultGainCode(const QString& m, bool pgl) {
+    if (IsDI158(m)) return 1;
+    if (IsDI155(m)) return 104;
+    if (IsDI148(m) || IsDI149(m)) return 0;
+    if (IsDI710(m)) return pgl ? 0 : 1;
+    if (IsOrvan8d(m)) return 0;
+    if (IsDemo(m)) return 1;
+    return 0;
+}
+
+void TSampler::SetChannel(int slot, int channel, int gainCode) {
+    if (slot < 0 || slot > 7) return;
+    slots_[slot] = Slot{channel, gainCode};
+    ChannelCount = int(std::count_if(std::begin(slots_), std::end(slots_),
+                                     [](const Slot& s) { return s.channel != -1; }));
+}
+
+int TSampler::ChannelOf(int slot) const {
+    return slot >= 0 && slot <= 7 ? slots_[slot].channel : -1;
+}
+
+int TSampler::GainCodeOf(int slot) const {
+    return slot >= 0 && slot <= 7 ? slots_[slot].gain : -1;
+}
+
+void TSampler::ClearData() {
+    for (auto& s : stores_) s.Clear();
+    blockTimes_.clear();
+}
+
+uint32_t TSampler::ticks() const { return uint32_t(Clock().tickCount()); }
+
+void TSampler::StartAcquisition(bool clearData, int32_t eventPoint, double sampleRate) {
+    LastError.clear();
+    if (!control_) {
+        LastError = "DataqSdk not defined";
+        return;
+    }
+    if (ChannelCount == 0) {
+        LastError = "No channels defined";
+        return;
+    }
+    if (clearData) ClearData();
+    controlErrors_.clear();
+    Overruns = 0;
+    if (IsDataqDevice()) {
+        control_->SetDeviceDriver(QString());
+        control_->SetDeviceID(portName_ + ' ' + modelId_ + ' ' + QString::number(baudRate_));
+    }
+    if (isDemo_) {
+        demoRate_ = sampleRate;
+    } else {
+        QVector<int32_t> channels, gains;
+        for (int i = 0; i < ChannelCount; ++i) {
+            channels << slots_[i].channel;
+            const int g = slots_[i].gain;
+            gains << (IsDI155(modelId_) && g >= 100 ? g - 100 : g);
+        }
+        control_->SetADChannelCount(int16_t(ChannelCount));
+        double burst = baudRate_ / 32;
+        if (IsDI710(modelId_))
+            burst = 2400;
+        else if (IsDI149(modelId_) || IsDI155(modelId_))
+            burst = 5000 / ChannelCount;
+        control_->SetMaxBurstRate(burst);
+        control_->SetEventPoint(eventPoint);
+        control_->SetSampleRate(sampleRate);
+        control_->SetADChannelList(channels);
+        control_->SetADGainList(gains);
+    }
+    runningTime_ = 0;
+    Running = true;
+    if (!isDemo_) control_->Start();
+    startTick_ = ticks();
+}
+
+void TSampler::StopAcquisition() {
+    if (!control_) return;
+    stopTick_ = ticks();
+    if (!isDemo_) control_->Stop();
+    Running = false;
+}
+
+double TSampler::ElapsedSeconds(int64_t scans) const {
+    if (isDemo_) return double(uint32_t(ticks() - startTick_)) / 1000.0;
+    if (isOrvan_) return double(scans) / 100.0;
+    const double rate = control_ ? control_->SampleRate() : 0;
+    // A control that reports no rate yields no time rather than an endless one.
+    return rate > 0 ? double(scans) / rate : 0;
+}
+
+int64_t TSampler::SampleCount() const { return stores_[0].Count(); }
+
+TDataqBlock TSampler::demoBlock(int sampleCount) {
+    const int n = ChannelCount > 0 ? std::max(0, sampleCount) / ChannelCount : 0;
+    const int64_t total = SampleCount() + n;
+    const double e = ElapsedSeconds(total);
+    double rate = e > 0 ? double(total) / e : 0;
+    if (rate == 0) rate = demoRate_;
+    const double dt = rate > 0 ? 1.0 / rate : 0;
+    TDataqBlock b(ChannelCount, n);
+    std::uniform_int_distribution<int32_t> noise(-8192, 8191);
+    for (int r = 0; r < ChannelCount; ++r) {
+        int32_t* row = b.Row(r);
+        double t = runningTime_;
+        for (int s = 0; s < n; ++s, t += dt)
+            row[s] = r % 2 == 0 ? int32_t(RoundHalfEven(std::sin(12 * M_PI * t) * 16384))
+                                : noise(random_);
+    }
+    return b;
+}
+
+int TSampler::ReadBlock(int sampleCount) {
+    if (!control_) {
+        LastError = "DataqSdk object not defined";
+        return -1;
+    }
+    try {
+        const TDataqBlock block = isDemo_ ? demoBlock(sampleCount) : control_->GetData();
+        if (block.DimensionCount() == 0) {
+            LastError = "No data (dimension count=0)";
+            return -1;
+        }
+        blockTimes_.clear();
+        const int scans = block.Scans();
+        const int64_t n = SampleCount() + scans;
+        const double e = ElapsedSeconds(n);
+        double rate = e > 0 ? double(n) / e : 0;
+        if (rate == 0) {
+            if (isDemo_)
+                rate = demoRate_;
+            else {
+                rate = control_->SampleRate();
+                if (IsDI155(modelId_) && block.Rows() > 1) rate /= block.Rows();
+            }
+        }
+        const double dt = rate > 0 ? 1.0 / rate : 0;
+        blockTimes_.reserve(size_t(scans));
+        for (int r = 0; r < block.Rows(); ++r) {
+            if (r == 0)
+                for (int s = 0; s < scans; ++s) {
+                    blockTimes_.push_back(runningTime_);
+                    runningTime_ += dt;
+                }
+            const int ch = ChannelOf(r);
+            // Rows without a configured channel have nowhere to go.
+            if (ch < 0 || ch > 7) continue;
+            Store& store = stores_[ch];
+            store.Trim();
+            const int32_t* row = block.Row(r);
+            for (int s = 0; s < scans; ++s) store.list.Add(int64_t(row[s]));
+        }
+        return scans;
+    } catch (const std::exception& ex) {
+        LastError = "Error: " + QString::fromStdString(ex.what());
+        return -1;
+    }
+}
+
+int TSampler::GetVolts(int channel, int count, float* values, int capacity) const {
+    if (channel < 0 || channel > 7 || !values) return 0;
+    count = std::min(count, capacity);
+    const TIntList& list = stores_[channel].list;
+    const TIntList::Item* items = list.Data();
+    int64_t src = list.Count() - 1;
+    int dst = count - 1;
+    int written = 0;
+    if (isOrvan_) {
+        for (; src >= 0 && dst >= 0; --src, --dst, ++written)
+            values[dst] = float(double(items[src].value) / 1000.0);
+    } else {
+        const double r = RangeVolts(GainCodeOf(channel), PglModel);
+        const double scale = 2 * r / 65536.0;
+        // RawToVolts(v, r, -r) with the offset (r + -r) / 2, which is always 0.
+        for (; src >= 0 && dst >= 0; --src, --dst, ++written)
+            values[dst] = float(scale * double(items[src].value));
+    }
+    return written;
+}
+
+void TSampler::ValueRange(double& min, double& max) const {
+    if (isOrvan_) {
+        min = -6.644;
+        max = 6.644;
+        return;
+    }
+    min = 0;
+    max = 0;
+    for (const Slot& s : slots_) {
+        if (s.channel == -1) continue;
+        const double r = RangeVolts(s.gain, PglModel);
+        min = std::min(min, -r);
+        max = std::max(max, r);
+    }
+    if (min == max) {
+        min = -RangeVolts(0, PglModel);
+        max = RangeVolts(0, PglModel);
+    }
+}
+
+int TSampler::PortNumber() const {
+    const auto at = portName_.indexOf("COM");
+    if (at < 0) return 1;
+    int64_t n = 0;
+    static const QRegularExpression digits(QStringLiteral("^\\d+"));
+    const auto m = digits.match(portName_.mid(at + 3));
+    if (!m.hasMatch() || !ParseInt(m.captured(0), n)) return 1;
+    return int(n);
+}
+
+namespace {
+// Stamps are kept to 15 significant digits, as their decimal text would hold them.
+double To15Digits(double v) {
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    double out = v;
+    std::from_chars(buf, r.ptr, out);
+    return out;
+}
+} // namespace
+
+double TSampler::BlockTime(int64_t index) const {
+    if (blockTimes_.empty()) return 0;
+    if (index < 0) index = 0;
+    index = std::min<int64_t>(index, int64_t(blockTimes_.size()) - 1);
+    return To15Digits(blockTimes_[size_t(index)]);
+}
+
+double TSampler::LastBlockTime() const {
+    return blockTimes_.empty() ? 0 : To15Digits(blockTimes_.back());
+}
+
+void TSampler::AddVolts(int channel, double volts) {
+    if (channel < 0 || channel > 7) return;
+    stores_[channel].Trim();
+    stores_[channel].list.Add(RoundHalfEven(volts * 1000));
+}
+
+int TSampler::ControlErrorCode(int index) const {
+    if (index < 0 || index >= controlErrors_.size()) return 99;
+    int64_t code = 0;
+    return ParseInt(controlErrors_[index], code) ? int(code) : 99;
+}
+
+QString TSampler::ControlErrorText(int index) const {
+    const int code = ControlErrorCode(index);
+    return DataqErrorText(code) + " (" + QString::number(code) + ")";
+}
