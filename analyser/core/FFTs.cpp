@@ -1,0 +1,872 @@
+#include "FFTs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+// How the transform is computed
+// -----------------------------
+// Lengths whose prime factors are all small use a self-sorting (Stockham) mixed-radix transform
+// on split real/imaginary arrays. Stage s combines the length-L transforms of the residue classes
+// of the input into length-L*p transforms; intermediate results are kept with the frequency
+// index k running fastest, so that every stage after the first walks contiguous memory over k
+// and vectorises with a twiddle table that is also contiguous over k. The first stage reads the
+// caller's interleaved array directly and the last one writes the caller's array directly, so
+// input and output may be the same array.
+//
+// Lengths with a prime factor above kMaxDirectRadix use Bluestein's algorithm: a circular
+// convolution of power-of-two length M >= 2N-1, carried out with the mixed-radix transform. The
+// chirp exp(-i*pi*n^2/N) takes its angle from n^2 mod 2N in exact integer arithmetic, and the
+// transform of the convolution kernel is computed in double precision when the plan is made;
+// both keep the error of the long transforms near that of the short ones.
+//
+// Plans (factors, twiddles, work arrays) are made once per length and kept in a small per-thread
+// cache. Twiddles are computed in long double from an exactly reduced angle index and stored as
+// floats.
+//
+// The arithmetic kernels are templates over a "lane" type: float, or a GCC vector of 4 or 8
+// floats. On x86-64 with AVX2 the whole transform is compiled a second time for 8 lanes in a
+// function built for AVX2 and chosen at run time; elsewhere 4 lanes (SSE2, NEON) or plain floats.
+
+namespace {
+
+const char* const kTooLargeText =
+    "Prime factor for FFT length too large. Change value for cMaxPrimeFactor in FFTs unit";
+
+// Above this radix the O(p^2) butterfly loses to the convolution (and its rounding grows).
+constexpr int kMaxDirectRadix = 64;
+// Plans kept per thread; the analyser uses only a few lengths at a time.
+constexpr std::size_t kMaxCachedPlans = 8;
+
+int LargestPrimeFactor(int n) {
+    int largest = 1;
+    for (int d = 2; static_cast<long long>(d) * d <= n; ++d) {
+        while (n % d == 0) {
+            largest = d;
+            n /= d;
+        }
+    }
+    return n > 1 ? std::max(largest, n) : largest;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lane types
+
+#if defined(__GNUC__)
+#define ZOR_FFT_VECTORS 1
+typedef float V4 __attribute__((vector_size(16)));
+typedef float V8 __attribute__((vector_size(32)));
+typedef int V4i __attribute__((vector_size(16)));
+typedef int V8i __attribute__((vector_size(32)));
+#if defined(__x86_64__) || defined(__i386__)
+#define ZOR_FFT_AVX2 1
+#endif
+#endif
+
+template <class V> struct Lanes {};
+template <> struct Lanes<float> { static constexpr int W = 1; };
+#if ZOR_FFT_VECTORS
+template <> struct Lanes<V4> { static constexpr int W = 4; };
+template <> struct Lanes<V8> { static constexpr int W = 8; };
+#endif
+
+// Vectors are passed by reference only: a by-value 32-byte vector would change the calling
+// convention between the AVX2 and the baseline code.
+inline void Load(float& v, const float* p) {
+    v = *p;
+}
+inline void Store(float* p, const float& v) {
+    *p = v;
+}
+#if ZOR_FFT_VECTORS
+// Unaligned views of the vectors, so that a load or store is one instruction of full width.
+typedef float V4u __attribute__((vector_size(16), aligned(4), may_alias));
+typedef float V8u __attribute__((vector_size(32), aligned(4), may_alias));
+inline void Load(V4& v, const float* p) {
+    v = *reinterpret_cast<const V4u*>(p);
+}
+inline void Store(float* p, const V4& v) {
+    *reinterpret_cast<V4u*>(p) = v;
+}
+inline void Load(V8& v, const float* p) {
+    v = *reinterpret_cast<const V8u*>(p);
+}
+inline void Store(float* p, const V8& v) {
+    *reinterpret_cast<V8u*>(p) = v;
+}
+#endif
+inline float Lane(const float& v, int) {
+    return v;
+}
+#if ZOR_FFT_VECTORS
+inline float Lane(const V4& v, int l) {
+    return v[l];
+}
+inline float Lane(const V8& v, int l) {
+    return v[l];
+}
+#endif
+
+// Interleaved (re, im, re, im ...) to split vectors and back.
+inline void LoadInterleaved(float& re, float& im, const float* p) {
+    re = p[0];
+    im = p[1];
+}
+inline void StoreInterleaved(float* p, const float& re, const float& im) {
+    p[0] = re;
+    p[1] = im;
+}
+#if ZOR_FFT_VECTORS
+inline void LoadInterleaved(V4& re, V4& im, const float* p) {
+    V4 a, b;
+    Load(a, p);
+    Load(b, p + 4);
+    re = __builtin_shuffle(a, b, (V4i{0, 2, 4, 6}));
+    im = __builtin_shuffle(a, b, (V4i{1, 3, 5, 7}));
+}
+inline void StoreInterleaved(float* p, const V4& re, const V4& im) {
+    Store(p, V4(__builtin_shuffle(re, im, (V4i{0, 4, 1, 5}))));
+    Store(p + 4, V4(__builtin_shuffle(re, im, (V4i{2, 6, 3, 7}))));
+}
+inline void LoadInterleaved(V8& re, V8& im, const float* p) {
+    V8 a, b;
+    Load(a, p);
+    Load(b, p + 8);
+    re = __builtin_shuffle(a, b, (V8i{0, 2, 4, 6, 8, 10, 12, 14}));
+    im = __builtin_shuffle(a, b, (V8i{1, 3, 5, 7, 9, 11, 13, 15}));
+}
+inline void StoreInterleaved(float* p, const V8& re, const V8& im) {
+    Store(p, V8(__builtin_shuffle(re, im, (V8i{0, 8, 1, 9, 2, 10, 3, 11}))));
+    Store(p + 8, V8(__builtin_shuffle(re, im, (V8i{4, 12, 5, 13, 6, 14, 7, 15}))));
+}
+#endif
+
+// In-place transpose of a W x W block held as W vectors (row i becomes column i).
+inline void Transpose(float*) {}
+#if ZOR_FFT_VECTORS
+inline void Transpose(V4* r) {
+    const V4 t0 = __builtin_shuffle(r[0], r[1], (V4i{0, 4, 1, 5}));
+    const V4 t1 = __builtin_shuffle(r[0], r[1], (V4i{2, 6, 3, 7}));
+    const V4 t2 = __builtin_shuffle(r[2], r[3], (V4i{0, 4, 1, 5}));
+    const V4 t3 = __builtin_shuffle(r[2], r[3], (V4i{2, 6, 3, 7}));
+    r[0] = __builtin_shuffle(t0, t2, (V4i{0, 1, 4, 5}));
+    r[1] = __builtin_shuffle(t0, t2, (V4i{2, 3, 6, 7}));
+    r[2] = __builtin_shuffle(t1, t3, (V4i{0, 1, 4, 5}));
+    r[3] = __builtin_shuffle(t1, t3, (V4i{2, 3, 6, 7}));
+}
+inline void Transpose(V8* r) {
+    const V8i lo2 = {0, 8, 1, 9, 4, 12, 5, 13}, hi2 = {2, 10, 3, 11, 6, 14, 7, 15};
+    const V8i lo4 = {0, 1, 8, 9, 4, 5, 12, 13}, hi4 = {2, 3, 10, 11, 6, 7, 14, 15};
+    const V8i lo8 = {0, 1, 2, 3, 8, 9, 10, 11}, hi8 = {4, 5, 6, 7, 12, 13, 14, 15};
+    V8 t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shuffle(r[i], r[i + 1], lo2);
+        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], hi2);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = __builtin_shuffle(t[i], t[i + 2], lo4);
+        u[i + 1] = __builtin_shuffle(t[i], t[i + 2], hi4);
+        u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], lo4);
+        u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], hi4);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = __builtin_shuffle(u[i], u[i + 4], lo8);
+        r[i + 4] = __builtin_shuffle(u[i], u[i + 4], hi8);
+    }
+}
+#endif
+
+// a *= w
+template <class V> inline void MulInPlace(V& ar, V& ai, const V& wr, const V& wi) {
+    const V t = ar * wr - ai * wi;
+    ai = ar * wi + ai * wr;
+    ar = t;
+}
+
+// Calls f(start) for blocks of W consecutive indices covering [0, len). The last block is moved
+// back to end at len, so it may repeat indices; the kernels write results that do not depend on
+// the order of blocks and never read what they write, so a repeated index gets the same value.
+template <class F> inline void ForEachBlock(int len, int w, F&& f) {
+    for (int b = 0;; b += w) {
+        if (b > len - w) b = len - w;
+        f(b);
+        if (b + w >= len) break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Butterflies: the length-p transform of p values, in place (index c in, index d out).
+
+template <class V> inline void Butterfly2(V* r, V* i) {
+    const V tr = r[0] - r[1], ti = i[0] - i[1];
+    r[0] += r[1];
+    i[0] += i[1];
+    r[1] = tr;
+    i[1] = ti;
+}
+
+template <class V> inline void Butterfly4(V* r, V* i) {
+    const V t0r = r[0] + r[2], t0i = i[0] + i[2], t1r = r[0] - r[2], t1i = i[0] - i[2];
+    const V t2r = r[1] + r[3], t2i = i[1] + i[3], t3r = r[1] - r[3], t3i = i[1] - i[3];
+    r[0] = t0r + t2r;
+    i[0] = t0i + t2i;
+    r[2] = t0r - t2r;
+    i[2] = t0i - t2i;
+    r[1] = t1r + t3i;
+    i[1] = t1i - t3r;
+    r[3] = t1r - t3i;
+    i[3] = t1i + t3r;
+}
+
+template <class V> inline void Butterfly8(V* r, V* i) {
+    V er[4] = {r[0], r[2], r[4], r[6]}, ei[4] = {i[0], i[2], i[4], i[6]};
+    V orr[4] = {r[1], r[3], r[5], r[7]}, oi[4] = {i[1], i[3], i[5], i[7]};
+    Butterfly4(er, ei);
+    Butterfly4(orr, oi);
+    const float h = 0.707106781186547524f;
+    // The odd half times exp(-2*pi*i*d/8) for d = 1, 2, 3.
+    const V a1r = (orr[1] + oi[1]) * h, a1i = (oi[1] - orr[1]) * h;
+    const V a2r = oi[2], a2i = -orr[2];
+    const V a3r = (oi[3] - orr[3]) * h, a3i = -(oi[3] + orr[3]) * h;
+    r[0] = er[0] + orr[0];
+    i[0] = ei[0] + oi[0];
+    r[4] = er[0] - orr[0];
+    i[4] = ei[0] - oi[0];
+    r[1] = er[1] + a1r;
+    i[1] = ei[1] + a1i;
+    r[5] = er[1] - a1r;
+    i[5] = ei[1] - a1i;
+    r[2] = er[2] + a2r;
+    i[2] = ei[2] + a2i;
+    r[6] = er[2] - a2r;
+    i[6] = ei[2] - a2i;
+    r[3] = er[3] + a3r;
+    i[3] = ei[3] + a3i;
+    r[7] = er[3] - a3r;
+    i[7] = ei[3] - a3i;
+}
+
+// Any odd p (P = 0: p given at run time). cs[j] = cos(2*pi*j/p), sn[j] = sin(2*pi*j/p). Pairs
+// c and p-c share their cosines and sines, which halves the multiplications.
+template <class V, int P>
+inline void ButterflyOdd(V* r, V* i, int pRun, const float* cs, const float* sn) {
+    const int p = P ? P : pRun;
+    const int h = (p - 1) / 2;
+    constexpr int kHalf = P ? (P - 1) / 2 : (kMaxDirectRadix - 1) / 2;
+    V sr[kHalf + 1], si[kHalf + 1], tr[kHalf + 1], ti[kHalf + 1];
+    const V a0r = r[0], a0i = i[0];
+    V y0r = a0r, y0i = a0i;
+    for (int c = 1; c <= h; ++c) {
+        sr[c] = r[c] + r[p - c];
+        si[c] = i[c] + i[p - c];
+        tr[c] = r[c] - r[p - c];
+        ti[c] = i[c] - i[p - c];
+        y0r += sr[c];
+        y0i += si[c];
+    }
+    for (int d = 1; d <= h; ++d) {
+        V ur = a0r, ui = a0i, vr = V{}, vi = V{};
+        int j = d;
+        for (int c = 1; c <= h; ++c) {
+            ur += sr[c] * cs[j];
+            ui += si[c] * cs[j];
+            vr += tr[c] * sn[j];
+            vi += ti[c] * sn[j];
+            j += d;
+            if (j >= p) j -= p;
+        }
+        r[d] = ur + vi;
+        i[d] = ui - vr;
+        r[p - d] = ur - vi;
+        i[p - d] = ui + vr;
+    }
+    r[0] = y0r;
+    i[0] = y0i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plans
+
+struct Stage {
+    int p = 0;                   // radix
+    int L = 0;                   // length of the transforms combined by this stage
+    int rp = 0;                  // N / (L * p): number of transforms of length L * p made
+    std::vector<float> twr, twi; // exp(-2*pi*i*c*k/(L*p)) at (c-1)*L + k, c = 1..p-1, k < L
+    std::vector<float> cs, sn;   // odd radices: cos and sin of 2*pi*j/p
+};
+
+struct Plan {
+    int n = 0;
+    int lanes = 1;
+    // Mixed radix
+    std::vector<Stage> stages;
+    std::vector<float> work; // two split buffers of n reals and n imaginaries each
+    // Bluestein
+    bool bluestein = false;
+    int m = 0;
+    std::unique_ptr<Plan> inner;
+    std::vector<float> chirpRe, chirpIm;   // exp(-i*pi*n^2/N), n < N
+    std::vector<float> kernelRe, kernelIm; // the kernel's transform, divided by M
+    std::vector<float> conv;               // interleaved work array of M values
+};
+
+long double TwoPi() {
+    return 6.283185307179586476925286766559L;
+}
+
+// Splits n into the radices of the mixed-radix transform and puts them in execution order.
+std::vector<int> ChooseRadices(int n, int lanes) {
+    std::vector<int> f;
+    int e = 0;
+    while (n % 2 == 0) {
+        n /= 2;
+        ++e;
+    }
+    if (e >= 3) {
+        for (int i = 0; i < e / 3; ++i)
+            f.push_back(8);
+        if (e % 3 == 1) f.push_back(2);
+        if (e % 3 == 2) f.push_back(4);
+    } else if (e == 2) {
+        f.push_back(4);
+    } else if (e == 1) {
+        f.push_back(2);
+    }
+    for (int d = 3; d <= n; d += 2) {
+        while (n % d == 0) {
+            f.push_back(d);
+            n /= d;
+        }
+    }
+    if (f.empty()) return f;
+    int total = 1;
+    for (int p : f)
+        total *= p;
+    // The first stage writes its results transposed; a radix that is a multiple of the lane
+    // count makes that a register transpose, and a first radix of at least the lane count lets
+    // every later stage vectorise over k. It must also leave enough transforms to fill the lanes.
+    int firstIndex = -1;
+    for (std::size_t j = 0; j < f.size(); ++j)
+        if (f[j] % lanes == 0 && f[j] >= lanes && total / f[j] >= lanes) firstIndex = int(j);
+    if (firstIndex < 0) {
+        for (std::size_t j = 0; j < f.size(); ++j)
+            if (total / f[j] >= lanes && (firstIndex < 0 || f[j] > f[firstIndex]))
+                firstIndex = int(j);
+    }
+    if (firstIndex < 0) firstIndex = 0;
+    const int first = f[firstIndex];
+    f.erase(f.begin() + firstIndex);
+    // Cheap radices early (where L is still small and a stage may have to run in scalar code),
+    // expensive ones late.
+    std::sort(f.begin(), f.end());
+    f.insert(f.begin(), first);
+    return f;
+}
+
+void FillOddTables(Stage& s) {
+    if (s.p % 2 == 0) return;
+    s.cs.resize(s.p);
+    s.sn.resize(s.p);
+    for (int j = 0; j < s.p; ++j) {
+        const long double a = TwoPi() * j / s.p;
+        s.cs[j] = static_cast<float>(std::cos(a));
+        s.sn[j] = static_cast<float>(std::sin(a));
+    }
+}
+
+void FillTwiddles(Stage& s) {
+    const long long lp = static_cast<long long>(s.L) * s.p;
+    s.twr.resize(static_cast<std::size_t>(s.p - 1) * s.L);
+    s.twi.resize(s.twr.size());
+    for (int c = 1; c < s.p; ++c) {
+        for (int k = 0; k < s.L; ++k) {
+            const long long idx = (static_cast<long long>(c) * k) % lp;
+            const long double a = TwoPi() * static_cast<long double>(idx) / lp;
+            s.twr[(c - 1) * s.L + k] = static_cast<float>(std::cos(a));
+            s.twi[(c - 1) * s.L + k] = static_cast<float>(-std::sin(a));
+        }
+    }
+}
+
+std::unique_ptr<Plan> MakeMixedPlan(int n, int lanes) {
+    auto plan = std::make_unique<Plan>();
+    plan->n = n;
+    plan->lanes = lanes;
+    int L = 1;
+    for (int p : ChooseRadices(n, lanes)) {
+        Stage s;
+        s.p = p;
+        s.L = L;
+        s.rp = n / (L * p);
+        FillOddTables(s);
+        if (L > 1) FillTwiddles(s);
+        plan->stages.push_back(std::move(s));
+        L *= p;
+    }
+    plan->work.resize(4 * static_cast<std::size_t>(n));
+    return plan;
+}
+
+// In-place radix-2 transform in double precision, used once per plan for the Bluestein kernel.
+void DoubleFFT(std::vector<double>& re, std::vector<double>& im) {
+    const std::size_t m = re.size();
+    for (std::size_t i = 1, j = 0; i < m; ++i) {
+        std::size_t bit = m >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    std::vector<double> wr(m / 2), wi(m / 2);
+    for (std::size_t k = 0; k < m / 2; ++k) {
+        const long double a = TwoPi() * k / m;
+        wr[k] = static_cast<double>(std::cos(a));
+        wi[k] = static_cast<double>(-std::sin(a));
+    }
+    for (std::size_t len = 2; len <= m; len <<= 1) {
+        const std::size_t step = m / len;
+        for (std::size_t s = 0; s < m; s += len) {
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const double tr = wr[k * step], ti = wi[k * step];
+                const std::size_t a = s + k, b = a + len / 2;
+                const double xr = re[b] * tr - im[b] * ti, xi = re[b] * ti + im[b] * tr;
+                re[b] = re[a] - xr;
+                im[b] = im[a] - xi;
+                re[a] += xr;
+                im[a] += xi;
+            }
+        }
+    }
+}
+
+std::unique_ptr<Plan> MakeBluesteinPlan(int n, int lanes) {
+    auto plan = std::make_unique<Plan>();
+    plan->n = n;
+    plan->lanes = lanes;
+    plan->bluestein = true;
+    int m = 1;
+    while (m < 2 * n - 1)
+        m *= 2;
+    plan->m = m;
+    plan->inner = MakeMixedPlan(m, lanes);
+    plan->chirpRe.resize(n);
+    plan->chirpIm.resize(n);
+    std::vector<double> br(m, 0.0), bi(m, 0.0);
+    const long long twoN = 2LL * n;
+    for (long long j = 0; j < n; ++j) {
+        const long long idx = (j * j) % twoN;
+        const long double a =
+            TwoPi() * static_cast<long double>(idx) / static_cast<long double>(twoN);
+        const long double c = std::cos(a), s = std::sin(a);
+        plan->chirpRe[j] = static_cast<float>(c);
+        plan->chirpIm[j] = static_cast<float>(-s);
+        // The kernel is the conjugate chirp, placed symmetrically for the circular convolution.
+        br[j] = static_cast<double>(c);
+        bi[j] = static_cast<double>(s);
+        if (j > 0) {
+            br[m - j] = br[j];
+            bi[m - j] = bi[j];
+        }
+    }
+    DoubleFFT(br, bi);
+    plan->kernelRe.resize(m);
+    plan->kernelIm.resize(m);
+    for (int k = 0; k < m; ++k) {
+        plan->kernelRe[k] = static_cast<float>(br[k] / m);
+        plan->kernelIm[k] = static_cast<float>(bi[k] / m);
+    }
+    plan->conv.resize(2 * static_cast<std::size_t>(m));
+    return plan;
+}
+
+std::unique_ptr<Plan> MakePlan(int n, int lanes) {
+    if (n > 1 && LargestPrimeFactor(n) > kMaxDirectRadix) return MakeBluesteinPlan(n, lanes);
+    return MakeMixedPlan(n, lanes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stage kernels
+
+constexpr int kMaxRadix = kMaxDirectRadix;
+
+template <int P> using Radix = std::integral_constant<int, P>;
+
+// Dispatches a radix to its butterfly. The kernel gets the radix as a constant where it is one of
+// the common ones (so its loops unroll), else 0 and the radix at run time.
+template <class V, class F> inline void WithButterfly(const Stage& s, F&& f) {
+    const float* cs = s.cs.data();
+    const float* sn = s.sn.data();
+    switch (s.p) {
+    case 2:
+        f(Radix<2>{}, [](V* r, V* i) { Butterfly2(r, i); });
+        break;
+    case 4:
+        f(Radix<4>{}, [](V* r, V* i) { Butterfly4(r, i); });
+        break;
+    case 8:
+        f(Radix<8>{}, [](V* r, V* i) { Butterfly8(r, i); });
+        break;
+    case 3:
+        f(Radix<3>{}, [=](V* r, V* i) { ButterflyOdd<V, 3>(r, i, 3, cs, sn); });
+        break;
+    case 5:
+        f(Radix<5>{}, [=](V* r, V* i) { ButterflyOdd<V, 5>(r, i, 5, cs, sn); });
+        break;
+    case 7:
+        f(Radix<7>{}, [=](V* r, V* i) { ButterflyOdd<V, 7>(r, i, 7, cs, sn); });
+        break;
+    case 11:
+        f(Radix<11>{}, [=](V* r, V* i) { ButterflyOdd<V, 11>(r, i, 11, cs, sn); });
+        break;
+    case 13:
+        f(Radix<13>{}, [=](V* r, V* i) { ButterflyOdd<V, 13>(r, i, 13, cs, sn); });
+        break;
+    default: {
+        const int p = s.p;
+        f(Radix<0>{}, [=](V* r, V* i) { ButterflyOdd<V, 0>(r, i, p, cs, sn); });
+        break;
+    }
+    }
+}
+
+// First stage (L = 1, no twiddles): reads the interleaved input x and writes the length-p
+// transforms with the frequency index running fastest: y[d + p*q].
+template <class V, int P, class B>
+void FirstStageP(const Stage& s, const float* x, float* yr, float* yi, const B& butterfly) {
+    constexpr int W = Lanes<V>::W;
+    const int rp = s.rp;
+    const int p = P ? P : s.p;
+    {
+        ForEachBlock(rp, W, [&](int q0) {
+            V ar[P ? P : kMaxRadix], ai[P ? P : kMaxRadix];
+            LoadInterleaved(ar[0], ai[0], x + 2 * q0);
+#pragma GCC unroll 16
+            for (int c = 1; c < p; ++c)
+                LoadInterleaved(ar[c], ai[c], x + 2 * (q0 + static_cast<std::ptrdiff_t>(rp) * c));
+            butterfly(ar, ai);
+            float* outR = yr + static_cast<std::ptrdiff_t>(p) * q0;
+            float* outI = yi + static_cast<std::ptrdiff_t>(p) * q0;
+            if (W > 1 && p % W == 0) {
+                for (int j = 0; j < p; j += W) {
+                    Transpose(ar + j);
+                    Transpose(ai + j);
+                    for (int l = 0; l < W; ++l) {
+                        Store(outR + j + p * l, ar[j + l]);
+                        Store(outI + j + p * l, ai[j + l]);
+                    }
+                }
+            } else {
+                for (int l = 0; l < W; ++l) {
+                    for (int d = 0; d < p; ++d) {
+                        outR[d + p * l] = Lane(ar[d], l);
+                        outI[d + p * l] = Lane(ai[d], l);
+                    }
+                }
+            }
+        });
+    }
+}
+
+template <class V> void FirstStage(const Stage& s, const float* x, float* yr, float* yi) {
+    WithButterfly<V>(s, [&](auto radix, const auto& butterfly) {
+        FirstStageP<V, decltype(radix)::value>(s, x, yr, yi, butterfly);
+    });
+}
+
+// Later stages: x[k + L*(q + rp*c)] times its twiddle, combined over c, to y[k + L*d + L*p*q]
+// (split arrays), or to the interleaved array out when this is the last stage.
+template <class V, bool ToInterleaved, int P, class B>
+void LaterStageP(const Stage& s, const float* xr, const float* xi, float* yr, float* yi, float* out,
+                 const B& butterfly) {
+    constexpr int W = Lanes<V>::W;
+    const int L = s.L, rp = s.rp;
+    const std::ptrdiff_t inStride = static_cast<std::ptrdiff_t>(L) * rp;
+    const float* twr = s.twr.data();
+    const float* twi = s.twi.data();
+    const int p = P ? P : s.p;
+    {
+        for (int q = 0; q < rp; ++q) {
+            const std::ptrdiff_t inBase = static_cast<std::ptrdiff_t>(L) * q;
+            const std::ptrdiff_t outBase = static_cast<std::ptrdiff_t>(L) * p * q;
+            ForEachBlock(L, W, [&](int k0) {
+                V ar[P ? P : kMaxRadix], ai[P ? P : kMaxRadix];
+                Load(ar[0], xr + inBase + k0);
+                Load(ai[0], xi + inBase + k0);
+#pragma GCC unroll 16
+                for (int c = 1; c < p; ++c) {
+                    V wr, wi;
+                    Load(ar[c], xr + inBase + inStride * c + k0);
+                    Load(ai[c], xi + inBase + inStride * c + k0);
+                    Load(wr, twr + (c - 1) * L + k0);
+                    Load(wi, twi + (c - 1) * L + k0);
+                    MulInPlace(ar[c], ai[c], wr, wi);
+                }
+                butterfly(ar, ai);
+#pragma GCC unroll 16
+                for (int d = 0; d < p; ++d) {
+                    const std::ptrdiff_t o = outBase + static_cast<std::ptrdiff_t>(L) * d + k0;
+                    if constexpr (ToInterleaved) {
+                        StoreInterleaved(out + 2 * o, ar[d], ai[d]);
+                    } else {
+                        Store(yr + o, ar[d]);
+                        Store(yi + o, ai[d]);
+                    }
+                }
+            });
+        }
+    }
+}
+
+template <class V, bool ToInterleaved>
+void LaterStage(const Stage& s, const float* xr, const float* xi, float* yr, float* yi,
+                float* out) {
+    WithButterfly<V>(s, [&](auto radix, const auto& butterfly) {
+        LaterStageP<V, ToInterleaved, decltype(radix)::value>(s, xr, xi, yr, yi, out, butterfly);
+    });
+}
+
+template <class T> struct LaneTag { using type = T; };
+
+// Runs a kernel with the widest lane type that the loop length can fill.
+template <class V, class F> inline void WithLanes(int len, F&& f) {
+#if ZOR_FFT_VECTORS
+    if constexpr (Lanes<V>::W >= 8) {
+        if (len >= 8) return f(LaneTag<V8>{});
+    }
+    if constexpr (Lanes<V>::W >= 4) {
+        if (len >= 4) return f(LaneTag<V4>{});
+    }
+#endif
+    (void)len;
+    f(LaneTag<float>{});
+}
+
+template <class V> void ExecuteMixed(Plan& plan, const float* in, float* out) {
+    const int n = plan.n;
+    if (n == 1) {
+        out[0] = in[0];
+        out[1] = in[1];
+        return;
+    }
+    float* buf[2][2] = {{plan.work.data(), plan.work.data() + n},
+                        {plan.work.data() + 2 * n, plan.work.data() + 3 * n}};
+    const auto& stages = plan.stages;
+    WithLanes<V>(stages[0].rp, [&](auto lane) {
+        FirstStage<typename decltype(lane)::type>(stages[0], in, buf[0][0], buf[0][1]);
+    });
+    int cur = 0;
+    for (std::size_t s = 1; s < stages.size(); ++s) {
+        const bool last = s + 1 == stages.size();
+        WithLanes<V>(stages[s].L, [&](auto lane) {
+            using L = typename decltype(lane)::type;
+            if (last)
+                LaterStage<L, true>(stages[s], buf[cur][0], buf[cur][1], nullptr, nullptr, out);
+            else
+                LaterStage<L, false>(stages[s], buf[cur][0], buf[cur][1], buf[1 - cur][0],
+                                     buf[1 - cur][1], nullptr);
+        });
+        cur = 1 - cur;
+    }
+    if (stages.size() == 1) {
+        for (int k = 0; k < n; ++k) {
+            out[2 * k] = buf[0][0][k];
+            out[2 * k + 1] = buf[0][1][k];
+        }
+    }
+}
+
+// out = b * a (ConjA: conj(a)), conjugated when ConjOut; a and out interleaved, b split.
+template <class V, bool ConjA, bool ConjOut>
+void PointwiseProduct(const float* a, const float* br, const float* bi, float* out, int n) {
+    constexpr int W = Lanes<V>::W;
+    int k = 0;
+    if constexpr (W > 1) {
+        for (; k + W <= n; k += W) {
+            V ar, ai, wr, wi;
+            LoadInterleaved(ar, ai, a + 2 * k);
+            Load(wr, br + k);
+            Load(wi, bi + k);
+            if constexpr (ConjA) ai = -ai;
+            MulInPlace(ar, ai, wr, wi);
+            if constexpr (ConjOut) ai = -ai;
+            StoreInterleaved(out + 2 * k, ar, ai);
+        }
+    }
+    for (; k < n; ++k) {
+        float ar = a[2 * k], ai = a[2 * k + 1];
+        if constexpr (ConjA) ai = -ai;
+        MulInPlace(ar, ai, br[k], bi[k]);
+        if constexpr (ConjOut) ai = -ai;
+        out[2 * k] = ar;
+        out[2 * k + 1] = ai;
+    }
+}
+
+template <class V> void ExecuteBluestein(Plan& plan, const float* in, float* out) {
+    const int n = plan.n, m = plan.m;
+    float* a = plan.conv.data();
+    PointwiseProduct<V, false, false>(in, plan.chirpRe.data(), plan.chirpIm.data(), a, n);
+    std::fill(a + 2 * static_cast<std::size_t>(n), a + 2 * static_cast<std::size_t>(m), 0.0f);
+    ExecuteMixed<V>(*plan.inner, a, a);
+    // The inverse transform is the forward one on conjugated data.
+    PointwiseProduct<V, false, true>(a, plan.kernelRe.data(), plan.kernelIm.data(), a, m);
+    ExecuteMixed<V>(*plan.inner, a, a);
+    PointwiseProduct<V, true, false>(a, plan.chirpRe.data(), plan.chirpIm.data(), out, n);
+}
+
+template <class V> void Execute(Plan& plan, const float* in, float* out) {
+    if (plan.bluestein)
+        ExecuteBluestein<V>(plan, in, out);
+    else
+        ExecuteMixed<V>(plan, in, out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine choice and plan cache
+
+using ExecuteFn = void (*)(Plan&, const float*, float*);
+
+struct Engine {
+    int lanes;
+    ExecuteFn execute;
+};
+
+#if ZOR_FFT_AVX2
+// Everything called from here is inlined and so compiled for AVX2 as well.
+__attribute__((target("avx2"), flatten)) void ExecuteAvx2(Plan& plan, const float* in, float* out) {
+    Execute<V8>(plan, in, out);
+}
+#endif
+
+void ExecuteBaseline(Plan& plan, const float* in, float* out) {
+#if ZOR_FFT_VECTORS
+    Execute<V4>(plan, in, out);
+#else
+    Execute<float>(plan, in, out);
+#endif
+}
+
+Engine ChooseEngine() {
+#if ZOR_FFT_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return {8, ExecuteAvx2};
+#endif
+#if ZOR_FFT_VECTORS
+    return {4, ExecuteBaseline};
+#else
+    return {1, ExecuteBaseline};
+#endif
+}
+
+const Engine& TheEngine() {
+    static const Engine engine = ChooseEngine();
+    return engine;
+}
+
+Plan& PlanFor(int n) {
+    thread_local std::vector<std::unique_ptr<Plan>> cache; // most recently used first
+    for (std::size_t j = 0; j < cache.size(); ++j) {
+        if (cache[j]->n == n) {
+            std::rotate(cache.begin(), cache.begin() + j, cache.begin() + j + 1);
+            return *cache.front();
+        }
+    }
+    auto plan = MakePlan(n, TheEngine().lanes);
+    if (cache.size() >= kMaxCachedPlans) cache.pop_back();
+    cache.insert(cache.begin(), std::move(plan));
+    return *cache.front();
+}
+
+void CheckLength(int n) {
+    if (LargestPrimeFactor(n) > cMaxPrimeFactor)
+        throw EMathError(QString::fromLatin1(kTooLargeText));
+}
+
+// Copies the first n points of the signal into a complex work array and transforms it.
+std::vector<TComplex> TransformedSignal(const TPlotVector& signal, int n) {
+    std::vector<TComplex> work(n);
+    for (int j = 0; j < n; ++j)
+        work[j].re = static_cast<float>(signal[j]);
+    ForwardFFT(work.data(), work.data(), n);
+    return work;
+}
+
+int SignalPoints(const TPlotVector& signal, int highIndex) {
+    const long long last =
+        std::min<long long>(highIndex, static_cast<long long>(signal.size()) - 1);
+    return static_cast<int>(std::min<long long>(last + 1, cMaxSignalPoints));
+}
+
+} // namespace
+
+void ForwardFFT(const TComplex* input, TComplex* output, int n) {
+    if (n <= 0) return;
+    CheckLength(n);
+    Plan& plan = PlanFor(n);
+    TheEngine().execute(plan, reinterpret_cast<const float*>(input),
+                        reinterpret_cast<float*>(output));
+}
+
+void InverseFFT(const TComplex* input, TComplex* output, int n) {
+    if (n <= 0) return;
+    CheckLength(n);
+    std::vector<TComplex> conjugated(input, input + n);
+    for (auto& v : conjugated)
+        v.im = -v.im;
+    ForwardFFT(conjugated.data(), output, n);
+    const double scale = 1.0 / n;
+    for (int j = 0; j < n; ++j) {
+        output[j].re = static_cast<float>(output[j].re * scale);
+        output[j].im = static_cast<float>(-output[j].im * scale);
+    }
+}
+
+void ZeroFrequencyBand(TPlotVector& signal, int highIndex, double sampleRate, double lowEdge,
+                       double highEdge) {
+    const int n = SignalPoints(signal, highIndex);
+    if (n <= 0) return;
+    std::vector<TComplex> work = TransformedSignal(signal, n);
+    const double df = sampleRate / n;
+    // Bin 0 (the mean) is never cleared; bins above n div 2 are the mirrors of the tested ones.
+    for (int k = 1; k <= n / 2; ++k) {
+        const double f = k * df;
+        if (lowEdge <= f && f <= highEdge) {
+            work[k] = TComplex{};
+            work[n - k] = TComplex{};
+        }
+    }
+    InverseFFT(work.data(), work.data(), n);
+    for (int j = 0; j < n; ++j)
+        signal[j] = work[j].re;
+}
+
+void ZeroFrequencyBand(TPlotVector& signal, double sampleRate, double lowEdge, double highEdge) {
+    ZeroFrequencyBand(signal, static_cast<int>(std::min<std::size_t>(signal.size(), INT32_MAX)) - 1,
+                      sampleRate, lowEdge, highEdge);
+}
+
+void AmplitudeSpectrum(TPlotVector& signal, int highIndex) {
+    const int n = SignalPoints(signal, highIndex);
+    if (n <= 0) return;
+    const std::vector<TComplex> work = TransformedSignal(signal, n);
+    auto power = [&](int k) {
+        const double re = work[k].re, im = work[k].im;
+        return re * re + im * im;
+    };
+    signal[0] = 0.0;
+    for (int k = 1; k <= n / 2 - 1; ++k)
+        signal[k] = std::sqrt(2.0 * power(k));
+    // The middle bin is not doubled, whether n is even or odd (for n = 1 that is bin 0 itself).
+    signal[n / 2] = std::sqrt(power(n / 2));
+}
+
+void AmplitudeSpectrum(TPlotVector& signal) {
+    AmplitudeSpectrum(signal,
+                      static_cast<int>(std::min<std::size_t>(signal.size(), INT32_MAX)) - 1);
+}
