@@ -1,0 +1,138 @@
+#include "Conversion.h"
+
+#include "HourFile.h"
+#include "Numbers.h"
+#include "PrimaryFile.h"
+#include "ZorErrors.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kBufferSamples = 100;
+
+class HourWriter {
+public:
+    HourWriter(int channels, const QStringList& lines, const ConversionHooks& hooks)
+        : channels_(channels), lines_(lines), hooks_(hooks),
+          headerBytes_(HeaderBytes(lines).size()), files_(channels), buffers_(channels) {
+        for (auto& b : buffers_) b.resize(kBufferSamples);
+    }
+
+    void startHour(const QString& primary, int hour) {
+        say(Format("-- Hour %d", hour));
+        for (int c = 0; c < channels_; ++c) {
+            const QString name = HourFileName(primary, c, hour);
+            files_[c] = std::make_unique<QFile>(name);
+            try {
+                WriteHeader(name, lines_);
+            } catch (const std::exception& e) {
+                msg("Error creating file (writing header): " + ExceptionText(e));
+            }
+            say(name);
+            if (!files_[c]->open(QIODevice::WriteOnly | QIODevice::Append))
+                msg("Error opening file (writing data):" + files_[c]->errorString());
+        }
+    }
+
+    void add(const float* frame) {
+        for (int c = 0; c < channels_; ++c) buffers_[c][fill_] = frame[c];
+        if (++fill_ == kBufferSamples) flush();
+    }
+
+    void flush() {
+        if (fill_ == 0) return;
+        QByteArray bytes(fill_ * 4, Qt::Uninitialized);
+        for (int c = 0; c < channels_; ++c) {
+            for (int i = 0; i < fill_; ++i) qToLittleEndian(buffers_[c][i], bytes.data() + 4 * i);
+            QFile& f = *files_[c];
+            if (!f.isOpen()) throw EFileError(f.fileName() + ": file not open");
+            if (f.write(bytes) != bytes.size()) throw EFileError(f.fileName() + ": " + f.errorString());
+        }
+        fill_ = 0;
+    }
+
+    void closeHour() {
+        flush();
+        for (int c = 0; c < channels_; ++c) {
+            QFile& f = *files_[c];
+            if (f.isOpen()) {
+                if (!f.flush()) throw EFileError(f.fileName() + ": " + f.errorString());
+                f.close();
+            }
+            say(HourFileReportLine(c + 1, QFile(f.fileName()).size(), headerBytes_));
+        }
+    }
+
+private:
+    void say(const QString& s) {
+        if (hooks_.report) hooks_.report(s);
+    }
+    void msg(const QString& s) {
+        if (hooks_.message) hooks_.message(s);
+    }
+
+    int channels_;
+    QStringList lines_;
+    const ConversionHooks& hooks_;
+    int64_t headerBytes_;
+    std::vector<std::unique_ptr<QFile>> files_;
+    std::vector<std::vector<float>> buffers_;
+    int fill_ = 0;
+};
+
+} // namespace
+
+QString HourFileReportLine(int channel, int64_t fileSize, int64_t headerBytes) {
+    const int64_t data = fileSize - headerBytes;
+    return Format("  Chan %d: Samples in file = %.0f (data=%d-%d=%d bytes)", channel, data / 4.0,
+                  fileSize, headerBytes, data);
+}
+
+bool ConvertPrimaryFile(const QString& primaryPath, int channels, double sampleRate,
+                        const QStringList& headerLines, const ConversionHooks& hooks) {
+    QStringList lines = headerLines;
+    while (lines.size() < 3) lines << QString();
+    lines = lines.mid(0, 3);
+    TPrimaryReader reader;
+    try {
+        if (channels < 1) throw EZorError(Format("Bad number of channels: %d", channels));
+        if (!(sampleRate > 0)) throw EZorError(Format("Bad sample rate: %f", sampleRate));
+        if (!reader.Open(primaryPath, channels)) throw EFileError(reader.ErrorText());
+        if (hooks.started) hooks.started(reader.Frames());
+        HourWriter out(channels, lines, hooks);
+        int hour = 1;
+        int64_t inHour = 0, total = 0;
+        out.startHour(primaryPath, hour);
+        std::vector<float> values;
+        for (;;) {
+            const int64_t frames = reader.ReadPiece(values);
+            if (frames < 0) throw EFileError(reader.ErrorText());
+            if (frames == 0) break;
+            for (int64_t k = 0; k < frames; ++k) {
+                // The hour ends at the first frame whose time in the hour is 3600 s or more.
+                if (double(inHour) / sampleRate >= 3600.0) {
+                    out.closeHour();
+                    inHour = 0;
+                    ++hour;
+                    out.startHour(primaryPath, hour);
+                }
+                out.add(values.data() + k * channels);
+                ++inHour;
+                ++total;
+            }
+            if (hooks.progress) hooks.progress(total);
+        }
+        out.closeHour();
+        if (hooks.report) hooks.report("Conversion done");
+        reader.Close();
+        return true;
+    } catch (const std::exception& e) {
+        reader.Close();
+        if (hooks.message) hooks.message(Format("Error during conversion: %s", ExceptionText(e)));
+        return false;
+    }
+}
