@@ -24,7 +24,6 @@ class QPushButton;
 class QSlider;
 class QTableWidget;
 class QToolButton;
-class THourTrack;
 
 enum class TDetailMode { Raw, Processed };
 enum class TProcessing { None, Smooth, Filter };
@@ -138,7 +137,7 @@ public:
     QCustomPlot* chHour = nullptr;
     QCPGraph* grHour = nullptr;
     QCPItemRect* cbFrameBand = nullptr;
-    THourTrack* pbHourTrack = nullptr;
+    QWidget* pbHourTrack = nullptr; // the strip under the hour chart
     QLabel* labTime = nullptr;
     QToolButton* bnInspectHour = nullptr;
 
