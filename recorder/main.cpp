@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     SetDialogs(&dialogs);
     const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    TfrmMain w(shift);
+    TfrmMain w(shift, app.arguments());
     w.show();
     const int rc = app.exec();
     SetDialogs(nullptr);

@@ -1,38 +1,308 @@
 #include "RecorderMain.h"
 
 #include "About.h"
+#include "Clock.h"
+#include "Dialogs.h"
 #include "FormPlacement.h"
+#include "FrmInfo.h"
+#include "FrmMessage.h"
+#include "FrmOptions.h"
+#include "HourFile.h"
+#include "Inspect.h"
+#include "Numbers.h"
 #include "Paths.h"
+#include "SimDataq.h"
+#include "Terminal.h"
 #include "ZorApplication.h"
+#include "acqclasses.h"
 
-#include <QEvent>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
 
-TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent) : QMainWindow(parent) {
+#include <csignal>
+
+namespace {
+constexpr int kMeasurementHeight = 118;
+constexpr int kProgressHeight = 46;
+constexpr int kDetailHeight = 210;
+constexpr int kScaleHeight = 40;
+constexpr int kCommentLeft = 330;
+
+const char* kStartIdleStyle = "QPushButton { background-color: lime; font-weight: bold; }";
+const char* kStartDisabledStyle = "QPushButton { background-color: silver; font-weight: bold; }";
+const char* kStopStyle = "QPushButton { background-color: red; color: white; font-weight: bold; }";
+
+// A white area painted by the strip painters of the live display.
+QWidget* PaintBox(QWidget* parent, const QString& name) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    w->setPalette(p);
+    return w;
+}
+
+QPixmap SignPicture(const QString& sign) {
+    QPixmap pm(20, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f = p.font();
+    f.setPixelSize(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, sign);
+    return pm;
+}
+
+bool ShiftHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
+} // namespace
+
+QPixmap TfrmMain::PlusMinusPicture() { return SignPicture(QString(QChar(0x00B1))); }
+QPixmap TfrmMain::MinusPlusPicture() { return SignPicture(QString(QChar(0x2213))); }
+
+TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent) {
     setWindowTitle("Trisken");
     setMinimumSize(1024, 718);
     resize(1024, 718);
     auto* central = new QWidget(this);
     setCentralWidget(central);
+    buildMeasurementGroup();
+    buildProgressPanel();
+    buildDetailPanel();
+    pnCharts = new QWidget(central);
+    pnCharts->setObjectName("pnCharts");
+    pnCharts->installEventFilter(this);
+    auto* l = new QVBoxLayout(central);
+    l->setContentsMargins(4, 4, 4, 0);
+    l->setSpacing(2);
+    l->addWidget(gbMeasurement);
+    l->addWidget(pnProgress);
+    l->addWidget(pnDetail);
+    l->addWidget(pnCharts, 1);
+    buildStatusBar();
 
+    demoTimer = new QTimer(this);
+    timerChanInfo = new QTimer(this);
+    timerChanInfo->setInterval(4000);
+
+    // The other windows of the program, in the order they are made.
+    frmInfo = new TfrmInfo;
+    frmMessage = new TfrmMessage;
+    plusMinus_ = PlusMinusPicture();
+    minusPlus_ = MinusPlusPicture();
+    dataqSdk_ = std::make_unique<TSimulatedDataq>();
+
+    if (!shiftHeld) {
+        Options.Load(SettingsFileName());
+        RestoreFormPlacement(this, "frmMain");
+        resize(std::max(width(), minimumWidth()), std::max(height(), minimumHeight()));
+    }
+    FormResize();
+    edRecTime->setText(Format("%.2f", 0.01));
+
+    const TCommandLine cl = ParseCommandLine(arguments);
+    if (cl.test) {
+        edFile->setText("xx");
+        edComment2->setText("Comment 2");
+        edComment3->setText("Comment 3");
+    }
+    Logs.level = cl.logLevel;
+    Logs.logComm = cl.logComm;
+    if (Logs.level != 0) Dialogs().showMessage(Format("Logging enabled, level=%d", Logs.level));
+
+    labSelChan->setText("Ch1");
+    for (auto* w : findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) w->setToolTipDuration(6000);
+    connect(edRecTime, &QLineEdit::textChanged, this, &TfrmMain::edRecTimeChange);
+}
+
+TfrmMain::~TfrmMain() {
+    if (sampler_) sampler_->StopAcquisition();
+    demoTimer->stop();
+    timerChanInfo->stop();
+    dataqSdk_->DetachEvents();
+    RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });
+    if (sampler_) sampler_->AttachControl(nullptr);
+    sampler_.reset();
+    delete frmMessage;
+    delete frmInfo;
+}
+
+// ---- building the window ----
+
+void TfrmMain::buildMeasurementGroup() {
+    gbMeasurement = new QGroupBox("Measurement", this);
+    gbMeasurement->setFixedHeight(kMeasurementHeight);
+    gbMeasurement->installEventFilter(this);
+    auto* g = gbMeasurement;
+    labFile = new QLabel("File", g);
+    labFile->setGeometry(8, 18, 310, 16);
+    edFile = new QLineEdit(g);
+    edFile->setGeometry(8, 36, 200, 24);
+    edFile->setAccessibleName("File");
+    bnSelectFolder = new QToolButton(g);
+    bnSelectFolder->setText("...");
+    bnSelectFolder->setToolTip("Select other folder");
+    bnSelectFolder->setAccessibleName("Select other folder");
+    bnSelectFolder->setGeometry(210, 36, 26, 24);
+    bnOpenFile = new QToolButton(g);
+    bnOpenFile->setText(QString(QChar(0x25B8)));
+    bnOpenFile->setToolTip("Open file for separate conversion");
+    bnOpenFile->setAccessibleName("Open file for separate conversion");
+    bnOpenFile->setGeometry(238, 40, 16, 16);
+    labRecTime = new QLabel("Recording time", g);
+    labRecTime->setGeometry(8, 66, 100, 16);
+    edRecTime = new QLineEdit(g);
+    edRecTime->setGeometry(8, 84, 70, 24);
+    edRecTime->setAccessibleName("Recording time");
+    labHours = new QLabel("hours", g);
+    labHours->setGeometry(84, 88, 40, 16);
+    bnStartMeas = new QPushButton("START", g);
+    bnStartMeas->setGeometry(160, 68, 120, 40);
+    bnStartMeas->setStyleSheet(kStartIdleStyle);
+
+    labComments = new QLabel("Comments", g);
+    labComments->setGeometry(kCommentLeft - 22, 18, 80, 16);
+    const char* numbers[] = {"1:", "2:", "3:"};
+    QLabel** labels[] = {&labComment1, &labComment2, &labComment3};
+    QLineEdit** edits[] = {&edComment1, &edComment2, &edComment3};
+    for (int i = 0; i < 3; ++i) {
+        *labels[i] = new QLabel(numbers[i], g);
+        (*labels[i])->setGeometry(kCommentLeft - 22, 40 + i * 24, 20, 16);
+        *edits[i] = new QLineEdit(g);
+        (*edits[i])->setGeometry(kCommentLeft, 36 + i * 24, 400, 22);
+        (*edits[i])->setMaxLength(80);
+        (*edits[i])->setAccessibleName(QString("Comment line %1").arg(i + 1));
+    }
+    labComment1->setEnabled(false);
+    edComment1->setReadOnly(true);
+    QPalette p = edComment1->palette();
+    p.setColor(QPalette::Base, QColor(0xd4, 0xd0, 0xc8));
+    p.setColor(QPalette::Text, Qt::red);
+    edComment1->setPalette(p);
+
+    connect(bnStartMeas, &QPushButton::clicked, this, &TfrmMain::bnStartMeasClick);
+    connect(bnSelectFolder, &QToolButton::clicked, this,
+            [this] { bnSelectFolderClick(ShiftHeld()); });
+    connect(bnOpenFile, &QToolButton::clicked, this, &TfrmMain::bnOpenFileClick);
+}
+
+void TfrmMain::buildProgressPanel() {
+    pnProgress = new QWidget(this);
+    pnProgress->setFixedHeight(kProgressHeight);
+    pnProgress->installEventFilter(this);
+    struct Box {
+        QLabel** label;
+        QLineEdit** edit;
+        const char* caption;
+        const char* hint;
+        int width;
+    } boxes[] = {{&labRecTimeHMS, &edRecTimeHMS, "Recording time", "hh:mm:ss", 110},
+                 {&labRecStarted, &edRecStarted, "Recording started", "", 170},
+                 {&labRecProgress, &edRecProgress, "Recording progress", "(hh:mm:ss", 110},
+                 {&labRecEnds, &edRecEnds, "Recording ends", "", 170}};
+    for (const auto& b : boxes) {
+        *b.label = new QLabel(b.caption, pnProgress);
+        *b.edit = new QLineEdit(pnProgress);
+        (*b.edit)->setReadOnly(true);
+        (*b.edit)->resize(b.width, 22);
+        (*b.edit)->setAccessibleName(b.caption);
+        (*b.label)->resize(b.width, 16);
+        if (*b.hint) {
+            (*b.edit)->setToolTip(b.hint);
+            (*b.edit)->setAccessibleDescription(b.hint);
+        }
+    }
+}
+
+void TfrmMain::buildDetailPanel() {
+    pnDetail = new QWidget(this);
+    pnDetail->setFixedHeight(kDetailHeight);
+    Chart1 = new QCustomPlot(pnDetail);
+    Chart1->setBackground(Qt::white);
+    Chart1->legend->setVisible(false);
+    Chart1->xAxis->setLabel("Time (sec)");
+    Chart1->xAxis->grid()->setPen(QPen(QColor(0xc0, 0xc0, 0xc0)));
+    Chart1->yAxis->grid()->setPen(QPen(QColor(0xc0, 0xc0, 0xc0)));
+    Chart1->xAxis->setRange(0, 10);
+    Chart1->yAxis->setRange(-5, 5);
+    Series1 = Chart1->addGraph();
+    Series1->setName("Details");
+    Series1->setPen(QPen(Qt::black));
+    labSelChan = new QLabel("Ch1", Chart1);
+    labSelChan->move(60, 8);
+    labSelChan->setStyleSheet("font-weight: bold;");
+
+    rgTimeAxis = new QGroupBox("Time axis", pnDetail);
+    rbTimeAxis10s = new QRadioButton("10 sec", rgTimeAxis);
+    rbTimeAxis1min = new QRadioButton("1 min", rgTimeAxis);
+    rbTimeAxis10s->setChecked(true);
+    auto* lt = new QVBoxLayout(rgTimeAxis);
+    lt->addWidget(rbTimeAxis10s);
+    lt->addWidget(rbTimeAxis1min);
+    bnInspect = new QPushButton("Inspect", pnDetail);
+    bnInspect->setToolTip("Inspect the last 90 seconds");
+    bnInspect->setAccessibleDescription("Inspect the last 90 seconds");
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(rgTimeAxis);
+    side->addWidget(bnInspect);
+    side->addStretch();
+    auto* l = new QHBoxLayout(pnDetail);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(Chart1, 1);
+    l->addLayout(side);
+
+    connect(rbTimeAxis10s, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) rgTimeAxisClick();
+    });
+    connect(rbTimeAxis1min, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) rgTimeAxisClick();
+    });
+    connect(bnInspect, &QPushButton::clicked, this, &TfrmMain::bnInspectClick);
+}
+
+void TfrmMain::buildStatusBar() {
     auto pane = [this](const QString& text, const QString& hint, int width) {
         auto* l = new QLabel(text, this);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
-        l->setToolTip(hint);
-        l->setAccessibleDescription(hint);
+        if (!hint.isEmpty()) {
+            l->setToolTip(hint);
+            l->setAccessibleDescription(hint);
+        }
         if (width > 0) l->setMinimumWidth(width);
         l->installEventFilter(this);
         return l;
     };
+    gsInvert = pane(QString(), QString(), 26);
+    gsInvert->setAccessibleName("Signal polarity");
     spCount = pane("0 (0)", "Number of samples (processing time)", 90);
     spOverruns = pane("Overruns: ?", QString(), 100);
-    spVersion = pane(ProgramShortForm(), "Click to show application info", 0);
+    spVersion = pane(QString(), "Click to show application info", 170);
     spInfo = pane(QString(), "Click to show log window", 0);
-    spDevice = pane("?", "Click to select recording device", 120);
+    spDevice = pane("?", "Click to select recording device", 150);
     spOptions = pane("Options", "Click to show program options", 60);
+    statusBar()->addWidget(gsInvert);
     statusBar()->addWidget(spCount);
     statusBar()->addWidget(spOverruns);
     statusBar()->addWidget(spVersion);
@@ -40,23 +310,442 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent) : QMainWindow(pare
     statusBar()->addWidget(spDevice);
     statusBar()->addWidget(spOptions);
 
-    if (!skipStoredPlacement) {
-        RestoreFormPlacement(this, "frmMain");
-        resize(std::max(width(), minimumWidth()), std::max(height(), minimumHeight()));
+    pmVersion = new QMenu(this);
+    miShowAppInfo = pmVersion->addAction("Show application information");
+    miShowMeasLog = pmVersion->addAction("Show measurement log");
+    miShowOrvanSettings = pmVersion->addAction("Show Orvan8d settings");
+    miSettings = pmVersion->addAction("Settings");
+    miSettings->setVisible(false);
+    connect(miShowAppInfo, &QAction::triggered, this, &TfrmMain::spVersionClick);
+    connect(miShowMeasLog, &QAction::triggered, this, [this] { miShowMeasLogClick(ShiftHeld()); });
+    connect(miSettings, &QAction::triggered, this, &TfrmMain::spOptionsClick);
+    connect(pmVersion, &QMenu::aboutToShow, this, [this] {
+        miShowOrvanSettings->setEnabled(sampler_ && sampler_->IsOrvan());
+    });
+}
+
+// ---- layout ----
+
+void TfrmMain::FormResize() {
+    // The progress boxes spread evenly over the panel, each label above its box.
+    QLineEdit* boxes[] = {edRecTimeHMS, edRecStarted, edRecProgress, edRecEnds};
+    QLabel* labels[] = {labRecTimeHMS, labRecStarted, labRecProgress, labRecEnds};
+    int sum = 0;
+    for (auto* b : boxes) sum += b->width();
+    const int g = (pnProgress->width() - sum) / 4;
+    int x = g / 2;
+    for (int i = 0; i < 4; ++i) {
+        boxes[i]->move(x, 20);
+        labels[i]->move(x, 2);
+        x += boxes[i]->width() + g;
+    }
+    for (auto* e : {edComment1, edComment2, edComment3})
+        e->resize(std::max(40, gbMeasurement->width() - e->x() - 8), e->height());
+    layoutStrips();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TfrmMain::BuildStrips(int channels) {
+    for (auto* w : pnCharts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete w;
+    strips_ = std::max(0, channels);
+    auto* scale = new QWidget(pnCharts);
+    scale->setObjectName("pnChart_Scale");
+    auto* ls = new QVBoxLayout(scale);
+    ls->setContentsMargins(0, 0, 0, 0);
+    ls->addWidget(PaintBox(scale, "pbChart_Scale"));
+    static const QColor colours[] = {Qt::black, Qt::blue, Qt::red, QColor(0, 128, 0)};
+    for (int k = strips_; k >= 1; --k) {
+        auto* panel = new QFrame(pnCharts);
+        panel->setObjectName(Format("pnChart_%d", k));
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setProperty("tag", k);
+        auto* bn = new QPushButton(Format("ch%d", k), panel);
+        bn->setObjectName(Format("bnChart_%d", k));
+        bn->setFixedWidth(28);
+        bn->setProperty("tag", k);
+        bn->setAccessibleName(Format("Show channel %d in detail", k));
+        QPalette p = bn->palette();
+        p.setColor(QPalette::ButtonText, colours[(k - 1) % 4]);
+        bn->setPalette(p);
+        connect(bn, &QPushButton::clicked, this, [this, k] { bnChartClick(k); });
+        auto* pb = PaintBox(panel, Format("pbChart_%d", k));
+        pb->setProperty("tag", k);
+        auto* l = new QHBoxLayout(panel);
+        l->setContentsMargins(1, 1, 1, 1);
+        l->setSpacing(1);
+        l->addWidget(bn, 0, Qt::AlignVCenter);
+        l->addWidget(pb, 1);
+    }
+    layoutStrips();
+    for (auto* w : pnCharts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        w->show();
+}
+
+void TfrmMain::layoutStrips() {
+    if (!pnCharts) return;
+    const int w = pnCharts->width();
+    const int h = strips_ > 0 ? (pnCharts->height() - kScaleHeight) / strips_ : 0;
+    for (int k = 1; k <= strips_; ++k)
+        if (auto* p = pnCharts->findChild<QWidget*>(Format("pnChart_%d", k)))
+            p->setGeometry(0, (k - 1) * h, w, h);
+    if (auto* s = pnCharts->findChild<QWidget*>("pnChart_Scale"))
+        s->setGeometry(0, strips_ * h, w, kScaleHeight);
+}
+
+// ---- start-up ----
+
+void TfrmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // Without a window manager the window may never be activated; the first show stands in.
+    if (!activated_) QTimer::singleShot(0, this, &TfrmMain::FormActivate);
+}
+
+void TfrmMain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TfrmMain::FormActivate() {
+    if (activated_) return;
+    activated_ = true;
+    bnStartMeas->setEnabled(true);
+    bnStartMeas->setStyleSheet(kStartIdleStyle);
+    const QString dir = DataDirectory();
+    if (!QDir(dir).exists()) {
+        Logs.startup << "Data directory does no exist: " + dir;
+        if (QDir().mkpath(dir)) {
+            Logs.startup << "Data directory created: " + dir;
+        } else {
+            Logs.startup << "Failed to create data directory: " + dir;
+            bnStartMeas->setEnabled(false);
+            bnStartMeas->setStyleSheet(kStartDisabledStyle);
+            Dialogs().showMessage("Failed to create data directory: " + dir + "\r" +
+                                      "START button has been disabled.",
+                                  MsgKind::Error);
+        }
+    }
+    for (auto* e : {edRecTimeHMS, edRecStarted, edRecProgress, edRecEnds}) e->setText("---");
+    spVersion->setText(ProgramShortForm());
+    Logs.startup << spVersion->text();
+
+    spDevice->setText("?");
+    Status("Check for supported devices");
+    frmMessage->ShowMessage("Check for supported devices");
+    CheckDevices();
+    frmMessage->CloseMessage();
+    if (sampler_ && sampler_->IsDataqDevice()) processCheck();
+    if (C > 0) BuildStrips(C);
+    Status(sampler_ && sampler_->IsDemoSource() ? "Ready to measure (demo)" : "Ready to measure");
+
+    Logs.startup << "Initialization done";
+    spCount->setText("0 (0)");
+    updateOverrunPane();
+    RefreshComment1();
+    updateDataDirectoryTexts();
+    updateInvertPane();
+}
+
+void TfrmMain::CheckDevices() {
+    QStringList& r = Logs.deviceReport;
+    r.clear();
+    const int n = Dataq.Enumerate();
+    if (n == 1) {
+        r << "No real device found, drivers may need to be installed:"
+          << "  * DATAQ driver CD (USB and virtual serial port)"
+          << "  * Device driver and ActiveX, e.g. new170.exe"
+          << "  * FTDI driver in case of Orvan8d";
+        Status("No DATAQ or Orvan8d device found.");
+    }
+    r << " " << "Devices detected:";
+    for (int i = 0; i < n; ++i) {
+        const QString model = Dataq.ModelId(i);
+        if (model.isEmpty()) continue;
+        r << Format("  Device name : %s", Dataq.DeviceName(i))
+          << Format("  Device ID   : %s", model) << Format("  COM port    : %s", Dataq.PortName(i))
+          << Format("  Max channels: %d", TSampler::MaxChannels(model));
+        QString variant = Dataq.ModelVariant(i);
+        const bool pgl = PglModelFor(model, variant, Options.AlwaysDI710UL);
+        if (TSampler::IsDI710(model) && Options.AlwaysDI710UL) variant = "PGL (forced)";
+        const int g = TSampler::DefaultGainCode(model, pgl);
+        r << Format("  Range       : +/- %.2f V (%d)", RangeVolts(g, pgl),
+                    TSampler::IsDI155(model) ? g - 100 : g);
+        if (!TSampler::IsDemo(model) && !TSampler::IsOrvan8d(model)) {
+            const int port = Dataq.PortNumber(i);
+            r << Format("  Serial num  : %s", Dataq.ReadSerial && port > 0 ? Dataq.ReadSerial(port)
+                                                                             : QString())
+              << Format("  Model       : %s", variant);
+        }
+        r << " ";
+    }
+    const int chosen = n > 1 ? 1 : 0;
+    const QString model = Dataq.ModelId(chosen);
+    QString caption = Dataq.DeviceName(chosen);
+    if (chosen != 0 && HasModelVariant(model)) caption += "/" + Dataq.ModelVariant(chosen);
+    spDevice->setText(caption);
+    ChooseDevice(chosen, Options.ChannelsForModel(model));
+}
+
+void TfrmMain::ChooseDevice(int i, int channels) {
+    const QString model = Dataq.ModelId(i);
+    const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
+    if (sampler_) sampler_->AttachControl(nullptr);
+    sampler_ = std::make_unique<TSampler>(Dataq.PortName(i), 38400, model);
+    sampler_->AttachControl(dataqSdk_.get());
+    sampler_->PglModel = pgl;
+    for (int k = 0; k < channels; ++k) sampler_->SetChannel(k, k, sampler_->DefaultGainCode());
+    C = std::max(0, channels);
+    if (sampler_->IsOrvan())
+        timerChanInfo->start();
+    else
+        timerChanInfo->stop();
+    updateOverrunPane();
+}
+
+void TfrmMain::processCheck() {
+    const QString p = DataqPortProcessName(sampler_ ? sampler_->PortNumber() : 1);
+    Status("Checking process: " + p);
+    Logs.deviceReport << "Checking process: " + p;
+    const int64_t pid = ProcessIdByName(p);
+    if (pid == 0) {
+        Logs.deviceReport << "Not found - OK";
+        return;
+    }
+    Logs.deviceReport << Format("Found %s, PID=%d", p, pid);
+    ::kill(pid_t(pid), SIGTERM);
+    QThread::msleep(250);
+    Logs.deviceReport << (ProcessIdByName(p) != 0 ? "Process close failed" : "Process closed");
+}
+
+// ---- status, logs, texts ----
+
+void TfrmMain::Status(const QString& text, bool addToLog) {
+    spInfo->setText(text);
+    spInfo->repaint();
+    if (addToLog) AddToMeasLog(text);
+}
+
+void TfrmMain::StampedStatus(const QString& text, bool addToLog) {
+    Status(QLocale().toString(Clock().now().time(), QLocale::LongFormat) + "> " + text);
+    if (addToLog) AddToMeasLog(text);
+}
+
+void TfrmMain::AddToMeasLog(const QString& text) { Logs.measurement << text; }
+
+void TfrmMain::ShowMeasurementLog(bool keepText) {
+    if (!keepText) frmInfo->Clear();
+    QStringList lines;
+    Logs.Dump(lines);
+    frmInfo->AddLines(lines);
+    frmInfo->ShowInfo();
+}
+
+void TfrmMain::WriteLogFile() {
+    frmInfo->Clear();
+    QStringList lines;
+    Logs.Dump(lines);
+    frmInfo->AddLines(lines);
+    frmInfo->SaveToFile(LogFilePath(edFile->text()));
+}
+
+double TfrmMain::RecordingHours() const {
+    double h = 0;
+    return ParseLocaleFloat(edRecTime->text(), h) ? h : 0;
+}
+
+void TfrmMain::RefreshComment1(const QDateTime& start) {
+    edComment1->setText(
+        CommentLine1(start.isValid() ? start : Clock().now(), RecordingHours(), fs));
+}
+
+void TfrmMain::updateOverrunPane() {
+    spOverruns->setText(sampler_ ? Format("Overruns: %d", sampler_->Overruns) : QString("?"));
+}
+
+void TfrmMain::updateInvertPane() {
+    gsInvert->setPixmap(Options.InvertSignal ? minusPlus_ : plusMinus_);
+    gsInvert->setToolTip(Options.InvertSignal ? "Signal inverted" : "Signal not inverted");
+}
+
+void TfrmMain::updateDataDirectoryTexts() {
+    const QString dir = DataDirectory();
+    labFile->setText("File (directory: " + dir + ")");
+    edFile->setToolTip(QString("Data directory") + ": " + dir);
+}
+
+void TfrmMain::SetRecordingState(bool recording) {
+    recording_ = recording;
+    bnStartMeas->setText(recording ? "STOP" : "START");
+    bnStartMeas->setStyleSheet(recording ? kStopStyle : kStartIdleStyle);
+    for (QWidget* w : std::initializer_list<QWidget*>{edFile, edRecTime, edComment2, edComment3})
+        w->setEnabled(!recording);
+    statusBar()->setSizeGripEnabled(!recording);
+    if (recording)
+        setFixedSize(size());
+    else {
+        setMinimumSize(1024, 718);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    setWindowFlag(Qt::WindowCloseButtonHint, !recording);
+    if (isVisible()) show(); // changing the flags hides the window
+}
+
+bool TfrmMain::IsRecording() const { return recording_ || (sampler_ && sampler_->Running); }
+
+// ---- actions ----
+
+void TfrmMain::bnStartMeasClick() {
+    // The recording run hooks in here: start checks, primary file, engine, data handler.
+}
+
+void TfrmMain::edRecTimeChange() {
+    RefreshComment1();
+    if (auto* s = pnCharts->findChild<QWidget*>("pbChart_Scale")) s->update();
+}
+
+void TfrmMain::bnSelectFolderClick(bool shift) {
+    if (shift) return bnOpenFileClick();
+    const QString current = DataDirectory();
+    const QString dir =
+        Dialogs().selectFolder("Select data directory", QDir(current).exists() ? current : "");
+    if (dir.isEmpty()) return;
+    if (!QFileInfo(dir).isDir()) {
+        Dialogs().showMessage(Format("\"%s\" is an invalid path", dir), MsgKind::Error);
+        return;
+    }
+    SetDataDirectory(QDir::toNativeSeparators(dir));
+    updateDataDirectoryTexts();
+    if (!bnStartMeas->isEnabled()) {
+        bnStartMeas->setEnabled(true);
+        bnStartMeas->setStyleSheet(kStartIdleStyle);
     }
 }
 
-TfrmMain::~TfrmMain() {
-    RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });
+void TfrmMain::bnOpenFileClick() {
+    // Opening an existing primary file for conversion hooks in here.
 }
 
 void TfrmMain::spVersionClick() { ShowAbout(this); }
 
+void TfrmMain::spInfoClick() { frmInfo->ShowInfo(); }
+
+void TfrmMain::miShowMeasLogClick(bool shift) { ShowMeasurementLog(shift); }
+
+void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
+    if (IsRecording()) return;
+    if (modifiers & Qt::ShiftModifier) {
+        TfrmTerm term(sampler_ ? sampler_->PortNumber() : 0, this);
+        term.exec();
+        return;
+    }
+    // Ctrl: the amplifier information window; otherwise the device selection window. Both
+    // come with device enumeration.
+}
+
+void TfrmMain::spOptionsClick() {
+    if (IsRecording()) return;
+    TfrmOptions dlg(Options, sampler_ ? sampler_->ModelId() : QString(), this);
+    if (ExecOptions(dlg) != QDialog::Accepted) return;
+    fs = Options.SampleRate;
+    RefreshComment1();
+    updateInvertPane();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CheckDevices();
+    if (C > 0) BuildStrips(C);
+    QApplication::restoreOverrideCursor();
+    Options.Save(SettingsFileName());
+}
+
+int TfrmMain::ExecOptions(TfrmOptions& dlg) {
+    return OptionsDialogRunner ? OptionsDialogRunner(dlg) : dlg.exec();
+}
+
+void TfrmMain::rgTimeAxisClick() {
+    const bool oneMinute = rbTimeAxis1min->isChecked();
+    const double w = oneMinute ? 60 : 10;
+    const double step = oneMinute ? 10 : 1;
+    double m = Chart1->xAxis->range().lower;
+    if (Series1->dataCount() > 0) {
+        const double last = (Series1->data()->constEnd() - 1)->key;
+        while (m > 0 && last + step < m + w) m -= step;
+        if (m < 0) m = 0;
+    }
+    Chart1->xAxis->setRange(m, m + w);
+    Chart1->xAxis->ticker()->setTickCount(int(w / step));
+    Chart1->replot();
+}
+
+void TfrmMain::bnInspectClick() {
+    if (Series1->dataCount() == 0) return;
+    try {
+        const double tl = (Series1->data()->constEnd() - 1)->key;
+        const double t0 = tl < 90 ? 0 : tl - 90;
+        const QCPRange x = Chart1->xAxis->range();
+        const QCPRange y = Chart1->yAxis->range();
+        // The last run's file without its extension, the time axis range, the extension.
+        const QFileInfo fi(LastPrimaryFile);
+        const QString ext = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
+        const QString base = LastPrimaryFile.left(LastPrimaryFile.size() - ext.size());
+        const QString title = base + Format("_%.0f_%.0f%s", x.lower, x.upper, ext);
+        auto* w = new TfrmInspect;
+        w->LoadFromChart(title, Chart1, 0, true, nullptr, t0, tl, false, y.lower, y.upper);
+        w->show();
+    } catch (const std::exception& e) {
+        Dialogs().showMessage("Error creating chart: " + ExceptionText(e), MsgKind::Error);
+    }
+}
+
+void TfrmMain::bnChartClick(int channel) {
+    // Until points are held only the displayed channel and its label change.
+    DisplayedChannel = channel;
+    labSelChan->setText(Format("Ch%d", channel));
+}
+
+// ---- window events ----
+
 bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
-    if (o == spVersion && e->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-        spVersionClick();
-        return true;
+    if (e->type() == QEvent::Resize && (o == gbMeasurement || o == pnProgress || o == pnCharts)) {
+        FormResize();
+        return false;
+    }
+    if (e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (o == spVersion && me->button() == Qt::RightButton) {
+            const QPoint at(spVersion->mapTo(statusBar(), QPoint(0, 0)).x(), 0);
+            pmVersion->popup(statusBar()->mapToGlobal(at));
+            return true;
+        }
+        if (me->button() != Qt::LeftButton) return QMainWindow::eventFilter(o, e);
+        if (o == spVersion) {
+            spVersionClick();
+            return true;
+        }
+        if (o == spInfo) {
+            spInfoClick();
+            return true;
+        }
+        if (o == spDevice) {
+            spDeviceClick(me->modifiers());
+            return true;
+        }
+        if (o == spOptions) {
+            spOptionsClick();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(o, e);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+    if (IsRecording()) {
+        e->ignore();
+        return;
+    }
+    frmInfo->hide();
+    frmMessage->hide();
+    QMainWindow::closeEvent(e);
 }

@@ -1,16 +1,393 @@
+// The recorder's main window: start-up, command line, first activation, the status bar, the
+// options action, the folder button, the logs and the close rules.
+
+#include "Clock.h"
+#include "Dialogs.h"
+#include "FrmInfo.h"
+#include "FrmMessage.h"
+#include "FrmOptions.h"
+#include "HourFile.h"
+#include "MyStRegIni.h"
 #include "Paths.h"
 #include "RecorderMain.h"
 #include "TestSupport.h"
+#include "acqclasses.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QTimer>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
-TEST(RecorderMain, CaptionAndVersionPane) {
-    ScopedProgramFolder folder;
-    SetProgramIdentity(kRecorderIdentity);
-    TfrmMain w(false);
+namespace {
+struct ScopedManualClock : ManualClock {
+    ScopedManualClock() { SetClock(this); }
+    ~ScopedManualClock() override { SetClock(nullptr); }
+};
+
+// Program folder, data directory, dialogs and clock of one test.
+struct MainFixture : ::testing::Test {
+    ScopedProgramFolder program;
+    TempFolder data;
+    ScopedScriptedDialogs dialogs;
+    ScopedManualClock clock;
+    QString dataDir;
+
+    MainFixture() {
+        SetProgramIdentity(kRecorderIdentity);
+        dataDir = QDir::toNativeSeparators(data.path() + "/ZOR_data");
+        SetDataDirectory(dataDir);
+    }
+    void writeSettings(const QString& section, const QList<QPair<QString, QString>>& keys) {
+        TStRegIni ini(SettingsFileName());
+        ini.SetCurrentSection(section);
+        for (const auto& [k, v] : keys) ini.WriteString(k, v);
+    }
+};
+} // namespace
+
+TEST_F(MainFixture, FirstActivationWithTheDemoSource) {
+    TfrmMain w(false, {"rekorda"});
     EXPECT_EQ(w.windowTitle(), "Trisken");
-    EXPECT_EQ(w.spVersion->text(), "Trisken v01.34 (08-04-2020)");
     EXPECT_GE(w.width(), 1024);
     EXPECT_GE(w.height(), 718);
+    EXPECT_EQ(w.edRecTime->text(), "0.01");
+    EXPECT_EQ(w.labSelChan->text(), "Ch1");
+    ASSERT_FALSE(QDir(dataDir).exists());
+
+    w.FormActivate();
+    EXPECT_TRUE(QDir(dataDir).exists());
+    EXPECT_EQ(w.Logs.startup,
+              QStringList({"Data directory does no exist: " + dataDir,
+                           "Data directory created: " + dataDir, "Trisken v01.34 (08-04-2020)",
+                           "Initialization done"}));
+    EXPECT_TRUE(w.bnStartMeas->isEnabled());
+    EXPECT_EQ(w.bnStartMeas->text(), "START");
+    for (auto* e : {w.edRecTimeHMS, w.edRecStarted, w.edRecProgress, w.edRecEnds})
+        EXPECT_EQ(e->text(), "---");
+    EXPECT_EQ(w.spVersion->text(), "Trisken v01.34 (08-04-2020)");
+    EXPECT_EQ(w.spDevice->text(), "Demo device");
+    EXPECT_EQ(w.spInfo->text(), "Ready to measure (demo)");
+    EXPECT_EQ(w.spCount->text(), "0 (0)");
+    EXPECT_EQ(w.spOverruns->text(), "Overruns: 0");
+    EXPECT_EQ(w.edComment1->text(), "ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz");
+    EXPECT_EQ(w.labFile->text(), "File (directory: " + dataDir + ")");
+    EXPECT_EQ(w.edFile->toolTip(), "Data directory: " + dataDir);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // The device report of a computer without devices.
+    const QStringList& r = w.Logs.deviceReport;
+    ASSERT_GE(r.size(), 12);
+    EXPECT_EQ(r.mid(0, 4), QStringList({"No real device found, drivers may need to be installed:",
+                                        "  * DATAQ driver CD (USB and virtual serial port)",
+                                        "  * Device driver and ActiveX, e.g. new170.exe",
+                                        "  * FTDI driver in case of Orvan8d"}));
+    EXPECT_EQ(r.mid(4), QStringList({" ", "Devices detected:", "  Device name : Demo device",
+                                     "  Device ID   : Demo", "  COM port    : Demo port",
+                                     "  Max channels: 4", "  Range       : +/- 5.00 V (1)", " "}));
+
+    // One engine for the demo source with four channels, and one strip each.
+    ASSERT_NE(w.Sampler(), nullptr);
+    EXPECT_TRUE(w.Sampler()->IsDemoSource());
+    EXPECT_EQ(w.Sampler()->ChannelCount, 4);
+    EXPECT_EQ(w.Sampler()->Control(), w.DataqSdk1());
+    EXPECT_EQ(w.C, 4);
+    EXPECT_EQ(w.StripCount(), 4);
+    auto* bn = w.pnCharts->findChild<QPushButton*>("bnChart_3");
+    ASSERT_NE(bn, nullptr);
+    EXPECT_EQ(bn->text(), "ch3");
+    EXPECT_NE(w.pnCharts->findChild<QWidget*>("pbChart_Scale"), nullptr);
+    EXPECT_FALSE(w.timerChanInfo->isActive());
+
+    // Later activations do nothing.
+    w.FormActivate();
+    EXPECT_EQ(w.Logs.startup.size(), 4);
+}
+
+TEST_F(MainFixture, DataDirectoryThatCannotBeMade) {
+    data.write("file", "x");
+    const QString bad = QDir::toNativeSeparators(data.file("file") + "/sub");
+    SetDataDirectory(bad);
+    TfrmMain w(false, {"rekorda"});
+    w.FormActivate();
+    EXPECT_FALSE(w.bnStartMeas->isEnabled());
+    EXPECT_EQ(dialogs.messages, QStringList{"Failed to create data directory: " + bad +
+                                            "\rSTART button has been disabled."});
+    EXPECT_EQ(w.Logs.startup[1], "Failed to create data directory: " + bad);
+
+    // A path the folder dialog hands back that is no folder is refused.
+    dialogs.fileAnswers = {data.file("nowhere"), data.path()};
+    w.bnSelectFolderClick(false);
+    EXPECT_EQ(dialogs.messages.last(), "\"" + data.file("nowhere") + "\" is an invalid path");
+    EXPECT_FALSE(w.bnStartMeas->isEnabled());
+    // A good folder enables START again and becomes the data directory.
+    w.bnSelectFolderClick(false);
+    EXPECT_TRUE(w.bnStartMeas->isEnabled());
+    EXPECT_EQ(DataDirectory(), QDir::toNativeSeparators(data.path()));
+    EXPECT_EQ(w.labFile->text(), "File (directory: " + QDir::toNativeSeparators(data.path()) + ")");
+    EXPECT_EQ(dialogs.log.filter("folder: ").first(), "folder: Select data directory");
+}
+
+TEST_F(MainFixture, StoredOptionsAndPlacementUnlessShift) {
+    writeSettings("Options", {{"NumChan_Demo", "2"}, {"InvertSignal", "1"}});
+    writeSettings("frmMain", {{"WinLeft", "10"}, {"WinTop", "10"}, {"WinWidth", "800"},
+                              {"WinHeight", "1200"}});
+    {
+        TfrmMain w(false, {"rekorda"});
+        EXPECT_EQ(w.width(), 1024); // raised to the minimum
+        w.FormActivate();
+        EXPECT_EQ(w.C, 2);
+        EXPECT_EQ(w.gsInvert->pixmap().toImage(), TfrmMain::MinusPlusPicture().toImage());
+    }
+    {
+        ScopedLocale comma(QLocale::German, QLocale::Germany);
+        TfrmMain w(true, {"rekorda"});
+        EXPECT_EQ(w.edRecTime->text(), "0,01");
+        w.FormActivate();
+        EXPECT_EQ(w.C, 4);
+        EXPECT_EQ(w.gsInvert->pixmap().toImage(), TfrmMain::PlusMinusPicture().toImage());
+    }
+}
+
+TEST_F(MainFixture, CommandLineSwitches) {
+    {
+        TfrmMain w(false, {"rekorda", "/TEST", "/LOGMEAS=2", "/LOGCOMM=1"});
+        EXPECT_EQ(w.edFile->text(), "xx");
+        EXPECT_EQ(w.edComment2->text(), "Comment 2");
+        EXPECT_EQ(w.edComment3->text(), "Comment 3");
+        EXPECT_EQ(w.Logs.level, 2);
+        EXPECT_TRUE(w.Logs.logComm);
+        EXPECT_EQ(dialogs.messages, QStringList{"Logging enabled, level=2"});
+    }
+    dialogs.messages.clear();
+    TfrmMain w(false, {"rekorda", "/LOGMEAS=x", "/LOGCOMM="});
+    EXPECT_EQ(w.Logs.level, 0);
+    EXPECT_TRUE(w.Logs.logComm);
+    EXPECT_EQ(w.edFile->text(), "");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    const TCommandLine c = ParseCommandLine({"rekorda", "/LOGMEAS=1", "other"});
+    EXPECT_EQ(c.logLevel, 1);
+    EXPECT_FALSE(c.test);
+    EXPECT_FALSE(c.logComm);
+}
+
+TEST_F(MainFixture, RecordingTimeRegeneratesCommentLine1) {
+    TfrmMain w(false, {"rekorda"});
+    w.FormActivate();
+    clock.advance(61000);
+    w.edRecTime->setText("1.5");
+    EXPECT_EQ(w.edComment1->text(), "ZOR: 05-07-2010 14:13:55/rec.time= 1.50/smpl.frq= 100.000Hz");
+    w.edRecTime->setText("abc"); // no number: 0 hours
+    EXPECT_TRUE(w.edComment1->text().contains("rec.time= 0.00"));
+}
+
+TEST_F(MainFixture, OptionsActionRebuildsAndSaves) {
+    writeSettings("Options", {{"AlwaysDI710UL", "0"}});
+    TfrmMain w(false, {"rekorda"});
+    w.FormActivate();
+    QString modelSeen;
+    w.OptionsDialogRunner = [&](TfrmOptions& dlg) {
+        modelSeen = dlg.pnSampling->isHidden() ? "amplifier" : "other";
+        dlg.rbDemo_8chan->setChecked(true);
+        dlg.cbInvertSignal->setChecked(true);
+        dlg.rbOtherSampleFreq->setChecked(true);
+        dlg.edOtherSampleFreq->setText("200");
+        dlg.bnOKClick();
+        return dlg.result();
+    };
+    TSampler* before = w.Sampler();
+    w.spOptionsClick();
+    EXPECT_EQ(modelSeen, "other");
+    EXPECT_EQ(w.fs, 200);
+    EXPECT_EQ(w.C, 8);
+    EXPECT_EQ(w.StripCount(), 8);
+    EXPECT_NE(w.Sampler(), before); // the device choice made a new engine
+    EXPECT_EQ(w.Sampler()->ChannelCount, 8);
+    EXPECT_TRUE(w.edComment1->text().endsWith("smpl.frq= 200.000Hz"));
+    EXPECT_EQ(w.gsInvert->pixmap().toImage(), TfrmMain::MinusPlusPicture().toImage());
+    TStRegIni ini(SettingsFileName());
+    ini.SetCurrentSection("Options");
+    EXPECT_EQ(ini.ReadInteger("NumChan_Demo", 0), 8);
+    EXPECT_TRUE(ini.ReadBool("AlwaysDI710UL", false));
+    EXPECT_TRUE(ini.ReadBool("InvertSignal", false));
+
+    // Cancel changes nothing; while the engine runs the pane does nothing at all.
+    int opened = 0;
+    w.OptionsDialogRunner = [&](TfrmOptions& dlg) {
+        ++opened;
+        dlg.rbDemo_2chan->setChecked(true);
+        return int(QDialog::Rejected);
+    };
+    w.spOptionsClick();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(w.C, 8);
+    w.Sampler()->StartAcquisition(true, 400, 100);
+    w.spOptionsClick();
+    EXPECT_EQ(opened, 1);
+    w.spDeviceClick(Qt::ShiftModifier); // would open the terminal window: nothing happens
+    w.Sampler()->StopAcquisition();
+}
+
+TEST_F(MainFixture, CloseIsRefusedWhileTheEngineRuns) {
+    auto* w = new TfrmMain(false, {"rekorda"});
+    w->FormActivate();
+    w->show();
+    w->Sampler()->StartAcquisition(true, 200, 100);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    w->Sampler()->StopAcquisition();
+    EXPECT_TRUE(w->close());
+    w->move(40, 30);
+    delete w; // placement saved on the way out
+    TStRegIni ini(SettingsFileName());
+    ini.SetCurrentSection("frmMain");
+    EXPECT_TRUE(ini.ValueExists("WinLeft"));
+    EXPECT_TRUE(ini.ValueExists("WinWidth"));
+}
+
+TEST_F(MainFixture, StatusMessagesAndTheMeasurementLog) {
+    TfrmMain w(false, {"rekorda"});
+    w.FormActivate();
+    w.Status("plain", true);
+    EXPECT_EQ(w.spInfo->text(), "plain");
+    w.StampedStatus("stamped", true);
+    EXPECT_EQ(w.spInfo->text(),
+              QLocale().toString(QTime(14, 12, 54), QLocale::LongFormat) + "> stamped");
+    w.StampedStatus("not logged");
+    EXPECT_EQ(w.Logs.measurement, QStringList({"plain", "stamped"}));
+
+    // Without Shift the info window shows the logs once, with Shift they are added again.
+    w.miShowMeasLogClick(false);
+    w.miShowMeasLogClick(false);
+    QStringList once;
+    w.Logs.Dump(once);
+    EXPECT_EQ(w.frmInfo->Lines(), once);
+    EXPECT_TRUE(w.frmInfo->isVisible());
+    EXPECT_EQ(once.mid(once.size() - 2), QStringList({"plain", "stamped"}));
+    w.miShowMeasLogClick(true);
+    EXPECT_EQ(w.frmInfo->Lines(), once + once);
+
+    // The log file: data directory, the trimmed file name and "_log.txt", CR LF lines.
+    w.edFile->setText("  test  ");
+    w.WriteLogFile();
+    const QString path = QDir(dataDir).filePath("test_log.txt");
+    EXPECT_EQ(ReadAll(path), (once.join("\r\n") + "\r\n").toLatin1());
+    EXPECT_EQ(LogFilePath(" test "), QDir::toNativeSeparators(path));
+}
+
+TEST_F(MainFixture, VersionPaneMenu) {
+    TfrmMain w(false, {"rekorda"});
+    w.FormActivate();
+    QStringList items;
+    for (auto* a : w.pmVersion->actions()) items << a->text();
+    EXPECT_EQ(items, QStringList({"Show application information", "Show measurement log",
+                                  "Show Orvan8d settings", "Settings"}));
+    EXPECT_FALSE(w.miSettings->isVisible());
+    emit w.pmVersion->aboutToShow();
+    EXPECT_FALSE(w.miShowOrvanSettings->isEnabled()); // the demo source is no amplifier
+    EXPECT_EQ(w.spInfo->toolTip(), "Click to show log window");
+    EXPECT_EQ(w.spDevice->toolTip(), "Click to select recording device");
+    EXPECT_EQ(w.spOptions->text(), "Options");
+    EXPECT_EQ(w.spCount->toolTip(), "Number of samples (processing time)");
+    w.bnChartClick(3);
+    EXPECT_EQ(w.labSelChan->text(), "Ch3");
+    EXPECT_EQ(w.DisplayedChannel, 3);
+}
+
+TEST_F(MainFixture, LayoutFollowsTheWindowSize) {
+    TfrmMain w(false, {"rekorda"});
+    w.FormActivate();
+    w.resize(1400, 900);
+    w.show();
+    QApplication::processEvents();
+    QLineEdit* boxes[] = {w.edRecTimeHMS, w.edRecStarted, w.edRecProgress, w.edRecEnds};
+    int sum = 0;
+    for (auto* b : boxes) sum += b->width();
+    const int g = (w.pnProgress->width() - sum) / 4;
+    EXPECT_EQ(boxes[0]->x(), g / 2);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(boxes[i]->x(), boxes[i - 1]->geometry().right() + 1 + g);
+    EXPECT_EQ(w.labRecEnds->x(), w.edRecEnds->x());
+    for (auto* e : {w.edComment1, w.edComment2, w.edComment3})
+        EXPECT_EQ(e->x() + e->width(), w.gbMeasurement->width() - 8);
+    const int h = (w.pnCharts->height() - 40) / 4;
+    auto* p4 = w.pnCharts->findChild<QWidget*>("pnChart_4");
+    auto* scale = w.pnCharts->findChild<QWidget*>("pnChart_Scale");
+    EXPECT_EQ(p4->geometry(), QRect(0, 3 * h, w.pnCharts->width(), h));
+    EXPECT_EQ(scale->y(), 4 * h);
+    EXPECT_EQ(scale->height(), 40);
+}
+
+TEST(InfoWindow, SaveClearAndAddLine) {
+    ScopedProgramFolder program;
+    ScopedScriptedDialogs dialogs;
+    TempFolder dir;
+    TfrmInfo w;
+    EXPECT_EQ(w.windowTitle(), "Info");
+    EXPECT_TRUE(w.Lines().isEmpty());
+    EXPECT_TRUE(w.AddLine("first"));
+    EXPECT_TRUE(w.AddLine(QString::fromUtf8("caf\xc3\xa9")));
+    EXPECT_TRUE(w.AddLine(""));
+    const QString path = dir.file("out.TXT");
+    dialogs.fileAnswers = {path, dir.file("missing/x.txt")};
+    w.bnSaveClick();
+    EXPECT_EQ(dir.read("out.TXT"), QByteArray("first\r\ncaf\xe9\r\n\r\n"));
+    EXPECT_EQ(dialogs.messages, QStringList{"Text saved to:\r" + path});
+    w.bnSaveClick();
+    EXPECT_EQ(dialogs.fileDialogDefaults.last(), dir.path()); // opens where the last went
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[1].startsWith("Save failed:\r"));
+    EXPECT_GT(dialogs.messages[1].size(), QString("Save failed:\r").size());
+    w.bnClearClick();
+    EXPECT_TRUE(w.Lines().isEmpty());
+    w.show();
+    w.bnCloseClick();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(InfoWindow, Printing) {
+    ScopedProgramFolder program;
+    ScopedScriptedDialogs dialogs;
+    TempFolder dir;
+    TfrmInfo w;
+    w.HasDefaultPrinter = [] { return false; };
+    w.AddLine("x");
+    w.bnPrintClick();
+    EXPECT_EQ(dialogs.messages, QStringList{"No default printer has been assigned.\rUse the "
+                                            "Control Panel to select a default printer."});
+    EXPECT_EQ(w.PrintLines(), QStringList({" ", " ", "       x", " "}));
+
+    // An empty window prints nothing and says nothing.
+    dialogs.messages.clear();
+    w.HasDefaultPrinter = [] { return true; };
+    w.PrintToFile = dir.file("empty.pdf");
+    w.bnClearClick();
+    w.bnPrintClick();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.file("empty.pdf")));
+    w.AddLine("line");
+    w.PrintToFile = dir.file("out.pdf");
+    w.bnPrintClick();
+    EXPECT_GT(QFileInfo(dir.file("out.pdf")).size(), 0);
+}
+
+TEST(MessageWindow, WidthFollowsTheText) {
+    TfrmMessage m;
+    m.ShowMessage("0123456789");
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_EQ(m.width(), 400);
+    EXPECT_EQ(m.labMessage->text(), "0123456789");
+    const QString longText(120, 'W');
+    m.ShowMessage(longText);
+    EXPECT_EQ(m.width(), m.labMessage->fontMetrics().horizontalAdvance(longText) + 40);
+    m.CloseMessage();
+    EXPECT_FALSE(m.isVisible());
 }

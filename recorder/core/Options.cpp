@@ -1,0 +1,64 @@
+#include "Options.h"
+
+#include "MyStRegIni.h"
+#include "acqclasses.h"
+
+namespace {
+const char* kSection = "Options";
+
+int Interval(const TStRegIni& ini, const char* key) {
+    const int v = ini.ReadInteger(key, 250);
+    return v < 10 || v > 30000 ? 500 : v;
+}
+
+int Channels(const TStRegIni& ini, const char* key, int dflt, bool eightAllowed, int fallback) {
+    const int v = ini.ReadInteger(key, dflt);
+    return v == 2 || v == 4 || (eightAllowed && v == 8) ? v : fallback;
+}
+} // namespace
+
+void TOptions::Load(const QString& iniFile) {
+    TStRegIni ini(iniFile);
+    ini.SetCurrentSection(kSection);
+    DataReqTime_2chan_msec = Interval(ini, "DataReqTime_2chan_msec");
+    DataReqTime_4chan_msec = Interval(ini, "DataReqTime_4chan_msec");
+    DataReqTime_8chan_msec = Interval(ini, "DataReqTime_8chan_msec");
+    NumChan_DI148 = Channels(ini, "NumChan_DI148", 8, true, 8);
+    NumChan_DI155 = Channels(ini, "NumChan_DI155", 4, false, 4);
+    NumChan_DI158 = Channels(ini, "NumChan_DI158", 4, false, 4);
+    NumChan_DI710 = Channels(ini, "NumChan_DI710", 8, true, 8);
+    // A bad demo count falls back to 8 although 4 is the default.
+    NumChan_Demo = Channels(ini, "NumChan_Demo", 4, true, 8);
+    NumChan_Orvan8d = Channels(ini, "NumChan_ORVAN8D", 8, true, 8);
+    const int priority = ini.ReadInteger("ProcessPriority", 1);
+    ProcessPriority = priority < 0 || priority > 2 ? 1 : priority;
+    AlwaysDI710UL = ini.ReadBool("AlwaysDI710UL", false);
+    InvertSignal = ini.ReadBool("InvertSignal", false);
+}
+
+void TOptions::Save(const QString& iniFile) const {
+    TStRegIni ini(iniFile);
+    ini.SetCurrentSection(kSection);
+    ini.WriteInteger("DataReqTime_2chan_msec", DataReqTime_2chan_msec);
+    ini.WriteInteger("DataReqTime_4chan_msec", DataReqTime_4chan_msec);
+    ini.WriteInteger("DataReqTime_8chan_msec", DataReqTime_8chan_msec);
+    ini.WriteInteger("NumChan_DI148", NumChan_DI148);
+    ini.WriteInteger("NumChan_DI155", NumChan_DI155);
+    ini.WriteInteger("NumChan_DI158", NumChan_DI158);
+    ini.WriteInteger("NumChan_DI710", NumChan_DI710);
+    ini.WriteInteger("NumChan_Demo", NumChan_Demo);
+    ini.WriteInteger("NumChan_Orvan8d", NumChan_Orvan8d);
+    ini.WriteInteger("ProcessPriority", ProcessPriority);
+    ini.WriteBool("AlwaysDI710UL", AlwaysDI710UL);
+    ini.WriteBool("InvertSignal", InvertSignal);
+}
+
+int TOptions::ChannelsForModel(const QString& m) const {
+    if (m.contains("148")) return NumChan_DI148;
+    if (m.contains("155")) return NumChan_DI155;
+    if (m.contains("158")) return NumChan_DI158;
+    if (m.contains("710")) return NumChan_DI710;
+    if (TSampler::IsDemo(m)) return NumChan_Demo;
+    if (TSampler::IsOrvan8d(m)) return NumChan_Orvan8d;
+    return TSampler::MaxChannels(m);
+}
