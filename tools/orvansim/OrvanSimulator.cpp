@@ -100,6 +100,13 @@ void OrvanSimulator::onReadable() {
         if (n <= 0) break;
         input_.append(buf, int(n));
     }
+    static const QByteArray serialQuery("\0NZ", 3);
+    if (!dataqSerial_.isEmpty() && mode_ != Mode::Silent) {
+        for (qsizetype at; (at = input_.indexOf(serialQuery)) >= 0;) {
+            input_.remove(at, serialQuery.size());
+            send(dataqSerial_);
+        }
+    }
     for (;;) {
         const qsizetype at = input_.indexOf('\n');
         if (at < 0) break;

@@ -29,6 +29,9 @@ public:
     QString errorText() const { return error_; }
 
     void setMode(Mode m) { mode_ = m; }
+    // Answer the DATAQ serial number query (bytes 0, "N", "Z") with this text, as a DATAQ
+    // device's port would; empty: do not answer it.
+    void setDataqSerial(const QString& serial) { dataqSerial_ = serial.toLatin1(); }
     Mode mode() const { return mode_; }
     // Hangs up: the recorder's side sees the device vanish.
     void hangUp();
@@ -72,4 +75,5 @@ private:
     int selectedChannel_ = 0;
     int statusTurn_ = 0;
     QStringList commands_;
+    QByteArray dataqSerial_;
 };

@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
     p.addOption({"silent", "Answer nothing and send nothing."});
     p.addOption({"garbage", "Send random bytes instead of frames while streaming."});
     p.addOption({"hangup-after", "Hang up <seconds> after the first Start.", "seconds"});
+    p.addOption({"dataq-serial",
+                 "Also answer the DATAQ serial number query with <text>, as a DATAQ device does.",
+                 "text"});
     p.process(app);
 
     OrvanSimulator sim;
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
     }
     if (p.isSet("silent")) sim.setMode(OrvanSimulator::Mode::Silent);
     if (p.isSet("garbage")) sim.setMode(OrvanSimulator::Mode::Garbage);
+    sim.setDataqSerial(p.value("dataq-serial"));
     std::printf("%s\n", qPrintable(sim.devicePath()));
     std::fflush(stdout);
 

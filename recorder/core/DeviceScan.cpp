@@ -1,0 +1,172 @@
+#include "DeviceScan.h"
+
+#include "ComPorts.h"
+#include "MyStRegIni.h"
+#include "Numbers.h"
+#include "OrvanLink.h"
+#include "Paths.h"
+#include "SerialPorts.h"
+#include "ZorErrors.h"
+#include "acqdataq.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSerialPort>
+
+namespace {
+
+const char* kSimSection = "SimulatedDevices";
+
+struct Instance {
+    QString id; // "USB\VID_0403&PID_6001\A1"
+    SerialDeviceInfo info;
+};
+
+void WriteTrace(const QStringList& trace) {
+    QFile f(QStringLiteral("trace.txt"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    f.write(ToBytes8(trace.join("\r\n") + "\r\n"));
+}
+
+QString InstanceId(const SerialDeviceInfo& d) {
+    const QString tail = d.serialNumber.isEmpty() ? d.portName : d.serialNumber;
+    return Format("USB\\VID_%.4X&PID_%.4X\\%s", int(d.vendorId), int(d.productId), tail);
+}
+
+// One driver's devices: the counterpart of one service key with its instance list.
+int ScanDriver(TDataq& list, const QString& key, const QList<Instance>& instances) {
+    QStringList& t = list.Trace;
+    int added = 0;
+    t << "Key: " + key;
+    t << Format("  Count=%d", int(instances.size()));
+    for (int i = 0; i < instances.size(); ++i) t << Format("  %d: %s", i, instances[i].id);
+    t << " ";
+    for (const Instance& in : instances) {
+        const QString k = in.id.toUpper();
+        t << "Key: [" + k + "]";
+        const bool ftdi = k.contains("VID_0403") && k.contains("PID_6001");
+        const bool dataq = k.contains("VID_0683");
+        if (!ftdi && !dataq) {
+            t << "  Not a DATAQ or FTDI device (not VID_0683 or VID_0403)";
+            t << " ";
+            continue;
+        }
+        t << (ftdi ? "  FTDI device" : "  DATAQ device");
+        // The friendly name carries the model as its second word, as the system names them.
+        QString friendly = (in.info.manufacturer + " " + in.info.description).trimmed();
+        const int com = ComNumberOfDevice(in.info.systemLocation);
+        const QString portName = com > 0 ? Format("COM%d", com) : QStringLiteral("COM??");
+        friendly += " (" + portName + ")";
+        t << "  Friendly name: " + friendly;
+        t << "  Manufacturer: " + in.info.manufacturer;
+        t << "Key: [" + k + "\\Device Parameters]";
+        QString name = friendly;
+        if (com > 0) {
+            t << "  Port name: " + portName;
+        } else {
+            t << "Opening key failed";
+        }
+        if (ftdi) {
+            t << "  Check for ORVAN8d";
+            const QString reply = OrvanLink::AboutReply(com > 0 ? com : 1);
+            t << "  Device reply: [" + reply + "]";
+            if (reply.isEmpty()) {
+                t << " ";
+                continue;
+            }
+            name = Format("ZOD %s (COM%d)", "ORVAN8D", com > 0 ? com : 1);
+        }
+        list.Add(name, portName);
+        ++added;
+        t << "  Device ID    : " + list.ModelId(list.Count() - 1);
+        t << " ";
+    }
+    WriteTrace(t);
+    return added;
+}
+
+} // namespace
+
+QList<SimulatedDevice> SimulatedDevices() {
+    QList<SimulatedDevice> out;
+    TStRegIni ini(SettingsFileName());
+    ini.SetCurrentSection(kSimSection);
+    for (const QString& prefix : {QStringLiteral("DATAQ"), QStringLiteral("Orvan")}) {
+        for (int i = 1; i <= 16; ++i) {
+            const QString v = ini.ReadString(prefix + QString::number(i), QString());
+            if (v.isEmpty()) continue;
+            const QStringList parts = v.split(',');
+            SimulatedDevice d;
+            d.dataq = prefix == "DATAQ";
+            if (d.dataq) {
+                d.model = parts.value(0).trimmed();
+                d.port = ComNumberFromText(parts.value(1).trimmed());
+                d.serial = parts.value(2).trimmed();
+            } else {
+                d.model = "ORVAN8D";
+                d.port = ComNumberFromText(parts.value(0).trimmed());
+            }
+            out << d;
+        }
+    }
+    return out;
+}
+
+void ScanSerialDevices(TDataq& list) {
+    QList<Instance> ftdi, modem;
+    for (const SerialDeviceInfo& d : SerialEnumerator().ports()) {
+        if (!d.hasIds) continue;
+        Instance in{InstanceId(d), d};
+        (d.vendorId == 0x0403 || d.portName.startsWith("ttyUSB") ? ftdi : modem) << in;
+    }
+    ScanDriver(list, "usb-serial/ftdi_sio", ftdi);
+    ScanDriver(list, "usb/cdc_acm", modem);
+
+    const auto sims = SimulatedDevices();
+    if (sims.isEmpty()) return;
+    QStringList& t = list.Trace;
+    t << "Key: " + QString(kSimSection);
+    for (const SimulatedDevice& d : sims) {
+        if (d.dataq) {
+            const QString name = Format("DATAQ %s (COM%d)", d.model, d.port);
+            t << "  Simulated DATAQ device: " + name;
+            list.Add(name, d.port > 0 ? Format("COM%d", d.port) : QStringLiteral("COM??"));
+        } else {
+            t << Format("  Check for ORVAN8d on COM%d", d.port);
+            const QString reply = d.port > 0 ? OrvanLink::AboutReply(d.port) : QString();
+            t << "  Device reply: [" + reply + "]";
+            if (reply.isEmpty()) continue;
+            list.Add(Format("ZOD %s (COM%d)", "ORVAN8D", d.port), Format("COM%d", d.port));
+        }
+        t << "  Device ID    : " + list.ModelId(list.Count() - 1);
+    }
+    t << " ";
+    WriteTrace(t);
+}
+
+QString ReadDataqSerial(int port) {
+    for (const SimulatedDevice& d : SimulatedDevices())
+        if (d.dataq && d.port == port && ComPortPath(port).isEmpty()) return d.serial;
+    QSerialPort p;
+    if (!OpenComPort(p, port, 38400)) return {};
+    const char query[3] = {0, 'N', 'Z'};
+    if (p.write(query, 3) != 3) return {};
+    p.waitForBytesWritten(100);
+    QByteArray reply;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 500) {
+        if (p.waitForReadyRead(20)) {
+            reply += p.readAll();
+            quiet.restart();
+        }
+        if (p.error() == QSerialPort::ReadError || p.error() == QSerialPort::ResourceError) return {};
+        p.clearError();
+    }
+    return QString::fromLatin1(reply);
+}
+
+void UseSystemDevices(TDataq& list) {
+    list.ScanDevices = ScanSerialDevices;
+    list.ReadSerial = ReadDataqSerial;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Finding the acquisition devices attached to this computer. The system's list of USB serial
+// devices stands where the serial drivers' registrations would be read elsewhere: devices of the
+// FTDI driver (the amplifier's converter) are scanned first, then those of the USB modem driver
+// (DATAQ devices). An FTDI device is listed only when it answers the amplifier's "About". Every
+// step is traced, and the trace goes to "trace.txt" in the current folder after each scan.
+//
+// Devices for trying the recorder without hardware are configured in section "SimulatedDevices"
+// of the recorder's settings file, one key per device:
+//   DATAQ1=DI-158,COM90,56001200   a DATAQ device: model, port, serial number it answers with
+//   Orvan1=COM7                    an amplifier (simulator) on COM7; map COM7 to the simulator's
+//                                  device in section "ComPorts": COM7=/dev/pts/5
+
+#include <QString>
+#include <QStringList>
+
+class TDataq;
+
+// Appends the devices found (and the configured simulated ones) to the list, tracing each step.
+void ScanSerialDevices(TDataq& list);
+// The DATAQ serial number query on COM<port>: bytes 0, "N", "Z", then every byte until 500 ms
+// pass without one. Empty on any failure. A simulated DATAQ device answers with its number.
+QString ReadDataqSerial(int port);
+// Installs both on a device list.
+void UseSystemDevices(TDataq& list);
+
+// One entry of section "SimulatedDevices".
+struct SimulatedDevice {
+    bool dataq = false; // else the amplifier
+    QString model;      // "DI-158", ...
+    int port = -1;
+    QString serial;
+};
+QList<SimulatedDevice> SimulatedDevices();

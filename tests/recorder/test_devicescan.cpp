@@ -1,0 +1,114 @@
+#include "ComPorts.h"
+#include "DeviceScan.h"
+#include "MyStRegIni.h"
+#include "OrvanSimulator.h"
+#include "Paths.h"
+#include "SerialPorts.h"
+#include "TestSupport.h"
+#include "acqdataq.h"
+
+#include <QDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The simulators answer from a thread of their own, since the scan blocks the test's thread.
+class SimThread {
+public:
+    SimThread() {
+        thread.start();
+        sim = new OrvanSimulator;
+        sim->moveToThread(&thread);
+        QMetaObject::invokeMethod(sim, [this] { sim->open(); }, Qt::BlockingQueuedConnection);
+    }
+    ~SimThread() {
+        QMetaObject::invokeMethod(sim, [this] { delete sim; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    template <typename F> void run(F f) { QMetaObject::invokeMethod(sim, f, Qt::BlockingQueuedConnection); }
+    QThread thread;
+    OrvanSimulator* sim = nullptr;
+};
+
+class InFolder {
+public:
+    explicit InFolder(const QString& dir) : old_(QDir::currentPath()) { QDir::setCurrent(dir); }
+    ~InFolder() { QDir::setCurrent(old_); }
+
+private:
+    QString old_;
+};
+
+} // namespace
+
+TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
+    ScopedProgramFolder folder;
+    InFolder cwd(folder.path());
+    FixedSerialEnumerator none({});
+    SetSerialEnumerator(&none);
+    TDataq list;
+    UseSystemDevices(list);
+    EXPECT_EQ(list.Enumerate(), 1);
+    EXPECT_EQ(list.DeviceName(0), "Demo device");
+    EXPECT_EQ(list.Trace.mid(0, 3), QStringList({"Key: usb-serial/ftdi_sio", "  Count=0", " "}));
+    EXPECT_TRUE(ReadAll(folder.path() + "/trace.txt").startsWith("Key: usb-serial/ftdi_sio\r\n"));
+    SetSerialEnumerator(nullptr);
+}
+
+TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {
+    ScopedProgramFolder folder;
+    InFolder cwd(folder.path());
+    SimThread amp, silentFtdi, dataq;
+    silentFtdi.run([&] { silentFtdi.sim->setMode(OrvanSimulator::Mode::Silent); });
+    dataq.run([&] { dataq.sim->setDataqSerial("5610012301"); });
+    FixedSerialEnumerator devices({
+        {"ttyUSB0", amp.sim->devicePath(), "FT232R USB UART", "FTDI", "A1", true, 0x0403, 0x6001},
+        {"ttyUSB1", silentFtdi.sim->devicePath(), "FT232R USB UART", "FTDI", "B2", true, 0x0403, 0x6001},
+        {"ttyACM0", dataq.sim->devicePath(), "DI-158", "DATAQ", "", true, 0x0683, 0x1580},
+        {"ttyACM1", "/dev/ttyACM1", "Modem", "Other", "", true, 0x1234, 0x0001},
+    });
+    SetSerialEnumerator(&devices);
+    TDataq list;
+    UseSystemDevices(list);
+    ASSERT_EQ(list.Enumerate(), 3);
+    EXPECT_EQ(list.DeviceName(1), "ZOD ORVAN8D (COM41)");
+    EXPECT_EQ(list.PortName(1), "COM41");
+    EXPECT_EQ(list.ModelId(1), "ORVAN8D");
+    EXPECT_EQ(list.DeviceName(2), "DATAQ DI-158 (COM61)");
+    EXPECT_EQ(list.ModelId(2), "158");
+    EXPECT_EQ(ReadDataqSerial(61), "5610012301");
+    EXPECT_EQ(list.ModelVariant(2), "UP");
+    EXPECT_TRUE(list.Trace.contains("Key: [USB\\VID_0403&PID_6001\\A1]"));
+    EXPECT_TRUE(list.Trace.contains("  Device reply: []"));
+    EXPECT_TRUE(list.Trace.contains("  Not a DATAQ or FTDI device (not VID_0683 or VID_0403)"));
+    EXPECT_TRUE(list.Trace.contains("  Device ID    : 158"));
+    SetSerialEnumerator(nullptr);
+}
+
+TEST(DeviceScan, SimulatedDevicesFromTheSettings) {
+    ScopedProgramFolder folder;
+    InFolder cwd(folder.path());
+    FixedSerialEnumerator none({});
+    SetSerialEnumerator(&none);
+    SimThread amp;
+    SetComPortPath(7, amp.sim->devicePath());
+    TStRegIni ini(SettingsFileName());
+    ini.SetCurrentSection("SimulatedDevices");
+    ini.WriteString("DATAQ1", "DI-158,COM90,56001200");
+    ini.WriteString("DATAQ2", "DI-710,COM91,123456789013");
+    ini.WriteString("Orvan1", "COM7");
+    ini.WriteString("Orvan2", "COM8"); // nothing there: not listed
+    TDataq list;
+    UseSystemDevices(list);
+    ASSERT_EQ(list.Enumerate(), 4);
+    EXPECT_EQ(list.DeviceName(1), "DATAQ DI-158 (COM90)");
+    EXPECT_EQ(list.ModelVariant(1), "U");
+    EXPECT_EQ(list.DeviceName(2), "DATAQ DI-710 (COM91)");
+    EXPECT_EQ(list.ModelVariant(2), "PGH");
+    EXPECT_EQ(list.DeviceName(3), "ZOD ORVAN8D (COM7)");
+    EXPECT_EQ(list.ModelId(3), "ORVAN8D");
+    EXPECT_EQ(ReadDataqSerial(92), "");
+    SetSerialEnumerator(nullptr);
+}
