@@ -226,7 +226,7 @@ void TfrmMain::buildProgressPanel() {
         (*b.edit)->setReadOnly(true);
         (*b.edit)->resize(b.width, 22);
         (*b.edit)->setAccessibleName(b.caption);
-        (*b.label)->resize(b.width, 16);
+        (*b.label)->resize(std::max(b.width, (*b.label)->sizeHint().width()), 16);
         if (*b.hint) {
             (*b.edit)->setToolTip(b.hint);
             (*b.edit)->setAccessibleDescription(b.hint);
