@@ -84,6 +84,24 @@ void SetComPortPath(int number, const QString& path) {
     ini.WriteString(QStringLiteral("COM%1").arg(number), path);
 }
 
+QStringList ListComPorts(bool details) {
+    const QMap<int, QString> table = ComPortTable();
+    const QList<SerialDeviceInfo> devices = SerialEnumerator().ports();
+    QStringList out;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        QString line = QStringLiteral("COM%1").arg(it.key());
+        if (details) {
+            SerialDeviceInfo info;
+            for (const SerialDeviceInfo& d : devices)
+                if (d.systemLocation == it.value()) info = d;
+            line += "=" + info.description + "/" + info.manufacturer + " (v ) [" + it.value() + "]";
+        }
+        out << line;
+    }
+    out.sort();
+    return out;
+}
+
 bool OpenComPort(QSerialPort& port, int number, qint32 baud, QString* errorText) {
     if (port.isOpen()) port.close();
     const QString path = ComPortPath(number);

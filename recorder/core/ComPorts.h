@@ -26,6 +26,11 @@ int ComNumberOfDevice(const QString& pathOrName);
 // effect by leaving the default numbering in charge).
 void SetComPortPath(int number, const QString& path);
 
+// The COM ports of the port table, sorted, one line each: "COM<n>", or with details
+// "COM<n>=<description>/<manufacturer> (v<version> <date>)" (the system records no driver
+// version or date here, the form stays) followed by " [<device path>]".
+QStringList ListComPorts(bool details);
+
 // Opens COM<number> at the given rate with 8 data bits, no parity, one stop bit and no flow
 // control, then switches DTR and RTS on. A device that cannot switch them (a pseudo-terminal)
 // still counts as open. false with the port's error text in errorText when it does not open.
