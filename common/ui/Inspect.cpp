@@ -344,7 +344,8 @@ void TfrmInspect::setDesignDefaults() {
     c->setBackground(Qt::white);
     c->axisRect()->setBackground(Qt::white);
     c->legend->setVisible(false);
-    c->setAntialiasedElements(QCP::aeNone);
+    // Crisp one-pixel lines: a smoothed line of a dense hour costs twice the drawing time.
+    c->setNotAntialiasedElements(QCP::aeAll);
     c->setNoAntialiasingOnDrag(true);
     const QPen grid(QColor(192, 192, 192), 0, Qt::SolidLine);
     for (QCPAxis* a : {c->xAxis, c->yAxis}) {
@@ -429,14 +430,8 @@ void TfrmInspect::LoadFromChart(const QString& title, QCustomPlot* chart, int se
     // The source is ordered by time: the points in range form one stretch.
     const auto begin = source->findBegin(tMin, false);
     const auto end = std::max(begin, source->findEnd(tMax, false));
-    const qsizetype n = end - begin;
-    QVector<double> keys(n), values(n);
-    qsizetype i = 0;
-    for (auto it = begin; it != end; ++it, ++i) {
-        keys[i] = it->key;
-        values[i] = it->value;
-    }
-    seDetails->setData(keys, values, true);
+    // One copy of the stretch, handed over whole; it is already in time order.
+    seDetails->data()->set(QVector<QCPGraphData>(begin, end), true);
     setTitle(title);
     chInspect->xAxis->setRange(tMin, tMax);
     xAuto_ = false;
@@ -456,8 +451,9 @@ void TfrmInspect::LoadFromVectors(const QString& title, const TPlotVector& x, co
                                int64_t(x.size()), int64_t(y.size())));
     markNames_->marks.clear();
     WaitCursor wait;
-    const QVector<double> keys(x.begin(), x.end()), values(y.begin(), y.end());
-    seDetails->setData(keys, values, std::is_sorted(x.begin(), x.end()));
+    QVector<QCPGraphData> points(qsizetype(x.size()));
+    for (size_t i = 0; i < x.size(); ++i) points[qsizetype(i)] = {x[i], y[i]};
+    seDetails->data()->set(points, std::is_sorted(x.begin(), x.end()));
     seDetails->setPen(QPen(Qt::red, 0));
     setTitle(title);
     chInspect->xAxis->setRange(xMin, xMax);
