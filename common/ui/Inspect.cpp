@@ -452,7 +452,8 @@ void TfrmInspect::LoadFromVectors(const QString& title, const TPlotVector& x, co
     markNames_->marks.clear();
     WaitCursor wait;
     QVector<QCPGraphData> points(qsizetype(x.size()));
-    for (size_t i = 0; i < x.size(); ++i) points[qsizetype(i)] = {x[i], y[i]};
+    for (size_t i = 0; i < x.size(); ++i)
+        points[qsizetype(i)] = {x[i], y[i]};
     seDetails->data()->set(points, std::is_sorted(x.begin(), x.end()));
     seDetails->setPen(QPen(Qt::red, 0));
     setTitle(title);
