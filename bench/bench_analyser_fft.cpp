@@ -1,8 +1,8 @@
 // The forward transform against FFTW (single precision, planned once with FFTW_MEASURE outside
-// the timing) and KissFFT, per length: BM_Ours/N, BM_Fftw/N, BM_Kiss/N. Each benchmark also
-// reports its error against a double-precision DFT of the same input: rel_rms (root-mean-square
-// error over root-mean-square of the reference) and rel_max (largest bin error over the largest
-// reference bin).
+// the timing) and KissFFT, per length: BM_Ours/N, BM_Fftw/N, BM_Kiss/N; BM_Ours4Lanes/N is our
+// baseline engine. Each benchmark also reports its error against a double-precision DFT of the
+// same input: rel_rms (root-mean-square error over root-mean-square of the reference) and rel_max
+// (largest bin error over the largest reference bin).
 
 #include "FFTs.h"
 
@@ -81,6 +81,13 @@ void BM_Ours(benchmark::State& state) {
     ReportError(state, n, reinterpret_cast<const float*>(out.data()));
 }
 
+// The same with the baseline 4-lane engine (SSE2 on x86-64), as on processors without AVX2.
+void BM_Ours4Lanes(benchmark::State& state) {
+    SetFFTLanesForTesting(4);
+    BM_Ours(state);
+    SetFFTLanesForTesting(8);
+}
+
 void BM_Fftw(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     auto* in = fftwf_alloc_complex(n);
@@ -122,5 +129,6 @@ void Lengths(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Ours)->Apply(Lengths);
 BENCHMARK(BM_Fftw)->Apply(Lengths);
 BENCHMARK(BM_Kiss)->Apply(Lengths);
+BENCHMARK(BM_Ours4Lanes)->Apply(Lengths);
 
 } // namespace

@@ -249,6 +249,48 @@ template <class V> inline void Butterfly8(V* r, V* i) {
     i[7] = ei[3] - a3i;
 }
 
+// Sixteen points as four by four: length-4 transforms down the columns, the twiddles
+// exp(-2*pi*i*n2*k1/16), then length-4 transforms along the rows.
+template <class V> inline void Butterfly16(V* r, V* i) {
+    constexpr float c1 = 0.923879532511286756f, s1 = 0.382683432365089772f;
+    constexpr float h = 0.707106781186547524f;
+    // cos and sin of 2*pi*e/16 for e = 0..9
+    constexpr float cs[10] = {1, c1, h, s1, 0, -s1, -h, -c1, -1, -c1};
+    constexpr float sn[10] = {0, s1, h, c1, 1, c1, h, s1, 0, -s1};
+    V br[4][4], bi[4][4];
+#pragma GCC unroll 4
+    for (int n2 = 0; n2 < 4; ++n2) {
+        V xr[4] = {r[n2], r[n2 + 4], r[n2 + 8], r[n2 + 12]};
+        V xi[4] = {i[n2], i[n2 + 4], i[n2 + 8], i[n2 + 12]};
+        Butterfly4(xr, xi);
+#pragma GCC unroll 4
+        for (int k1 = 0; k1 < 4; ++k1) {
+            const int e = n2 * k1;
+            if (e == 0) {
+                br[n2][k1] = xr[k1];
+                bi[n2][k1] = xi[k1];
+            } else if (e == 4) {
+                br[n2][k1] = xi[k1];
+                bi[n2][k1] = -xr[k1];
+            } else {
+                br[n2][k1] = xr[k1] * cs[e] + xi[k1] * sn[e];
+                bi[n2][k1] = xi[k1] * cs[e] - xr[k1] * sn[e];
+            }
+        }
+    }
+#pragma GCC unroll 4
+    for (int k1 = 0; k1 < 4; ++k1) {
+        V yr[4] = {br[0][k1], br[1][k1], br[2][k1], br[3][k1]};
+        V yi[4] = {bi[0][k1], bi[1][k1], bi[2][k1], bi[3][k1]};
+        Butterfly4(yr, yi);
+#pragma GCC unroll 4
+        for (int k2 = 0; k2 < 4; ++k2) {
+            r[k1 + 4 * k2] = yr[k2];
+            i[k1 + 4 * k2] = yi[k2];
+        }
+    }
+}
+
 // Any odd p (P = 0: p given at run time). cs[j] = cos(2*pi*j/p), sn[j] = sin(2*pi*j/p). Pairs
 // c and p-c share their cosines and sines, which halves the multiplications.
 template <class V, int P>
@@ -325,16 +367,11 @@ std::vector<int> ChooseRadices(int n, int lanes) {
         n /= 2;
         ++e;
     }
-    if (e >= 3) {
-        for (int i = 0; i < e / 3; ++i)
-            f.push_back(8);
-        if (e % 3 == 1) f.push_back(2);
-        if (e % 3 == 2) f.push_back(4);
-    } else if (e == 2) {
-        f.push_back(4);
-    } else if (e == 1) {
-        f.push_back(2);
-    }
+    for (int i = 0; i < e / 4; ++i)
+        f.push_back(16);
+    if (e % 4 == 1) f.push_back(2);
+    if (e % 4 == 2) f.push_back(4);
+    if (e % 4 == 3) f.push_back(8);
     for (int d = 3; d <= n; d += 2) {
         while (n % d == 0) {
             f.push_back(d);
@@ -511,6 +548,9 @@ template <class V, class F> inline void WithButterfly(const Stage& s, F&& f) {
         break;
     case 8:
         f(Radix<8>{}, [](V* r, V* i) { Butterfly8(r, i); });
+        break;
+    case 16:
+        f(Radix<16>{}, [](V* r, V* i) { Butterfly16(r, i); });
         break;
     case 3:
         f(Radix<3>{}, [=](V* r, V* i) { ButterflyOdd<V, 3>(r, i, 3, cs, sn); });
@@ -744,40 +784,43 @@ __attribute__((target("avx2"), flatten)) void ExecuteAvx2(Plan& plan, const floa
 }
 #endif
 
-void ExecuteBaseline(Plan& plan, const float* in, float* out) {
 #if ZOR_FFT_VECTORS
+void ExecuteFourLanes(Plan& plan, const float* in, float* out) {
     Execute<V4>(plan, in, out);
-#else
-    Execute<float>(plan, in, out);
+}
 #endif
+
+void ExecuteScalar(Plan& plan, const float* in, float* out) {
+    Execute<float>(plan, in, out);
 }
 
-Engine ChooseEngine() {
+// The widest engine this processor runs, no wider than maxLanes.
+Engine ChooseEngine(int maxLanes) {
 #if ZOR_FFT_AVX2
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return {8, ExecuteAvx2};
+    if (maxLanes >= 8 && __builtin_cpu_supports("avx2")) return {8, ExecuteAvx2};
 #endif
 #if ZOR_FFT_VECTORS
-    return {4, ExecuteBaseline};
-#else
-    return {1, ExecuteBaseline};
+    if (maxLanes >= 4) return {4, ExecuteFourLanes};
 #endif
+    return {1, ExecuteScalar};
 }
 
-const Engine& TheEngine() {
-    static const Engine engine = ChooseEngine();
+Engine& TheEngine() {
+    static Engine engine = ChooseEngine(8);
     return engine;
 }
 
 Plan& PlanFor(int n) {
     thread_local std::vector<std::unique_ptr<Plan>> cache; // most recently used first
+    const int lanes = TheEngine().lanes;
     for (std::size_t j = 0; j < cache.size(); ++j) {
-        if (cache[j]->n == n) {
+        if (cache[j]->n == n && cache[j]->lanes == lanes) {
             std::rotate(cache.begin(), cache.begin() + j, cache.begin() + j + 1);
             return *cache.front();
         }
     }
-    auto plan = MakePlan(n, TheEngine().lanes);
+    auto plan = MakePlan(n, lanes);
     if (cache.size() >= kMaxCachedPlans) cache.pop_back();
     cache.insert(cache.begin(), std::move(plan));
     return *cache.front();
@@ -804,6 +847,11 @@ int SignalPoints(const TPlotVector& signal, int highIndex) {
 }
 
 } // namespace
+
+int SetFFTLanesForTesting(int maxLanes) {
+    TheEngine() = ChooseEngine(maxLanes);
+    return TheEngine().lanes;
+}
 
 void ForwardFFT(const TComplex* input, TComplex* output, int n) {
     if (n <= 0) return;

@@ -25,6 +25,10 @@ void ForwardFFT(const TComplex* input, TComplex* output, int n);
 // x[n] = (1/N) * sum over k of X[k]*exp(+2*pi*i*k*n/N). Same contract as ForwardFFT.
 void InverseFFT(const TComplex* input, TComplex* output, int n);
 
+// Tests only: limits the transform to at most maxLanes SIMD lanes (8, 4 or 1) so that every code
+// path can be checked on one machine; returns the lanes now in use.
+int SetFFTLanesForTesting(int maxLanes);
+
 // Clears every frequency bin in [lowEdge, highEdge] Hz (both ends included) of the first
 // min(size, cMaxSignalPoints) points; the mean (bin 0) is always kept and points beyond that
 // count keep their values. The signal is changed only when the transform succeeds.

@@ -81,18 +81,30 @@ const std::vector<int> kLengths = {1,    2,    3,    4,    5,    6,    7,     8,
                                    64,   67,   97,   128,  210,  366,  1000,  1001, 1002,
                                    2048, 3600, 4066, 4073, 4096, 8146, 10000, 16384};
 
+// Restores the widest engine when a test that narrows it ends.
+struct ScopedLanes {
+    explicit ScopedLanes(int lanes) : used(SetFFTLanesForTesting(lanes)) {}
+    ~ScopedLanes() { SetFFTLanesForTesting(8); }
+    int used;
+};
+
 TEST(FFTs, ForwardMatchesDoubleDftForManyLengths) {
     for (int n : kLengths) {
-        SCOPED_TRACE("N = " + std::to_string(n));
         const CVec x = RandomSignal(n, 100 + n);
-        CVec out(n);
-        ForwardFFT(x.data(), out.data(), n);
-        EXPECT_LT(RelativeError(out, ReferenceDft(x, -1)), kTolerance);
+        const DVec want = ReferenceDft(x, -1);
+        // The vector engines (8 and 4 lanes where the processor has them) and the plain one.
+        for (int lanes : {8, 4, 1}) {
+            ScopedLanes engine(lanes);
+            SCOPED_TRACE("N = " + std::to_string(n) + ", lanes " + std::to_string(engine.used));
+            CVec out(n);
+            ForwardFFT(x.data(), out.data(), n);
+            EXPECT_LT(RelativeError(out, want), kTolerance);
 
-        // In place gives the same numbers.
-        CVec inPlace = x;
-        ForwardFFT(inPlace.data(), inPlace.data(), n);
-        EXPECT_EQ(inPlace, out);
+            // In place gives the same numbers.
+            CVec inPlace = x;
+            ForwardFFT(inPlace.data(), inPlace.data(), n);
+            EXPECT_EQ(inPlace, out);
+        }
     }
 }
 
