@@ -78,7 +78,7 @@ QString DataDirectory() {
 
 void SetDataDirectory(const QString& folder) {
     g_dataDirectory = folder;
-    g_dataDirectorySet = true;
+    g_dataDirectorySet = !folder.isEmpty();
 }
 
 QString DataFilePath(const QString& fileName) {

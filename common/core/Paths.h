@@ -35,6 +35,7 @@ QString ConfigFolder();
 QString SettingsFileName();
 
 QString DataDirectory();
+// An empty folder returns to the default.
 void SetDataDirectory(const QString& folder);
 // The data directory, the separator and the file name.
 QString DataFilePath(const QString& fileName);

@@ -21,6 +21,7 @@ TEST(About, ShowsIdentityPathsAndSystem) {
     EXPECT_EQ(about.labDataPath->text(), "Default measurement data path: /data/zor");
     EXPECT_EQ(about.labOS->text(), OSDescription() + " " + OSVersionNumber());
     EXPECT_EQ(about.labOSBuild->text(), Format("Build %d: %s", OSBuildNumber(), OSServicePack()));
+    SetDataDirectory("");
 }
 
 TEST(About, AnyKeyCloses) {

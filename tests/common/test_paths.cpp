@@ -30,6 +30,8 @@ TEST(Paths, FoldersAndDataDirectory) {
     EXPECT_EQ(DataFilePath("x.aq4"), "/tmp/d/x.aq4");
     SetDataDirectory("/tmp/d/");
     EXPECT_EQ(DataFilePath("x.aq4"), "/tmp/d/x.aq4");
+    SetDataDirectory("");
+    EXPECT_EQ(DataDirectory(), QDir::homePath() + "/ZOR_data");
 }
 
 TEST(Paths, BuildNumberFromTheVersionRecord) {
