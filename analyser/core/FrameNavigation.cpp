@@ -38,13 +38,7 @@ TScaleStep ScaleForRange(int position) {
 }
 
 int64_t NearestSample(const TPlotVector& times, double x) {
-    const int64_t n = int64_t(times.size());
-    if (n < 2 || !(x >= times.front()) || !(x <= times.back())) return -1;
-    // The first i with times[i] <= x <= times[i + 1]; the times ascend, so a binary search finds
-    // the same i as a scan from the first sample.
-    const auto j = std::lower_bound(times.begin() + 1, times.end(), x);
-    const int64_t i = int64_t(j - times.begin()) - 1;
-    return std::abs(x - times[size_t(i + 1)]) >= std::abs(x - times[size_t(i)]) ? i : i + 1;
+    return NearestSampleBy(int64_t(times.size()), x, [&](int64_t i) { return times[size_t(i)]; });
 }
 
 QString FractionMoveHint(int tag, int frameLength) {
@@ -69,8 +63,10 @@ TKeyAction MapKey(int key, Qt::KeyboardModifiers modifiers, bool hasSamples) {
     if (!hasSamples) return a;
 
     double step = 0.1;
-    if (ctrl && !shift) step = 0.5;
-    else if (shift && !ctrl) step = 0.01;
+    if (ctrl && !shift)
+        step = 0.5;
+    else if (shift && !ctrl)
+        step = 0.01;
 
     switch (key) {
     case Qt::Key_Left:
@@ -90,10 +86,18 @@ TKeyAction MapKey(int key, Qt::KeyboardModifiers modifiers, bool hasSamples) {
     case Qt::Key_D:
         if (ctrl) a.command = KeyCommand::DeleteRow;
         break;
-    case Qt::Key_E: a.command = KeyCommand::EditValue; break;
-    case Qt::Key_F: a.command = KeyCommand::Filter; break;
-    case Qt::Key_O: a.command = KeyCommand::Smooth; break;
-    case Qt::Key_T: a.command = KeyCommand::Spectrum; break;
+    case Qt::Key_E:
+        a.command = KeyCommand::EditValue;
+        break;
+    case Qt::Key_F:
+        a.command = KeyCommand::Filter;
+        break;
+    case Qt::Key_O:
+        a.command = KeyCommand::Smooth;
+        break;
+    case Qt::Key_T:
+        a.command = KeyCommand::Spectrum;
+        break;
     default: {
         const int slot = TWaves::WaveFromFunctionKey(key);
         if (slot > 0) {

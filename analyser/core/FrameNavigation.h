@@ -39,7 +39,23 @@ constexpr int kOffsetMin = -50, kOffsetMax = 50;
 TScaleStep ScaleForRange(int position);
 
 // Index of the sample nearest to x (a tie goes to the earlier one), or -1 when x lies outside
-// the samples or there are fewer than two. times must be ascending.
+// the samples or there are fewer than two. time(i) gives the time of sample i; the times ascend.
+template <typename TimeAt> int64_t NearestSampleBy(int64_t n, double x, TimeAt time) {
+    if (n < 2 || !(x >= time(0)) || !(x <= time(n - 1))) return -1;
+    // The first i with time(i) <= x <= time(i + 1); the times ascend, so a binary search finds
+    // the same i as a scan from the first sample.
+    int64_t lo = 1, hi = n - 1;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (time(mid) < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int64_t i = lo - 1;
+    const double before = x - time(i), after = time(i + 1) - x;
+    return after >= before ? i : i + 1;
+}
 int64_t NearestSample(const TPlotVector& times, double x);
 
 // Hints of the move buttons for a button's tag (-5, -1, +1, +5) and the frame length.

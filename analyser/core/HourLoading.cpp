@@ -13,7 +13,9 @@
 
 namespace {
 
-QString UpperSuffix(const QString& name) { return QFileInfo(name).suffix().toUpper(); }
+QString UpperSuffix(const QString& name) {
+    return QFileInfo(name).suffix().toUpper();
+}
 
 // The name without its last extension (only a dot in the file name part counts).
 QString WithoutExtension(const QString& name) {
@@ -25,7 +27,9 @@ QString WithoutExtension(const QString& name) {
 
 } // namespace
 
-bool IsAsystFile(const QString& name) { return UpperSuffix(name).contains(QStringLiteral("DT")); }
+bool IsAsystFile(const QString& name) {
+    return UpperSuffix(name).contains(QStringLiteral("DT"));
+}
 
 int HourFromFileName(const QString& name) {
     const QString ext = UpperSuffix(name);
@@ -60,51 +64,55 @@ int64_t HourSampleCount(const QString& name, int64_t* headerLength) {
     return SampleCount(f.size(), header);
 }
 
+struct THourFileBlocks::File {
+    QFile file;
+    std::vector<char> buf = std::vector<char>(kReadBlockBytes);
+    int carry = 0;       // bytes of a sample split between two reads
+    int64_t pending = 0; // bytes of the previous block handed out, to be dropped from buf
+};
+
+THourFileBlocks::THourFileBlocks(const QString& name, QStringList* comments) : file_(new File) {
+    QFile& f = file_->file;
+    f.setFileName(name);
+    try {
+        if (!f.open(QIODevice::ReadOnly)) throw EFileError(f.errorString());
+        const int64_t header = ReadHeader(f, comments);
+        n_ = SampleCount(f.size(), header);
+        if (!f.seek(header)) throw EFileError(f.errorString());
+    } catch (...) {
+        delete file_;
+        throw;
+    }
+}
+
+THourFileBlocks::~THourFileBlocks() {
+    delete file_;
+}
+
+int64_t THourFileBlocks::Next(const char*& samples) {
+    File& f = *file_;
+    // Keep the partial sample at the end of the previous block for the next one.
+    if (f.carry > 0) std::memmove(f.buf.data(), f.buf.data() + f.pending, size_t(f.carry));
+    while (done_ < n_) {
+        const int64_t got = f.file.read(f.buf.data() + f.carry, kReadBlockBytes - f.carry);
+        if (got < 0) throw EFileError(f.file.errorString());
+        if (got == 0) break;
+        const int64_t avail = f.carry + got;
+        const int64_t count = std::min(avail / 4, n_ - done_);
+        done_ += count;
+        f.pending = count * 4;
+        f.carry = count < avail / 4 ? 0 : int(avail - f.pending);
+        if (count == 0) continue;
+        samples = f.buf.data();
+        return count;
+    }
+    return 0;
+}
+
 THourData ReadHourFile(const QString& name, int hour, double sampleRate, QStringList* comments,
                        const ReadProgress& progress) {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) throw EFileError(f.errorString());
-    const int64_t header = ReadHeader(f, comments);
-    const int64_t n = SampleCount(f.size(), header);
-    if (!f.seek(header)) throw EFileError(f.errorString());
-
     THourData d;
-    d.times.resize(size_t(n));
-    d.values.resize(size_t(n));
-    const double step = 1.0 / sampleRate;
-    double t = (hour - 1) * kSecondsPerHour;
-    d.tFirst = t;
-    d.tLast = t;
-
-    std::vector<char> buf(kReadBlockBytes);
-    int64_t i = 0;
-    int carry = 0; // bytes of a sample split between two reads
-    while (i < n) {
-        const int64_t got = f.read(buf.data() + carry, kReadBlockBytes - carry);
-        if (got < 0) throw EFileError(f.errorString());
-        if (got == 0) break;
-        const int64_t avail = carry + got;
-        // The file may have grown since its size was taken: never store more than counted.
-        const int64_t count = std::min(avail / 4, n - i);
-        if (progress) progress(i + count, n);
-        const char* p = buf.data();
-        double* times = d.times.data() + i;
-        double* values = d.values.data() + i;
-        for (int64_t k = 0; k < count; ++k, p += 4) {
-            times[k] = t;
-            values[k] = qFromLittleEndian<float>(p);
-            t += step;
-        }
-        i += count;
-        carry = int(avail - count * 4);
-        if (carry > 0 && carry < 4) std::copy(p, p + carry, buf.data());
-        else carry = 0;
-    }
-    // A file that shrank while it was read keeps what was there.
-    d.n = i;
-    d.times.resize(size_t(i));
-    d.values.resize(size_t(i));
-    if (i > 0) d.tLast = d.times[size_t(i - 1)];
+    static_cast<THourInfo&>(d) = ReadHourFileInto(name, hour, sampleRate, comments, d, progress);
     return d;
 }
 
@@ -122,32 +130,28 @@ TLengthCheck CheckHourLength(int64_t n, double sampleRate) {
 }
 
 void KeepSamples(THourData& d, int64_t n) {
-    if (n < 0 || n >= d.n) return;
-    d.n = n;
-    d.times.resize(size_t(n));
-    d.values.resize(size_t(n));
-    d.tLast = n > 0 ? d.times[size_t(n - 1)] : d.tFirst;
+    KeepSamples(d, static_cast<THourInfo&>(d), n);
+}
+
+void TBadValueList::Add(int64_t i, double t, double v) {
+    ++count_;
+    if (count_ <= kListedBadValues)
+        list_ += Format("At %d: t=%.2f sec, A=%.2g V", i, t, v) + '\r';
+    else if (count_ == kListedBadValues + 1)
+        list_ += QStringLiteral("more ...");
+}
+
+QString TBadValueList::Message() const {
+    if (count_ == 0) return {};
+    return Format("%d bad amplitude values found (replaced with 0):", count_) +
+           QStringLiteral("\r\r") + list_;
 }
 
 QString ReplaceBadValues(THourData& d) {
-    int64_t count = 0;
-    QString list;
-    for (int64_t i = 0; i < d.n; ++i) {
-        const double v = d.values[size_t(i)];
-        if (!(v > kBadValueLimit)) continue;
-        ++count;
-        if (count <= kListedBadValues)
-            list += Format("At %d: t=%.2f sec, A=%.2g V", i, d.times[size_t(i)], v) + '\r';
-        else if (count == kListedBadValues + 1)
-            list += QStringLiteral("more ...");
-        d.values[size_t(i)] = 0;
-    }
-    if (count == 0) return {};
-    return Format("%d bad amplitude values found (replaced with 0):", count) +
-           QStringLiteral("\r\r") + list;
+    return ReplaceBadValues(d, d.n);
 }
 
-bool DeriveSampleRate(const THourData& d, double& rate) {
+bool DeriveSampleRate(const THourInfo& d, double& rate) {
     if (d.n < 2) return false;
     const double r = double(d.n - 1) / (d.tLast - d.tFirst);
     if (!std::isfinite(r) || r <= 0) return false;

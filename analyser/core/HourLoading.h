@@ -7,7 +7,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 // Hour files are read in blocks of this size, not value by value.
@@ -18,13 +21,46 @@ constexpr double kBadValueLimit = 100.0;
 // How many bad values are listed by name before the list is cut short.
 constexpr int kListedBadValues = 10;
 
-// One loaded hour: absolute times in seconds from the start of hour 1, values in volts.
-struct THourData {
-    TPlotVector times;
-    TPlotVector values;
+// What a read tells about the hour besides its samples.
+struct THourInfo {
     double tFirst = 0;
     double tLast = 0;
     int64_t n = 0;
+    // Index of the first value above kBadValueLimit, -1 when there is none; noted while reading
+    // so the check for bad values need not look at a good hour a second time.
+    int64_t firstBad = -1;
+};
+
+// One loaded hour as two arrays: absolute times in seconds from the start of hour 1, values in
+// volts. It is also the simplest store for ReadHourFileInto (see there).
+struct THourData : THourInfo {
+    TPlotVector times;
+    TPlotVector values;
+
+    void Reserve(int64_t count) {
+        times.resize(size_t(count));
+        values.resize(size_t(count));
+        nextTime = times.data();
+        nextValue = values.data();
+    }
+    void Append(double t, double v) {
+        *nextTime++ = t;
+        *nextValue++ = v;
+    }
+    double Time(int64_t i) const { return times[size_t(i)]; }
+    double Value(int64_t i) const { return values[size_t(i)]; }
+    void SetValue(int64_t i, double v) { values[size_t(i)] = v; }
+    void Truncate(int64_t count) {
+        const auto filled = std::min<ptrdiff_t>(nextTime - times.data(), count);
+        times.resize(size_t(count));
+        values.resize(size_t(count));
+        nextTime = times.data() + filled;
+        nextValue = values.data() + filled;
+    }
+
+private:
+    double* nextTime = nullptr;
+    double* nextValue = nullptr;
 };
 
 // The upper-cased extension contains "DT": an old Asyst data file.
@@ -43,9 +79,66 @@ int64_t HourSampleCount(const QString& name, int64_t* headerLength = nullptr);
 // Called after every block with the samples read so far and the samples in the file.
 using ReadProgress = std::function<void(int64_t done, int64_t total)>;
 
-// Reads an hour file: the header lines into comments (when given), then every sample. The first
-// sample lies at (hour - 1) * 3600 s; each further one a step of 1 / sampleRate later, the times
-// accumulated by addition. Throws EFileError when the file cannot be opened or read.
+// Opens an hour file, reads its header and hands out its samples in blocks of kReadBlockBytes.
+// Throws EFileError when the file cannot be opened or read.
+class THourFileBlocks {
+public:
+    THourFileBlocks(const QString& name, QStringList* comments);
+    ~THourFileBlocks();
+    THourFileBlocks(const THourFileBlocks&) = delete;
+    THourFileBlocks& operator=(const THourFileBlocks&) = delete;
+    // Samples the file holds by its size.
+    int64_t Count() const { return n_; }
+    // The next block of whole little-endian single-precision samples: their number (0 at the
+    // end) and where they are. Never more than Count() in all, even if the file grows.
+    int64_t Next(const char*& samples);
+
+private:
+    struct File;
+    File* file_;
+    int64_t n_ = 0;
+    int64_t done_ = 0;
+};
+
+// Reads an hour file into store: the header lines into comments (when given), then every
+// sample. The first sample lies at (hour - 1) * 3600 s; each further one a step of
+// 1 / sampleRate later, the times accumulated by addition. store offers Reserve(n) (called once
+// with the count from the file's size), Append(time, value), Time(i) and Truncate(n) (also called
+// when the file held fewer samples than its size promised). The reader fills store in place, so
+// the loaded hour is never copied. Throws EFileError.
+template <typename Store>
+THourInfo ReadHourFileInto(const QString& name, int hour, double sampleRate, QStringList* comments,
+                           Store& store, const ReadProgress& progress = {}) {
+    THourFileBlocks blocks(name, comments);
+    const int64_t n = blocks.Count();
+    store.Reserve(n);
+    THourInfo info;
+    const double step = 1.0 / sampleRate;
+    double t = (hour - 1) * kSecondsPerHour;
+    info.tFirst = t;
+    info.tLast = t;
+    int64_t i = 0;
+    const char* p = nullptr;
+    for (int64_t count; (count = blocks.Next(p)) > 0;) {
+        if (progress) progress(i + count, n);
+        for (int64_t k = 0; k < count; ++k, p += 4) {
+            float f;
+            std::memcpy(&f, p, 4);
+            const double v = qFromLittleEndian(f);
+            if (v > kBadValueLimit && info.firstBad < 0) info.firstBad = i + k;
+            store.Append(t, v);
+            t += step;
+        }
+        i += count;
+    }
+    // A file that shrank while it was read keeps what was there.
+    if (i < n) store.Truncate(i);
+    info.n = i;
+    if (i > 0) info.tLast = store.Time(i - 1);
+    return info;
+}
+
+// The same into two arrays.
 THourData ReadHourFile(const QString& name, int hour, double sampleRate, QStringList* comments,
                        const ReadProgress& progress = {});
 
@@ -58,15 +151,45 @@ struct TLengthCheck {
 // Data of up to one second beyond the hour is kept whole; more than that is cut to one hour.
 TLengthCheck CheckHourLength(int64_t n, double sampleRate);
 // Keeps the first n samples; tLast becomes the time of the last one kept.
+template <typename Store> void KeepSamples(Store& store, THourInfo& info, int64_t n) {
+    if (n < 0 || n >= info.n) return;
+    store.Truncate(n);
+    info.n = n;
+    info.tLast = n > 0 ? store.Time(n - 1) : info.tFirst;
+    if (info.firstBad >= n) info.firstBad = -1;
+}
 void KeepSamples(THourData& d, int64_t n);
 
-// Sets every value above the limit to 0 and returns the message that lists them (the first ten
-// by index, time and former value); empty when all values were good.
+// The message listing bad values: the count, then the first ten by index, time and former value.
+class TBadValueList {
+public:
+    void Add(int64_t i, double t, double v);
+    // Empty when nothing was added.
+    QString Message() const;
+
+private:
+    int64_t count_ = 0;
+    QString list_;
+};
+
+// Sets every value above the limit among the first n to 0 and returns the message that lists
+// them; empty when all values were good. Values before index from are known to be good.
+template <typename Store> QString ReplaceBadValues(Store& store, int64_t n, int64_t from = 0) {
+    TBadValueList bad;
+    for (int64_t i = std::max<int64_t>(from, 0); i < n; ++i) {
+        const double v = store.Value(i);
+        if (v > kBadValueLimit) {
+            bad.Add(i, store.Time(i), v);
+            store.SetValue(i, 0);
+        }
+    }
+    return bad.Message();
+}
 QString ReplaceBadValues(THourData& d);
 
 // The sample rate the loaded hour implies: (n - 1) / (tLast - tFirst). An hour with fewer than
 // two samples implies none; then false is returned and rate is left as it was.
-bool DeriveSampleRate(const THourData& d, double& rate);
+bool DeriveSampleRate(const THourInfo& d, double& rate);
 
 // Total length in seconds of the recording name belongs to: every hour from hour 1 on, up to the
 // first hour whose file is missing.

@@ -8,17 +8,25 @@
 
 void TfrmMain::AddMark(int) {}
 
-int TfrmMain::NearestMarkRow(double) { return -1; }
+int TfrmMain::NearestMarkRow(double) {
+    return -1;
+}
 
 void TfrmMain::miHelpClick() {}
 
 void TfrmMain::miDefineLabelsClick() {}
 
-void TfrmMain::miShowLabelsClick() { miShowLabels->setChecked(labelsShown_); }
+void TfrmMain::miShowLabelsClick() {
+    miShowLabels->setChecked(labelsShown_);
+}
 
-void TfrmMain::miSmoothClick() { SetDetailView(TDetailMode::Raw, TProcessing::None); }
+void TfrmMain::miSmoothClick() {
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+}
 
-void TfrmMain::miFilterClick() { SetDetailView(TDetailMode::Raw, TProcessing::None); }
+void TfrmMain::miFilterClick() {
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+}
 
 void TfrmMain::miSpectrumClick() {}
 

@@ -74,7 +74,8 @@ QString AxisLabel(double v) {
     QString s = Format("%.3f", v);
     const QChar sep = DecimalSeparator();
     if (s.contains(sep)) {
-        while (s.endsWith('0')) s.chop(1);
+        while (s.endsWith('0'))
+            s.chop(1);
         if (s.endsWith(sep)) s.chop(1);
     }
     if (s == QStringLiteral("-0")) s = QStringLiteral("0");
@@ -146,6 +147,10 @@ void SetupChart(QCustomPlot* ch) {
     ch->yAxis->grid()->setPen(QPen(kSilver, 0, Qt::DotLine));
     ch->setFocusPolicy(Qt::ClickFocus);
     ch->setMouseTracking(true);
+    // Nothing is drawn on the overlay (no selection rectangle): one paint buffer instead of two
+    // halves what every repaint has to clear and blend.
+    if (QCPLayer* overlay = ch->layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
 }
 
 QPushButton* Button(const QString& caption, QWidget* parent, const QString& accessible = {}) {
@@ -210,9 +215,9 @@ void TfrmMain::CreateFilePanel() {
     pnFile = new QWidget(centralWidget());
     bnStartAnalysis = Button(QStringLiteral("START"), pnFile);
     bnStartAnalysis->setToolTip(QStringLiteral("Open an hour file"));
-    bnStartAnalysis->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: blue; color: white; font-weight: bold; }"
-        "QPushButton:pressed { background-color: navy; }"));
+    bnStartAnalysis->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: blue; color: white; font-weight: bold; }"
+                       "QPushButton:pressed { background-color: navy; }"));
     connect(bnStartAnalysis, &QPushButton::clicked, this, [this] { bnStartAnalysisClick(); });
 
     labFile = new QLabel(pnFile);
@@ -220,7 +225,8 @@ void TfrmMain::CreateFilePanel() {
     labComment1 = new QLabel(pnFile);
     labComment2 = new QLabel(pnFile);
     labComment3 = new QLabel(pnFile);
-    for (QLabel* l : {labFile, labComment1, labComment2, labComment3}) l->setIndent(4);
+    for (QLabel* l : {labFile, labComment1, labComment2, labComment3})
+        l->setIndent(4);
     for (QLabel* l : {labComment2, labComment3})
         l->setStyleSheet(QStringLiteral("background-color: white;"));
 
@@ -273,7 +279,8 @@ void TfrmMain::CreateHourPanel() {
         labTime->resize(std::max(0, chHour->axisRect()->left() - 4), labTime->height());
         pbHourTrack->update();
     });
-    connect(chHour, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { chHourMousePress(e); });
+    connect(chHour, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* e) { chHourMousePress(e); });
     connect(chHour, &QCustomPlot::mouseMove, this,
             [this](QMouseEvent* e) { chHourMouseMove(int(e->position().x())); });
 
@@ -311,8 +318,8 @@ void TfrmMain::CreateDetailPanel() {
         {&bnFrameNext5, ">>", "Frame forward far", 5, false},
     };
     for (const auto& m : moves) {
-        QPushButton* b = Button(QString::fromLatin1(m.caption), pnFrameStrip,
-                                QString::fromLatin1(m.name));
+        QPushButton* b =
+            Button(QString::fromLatin1(m.caption), pnFrameStrip, QString::fromLatin1(m.name));
         b->setProperty("Tag", m.tag);
         b->setProperty("Seconds", m.seconds);
         b->setAutoRepeat(true);
@@ -456,9 +463,8 @@ void TfrmMain::CreateControlPanel() {
     grAnalysis->setColumnWidth(2, 57);
     grAnalysis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grAnalysis->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grAnalysis, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        puAnalysis->popup(grAnalysis->viewport()->mapToGlobal(p));
-    });
+    connect(grAnalysis, &QTableWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { puAnalysis->popup(grAnalysis->viewport()->mapToGlobal(p)); });
     bnMenuAnalysis = Button(QStringLiteral("Menu"), pnGrid);
     bnMenuAnalysis->setToolTip(QStringLiteral("Analysis menu"));
     connect(bnMenuAnalysis, &QPushButton::clicked, this, [this] { bnMenuAnalysisClick(); });
@@ -476,8 +482,8 @@ void TfrmMain::CreateMenu() {
     };
     miHelp = item(QStringLiteral("Help"), {}, &TfrmMain::miHelpClick);
     puAnalysis->addSeparator();
-    miDefineLabels = item(QStringLiteral("Define waveform labels"), {},
-                          &TfrmMain::miDefineLabelsClick);
+    miDefineLabels =
+        item(QStringLiteral("Define waveform labels"), {}, &TfrmMain::miDefineLabelsClick);
     miShowLabels = item(QStringLiteral("Show waveform labels"), {}, &TfrmMain::miShowLabelsClick);
     miShowLabels->setCheckable(true);
     puAnalysis->addSeparator();
@@ -531,8 +537,8 @@ void TfrmMain::changeEvent(QEvent* e) {
 void TfrmMain::ArrangeControls() {
     QWidget* cw = centralWidget();
     const int w = cw->width(), h = cw->height();
-    const int hourH = std::max(60, std::min(kMaxHourPanelHeight,
-                                            (h - kControlPanelHeight - kFilePanelHeight - 20) / 2));
+    const int hourH = std::max(
+        60, std::min(kMaxHourPanelHeight, (h - kControlPanelHeight - kFilePanelHeight - 20) / 2));
     pnFile->setGeometry(0, 0, w, kFilePanelHeight);
     pnHour->setGeometry(0, kFilePanelHeight, w, hourH);
     pnControl->setGeometry(0, h - kControlPanelHeight, w, kControlPanelHeight);
@@ -649,8 +655,8 @@ void TfrmMain::ArrangeControls() {
 }
 
 void TfrmMain::ShowFileName(const QString& name) {
-    labFile->setText(
-        labFile->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(0, labFile->width() - 8)));
+    labFile->setText(labFile->fontMetrics().elidedText(name, Qt::ElideMiddle,
+                                                       std::max(0, labFile->width() - 8)));
     labFile->setToolTip(name);
 }
 
@@ -667,10 +673,10 @@ void TfrmMain::bnStartAnalysisClick() {
     if (loading_) return;
     QString dir = currentFile_.isEmpty() ? DataDirectory() : QFileInfo(currentFile_).path();
     if (!QFileInfo(dir).isDir()) dir.clear();
-    const QString path = Dialogs().openFileName(
-        QStringLiteral("Select measurement file"), dir,
-        QStringLiteral("Hour 1 (*.D01);;Hour 2 (*.D02);;Other hour (*.D?"
-                       "?);;Asyst data file (*.DT?)"));
+    const QString path =
+        Dialogs().openFileName(QStringLiteral("Select measurement file"), dir,
+                               QStringLiteral("Hour 1 (*.D01);;Hour 2 (*.D02);;Other hour (*.D?"
+                                              "?);;Asyst data file (*.DT?)"));
     if (path.isEmpty()) return;
     currentFile_ = path;
     ShowFileName(path);
@@ -684,43 +690,90 @@ void TfrmMain::bnStartAnalysisClick() {
 }
 
 void TfrmMain::ClearSeries() {
-    times_.clear();
-    values_.clear();
     grHour->data()->clear(); // shared with the detail chart's raw series
     grDetailProcessed->data()->clear();
 }
+
+int64_t TfrmMain::SampleCount() const {
+    return grHour->data()->size();
+}
+double TfrmMain::SampleTime(int64_t i) const {
+    return grHour->data()->at(int(i))->key;
+}
+double TfrmMain::SampleValue(int64_t i) const {
+    return grHour->data()->at(int(i))->value;
+}
+
+namespace {
+// The hour read straight into the points both charts draw: no second copy of 360000 samples.
+struct TChartStore {
+    QVector<QCPGraphData> points;
+    QCPGraphData* p = nullptr;
+    int64_t size = 0;
+
+    // One plain fill, then plain writes: QVector's own resize and append call the out-of-line
+    // constructor of QCPGraphData for every point.
+    void Reserve(int64_t n) {
+        points.fill(QCPGraphData(), qsizetype(n));
+        p = points.data();
+    }
+    void Append(double t, double v) {
+        p[size].key = t;
+        p[size].value = v;
+        ++size;
+    }
+    void Truncate(int64_t n) {
+        points.resize(qsizetype(n));
+        p = points.data();
+        size = std::min(size, n);
+    }
+    double Time(int64_t i) const { return p[i].key; }
+    double Value(int64_t i) const { return p[i].value; }
+    void SetValue(int64_t i, double v) { p[i].value = v; }
+};
+} // namespace
 
 void TfrmMain::LoadHourFile(const QString& name, int hour) {
     loading_ = true;
     ClearSeries();
     SetDetailView(TDetailMode::Raw, TProcessing::None);
     chHour->axisRect()->setBackground(kSilver);
-    chHour->replot();
-    chDetails->replot();
+    chHour->replot(QCustomPlot::rpQueuedReplot);
+    chDetails->replot(QCustomPlot::rpQueuedReplot);
     QCoreApplication::processEvents();
     try {
         QStringList comments;
-        THourData d;
+        TChartStore store;
+        THourInfo info;
         if (IsAsystFile(name)) {
-            d = ReadAsystFile(name, hour, &comments);
+            const THourData d = ReadAsystFile(name, hour, &comments);
+            store.Reserve(d.n);
+            for (int64_t i = 0; i < d.n; ++i)
+                store.Append(d.Time(i), d.Value(i));
+            info = d;
+            info.firstBad = 0; // not noted by that reader: look at every value
         } else {
-            d = ReadHourFile(name, hour, sampleRate_, &comments, [this](int64_t done, int64_t n) {
-                ShowStatus(Format("%d/%d", done, n));
-                QCoreApplication::processEvents();
-            });
+            info = ReadHourFileInto(name, hour, sampleRate_, &comments, store,
+                                    [this](int64_t done, int64_t n) {
+                                        ShowStatus(Format("%d/%d", done, n));
+                                        QCoreApplication::processEvents();
+                                    });
         }
         QLabel* labels[] = {labComment1, labComment2, labComment3};
         // The reader doubles "&" for controls that take it as a mnemonic; labels here do not.
         for (int i = 0; i < 3; ++i)
-            labels[i]->setText(comments.value(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
+            labels[i]->setText(
+                comments.value(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
         ShowStatus(QStringLiteral("Update plot"));
 
-        const TLengthCheck length = CheckHourLength(d.n, sampleRate_);
+        const TLengthCheck length = CheckHourLength(info.n, sampleRate_);
         if (!length.message.isEmpty()) Dialogs().showMessage(length.message, MsgKind::Information);
-        KeepSamples(d, length.keep);
-        const QString bad = ReplaceBadValues(d);
+        KeepSamples(store, info, length.keep);
+        const QString bad =
+            info.firstBad < 0 ? QString() : ReplaceBadValues(store, info.n, info.firstBad);
         if (!bad.isEmpty()) Dialogs().showMessage(bad, MsgKind::Information);
-        ShowHour(std::move(d), hour);
+        grHour->data()->set(store.points, true); // taken as sorted: no sorting of 360000 points
+        ShowHour(info, hour);
     } catch (const std::exception& e) {
         ClearSeries();
         loading_ = false;
@@ -732,24 +785,17 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
     loading_ = false;
 }
 
-void TfrmMain::ShowHour(THourData&& d, int hour) {
-    // Both charts draw one container; the window keeps the arrays the other commands work on.
-    QVector<QCPGraphData> points(qsizetype(d.n));
-    for (int64_t i = 0; i < d.n; ++i) points[i] = QCPGraphData(d.times[i], d.values[i]);
-    grHour->data()->set(points, true);
-    times_ = std::move(d.times);
-    values_ = std::move(d.values);
-
+void TfrmMain::ShowHour(const THourInfo& info, int hour) {
     hourMin_ = (hour - 1) * kSecondsPerHour;
     hourMax_ = hour * kSecondsPerHour;
     chHour->xAxis->setRange(hourMin_, hourMax_);
     SetFrame(frameLength_, hourMin_);
     // An hour of fewer than two samples tells nothing about the rate: the one in use stays.
-    DeriveSampleRate(d, sampleRate_);
+    DeriveSampleRate(info, sampleRate_);
     loading_ = false;
     chHour->replot(QCustomPlot::rpQueuedReplot);
-    ShowStatus(Format("OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)", d.n, sampleRate_, d.tFirst,
-                      d.tLast));
+    ShowStatus(Format("OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)", info.n, sampleRate_, info.tFirst,
+                      info.tLast));
 }
 
 void TfrmMain::OpenHour(const QString& name, int hour) {
@@ -770,8 +816,7 @@ bool TfrmMain::StepHour(int delta) {
     if (loading_) return false;
     const QString name = HourFileName(currentFile_, currentHour_ + delta);
     if (!QFileInfo(name).isFile()) {
-        Dialogs().showMessage(QStringLiteral("File does not exist: ") + name,
-                              MsgKind::Information);
+        Dialogs().showMessage(QStringLiteral("File does not exist: ") + name, MsgKind::Information);
         return false;
     }
     currentFile_ = name;
@@ -822,7 +867,10 @@ void TfrmMain::SetCursorActive(bool on) {
     chDetails->replot(QCustomPlot::rpQueuedReplot);
 }
 
-int64_t TfrmMain::NearestSample(double x) const { return ::NearestSample(times_, x); }
+int64_t TfrmMain::NearestSample(double x) const {
+    const QCPGraphDataContainer& c = *grHour->data();
+    return NearestSampleBy(c.size(), x, [&](int64_t i) { return c.at(int(i))->key; });
+}
 
 void TfrmMain::SetCursorPos(double x, double y) {
     if (x == cursorX_ && y == cursorY_) return;
@@ -836,7 +884,7 @@ void TfrmMain::SetCursorPos(double x, double y) {
 
 void TfrmMain::CursorChange() {
     const int64_t i = NearestSample(cursorX_);
-    const double y = i >= 0 ? values_[size_t(i)] : cursorY_;
+    const double y = i >= 0 ? SampleValue(i) : cursorY_;
     labCursorX->setText(Format("%.2f sec", cursorX_));
     labCursorY->setText(Format("%.0f mV", y * 1000));
     MoveCursor(0);
@@ -846,7 +894,7 @@ void TfrmMain::MoveCursor(double dx) {
     const QCPRange r = chDetails->xAxis->range();
     const double x = std::clamp(cursorX_ + dx, r.lower, r.upper);
     const int64_t i = NearestSample(x);
-    SetCursorPos(x, i >= 0 ? values_[size_t(i)] : cursorY_);
+    SetCursorPos(x, i >= 0 ? SampleValue(i) : cursorY_);
     const int row = NearestMarkRow(x);
     if (row > 0 && row <= grAnalysis->rowCount())
         grAnalysis->setCurrentCell(row - 1, std::max(0, grAnalysis->currentColumn()));
@@ -855,7 +903,7 @@ void TfrmMain::MoveCursor(double dx) {
 void TfrmMain::chDetailsClickBackground(double x) {
     const int64_t i = NearestSample(x);
     if (i < 0) return;
-    SetCursorPos(x, values_[size_t(i)]);
+    SetCursorPos(x, SampleValue(i));
 }
 
 void TfrmMain::chDetailsMousePress(QMouseEvent* e) {
@@ -881,7 +929,7 @@ void TfrmMain::chDetailsMouseMove(QMouseEvent* e) {
     }
     // A dragged cursor snaps to the samples.
     const int64_t i = NearestSample(chDetails->xAxis->pixelToCoord(e->position().x()));
-    if (i >= 0) SetCursorPos(times_[size_t(i)], values_[size_t(i)]);
+    if (i >= 0) SetCursorPos(SampleTime(i), SampleValue(i));
 }
 
 void TfrmMain::bnCursorMoveClick(QPushButton* button) {
@@ -987,7 +1035,9 @@ void TfrmMain::pbHourTrackPaint() {
     }
 }
 
-void TfrmMain::pbHourTrackMouseMove(int x) { chHourMouseMove(x); }
+void TfrmMain::pbHourTrackMouseMove(int x) {
+    chHourMouseMove(x);
+}
 
 void TfrmMain::chHourMouseMove(int x) {
     double left = 0, scale = 0, minimum = 0, maximum = 0;
@@ -1112,11 +1162,14 @@ void TfrmMain::bnWaveClick(int code) {
     if (cursorActive_ && HasSamples()) AddMark(code);
 }
 
-bool TfrmMain::GridIsEmpty() const { return grAnalysis->rowCount() == 0; }
+bool TfrmMain::GridIsEmpty() const {
+    return grAnalysis->rowCount() == 0;
+}
 
 void TfrmMain::ApplyWaveLabels() {
     const QStringList names = waves_.LoadWaveNames(waves_.GetSelectedWaveSet());
-    for (int k = 0; k < TWaves::kSlots; ++k) bnWave[k]->setText(names.value(k));
+    for (int k = 0; k < TWaves::kSlots; ++k)
+        bnWave[k]->setText(names.value(k));
     const bool named = !waves_.UsesDefaultWaveNames();
     for (int k : {9, 10}) {
         bnWave[k - 1]->setVisible(named);
@@ -1144,18 +1197,39 @@ bool TfrmMain::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         tbRange->setValue(tbRange->value() + int(a.amount));
         tbRange->setFocus();
         break;
-    case KeyCommand::MoveFrame: MoveFrameByFraction(a.amount); break;
-    case KeyCommand::MoveCursor: MoveCursor(a.amount); break;
-    case KeyCommand::CursorToFrameStart: MoveCursor(frameStart_ - cursorX_); break;
-    case KeyCommand::CursorToFrameEnd: MoveCursor(frameEnd_ - cursorX_); break;
-    case KeyCommand::DeleteRow: miDeleteRowClick(); break;
-    case KeyCommand::EditValue: miEditValueClick(); break;
-    case KeyCommand::Filter: miFilterClick(); break;
-    case KeyCommand::Smooth: miSmoothClick(); break;
-    case KeyCommand::Spectrum: miSpectrumClick(); break;
-    case KeyCommand::Mark: AddMark(a.slot); break;
+    case KeyCommand::MoveFrame:
+        MoveFrameByFraction(a.amount);
+        break;
+    case KeyCommand::MoveCursor:
+        MoveCursor(a.amount);
+        break;
+    case KeyCommand::CursorToFrameStart:
+        MoveCursor(frameStart_ - cursorX_);
+        break;
+    case KeyCommand::CursorToFrameEnd:
+        MoveCursor(frameEnd_ - cursorX_);
+        break;
+    case KeyCommand::DeleteRow:
+        miDeleteRowClick();
+        break;
+    case KeyCommand::EditValue:
+        miEditValueClick();
+        break;
+    case KeyCommand::Filter:
+        miFilterClick();
+        break;
+    case KeyCommand::Smooth:
+        miSmoothClick();
+        break;
+    case KeyCommand::Spectrum:
+        miSpectrumClick();
+        break;
+    case KeyCommand::Mark:
+        AddMark(a.slot);
+        break;
     case KeyCommand::FocusDetail:
-    case KeyCommand::None: break;
+    case KeyCommand::None:
+        break;
     }
     if (a.focusDetail) {
         chDetails->setFocus();
@@ -1183,8 +1257,10 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
         if (o == tbOffset || o == tbRange) {
             auto* s = static_cast<QSlider*>(o);
             const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
-            if (dy > 0) s->setValue(s->value() + 1);
-            else if (dy < 0) s->setValue(s->value() - 1);
+            if (dy > 0)
+                s->setValue(s->value() + 1);
+            else if (dy < 0)
+                s->setValue(s->value() - 1);
             return true;
         }
         break;
@@ -1194,7 +1270,8 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
             return true;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return QMainWindow::eventFilter(o, e);
 }

@@ -44,10 +44,11 @@ public:
     const QString& CurrentFile() const { return currentFile_; }
     int CurrentHour() const { return currentHour_; }
     double SampleRate() const { return sampleRate_; }
-    // The hour's samples: the same arrays the charts draw.
-    const TPlotVector& Times() const { return times_; }
-    const TPlotVector& Values() const { return values_; }
-    bool HasSamples() const { return !times_.empty(); }
+    // The hour's samples, read straight into the one container both charts draw.
+    int64_t SampleCount() const;
+    double SampleTime(int64_t i) const;
+    double SampleValue(int64_t i) const;
+    bool HasSamples() const { return SampleCount() > 0; }
 
     // --- Window operations -----------------------------------------------------------------
     // Puts text into the first status panel and repaints it at once.
@@ -215,7 +216,7 @@ private:
     void CreateMenu();
     void CreateStatusBar();
     void ClearSeries();
-    void ShowHour(THourData&& d, int hour);
+    void ShowHour(const THourInfo& info, int hour);
     void UpdateHourButtons();
     void ShowFileName(const QString& name);
     void CursorChange();
@@ -231,7 +232,6 @@ private:
     QString currentFile_;
     int currentHour_ = 1;
     double sampleRate_ = 100.0;
-    TPlotVector times_, values_;
     double hourMin_ = 0, hourMax_ = kSecondsPerHour;
     int frameLength_ = kDefaultFrameLength;
     double frameStart_ = 0, frameEnd_ = kDefaultFrameLength;

@@ -12,12 +12,15 @@
 
 inline QByteArray SampleBytes(int64_t n, const std::function<float(int64_t)>& value) {
     QByteArray b(qsizetype(n * 4), Qt::Uninitialized);
-    for (int64_t i = 0; i < n; ++i) qToLittleEndian(value(i), b.data() + i * 4);
+    for (int64_t i = 0; i < n; ++i)
+        qToLittleEndian(value(i), b.data() + i * 4);
     return b;
 }
 
 // A small wave that stays well inside the recorder's range.
-inline float Wave(int64_t i) { return float((i % 200) - 100) / 100.0f; }
+inline float Wave(int64_t i) {
+    return float((i % 200) - 100) / 100.0f;
+}
 
 inline const QByteArray kPlainHeader =
     "ZOR: 05-07-2010 14:12:54/rec.time= 1.00/smpl.frq= 100.000Hz\r\nplant 7\r\n\r\n";

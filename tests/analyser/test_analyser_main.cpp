@@ -102,10 +102,10 @@ TEST_F(AnalyserMainTest, StartUpState) {
 
     QStringList items;
     for (QAction* a : w.puAnalysis->actions())
-        items << (a->isSeparator() ? QString("-")
-                                   : a->text() + (a->shortcut().isEmpty()
-                                                      ? QString()
-                                                      : " " + a->shortcut().toString()));
+        items << (a->isSeparator()
+                      ? QString("-")
+                      : a->text() +
+                            (a->shortcut().isEmpty() ? QString() : " " + a->shortcut().toString()));
     EXPECT_EQ(items, QStringList({"Help", "-", "Define waveform labels", "Show waveform labels",
                                   "-", "Smooth Ctrl+O", "Filter Ctrl+F", "Spectrum Ctrl+T", "-",
                                   "Edit value Ctrl+E", "Delete row Ctrl+D", "Clear grid", "-",
@@ -141,7 +141,7 @@ TEST_F(AnalyserMainTest, StartOpensHourOne) {
     // Both charts draw the same samples.
     EXPECT_EQ(w.grHour->data()->size(), 360000);
     EXPECT_EQ(w.grDetailRaw->data().data(), w.grHour->data().data());
-    EXPECT_EQ(w.Values()[150], double(Wave(150)));
+    EXPECT_EQ(w.SampleValue(150), double(Wave(150)));
     // The rate comes from the times read: a hair below 100 Hz.
     EXPECT_LT(w.SampleRate(), 100.0);
     EXPECT_NEAR(w.SampleRate(), 99.9999999991, 5e-10);
@@ -151,11 +151,12 @@ TEST_F(AnalyserMainTest, StartOpensHourOne) {
 }
 
 TEST_F(AnalyserMainTest, HourThreeStepsBackAndForth) {
-    for (int h : {2, 3}) WriteHourFile(file(Format("rec-ch1.D%.2d", h)), 500);
+    for (int h : {2, 3})
+        WriteHourFile(file(Format("rec-ch1.D%.2d", h)), 500);
     TfrmMain w(false);
     Start(w, file("rec-ch1.D03"));
     EXPECT_EQ(w.labHourNum->text(), "3");
-    EXPECT_EQ(w.Times().front(), 7200.0);
+    EXPECT_EQ(w.SampleTime(0), 7200.0);
     ExpectRange(w.chHour->xAxis->range(), 7200, 10800);
     ExpectRange(DetailX(w), 7200, 7230);
     EXPECT_TRUE(w.bnHourPrev->isEnabled());
@@ -164,14 +165,14 @@ TEST_F(AnalyserMainTest, HourThreeStepsBackAndForth) {
     EXPECT_EQ(w.CurrentHour(), 2);
     EXPECT_EQ(w.labHourNum->text(), "2");
     EXPECT_EQ(w.labFile->toolTip(), file("rec-ch1.D02"));
-    EXPECT_EQ(w.Times().front(), 3600.0);
+    EXPECT_EQ(w.SampleTime(0), 3600.0);
     EXPECT_TRUE(w.bnHourPrev->isEnabled());
 
     // Hour 1 is missing: the message names it and hour 2 stays.
     QTest::mouseClick(w.bnHourPrev, Qt::LeftButton);
     EXPECT_EQ(dialogs.messages, QStringList({"File does not exist: " + file("rec-ch1.D01")}));
     EXPECT_EQ(w.CurrentHour(), 2);
-    EXPECT_EQ(w.Times().size(), 500u);
+    EXPECT_EQ(w.SampleCount(), 500);
     EXPECT_TRUE(w.bnHourPrev->isEnabled());
 
     QTest::mouseClick(w.bnHourNext, Qt::LeftButton);
@@ -183,7 +184,8 @@ TEST_F(AnalyserMainTest, HourThreeStepsBackAndForth) {
 }
 
 TEST_F(AnalyserMainTest, SteppingBackToHourOneDisablesPreviousHour) {
-    for (int h : {1, 2}) WriteHourFile(file(Format("rec-ch1.D%.2d", h)), 100);
+    for (int h : {1, 2})
+        WriteHourFile(file(Format("rec-ch1.D%.2d", h)), 100);
     TfrmMain w(false);
     Start(w, file("rec-ch1.D02"));
     QTest::mouseClick(w.bnHourPrev, Qt::LeftButton);
@@ -197,7 +199,7 @@ TEST_F(AnalyserMainTest, ExtensionWithoutNumberIsHourZero) {
     TfrmMain w(false);
     Start(w, file("old.DAT"));
     EXPECT_EQ(w.labHourNum->text(), "0");
-    EXPECT_EQ(w.Times().front(), -3600.0);
+    EXPECT_EQ(w.SampleTime(0), -3600.0);
     EXPECT_FALSE(w.bnHourPrev->isEnabled());
 }
 
@@ -208,20 +210,20 @@ TEST_F(AnalyserMainTest, MoreThanOneHourAtBothRates) {
     // First load after start: exactly 100 Hz, 3601.0 s is kept whole.
     Start(w, file("a.D01"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(w.Times().size(), 360100u);
+    EXPECT_EQ(w.SampleCount(), 360100);
 
     TfrmMain fresh(false);
     Start(fresh, file("b.D01"));
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0], "More than 1 hour of data found: 3601.0 sec\r"
                                    "The additional data (1.0 sec) will be ignored.");
-    EXPECT_EQ(fresh.Times().size(), 360000u);
+    EXPECT_EQ(fresh.SampleCount(), 360000);
     EXPECT_TRUE(fresh.spStatus->text().startsWith("OK (N=360000, fs=100.00 Hz"));
 
     // With the rate derived by that load (a hair below 100 Hz) one sample fewer stays.
     Start(fresh, file("b.D01"));
     EXPECT_EQ(dialogs.messages.size(), 2);
-    EXPECT_EQ(fresh.Times().size(), 359999u);
+    EXPECT_EQ(fresh.SampleCount(), 359999);
 }
 
 TEST_F(AnalyserMainTest, TwelveBadValuesAreReportedAndZeroed) {
@@ -240,10 +242,10 @@ TEST_F(AnalyserMainTest, TwelveBadValuesAreReportedAndZeroed) {
     EXPECT_EQ(lines[2], "At 100: t=1.00 sec, A=1e+02 V");
     EXPECT_EQ(lines[11], "At 109: t=1.09 sec, A=1e+02 V");
     EXPECT_EQ(lines[12], "more ...");
-    EXPECT_EQ(w.Values()[100], 0.0);
-    EXPECT_EQ(w.Values()[111], 0.0);
-    EXPECT_EQ(w.Values()[200], 100.0);
-    EXPECT_EQ(w.Values()[300], -250.0);
+    EXPECT_EQ(w.SampleValue(100), 0.0);
+    EXPECT_EQ(w.SampleValue(111), 0.0);
+    EXPECT_EQ(w.SampleValue(200), 100.0);
+    EXPECT_EQ(w.SampleValue(300), -250.0);
     EXPECT_EQ(w.grHour->data()->at(105)->value, 0.0); // the charts draw the zeros too
 }
 
@@ -259,18 +261,19 @@ TEST_F(AnalyserMainTest, TruncatedAndUnreadableFiles) {
     // One sample implies no rate either.
     tmp.write("one-ch1.D01", QByteArray("\r\n\r\n\r\n") + FloatBytes({1.0f}) + "ab");
     Start(w, file("one-ch1.D01"));
-    EXPECT_EQ(w.Times().size(), 1u);
+    EXPECT_EQ(w.SampleCount(), 1);
     EXPECT_EQ(w.SampleRate(), 100.0);
 
     // A file that cannot be read: the charts stay empty, the hour buttons are set as usual.
     WriteHourFile(file("ok-ch1.D02"), 100);
     Start(w, file("ok-ch1.D02"));
-    ASSERT_FALSE(w.Times().empty());
+    ASSERT_TRUE(w.HasSamples());
     Start(w, file("gone-ch1.D03"));
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Error reading data: ")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Error reading data: "))
+        << dialogs.messages[0].toStdString();
     EXPECT_GT(dialogs.messages[0].size(), QString("Error reading data: ").size());
-    EXPECT_TRUE(w.Times().empty());
+    EXPECT_FALSE(w.HasSamples());
     EXPECT_TRUE(w.grHour->data()->isEmpty());
     EXPECT_EQ(w.CurrentFile(), file("gone-ch1.D03"));
     EXPECT_EQ(w.labHourNum->text(), "3");
@@ -327,7 +330,8 @@ TEST_F(AnalyserMainTest, FrameLengthAndMoveButtons) {
     EXPECT_EQ(w.labFrameMin->text(), "3500");
 
     // From 30 s at [3570, 3600] a longer frame keeps its end at the end of the hour.
-    for (int i = 0; i < 4; ++i) QTest::mouseClick(w.bnPrevFrameLen, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(w.bnPrevFrameLen, Qt::LeftButton);
     EXPECT_EQ(w.labFrameLen->text(), "5s");
     QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
     QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
@@ -521,8 +525,8 @@ TEST_F(AnalyserMainTest, TrackBarsSetTheDetailAxis) {
 
     // The wheel moves a bar one step and stops at its limits.
     auto wheel = [&](QWidget* target, int delta) {
-        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &e);
     };
     w.tbOffset->setValue(50);
@@ -539,7 +543,7 @@ TEST_F(AnalyserMainTest, DetailChartClicksPlaceTheCursor) {
     tmp.write("d-ch1.D01", QByteArray("\r\n\r\n\r\n") + FloatBytes({0.1f, 0.2f, 0.3f, 0.4f}));
     TfrmMain w(false);
     Start(w, file("d-ch1.D01"));
-    const double half = w.Times()[1] / 2; // exactly halfway between the first two samples
+    const double half = w.SampleTime(1) / 2; // exactly halfway between the first two samples
     w.chDetailsClickBackground(half);
     EXPECT_EQ(w.CursorX(), half); // the clicked time, not the sample's
     EXPECT_EQ(w.CursorY(), double(0.1f));
@@ -610,7 +614,8 @@ TEST_F(AnalyserMainTest, InspectButtonsOpenWindowsOnlyWithSamples) {
     for (QWidget* t : QApplication::topLevelWidgets())
         if (qobject_cast<TfrmInspect*>(t)) titles << t->windowTitle();
     EXPECT_TRUE(titles.contains("Inspect: " + file("i-ch1.D01")));
-    EXPECT_TRUE(titles.contains("Inspect: " + file("i-ch1_10_40.D01"))) << titles.join(" | ").toStdString();
+    EXPECT_TRUE(titles.contains("Inspect: " + file("i-ch1_10_40.D01")))
+        << titles.join(" | ").toStdString();
     CloseInspectWindows();
     EXPECT_EQ(InspectWindows(), 0);
 }

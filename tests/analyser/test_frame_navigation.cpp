@@ -18,12 +18,12 @@ TEST(FrameNavigation, ClampFrameToTheHour) {
     };
     const Case cases[] = {
         {30, 100, 0, 3600, 100, 130},
-        {30, -20, 0, 3600, 0, 30},              // before the hour
-        {100, 3900, 0, 3600, 3500, 3600},       // past the end
-        {60, 3570, 0, 3600, 3540, 3600},        // longer frame at the end
-        {100, 7150, 3600, 7200, 7100, 7200},    // hour 2
-        {30, 7199.5, 7200, 10800, 7200, 7230},  // just before hour 3
-        {100, 50, 0, 40, 0, 40},                // an hour shorter than the frame
+        {30, -20, 0, 3600, 0, 30},             // before the hour
+        {100, 3900, 0, 3600, 3500, 3600},      // past the end
+        {60, 3570, 0, 3600, 3540, 3600},       // longer frame at the end
+        {100, 7150, 3600, 7200, 7100, 7200},   // hour 2
+        {30, 7199.5, 7200, 10800, 7200, 7230}, // just before hour 3
+        {100, 50, 0, 40, 0, 40},               // an hour shorter than the frame
     };
     for (const auto& c : cases) {
         const TFrameSpan s = ClampFrame(c.length, c.start, c.min, c.max);

@@ -17,8 +17,8 @@ TEST(HourNames, HourNumberAndSiblingFromExtension) {
         {"/d/rec-ch2.D07", false, 7, 8, "/d/rec-ch2.D08"},
         {"/d/rec-ch2.D01", false, 1, 100, "/d/rec-ch2.D100"},
         {"/d/a.b-ch8.D24", false, 24, 3, "/d/a.b-ch8.D03"},
-        {"/d/rec.DAT", false, 0, 1, "/d/rec.D01"},       // no number after the D
-        {"/d/rec.BIN", false, 0, 2, "/d/rec.D02"},       // no D at all
+        {"/d/rec.DAT", false, 0, 1, "/d/rec.D01"},         // no number after the D
+        {"/d/rec.BIN", false, 0, 2, "/d/rec.D02"},         // no D at all
         {"/d/rec-ch1.d03", false, 3, 2, "/d/rec-ch1.d02"}, // lower case stays lower case
         {"/d/old.DTB", true, 2, 3, "/d/old.DTC"},
         {"/d/old.DT", true, 1, 1, "/d/old.DTA"},
@@ -36,8 +36,8 @@ TEST(HourReader, ReadsHeaderSamplesAndAccumulatedTimes) {
     TempFolder tmp;
     const QString path = tmp.file("rec-ch1.D03");
     // Header: an "&" in line 1, an empty line 2, then four samples and two stray bytes.
-    WriteAll(path, QByteArray("A&B\r\n\r\nthird\r\n") + FloatBytes({0.5f, -1.25f, 100.0f, 3.0f}) +
-                       "xy");
+    WriteAll(path,
+             QByteArray("A&B\r\n\r\nthird\r\n") + FloatBytes({0.5f, -1.25f, 100.0f, 3.0f}) + "xy");
     QStringList comments;
     std::vector<std::pair<int64_t, int64_t>> progress;
     const THourData d = ReadHourFile(path, 3, 100.0, &comments, [&](int64_t done, int64_t n) {
@@ -48,7 +48,8 @@ TEST(HourReader, ReadsHeaderSamplesAndAccumulatedTimes) {
     EXPECT_EQ(d.values, TPlotVector({0.5, -1.25, 100.0, 3.0}));
     // Times are summed step by step, exactly as repeated addition gives them.
     double t = 7200.0;
-    for (int i = 0; i < 4; ++i, t += 0.01) EXPECT_EQ(d.times[i], t) << i;
+    for (int i = 0; i < 4; ++i, t += 0.01)
+        EXPECT_EQ(d.times[i], t) << i;
     EXPECT_EQ(d.tFirst, 7200.0);
     EXPECT_EQ(d.tLast, d.times[3]);
     EXPECT_EQ(progress, (std::vector<std::pair<int64_t, int64_t>>{{4, 4}}));
@@ -70,7 +71,8 @@ TEST(HourReader, ReadsInBlocksAndReportsEach) {
     // The header is not a multiple of 4 bytes, so samples straddle the block edges.
     EXPECT_EQ(done, (std::vector<int64_t>{16000, 32000, 40000}));
     ASSERT_EQ(d.n, 40000);
-    for (int64_t i : {0, 15999, 16000, 16001, 39999}) EXPECT_EQ(d.values[i], double(i)) << i;
+    for (int64_t i : {0, 15999, 16000, 16001, 39999})
+        EXPECT_EQ(d.values[i], double(i)) << i;
 }
 
 TEST(HourReader, TruncatedAndHeaderOnlyFiles) {
@@ -142,7 +144,8 @@ TEST(HourChecks, BadValuesAreZeroedAndListed) {
     EXPECT_EQ(lines[2], "At 0: t=0.00 sec, A=1e+02 V");
     EXPECT_EQ(lines[11], "At 9: t=0.09 sec, A=1.1e+02 V");
     EXPECT_EQ(lines[12], "more ...");
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(d.values[i], 0.0) << i;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(d.values[i], 0.0) << i;
     EXPECT_EQ(d.values[12], 100.0);  // exactly 100 V is good
     EXPECT_EQ(d.values[13], -250.0); // large negative values are not tested
 

@@ -1,0 +1,179 @@
+// Loading an hour file of 360000 samples into the analyser's main window until it is shown, and
+// repainting the hour chart that holds it at 1600 pixels width.
+// Yardstick for the load: reading the same file's bytes and turning them into doubles in a plain
+// loop, the least any loader has to do. Yardstick for the repaint: none outside the chart library;
+// the figure stands on its own (it should stay below 10 ms).
+
+#include "AnalyserMain.h"
+#include "HourLoading.h"
+#include "Paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kSamples = 360000;
+constexpr int kWidth = 1600;
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// An hour file at 100 Hz: a slow wave, a ripple and a little deterministic noise.
+const QString& HourFile() {
+    static const QString path = [] {
+        SetProgramFolderOverride(Folder().path()); // window placement goes there too
+        const QString p = Folder().filePath("bench-ch1.D01");
+        QByteArray bytes("ZOR: 05-07-2010 14:12:54/rec.time= 1.00/smpl.frq= 100.000Hz\r\n"
+                         "bench\r\n\r\n");
+        const qsizetype header = bytes.size();
+        bytes.resize(header + qsizetype(kSamples) * 4);
+        uint32_t seed = 12345;
+        for (int i = 0; i < kSamples; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double t = i * 0.01;
+            const float v =
+                float(2 * std::sin(t * 0.05) + 0.5 * std::sin(t * 7) + (seed >> 8) * 1e-7);
+            qToLittleEndian(v, bytes.data() + header + i * 4);
+        }
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::abort();
+        return p;
+    }();
+    return path;
+}
+
+TfrmMain& Window() {
+    static TfrmMain* w = [] {
+        HourFile();
+        auto* m = new TfrmMain(true);
+        m->resize(kWidth, 1000);
+        m->show();
+        QCoreApplication::processEvents();
+        return m;
+    }();
+    return *w;
+}
+
+void BM_ReadBytesToDoubles(benchmark::State& state) {
+    const QString& path = HourFile();
+    for (auto _ : state) {
+        // A fresh array each time, as every load makes one.
+        std::vector<double> values(kSamples);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) std::abort();
+        const QByteArray bytes = f.readAll();
+        const int64_t header = bytes.size() - int64_t(kSamples) * 4;
+        const char* p = bytes.constData() + header;
+        for (int i = 0; i < kSamples; ++i, p += 4) {
+            float v;
+            std::memcpy(&v, p, 4);
+            values[size_t(i)] = v;
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_ReadBytesToDoubles)->Unit(benchmark::kMillisecond);
+
+// The reader alone: header, blocks of 64000 bytes, accumulated times.
+void BM_ReadHourFile(benchmark::State& state) {
+    const QString& path = HourFile();
+    for (auto _ : state) {
+        THourData d = ReadHourFile(path, 1, 100.0, nullptr, [](int64_t, int64_t) {});
+        benchmark::DoNotOptimize(d.values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_ReadHourFile)->Unit(benchmark::kMillisecond);
+
+// The loader's data path without the window: the reader straight into chart points, the length
+// and value checks and the hand-over to a chart's data container.
+struct TPointStore {
+    QVector<QCPGraphData> points;
+    QCPGraphData* p = nullptr;
+    int64_t size = 0;
+
+    // One plain fill, then plain writes: QVector's own resize and append call the out-of-line
+    // constructor of QCPGraphData for every point.
+    void Reserve(int64_t n) {
+        points.fill(QCPGraphData(), qsizetype(n));
+        p = points.data();
+    }
+    void Append(double t, double v) {
+        p[size].key = t;
+        p[size].value = v;
+        ++size;
+    }
+    void Truncate(int64_t n) {
+        points.resize(qsizetype(n));
+        p = points.data();
+        size = std::min(size, n);
+    }
+    double Time(int64_t i) const { return p[i].key; }
+    double Value(int64_t i) const { return p[i].value; }
+    void SetValue(int64_t i, double v) { p[i].value = v; }
+};
+
+void BM_LoadIntoChartData(benchmark::State& state) {
+    const QString& path = HourFile();
+    QCPGraphDataContainer container;
+    for (auto _ : state) {
+        TPointStore store;
+        THourInfo info = ReadHourFileInto(path, 1, 100.0, nullptr, store, [](int64_t, int64_t) {});
+        KeepSamples(store, info, CheckHourLength(info.n, 100.0).keep);
+        if (info.firstBad >= 0)
+            benchmark::DoNotOptimize(ReplaceBadValues(store, info.n, info.firstBad));
+        container.set(store.points, true);
+        benchmark::DoNotOptimize(container.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_LoadIntoChartData)->Unit(benchmark::kMillisecond);
+
+// The whole load as the user sees it: progress shown per block, checks, both charts handed the
+// samples, the frame placed, and the window drawn once more with the new hour.
+void BM_LoadHourUntilShown(benchmark::State& state) {
+    TfrmMain& w = Window();
+    const QString& path = HourFile();
+    for (auto _ : state) {
+        w.LoadHourFile(path, 1);
+        QCoreApplication::processEvents(); // the queued repaints of both charts
+    }
+    if (w.SampleCount() != kSamples) state.SkipWithError("hour not loaded");
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_LoadHourUntilShown)->Unit(benchmark::kMillisecond);
+
+void BM_LoadHourFileOnly(benchmark::State& state) {
+    TfrmMain& w = Window();
+    const QString& path = HourFile();
+    for (auto _ : state)
+        w.LoadHourFile(path, 1);
+    QCoreApplication::processEvents();
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_LoadHourFileOnly)->Unit(benchmark::kMillisecond);
+
+void BM_HourChartRepaint(benchmark::State& state) {
+    TfrmMain& w = Window();
+    w.LoadHourFile(HourFile(), 1);
+    QCoreApplication::processEvents();
+    if (w.chHour->width() < kWidth - 40) state.SkipWithError("hour chart narrower than planned");
+    for (auto _ : state)
+        w.chHour->replot(QCustomPlot::rpImmediateRefresh);
+    state.counters["width_px"] = w.chHour->width();
+}
+BENCHMARK(BM_HourChartRepaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
