@@ -10,6 +10,8 @@
 #include "ZorApplication.h"
 #include "ZorErrors.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -1251,6 +1253,19 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
         const bool consumed = handle && HandleKey(k->key(), k->modifiers());
         if (down) keyRule_.KeyDown(k->key());
         if (consumed) return true;
+        // Buttons would pass the focus on with the arrow keys and the track bars would jump with
+        // Home and End; here those keys belong to the frame and the cursor alone.
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w)) {
+            switch (k->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                return true;
+            default:
+                break;
+            }
+        }
         break;
     }
     case QEvent::Wheel:

@@ -503,6 +503,26 @@ TEST_F(AnalyserMainTest, KeysReachTheWindowWhateverHasTheFocus) {
     EXPECT_EQ(w.tbRange->value(), 5);
     EXPECT_EQ(w.tbOffset->value(), -1);
     EXPECT_EQ(QApplication::focusWidget(), w.tbOffset);
+    // Home on a focused track bar does not make it jump to its end.
+    QTest::keyClick(w.tbOffset, Qt::Key_Home);
+    EXPECT_EQ(w.tbOffset->value(), -1);
+    EXPECT_EQ(QApplication::focusWidget(), w.chDetails);
+    // Arrow keys never pass the focus from one button to the next.
+    w.bnStartAnalysis->setFocus();
+    QTest::keyClick(w.bnStartAnalysis, Qt::Key_Left);
+    ExpectRange(DetailX(w), 0, 30);
+    EXPECT_EQ(QApplication::focusWidget(), w.chDetails);
+}
+
+TEST_F(AnalyserMainTest, ArrowKeysKeepTheFocusOnAButtonBeforeAnyLoad) {
+    TfrmMain w(false);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.bnStartAnalysis->setFocus();
+    QTest::keyClick(w.bnStartAnalysis, Qt::Key_Right);
+    QTest::keyClick(w.bnStartAnalysis, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), w.bnStartAnalysis);
 }
 
 TEST_F(AnalyserMainTest, TrackBarsSetTheDetailAxis) {
