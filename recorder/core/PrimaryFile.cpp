@@ -93,17 +93,21 @@ bool TPrimaryFile::Append(const float* samples, int64_t count) {
         for (int64_t i = 0; i < count; ++i) qToLittleEndian(samples[i], le.data() + 4 * i);
         written = file_.write(le);
     }
-    if (written > 0) bytesWritten_ += written;
     if (written != bytes) {
         // A full disk can take part of a block and report no error: a short write fails too.
         const QString why = written < 0 || file_.error() != QFileDevice::NoError
                                 ? file_.errorString()
                                 : Format("only %d of %d bytes written (disk full?)", written, bytes);
+        // The part of the block that did get written is cut off again: the file keeps whole
+        // blocks, hence whole frames, and a reader never takes the loose bytes at its end for
+        // bytes at the start of the data.
+        if (written > 0 && !file_.resize(headerBytes_ + bytesWritten_)) bytesWritten_ += written;
         stage_ = Stage::Data;
         error_ = why;
         failed_ = true;
         return false;
     }
+    bytesWritten_ += written;
     const int64_t now = Clock().tickCount();
     if (now - lastSync_ >= kSyncIntervalMs) {
         // A failed sync may mean the system dropped pages it could not write: never carry on.

@@ -3,6 +3,7 @@
 #include "About.h"
 #include "Clock.h"
 #include "Dialogs.h"
+#include "FrmConvert.h"
 #include "FormPlacement.h"
 #include "FrmInfo.h"
 #include "FrmMessage.h"
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -48,17 +50,6 @@ constexpr int kCommentLeft = 330;
 const char* kStartIdleStyle = "QPushButton { background-color: lime; font-weight: bold; }";
 const char* kStartDisabledStyle = "QPushButton { background-color: silver; font-weight: bold; }";
 const char* kStopStyle = "QPushButton { background-color: red; color: white; font-weight: bold; }";
-
-// A white area painted by the strip painters of the live display.
-QWidget* PaintBox(QWidget* parent, const QString& name) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-    return w;
-}
 
 QPixmap SignPicture(const QString& sign) {
     QPixmap pm(20, 16);
@@ -101,8 +92,20 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     buildStatusBar();
 
     demoTimer = new QTimer(this);
+    connect(demoTimer, &QTimer::timeout, this, &TfrmMain::demoTimerTimer);
     timerChanInfo = new QTimer(this);
     timerChanInfo->setInterval(4000);
+    // Alt+F4 must not end a recording; outside one it closes the window as usual.
+    auto* altF4 = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    connect(altF4, &QShortcut::activated, this, [this] {
+        if (!IsRecording()) close();
+    });
+    blockBuffer_.assign(kBlockSamples, 0.0f);
+    RebuildChannelLabel = [this] { labSelChan->setText(Format("Ch%d", DisplayedChannel)); };
+    ConvertAfterRecording = [this](int channels, const QString& path, const QStringList& lines,
+                                   double rate) {
+        return TfrmConvert::RunAfterRecording(this, channels, path, lines, rate);
+    };
 
     // The other windows of the program, in the order they are made.
     frmInfo = new TfrmInfo;
@@ -110,6 +113,9 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     plusMinus_ = PlusMinusPicture();
     minusPlus_ = MinusPlusPicture();
     dataqSdk_ = std::make_unique<TSimulatedDataq>();
+    dataqSdk_->OnNewData = [this](int16_t count) { DataqSdk1NewData(count); };
+    dataqSdk_->OnOverRun = [this] { DataqSdk1OverRun(); };
+    dataqSdk_->OnControlError = [this](int32_t code) { DataqSdk1ControlError(code); };
 
     if (!shiftHeld) {
         Options.Load(SettingsFileName());
@@ -118,6 +124,7 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     }
     FormResize();
     edRecTime->setText(Format("%.2f", 0.01));
+    Display.SetRequestedSeconds(double(RoundHalfEven(RecordingHours() * 3600)));
 
     const TCommandLine cl = ParseCommandLine(arguments);
     if (cl.test) {
@@ -140,6 +147,7 @@ TfrmMain::~TfrmMain() {
     demoTimer->stop();
     timerChanInfo->stop();
     dataqSdk_->DetachEvents();
+    primary_.CloseWithoutRewrite();
     RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });
     if (sampler_) sampler_->AttachControl(nullptr);
     sampler_.reset();
@@ -350,15 +358,18 @@ void TfrmMain::resizeEvent(QResizeEvent* e) {
 }
 
 void TfrmMain::BuildStrips(int channels) {
+    Display.AttachStrips({}, nullptr);
     for (auto* w : pnCharts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         delete w;
-    strips_ = std::max(0, channels);
+    strips_ = std::clamp(channels, 0, 8);
     auto* scale = new QWidget(pnCharts);
     scale->setObjectName("pnChart_Scale");
     auto* ls = new QVBoxLayout(scale);
     ls->setContentsMargins(0, 0, 0, 0);
-    ls->addWidget(PaintBox(scale, "pbChart_Scale"));
-    static const QColor colours[] = {Qt::black, Qt::blue, Qt::red, QColor(0, 128, 0)};
+    auto* pbScale = new TScaleBox(Display, scale);
+    pbScale->setObjectName("pbChart_Scale");
+    ls->addWidget(pbScale);
+    std::vector<TStripBox*> boxes(size_t(strips_), nullptr);
     for (int k = strips_; k >= 1; --k) {
         auto* panel = new QFrame(pnCharts);
         panel->setObjectName(Format("pnChart_%d", k));
@@ -370,17 +381,19 @@ void TfrmMain::BuildStrips(int channels) {
         bn->setProperty("tag", k);
         bn->setAccessibleName(Format("Show channel %d in detail", k));
         QPalette p = bn->palette();
-        p.setColor(QPalette::ButtonText, colours[(k - 1) % 4]);
+        p.setColor(QPalette::ButtonText, TLiveDisplay::ChannelColour(k));
         bn->setPalette(p);
         connect(bn, &QPushButton::clicked, this, [this, k] { bnChartClick(k); });
-        auto* pb = PaintBox(panel, Format("pbChart_%d", k));
-        pb->setProperty("tag", k);
+        auto* pb = new TStripBox(Display, k, panel);
+        pb->setObjectName(Format("pbChart_%d", k));
+        boxes[size_t(k - 1)] = pb;
         auto* l = new QHBoxLayout(panel);
         l->setContentsMargins(1, 1, 1, 1);
         l->setSpacing(1);
         l->addWidget(bn, 0, Qt::AlignVCenter);
         l->addWidget(pb, 1);
     }
+    Display.AttachStrips(boxes, pbScale);
     layoutStrips();
     for (auto* w : pnCharts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         w->show();
@@ -598,12 +611,9 @@ bool TfrmMain::IsRecording() const { return recording_ || (sampler_ && sampler_-
 
 // ---- actions ----
 
-void TfrmMain::bnStartMeasClick() {
-    // The recording run hooks in here: start checks, primary file, engine, data handler.
-}
-
 void TfrmMain::edRecTimeChange() {
     RefreshComment1();
+    Display.SetRequestedSeconds(double(RoundHalfEven(RecordingHours() * 3600)));
     if (auto* s = pnCharts->findChild<QWidget*>("pbChart_Scale")) s->update();
 }
 
@@ -625,9 +635,7 @@ void TfrmMain::bnSelectFolderClick(bool shift) {
     }
 }
 
-void TfrmMain::bnOpenFileClick() {
-    // Opening an existing primary file for conversion hooks in here.
-}
+void TfrmMain::bnOpenFileClick() { OpenPrimaryFile(); }
 
 void TfrmMain::spVersionClick() { ShowAbout(this); }
 
@@ -664,20 +672,7 @@ int TfrmMain::ExecOptions(TfrmOptions& dlg) {
     return OptionsDialogRunner ? OptionsDialogRunner(dlg) : dlg.exec();
 }
 
-void TfrmMain::rgTimeAxisClick() {
-    const bool oneMinute = rbTimeAxis1min->isChecked();
-    const double w = oneMinute ? 60 : 10;
-    const double step = oneMinute ? 10 : 1;
-    double m = Chart1->xAxis->range().lower;
-    if (Series1->dataCount() > 0) {
-        const double last = (Series1->data()->constEnd() - 1)->key;
-        while (m > 0 && last + step < m + w) m -= step;
-        if (m < 0) m = 0;
-    }
-    Chart1->xAxis->setRange(m, m + w);
-    Chart1->xAxis->ticker()->setTickCount(int(w / step));
-    Chart1->replot();
-}
+void TfrmMain::rgTimeAxisClick() { setTimeWindow(Chart1->xAxis->range().lower); }
 
 void TfrmMain::bnInspectClick() {
     if (Series1->dataCount() == 0) return;
@@ -700,9 +695,17 @@ void TfrmMain::bnInspectClick() {
 }
 
 void TfrmMain::bnChartClick(int channel) {
+    if (Display.Count() > 0 && Display.HasMemory(channel)) {
+        // During a run the detail chart switches at the end of the next block.
+        if (IsRecording())
+            PendingChannel = channel - 1;
+        else
+            ShowChannel(channel);
+        return;
+    }
     // Until points are held only the displayed channel and its label change.
     DisplayedChannel = channel;
-    labSelChan->setText(Format("Ch%d", channel));
+    if (RebuildChannelLabel) RebuildChannelLabel();
 }
 
 // ---- window events ----

@@ -2,7 +2,9 @@
 // The recorder's main window: the measurement fields, the progress boxes, the detail chart and
 // the channel strips, the status bar, start-up and the device, options and folder actions.
 
+#include "LiveDisplay.h"
 #include "Options.h"
+#include "PrimaryFile.h"
 #include "RecorderLogs.h"
 #include "acqdataq.h"
 
@@ -26,6 +28,7 @@ class QTimer;
 class QToolButton;
 class TDataqSdk;
 class TSampler;
+class TfrmConvert;
 class TfrmInfo;
 class TfrmMessage;
 class TfrmOptions;
@@ -147,6 +150,53 @@ public:
     // The primary file of the last run (empty before the first).
     QString LastPrimaryFile;
 
+    // ---- the recording run ----
+    // The data handler: one block of Count points (all channels together). Called by the
+    // control's NewData event, the demo timer and the amplifier acquisition loop (which has
+    // already handed the engine the block's volts and times).
+    void DataqSdk1NewData(int16_t count);
+    void DataqSdk1OverRun();
+    void DataqSdk1ControlError(int32_t code);
+    void demoTimerTimer();
+    // Stops the engine, rewrites the header and closes the file; the same for every end.
+    void StopSequence();
+    // The amplifier acquisition loop takes over the start here (it returns when the engine
+    // stops); until it is plugged in, an amplifier recording cannot start.
+    std::function<void()> AmplifierRecording;
+    // The part of the start that every source shares once it runs: start time and counter,
+    // comment line 1, the progress boxes and the recording state.
+    void MarkRecordingStarted();
+    void RaiseProcessPriority();
+    // Runs the pending channel selection (end of each block).
+    void PendingSelectionStep();
+    // Rebuilds the channel label for the displayed channel.
+    std::function<void()> RebuildChannelLabel;
+    int PendingChannel = -1; // channel index 0 .. 7, -1 when none
+    // Converting after a recording and converting a file opened separately; tests replace them
+    // to drive the converter window without a modal loop.
+    std::function<bool(int channels, const QString& path, const QStringList& lines, double rate)>
+        ConvertAfterRecording;
+    std::function<int(TfrmConvert&)> ConvertDialogRunner;
+    // Free bytes on the data directory's disk; tests replace it (FreeDiskSpace otherwise).
+    std::function<int64_t(const QString&)> FreeSpace;
+    // Opens an existing primary file: display, then the converter window.
+    void OpenPrimaryFile();
+
+    // What the run and the display hold (for the amplifier loop and for tests).
+    TLiveDisplay Display;
+    int64_t PointsSoFar() const { return n_; }
+    int64_t PlannedPoints() const { return planned_; }
+    int64_t RequestedSeconds() const { return requestedSeconds_; }
+    int64_t ByteTotal() const { return primary_.BytesWritten(); }
+    bool AbortedFlag() const { return aborted_; }
+    int CallCount() const { return calls_; }
+    bool PrimaryFileOpen() const { return primary_.IsOpen(); }
+    QDateTime StartTime() const { return startTime_; }
+    // Scans per channel in one block of the current run.
+    int ScansPerBlock() const { return scansPerBlock_; }
+    // Fills the detail chart with all points held of channel k (1-based) in its colour.
+    void ShowChannel(int k);
+
     static QPixmap PlusMinusPicture();
     static QPixmap MinusPlusPicture();
 
@@ -168,6 +218,36 @@ private:
     void layoutStrips();
     void processCheck();
     int ExecOptions(TfrmOptions& dlg);
+    // The recording run.
+    bool startChecks();
+    void startRun();
+    void userStop();
+    void fileErrorStop(const QString& error);
+    void deviceErrorStop();
+    void askConversion(const QString& question);
+    void runConversion();
+    void finalStatistics(uint32_t entry);
+    void writeLogFileGuarded();
+    void lowerProcessPriority();
+    QString prefix(uint32_t counter) const;
+    uint32_t counter() const;
+    void resetDisplayForRun();
+    void setTimeWindow(double m);
+    void advanceDisplay(int64_t from, double newestTime);
+    void setProgressBoxes();
+
+    TPrimaryFile primary_;
+    std::vector<float> blockBuffer_;
+    int64_t n_ = 0, planned_ = 0, requestedSeconds_ = 0;
+    int scansPerBlock_ = 0;
+    QDateTime startTime_;
+    uint32_t startCounter_ = 0;
+    int calls_ = 0;
+    int minProc_ = 100000, maxProc_ = 0;
+    bool busy_ = false;
+    bool aborted_ = false;
+    double demoLastTick_ = 0;
+    QString openFolder_; // where the open dialog starts next time
 
     std::unique_ptr<TDataqSdk> dataqSdk_;
     std::unique_ptr<TSampler> sampler_;

@@ -116,7 +116,9 @@ TEST(PrimaryFile, ShortWriteOnAFullDiskFailsAndKeepsWhatWasWritten) {
     EXPECT_EQ(f.FailedStage(), TPrimaryFile::Stage::Data);
     EXPECT_TRUE(f.ErrorText().contains("1000 of 1600")) << f.ErrorText().toStdString();
     EXPECT_TRUE(f.RewriteHeaderAndClose(kLines));
-    EXPECT_EQ(QFile(tmp.file("full.aq4")).size(), f.HeaderBytes() + 2600);
+    // The part of the block that fitted is cut off again: only whole blocks stay.
+    EXPECT_EQ(f.BytesWritten(), 1600);
+    EXPECT_EQ(QFile(tmp.file("full.aq4")).size(), f.HeaderBytes() + 1600);
 }
 
 TEST(PrimaryFile, ReaderFramesAndResync) {

@@ -1,0 +1,137 @@
+#pragma once
+// The live display of a recording: the display memory (every point of every channel since the
+// start and their times), one strip per channel and the time scale below them. Each strip draws
+// into a picture of its own, so a block only adds its new line segments and a repaint of the
+// window costs one copy of the picture.
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One channel's points, or the shared times, for a whole recording. Taken in one piece and left
+// uninitialised, so the system hands out pages only as the recording fills them.
+class TDataVec {
+public:
+    // Throws std::bad_alloc when the room cannot be had.
+    void Allocate(int64_t n) {
+        data_.reset();
+        cap_ = 0;
+        data_.reset(new float[size_t(std::max<int64_t>(n, 0))]);
+        cap_ = std::max<int64_t>(n, 0);
+    }
+    void Release() {
+        data_.reset();
+        cap_ = 0;
+    }
+    float* Data() { return data_.get(); }
+    const float* Data() const { return data_.get(); }
+    int64_t Capacity() const { return cap_; }
+
+private:
+    std::unique_ptr<float[]> data_;
+    int64_t cap_ = 0;
+};
+
+class TLiveDisplay;
+
+// A channel strip: the picture of its line, drawn by TLiveDisplay.
+class TStripBox : public QWidget {
+public:
+    TStripBox(TLiveDisplay& display, int channel, QWidget* parent);
+    int Channel() const { return channel_; }
+    QImage& Picture() { return picture_; }
+    bool RedrawPending = false;
+    bool HasLast = false;
+    QPoint Last;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TLiveDisplay& display_;
+    int channel_;
+    QImage picture_;
+};
+
+// The time scale below the strips.
+class TScaleBox : public QWidget {
+public:
+    TScaleBox(TLiveDisplay& display, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TLiveDisplay& display_;
+};
+
+class TLiveDisplay {
+public:
+    // Channel 1 black, 2 blue, 3 red, 4 green, then again.
+    static QColor ChannelColour(int channel);
+    static constexpr int kMargin = 4;
+
+    // Room for `points` points on each of `channels` channels and as many times; the other
+    // channels get none. Throws std::bad_alloc; the old memory is gone either way.
+    void Allocate(int channels, int64_t points);
+    void Release();
+    int Channels() const { return channels_; }
+    int64_t Capacity() const { return times_.Capacity(); }
+    bool HasMemory(int channel) const {
+        return channel >= 1 && channel <= channels_ && values_[channel - 1].Capacity() > 0;
+    }
+    // Points held, the same for every channel.
+    int64_t Count() const { return n_; }
+    void SetCount(int64_t n) { n_ = n; }
+    float* Values(int channel) { return values_[channel - 1].Data(); }
+    const float* Values(int channel) const { return values_[channel - 1].Data(); }
+    float* Times() { return times_.Data(); }
+    const float* Times() const { return times_.Data(); }
+    // Bytes of display memory taken.
+    int64_t MemoryBytes() const;
+
+    void AttachStrips(const std::vector<TStripBox*>& strips, TScaleBox* scale);
+    const std::vector<TStripBox*>& Strips() const { return strips_; }
+    // The requested recording time, which ends the scale when it comes before t1.
+    void SetRequestedSeconds(double s) { requested_ = s; }
+    void SetValueRange(double vmin, double vmax);
+    double T0() const { return t0_; }
+    double T1() const { return t1_; }
+    double Te() const { return std::min(t1_, requested_); }
+    // The strip window back to 0 .. 600 s, every strip emptied, the scale repainted.
+    void ResetWindow();
+    // While a run goes on, paint events only show the pictures; otherwise they redraw them.
+    bool Running = false;
+
+    // Draws points from .. Count()-1 onto every strip.
+    void DrawNew(int64_t from);
+    // When newest is past t1 the window moves on by 30 s and every strip waits for a redraw.
+    bool MoveWindow(double newest);
+    // Redraws the first strip that waits for it; at most one.
+    void RedrawOnePending();
+    // Redraws a strip's picture from the display memory (the caller repaints the widget).
+    void FullRedraw(TStripBox& s);
+    void RedrawAll();
+    void PaintScale(QPainter& p, int width, int height) const;
+
+private:
+    // Draws onto the picture and returns the part that changed.
+    QRect drawRange(TStripBox& s, int64_t from, int64_t to);
+
+    TDataVec values_[8];
+    TDataVec times_;
+    int channels_ = 0;
+    int64_t n_ = 0;
+    double t0_ = 0, t1_ = 600, requested_ = 36;
+    double vmin_ = -10, vmax_ = 10;
+    std::vector<TStripBox*> strips_;
+    TScaleBox* scale_ = nullptr;
+    std::vector<QPoint> line_; // reused for the segments of one strip
+};
