@@ -137,6 +137,7 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     if (Logs.level != 0) Dialogs().showMessage(Format("Logging enabled, level=%d", Logs.level));
 
     labSelChan->setText("Ch1");
+    setTimeWindow(0);
     for (auto* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty()) w->setToolTipDuration(6000);
     connect(edRecTime, &QLineEdit::textChanged, this, &TfrmMain::edRecTimeChange);
@@ -603,8 +604,10 @@ void TfrmMain::SetRecordingState(bool recording) {
         setMinimumSize(1024, 718);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
+    // Changing the flags hides the window: show it again if it was on screen.
+    const bool visible = isVisible();
     setWindowFlag(Qt::WindowCloseButtonHint, !recording);
-    if (isVisible()) show(); // changing the flags hides the window
+    if (visible) show();
 }
 
 bool TfrmMain::IsRecording() const { return recording_ || (sampler_ && sampler_->Running); }

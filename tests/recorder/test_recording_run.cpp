@@ -178,8 +178,10 @@ TEST_F(RunFixture, DemoRunFromStartToHourFiles) {
     ScopedLocale english(QLocale::English, QLocale::UnitedStates);
     make({"rekorda", "/LOGMEAS=1"});
     dialogs.log.clear();
+    w->show();
     w->bnStartMeasClick();
     ASSERT_TRUE(w->IsRecording());
+    EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->bnStartMeas->text(), "STOP");
     EXPECT_FALSE(w->edFile->isEnabled());
     EXPECT_FALSE(w->edComment2->isEnabled());
@@ -192,7 +194,6 @@ TEST_F(RunFixture, DemoRunFromStartToHourFiles) {
         "> Recording started " + QLocale().toString(QDate(2010, 7, 5), QLocale::ShortFormat) + " " +
         QLocale().toString(QTime(14, 12, 54), QLocale::LongFormat)));
     // A close request is refused while recording.
-    w->show();
     EXPECT_FALSE(w->close());
 
     runDemo(72);
