@@ -1,8 +1,12 @@
 // Loading an hour file of 360000 samples into the analyser's main window until it is shown, and
 // repainting the hour chart that holds it at 1600 pixels width.
-// Yardstick for the load: reading the same file's bytes and turning them into doubles in a plain
-// loop, the least any loader has to do. Yardstick for the repaint: none outside the chart library;
-// the figure stands on its own (it should stay below 10 ms).
+//   LoadHour        the whole load in the window: progress per block, checks, both charts handed
+//                   the samples, and the window drawn with the new hour
+//   LoadHourData    the loader's data path alone: reader into the chart's points, checks, hand-over
+//   ReadHourArrays  the reader into two plain arrays (what export and tests use)
+// Yardstick for all three: reading the same file's bytes and turning them into doubles in a plain
+// loop, the least any loader has to do. The repaint has no yardstick outside the chart library;
+// its figure stands on its own (it should stay below 10 ms).
 
 #include "AnalyserMain.h"
 #include "HourLoading.h"
@@ -84,7 +88,12 @@ void BM_ReadBytesToDoubles(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
-BENCHMARK(BM_ReadBytesToDoubles)->Unit(benchmark::kMillisecond);
+// One yardstick for the three figures of loading.
+BENCHMARK(BM_ReadBytesToDoubles)->Name("BM_LoadHour_Yardstick")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytesToDoubles)->Name("BM_LoadHourData_Yardstick")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytesToDoubles)
+    ->Name("BM_ReadHourArrays_Yardstick")
+    ->Unit(benchmark::kMillisecond);
 
 // The reader alone: header, blocks of 64000 bytes, accumulated times.
 void BM_ReadHourFile(benchmark::State& state) {
@@ -95,7 +104,7 @@ void BM_ReadHourFile(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
-BENCHMARK(BM_ReadHourFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHourFile)->Name("BM_ReadHourArrays_Ours")->Unit(benchmark::kMillisecond);
 
 // The loader's data path without the window: the reader straight into chart points, the length
 // and value checks and the hand-over to a chart's data container.
@@ -139,7 +148,7 @@ void BM_LoadIntoChartData(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
-BENCHMARK(BM_LoadIntoChartData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIntoChartData)->Name("BM_LoadHourData_Ours")->Unit(benchmark::kMillisecond);
 
 // The whole load as the user sees it: progress shown per block, checks, both charts handed the
 // samples, the frame placed, and the window drawn once more with the new hour.
@@ -153,17 +162,7 @@ void BM_LoadHourUntilShown(benchmark::State& state) {
     if (w.SampleCount() != kSamples) state.SkipWithError("hour not loaded");
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
-BENCHMARK(BM_LoadHourUntilShown)->Unit(benchmark::kMillisecond);
-
-void BM_LoadHourFileOnly(benchmark::State& state) {
-    TfrmMain& w = Window();
-    const QString& path = HourFile();
-    for (auto _ : state)
-        w.LoadHourFile(path, 1);
-    QCoreApplication::processEvents();
-    state.SetItemsProcessed(state.iterations() * kSamples);
-}
-BENCHMARK(BM_LoadHourFileOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHourUntilShown)->Name("BM_LoadHour_Ours")->Unit(benchmark::kMillisecond);
 
 void BM_HourChartRepaint(benchmark::State& state) {
     TfrmMain& w = Window();
@@ -174,6 +173,6 @@ void BM_HourChartRepaint(benchmark::State& state) {
         w.chHour->replot(QCustomPlot::rpImmediateRefresh);
     state.counters["width_px"] = w.chHour->width();
 }
-BENCHMARK(BM_HourChartRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HourChartRepaint)->Name("BM_HourChartRepaint_Ours")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 // The analyser's main window: one hour of one channel in the hour chart, a movable detail frame
 // with a cursor below it, the vertical scale, the waveform buttons and the analysis grid.
 
+#include "AnalyserCore.h"
 #include "FrameNavigation.h"
 #include "HourLoading.h"
 #include "PlotVector.h"
@@ -231,7 +232,7 @@ private:
 
     QString currentFile_;
     int currentHour_ = 1;
-    double sampleRate_ = 100.0;
+    double sampleRate_ = kDefaultSampleRate;
     double hourMin_ = 0, hourMax_ = kSecondsPerHour;
     int frameLength_ = kDefaultFrameLength;
     double frameStart_ = 0, frameEnd_ = kDefaultFrameLength;
