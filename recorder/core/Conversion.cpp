@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -18,9 +19,9 @@ class HourWriter {
 public:
     HourWriter(int channels, const QStringList& lines, const ConversionHooks& hooks)
         : channels_(channels), lines_(lines), hooks_(hooks),
-          headerBytes_(HeaderBytes(lines).size()), files_(channels), buffers_(channels) {
-        for (auto& b : buffers_) b.resize(kBufferSamples);
-    }
+          headerBytes_(HeaderBytes(lines).size()), files_(channels),
+          buffers_(size_t(channels) * kBufferSamples),
+          bytes_(kBufferSamples * 4, Qt::Uninitialized) {}
 
     void startHour(const QString& primary, int hour) {
         say(Format("-- Hour %d", hour));
@@ -39,18 +40,27 @@ public:
     }
 
     void add(const float* frame) {
-        for (int c = 0; c < channels_; ++c) buffers_[c][fill_] = frame[c];
+        // Channel c's buffer is the c-th run of kBufferSamples values.
+        float* b = buffers_.data() + fill_;
+        for (int c = 0; c < channels_; ++c)
+            b[c * kBufferSamples] = frame[c];
         if (++fill_ == kBufferSamples) flush();
     }
 
     void flush() {
         if (fill_ == 0) return;
-        QByteArray bytes(fill_ * 4, Qt::Uninitialized);
+        const qint64 n = qint64(fill_) * 4;
         for (int c = 0; c < channels_; ++c) {
-            for (int i = 0; i < fill_; ++i) qToLittleEndian(buffers_[c][i], bytes.data() + 4 * i);
+            const float* values = buffers_.data() + size_t(c) * kBufferSamples;
+            const char* out = reinterpret_cast<const char*>(values);
+            if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+                for (int i = 0; i < fill_; ++i)
+                    qToLittleEndian(values[i], bytes_.data() + 4 * i);
+                out = bytes_.constData();
+            }
             QFile& f = *files_[c];
             if (!f.isOpen()) throw EFileError(f.fileName() + ": file not open");
-            if (f.write(bytes) != bytes.size()) throw EFileError(f.fileName() + ": " + f.errorString());
+            if (f.write(out, n) != n) throw EFileError(f.fileName() + ": " + f.errorString());
         }
         fill_ = 0;
     }
@@ -80,7 +90,8 @@ private:
     const ConversionHooks& hooks_;
     int64_t headerBytes_;
     std::vector<std::unique_ptr<QFile>> files_;
-    std::vector<std::vector<float>> buffers_;
+    std::vector<float> buffers_;
+    QByteArray bytes_;
     int fill_ = 0;
 };
 
@@ -95,7 +106,8 @@ QString HourFileReportLine(int channel, int64_t fileSize, int64_t headerBytes) {
 bool ConvertPrimaryFile(const QString& primaryPath, int channels, double sampleRate,
                         const QStringList& headerLines, const ConversionHooks& hooks) {
     QStringList lines = headerLines;
-    while (lines.size() < 3) lines << QString();
+    while (lines.size() < 3)
+        lines << QString();
     lines = lines.mid(0, 3);
     TPrimaryReader reader;
     try {
@@ -104,6 +116,10 @@ bool ConvertPrimaryFile(const QString& primaryPath, int channels, double sampleR
         if (!reader.Open(primaryPath, channels)) throw EFileError(reader.ErrorText());
         if (hooks.started) hooks.started(reader.Frames());
         HourWriter out(channels, lines, hooks);
+        // The hour ends at the first frame whose time in the hour, k / fs, is 3600 s or more.
+        int64_t perHour = std::max<int64_t>(0, int64_t(std::ceil(3600.0 * sampleRate)) - 2);
+        while (double(perHour) / sampleRate < 3600.0)
+            ++perHour;
         int hour = 1;
         int64_t inHour = 0, total = 0;
         out.startHour(primaryPath, hour);
@@ -113,8 +129,7 @@ bool ConvertPrimaryFile(const QString& primaryPath, int channels, double sampleR
             if (frames < 0) throw EFileError(reader.ErrorText());
             if (frames == 0) break;
             for (int64_t k = 0; k < frames; ++k) {
-                // The hour ends at the first frame whose time in the hour is 3600 s or more.
-                if (double(inHour) / sampleRate >= 3600.0) {
+                if (inHour >= perHour) {
                     out.closeHour();
                     inHour = 0;
                     ++hour;

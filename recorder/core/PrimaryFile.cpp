@@ -179,7 +179,8 @@ int64_t TPrimaryReader::ReadPiece(std::vector<float>& values) {
     // Pieces hold whole frames, so channels stay in place for any channel count.
     const int64_t frameBytes = 4 * channels_;
     const int64_t pieceFrames = std::max<int64_t>(1, kPieceBytes / frameBytes);
-    QByteArray buf(pieceFrames * frameBytes, Qt::Uninitialized);
+    buf_.resize(pieceFrames * frameBytes);
+    QByteArray& buf = buf_;
     const qint64 got = file_.read(buf.data(), buf.size());
     if (got < 0) {
         error_ = file_.errorString();
@@ -189,8 +190,12 @@ int64_t TPrimaryReader::ReadPiece(std::vector<float>& values) {
     // Bytes of a frame cut off at the end of a piece are read again with the next one.
     if (got % frameBytes) file_.seek(file_.pos() - got % frameBytes);
     values.resize(frames * channels_);
-    for (int64_t i = 0; i < frames * channels_; ++i)
-        values[i] = qFromLittleEndian<float>(buf.constData() + 4 * i);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        std::memcpy(values.data(), buf.constData(), size_t(frames * channels_) * 4);
+    } else {
+        for (int64_t i = 0; i < frames * channels_; ++i)
+            values[i] = qFromLittleEndian<float>(buf.constData() + 4 * i);
+    }
     if (first_ && frames > 0) {
         if (rest_) values[0] = 0.0f;
         first_ = false;

@@ -97,4 +97,5 @@ private:
     bool first_ = true;
     QStringList lines_;
     QString error_;
+    QByteArray buf_; // one piece, kept between reads
 };
