@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "FrmConvert.h"
 #include "HourFile.h"
+#include "Inspect.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "PrimaryFile.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -645,4 +647,53 @@ TEST(Conversion, TwoAndAHalfHoursMakeThreeHourFiles) {
         EXPECT_EQ(b.mid(h, 4), FloatBytes({f.first})) << f.name;
     }
     EXPECT_FALSE(QFile::exists(tmp.file("long-ch1.D04")));
+}
+
+TEST_F(RunFixture, LiveDisplayWindowChannelChoiceAndInspect) {
+    make();
+    w->resize(1200, 800);
+    w->show();
+    w->edRecTime->setText("24");
+    w->bnStartMeasClick();
+    ASSERT_TRUE(w->IsRecording());
+    EXPECT_EQ(w->demoTimer->interval(), 500); // more than an hour: half-second blocks
+    EXPECT_EQ(w->Display.Te(), 600);
+    runDemo(60); // 30 s
+    // A channel button during a run switches the detail chart after the next block.
+    w->bnChartClick(3);
+    EXPECT_EQ(w->labSelChan->text(), "Ch1");
+    runDemo(1);
+    EXPECT_EQ(w->labSelChan->text(), "Ch3");
+    EXPECT_EQ(w->Series1->pen().color(), QColor(Qt::red));
+    EXPECT_EQ(w->Series1->dataCount(), 3050);
+    EXPECT_EQ((w->Series1->data()->constEnd() - 1)->value, w->Display.Values(3)[3049]);
+
+    // Inspect after 200 s covers the last 90 seconds.
+    runDemo(339);
+    w->bnInspectClick();
+    TfrmInspect* inspect = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* i = qobject_cast<TfrmInspect*>(t)) inspect = i;
+    ASSERT_NE(inspect, nullptr);
+    EXPECT_NEAR(inspect->chInspect->xAxis->range().lower, 110, 0.02);
+    EXPECT_NEAR(inspect->chInspect->xAxis->range().upper, 200, 0.02);
+    EXPECT_TRUE(inspect->Title().startsWith(file("plant7") + "_190_200.aq4"));
+    delete inspect;
+
+    // Past 600 s the strips move on by 30 s at a time and redraw one strip per block.
+    runDemo(810);
+    EXPECT_EQ(w->Display.T0(), 30);
+    EXPECT_EQ(w->Display.T1(), 630);
+    int pending = 0;
+    for (TStripBox* s : w->Display.Strips())
+        pending += s->RedrawPending;
+    EXPECT_EQ(pending, 0);
+
+    // "1 min" near the end of the data keeps the newest point in view.
+    w->rbTimeAxis1min->setChecked(true);
+    const double newest = (w->Series1->data()->constEnd() - 1)->key;
+    EXPECT_LE(w->Chart1->xAxis->range().lower, newest);
+    EXPECT_GE(w->Chart1->xAxis->range().upper, newest);
+    EXPECT_NEAR(w->Chart1->xAxis->range().size(), 60, 1e-9);
+    w->bnStartMeasClick();
 }
