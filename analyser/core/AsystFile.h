@@ -1,10 +1,95 @@
 #pragma once
-// Old Asyst data files (.DTA for hour 1, .DTB for hour 2, ...): the loader hands them here
-// instead of reading them as hour files.
+// Old Asyst data files (.DTA for hour 1, .DTB for hour 2, ...): the loader and the export hand
+// them here instead of reading them as hour files.
+//
+// Layout: a 1280-byte header (the samples per block n at offset 34, four 64-byte text lines from
+// offset 1024), then blocks of n signed 16-bit little-endian codes, each followed by 80 unused
+// bytes. The samples are always 100 per second, whatever rate the analyser works with.
 
 #include "HourLoading.h"
 
-// Reads one Asyst data file with the same results as ReadHourFile. Throws EFileError.
-THourData ReadAsystFile(const QString& name, int hour, QStringList* comments);
-// Length of the file's recording in seconds. Throws EFileError.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class QIODevice;
+
+constexpr int64_t kAsystHeaderBytes = 1280;
+constexpr int64_t kAsystBlockGap = 80;
+constexpr double kAsystSampleRate = 100.0;
+
+// Volts of one sample code: 0 is -5 V, 4095 is +5 V.
+inline double AsystVolts(int16_t code) {
+    return code * 10.0 / 4095.0 - 5.0;
+}
+
+// What the header and the file size tell: samples per block, whole blocks and samples.
+struct TAsystLayout {
+    int64_t perBlock = 0;
+    int64_t blocks = 0;
+    int64_t Count() const { return perBlock * blocks; }
+};
+
+// Reads the header of an open file (and its four text lines into comments, when given). Throws
+// EFileError when the header is short or gives no samples per block.
+TAsystLayout ReadAsystHeader(QIODevice& dev, int64_t fileSize, QStringList* comments);
+
+// Hands out the samples of an Asyst data file block by block, never more than the whole blocks
+// that the size promised; a last block cut short is not used. Throws EFileError.
+class TAsystBlocks {
+public:
+    TAsystBlocks(const QString& name, QStringList* comments);
+    ~TAsystBlocks();
+    TAsystBlocks(const TAsystBlocks&) = delete;
+    TAsystBlocks& operator=(const TAsystBlocks&) = delete;
+    int64_t Count() const { return layout_.Count(); }
+    // The next block's little-endian 16-bit codes: their number (0 at the end) and where they are.
+    int64_t Next(const char*& codes);
+
+private:
+    struct File;
+    std::unique_ptr<File> file_;
+    TAsystLayout layout_;
+    int64_t done_ = 0;
+};
+
+// Reads an Asyst data file into store like ReadHourFileInto: the four text lines into comments,
+// then every sample of the whole blocks, the first at (hour - 1) * 3600 s and each further one
+// 0.01 s later (accumulated by addition). Throws EFileError.
+template <typename Store>
+THourInfo ReadAsystFileInto(const QString& name, int hour, QStringList* comments, Store& store,
+                            const ReadProgress& progress = {}) {
+    TAsystBlocks blocks(name, comments);
+    const int64_t n = blocks.Count();
+    store.Reserve(n);
+    THourInfo info;
+    const double step = 1.0 / kAsystSampleRate;
+    double t = (hour - 1) * kSecondsPerHour;
+    info.tFirst = t;
+    info.tLast = t;
+    int64_t i = 0;
+    const char* p = nullptr;
+    for (int64_t count; (count = blocks.Next(p)) > 0;) {
+        for (int64_t k = 0; k < count; ++k, p += 2) {
+            const double v = AsystVolts(qFromLittleEndian<int16_t>(p));
+            if (v > kBadValueLimit && info.firstBad < 0) info.firstBad = i + k;
+            store.Append(t, v);
+            t += step;
+        }
+        i += count;
+        if (progress) progress(i, n);
+    }
+    if (i < n) store.Truncate(i);
+    info.n = i;
+    if (i > 0) info.tLast = store.Time(i - 1);
+    return info;
+}
+
+// The same into two arrays.
+THourData ReadAsystFile(const QString& name, int hour, QStringList* comments,
+                        const ReadProgress& progress = {});
+// Samples in the file's whole blocks, from its header and size alone. Throws EFileError.
+int64_t AsystSampleCount(const QString& name);
+// Length of the file's recording in seconds: the samples at 100 per second. Throws EFileError.
 double AsystDuration(const QString& name);

@@ -39,5 +39,3 @@ void TfrmMain::miClearGridClick() {}
 void TfrmMain::miLoadGridClick() {}
 
 void TfrmMain::miSaveGridClick() {}
-
-void TfrmMain::miSaveAsciiClick() {}

@@ -748,12 +748,7 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
         TChartStore store;
         THourInfo info;
         if (IsAsystFile(name)) {
-            const THourData d = ReadAsystFile(name, hour, &comments);
-            store.Reserve(d.n);
-            for (int64_t i = 0; i < d.n; ++i)
-                store.Append(d.Time(i), d.Value(i));
-            info = d;
-            info.firstBad = 0; // not noted by that reader: look at every value
+            info = ReadAsystFileInto(name, hour, &comments, store);
         } else {
             info = ReadHourFileInto(name, hour, sampleRate_, &comments, store,
                                     [this](int64_t done, int64_t n) {

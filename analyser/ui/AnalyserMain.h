@@ -247,4 +247,8 @@ private:
     bool skipPlacement_ = false;
     TKeyUpDownRule keyRule_;
     TWaves waves_;
+
+    // --- ASCII export ----------------------------------------------------------------------------
+private:
+    bool exporting_ = false; // an export processes events: a second one must not start inside it
 };

@@ -1,0 +1,103 @@
+#include "AsciiExport.h"
+
+#include "AsystFile.h"
+#include "Numbers.h"
+#include "ZorErrors.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Lines are formatted in slices of this many so progress can be shown between them.
+constexpr int64_t kLinesPerSlice = 16000;
+// Longest line: "%.3f" of a time in the range of int hours, ";", 15 digits with sign, separator
+// and exponent, CR LF. Generous, since a buffer check per line costs nothing.
+constexpr int kMaxLineBytes = 96;
+
+} // namespace
+
+QString AsciiFileName(const QString& hourFile, int hour) {
+    const QString suffix = QFileInfo(hourFile).suffix();
+    const QString base = suffix.isEmpty() && !hourFile.endsWith('.')
+                             ? hourFile
+                             : hourFile.chopped(suffix.size() + 1);
+    return base + Format(".A%.2d", hour);
+}
+
+char AsciiDecimalSeparator() {
+    const QChar dec = DecimalSeparator();
+    const char c = dec.toLatin1();
+    return c != 0 && dec.unicode() < 0x80 ? c : '.';
+}
+
+void AppendAsciiLines(QByteArray& out, const double* times, const double* values, int64_t n,
+                      char dec) {
+    qsizetype pos = out.size();
+    out.resize(pos + qsizetype(n) * kMaxLineBytes);
+    char* p = out.data() + pos;
+    for (int64_t i = 0; i < n; ++i) {
+        char* const line = p;
+        p += FormatFixedC(p, kMaxLineBytes / 2, times[i], 3);
+        if (dec != '.')
+            if (char* point = static_cast<char*>(std::memchr(line, '.', size_t(p - line))))
+                *point = dec;
+        *p++ = ';';
+        p += FormatGeneralC(p, values[i], dec);
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    out.resize(p - out.data());
+}
+
+void ExportHourAsText(const QString& f, const QString& output, int hour, double sampleRate,
+                      const ExportStatus& status) {
+    const ReadProgress readProgress = [&status](int64_t done, int64_t total) {
+        if (status) status(Format("%d/%d", done, total));
+    };
+    // The header lines are not wanted: no comment list is collected.
+    const THourData d = IsAsystFile(f) ? ReadAsystFile(f, hour, nullptr, readProgress)
+                                       : ReadHourFile(f, hour, sampleRate, nullptr, readProgress);
+
+    const char dec = AsciiDecimalSeparator();
+    QByteArray text;
+    text.reserve(qsizetype(d.n) * 28);
+    const QString outName = QFileInfo(output).fileName();
+    for (int64_t from = 0; from < d.n; from += kLinesPerSlice) {
+        const int64_t count = std::min(kLinesPerSlice, d.n - from);
+        AppendAsciiLines(text, d.times.data() + from, d.values.data() + from, count, dec);
+        if (status) status(Format("%s: %d/%d", outName, from + count, d.n));
+    }
+
+    // Written aside and renamed over the old file, so a failed write never leaves half a file.
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly)) throw EFileError(out.errorString());
+    if (out.write(text) != text.size()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        throw EFileError(why);
+    }
+    if (!out.commit()) throw EFileError(out.errorString());
+}
+
+TExportResult ExportAllHours(const QString& currentFile, double sampleRate,
+                             const ExportStatus& status) {
+    TExportResult r;
+    // Without a file there is no recording, whatever a bare ".D01" in the working folder holds.
+    if (currentFile.isEmpty()) return r;
+    for (int h = 1;; ++h) {
+        const QString f = HourFileName(currentFile, h);
+        if (!QFileInfo(f).isFile()) break;
+        try {
+            ExportHourAsText(f, AsciiFileName(f, h), h, sampleRate, status);
+        } catch (const std::exception& e) {
+            r.failedFile = f;
+            r.error = ExceptionText(e);
+            break;
+        }
+        ++r.count;
+    }
+    return r;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Every hour of a channel as a text file of "time;value" lines, for other programs. It works on
+// the files on disk, not on the loaded hour: all samples are written as read, none trimmed or
+// replaced.
+
+#include "HourLoading.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// The text file of an hour: the hour file's extension replaced by ".A%.2d" of the hour.
+QString AsciiFileName(const QString& hourFile, int hour);
+
+// Appends one line per sample to out: the time "%.3f", ";", the value in the general number
+// format, CR LF; both with the given decimal separator.
+void AppendAsciiLines(QByteArray& out, const double* times, const double* values, int64_t n,
+                      char decimalSeparator);
+
+// The decimal separator the export writes: the user's, or "." when it has no 8-bit form.
+char AsciiDecimalSeparator();
+
+// Status texts while an export runs (reading and writing progress).
+using ExportStatus = std::function<void(const QString& text)>;
+
+// Reads hour file (or Asyst data file) f of the given hour and writes all its samples to output,
+// replacing it. Hour files are timed by sampleRate, Asyst data files at their own 100 Hz.
+// Throws EFileError; output is then left as it was.
+void ExportHourAsText(const QString& f, const QString& output, int hour, double sampleRate,
+                      const ExportStatus& status = {});
+
+struct TExportResult {
+    int count = 0;      // files written
+    QString failedFile; // the hour file that could not be converted, empty when none failed
+    QString error;      // why
+};
+
+// Converts every hour of the recording currentFile belongs to, from hour 1 up to the first
+// missing hour. The first failure ends the run; the files written before it stay.
+TExportResult ExportAllHours(const QString& currentFile, double sampleRate,
+                             const ExportStatus& status = {});

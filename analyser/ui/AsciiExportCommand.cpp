@@ -1,0 +1,32 @@
+// "Save measured data as ASCII": every hour of the loaded channel as a text file beside it.
+
+#include "AnalyserMain.h"
+#include "AsciiExport.h"
+#include "Dialogs.h"
+#include "Numbers.h"
+
+#include <QApplication>
+#include <QLabel>
+
+void TfrmMain::miSaveAsciiClick() {
+    if (exporting_) return;
+    exporting_ = true;
+    // Copies: loading another file while the export shows its progress must not change them.
+    const QString file = currentFile_;
+    const double rate = sampleRate_;
+    const QString statusBefore = spStatus->text();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // ExportAllHours reports its failures in the result; nothing else here throws.
+    const TExportResult r = ExportAllHours(file, rate, [this](const QString& text) {
+        ShowStatus(text);
+        QCoreApplication::processEvents();
+    });
+    QApplication::restoreOverrideCursor();
+    ShowStatus(statusBefore);
+    exporting_ = false;
+    if (!r.failedFile.isEmpty())
+        Dialogs().showMessage(QStringLiteral("Error exporting data (%1): ").arg(r.failedFile) +
+                                  r.error,
+                              MsgKind::Error);
+    Dialogs().showMessage(Format("%d files converted.", r.count), MsgKind::Information);
+}

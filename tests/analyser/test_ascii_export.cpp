@@ -1,0 +1,195 @@
+#include "AnalyserMain.h"
+#include "AsciiExport.h"
+#include "AsystFixtures.h"
+#include "Dialogs.h"
+#include "HourFixtures.h"
+#include "Paths.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The lines of a text file whose every line ends with CR LF, without their ends.
+QList<QByteArray> Lines(const QString& path) {
+    QByteArray text = ReadAll(path);
+    EXPECT_TRUE(text.endsWith("\r\n")) << path.toStdString();
+    EXPECT_EQ(text.count("\r\n"), text.count('\n')) << path.toStdString();
+    text.chop(2);
+    return text.replace("\r\n", "\n").split('\n');
+}
+
+class AsciiExportTest : public ::testing::Test {
+protected:
+    QString file(const QString& name) const { return tmp.file(name); }
+    void Export(TfrmMain& w) { w.miSaveAsciiClick(); }
+
+    ScopedProgramFolder folder;
+    ScopedScriptedDialogs dialogs;
+    TempFolder tmp;
+};
+
+} // namespace
+
+TEST(AsciiLines, TimeAndGeneralNumberFormat) {
+    struct Case {
+        double t, v;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0.0, double(0.1f), "0.000;0.100000001490116"},
+        {0.01, 0.0537109375, "0.010;0.0537109375"},
+        {3600.0, 150.0, "3600.000;150"},
+        {7.0, 1e-6, "7.000;1E-6"},
+        {7.0, double(1e-6f), "7.000;9.99999997475243E-7"},
+        {7.0, 0.00001, "7.000;0.00001"},
+        {7.0, -2.5e20, "7.000;-2.5E20"},
+        {7.0, 123456789012345.0, "7.000;123456789012345"},
+        {7.0, 1234567890123456.0, "7.000;1.23456789012346E15"},
+        {7.0, 0.0, "7.000;0"},
+        {7.0, -5.0, "7.000;-5"},
+        {0.0005, 1.0, "0.001;1"}, // the time is rounded, not cut
+    };
+    for (const auto& c : cases) {
+        QByteArray out;
+        AppendAsciiLines(out, &c.t, &c.v, 1, '.');
+        EXPECT_EQ(out, QByteArray(c.line) + "\r\n") << c.line;
+    }
+    // Appending keeps what was there; the separator goes into both numbers.
+    QByteArray out("x\r\n");
+    const double t[] = {7200.01, 1.5}, v[] = {double(-0.123456789f), 2.25};
+    AppendAsciiLines(out, t, v, 2, ',');
+    EXPECT_EQ(out, "x\r\n7200,010;-0,123456791043282\r\n1,500;2,25\r\n");
+}
+
+TEST(AsciiLines, FileNames) {
+    EXPECT_EQ(AsciiFileName("/d/rec-ch2.D01", 1), "/d/rec-ch2.A01");
+    EXPECT_EQ(AsciiFileName("/d/a.b-ch2.D12", 12), "/d/a.b-ch2.A12");
+    EXPECT_EQ(AsciiFileName("/d/old.DTB", 2), "/d/old.A02");
+    EXPECT_EQ(AsciiFileName("/d/rec-ch1.D100", 100), "/d/rec-ch1.A100");
+}
+
+TEST_F(AsciiExportTest, ThreeHoursWithExactLines) {
+    // Hour 1 opens with the two example samples and a value the loader would replace.
+    WriteHourFile(file("rec-ch1.D01"), 4, [](int64_t i) {
+        const float v[] = {0.1f, 0.0537109375f, 150.0f, -1.0f};
+        return v[i];
+    });
+    WriteHourFile(file("rec-ch1.D02"), 3);
+    WriteHourFile(file("rec-ch1.D03"), 2);
+    WriteAll(file("rec-ch1.A02"), "old contents that must go\r\n");
+    TfrmMain w(false);
+    dialogs.fileAnswers.push_back(file("rec-ch1.D02")); // any hour of the recording will do
+    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    dialogs.messages.clear();
+    const QString status = w.spStatus->text();
+
+    Export(w);
+    EXPECT_EQ(dialogs.messages, QStringList({"3 files converted."}));
+    EXPECT_EQ(ReadAll(file("rec-ch1.A01")),
+              "0.000;0.100000001490116\r\n0.010;0.0537109375\r\n0.020;150\r\n0.030;-1\r\n");
+    const auto hour2 = Lines(file("rec-ch1.A02"));
+    ASSERT_EQ(hour2.size(), 3);
+    EXPECT_EQ(hour2[0], "3600.000;-1");
+    EXPECT_EQ(hour2[2], "3600.020;-0.980000019073486");
+    EXPECT_EQ(Lines(file("rec-ch1.A03")).first(), "7200.000;-1");
+    // The loaded hour and what the window shows stay as they were.
+    EXPECT_EQ(w.spStatus->text(), status);
+    EXPECT_EQ(w.CurrentFile(), file("rec-ch1.D02"));
+    EXPECT_EQ(w.SampleCount(), 3);
+}
+
+TEST_F(AsciiExportTest, StopsAtTheFirstMissingHour) {
+    WriteHourFile(file("rec-ch1.D01"), 5);
+    WriteHourFile(file("rec-ch1.D02"), 5);
+    WriteHourFile(file("rec-ch1.D04"), 5);
+    TfrmMain w(false);
+    dialogs.fileAnswers.push_back(file("rec-ch1.D04"));
+    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    dialogs.messages.clear();
+
+    Export(w);
+    EXPECT_EQ(dialogs.messages, QStringList({"2 files converted."}));
+    EXPECT_TRUE(QFileInfo::exists(file("rec-ch1.A02")));
+    EXPECT_FALSE(QFileInfo::exists(file("rec-ch1.A04")));
+}
+
+TEST_F(AsciiExportTest, NothingLoadedConvertsNothing) {
+    // Even a stray ".D01" in the working folder does not count as a recording.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    WriteHourFile(file(".D01"), 5);
+    TfrmMain w(false);
+    Export(w);
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(dialogs.messages, QStringList({"0 files converted."}));
+    EXPECT_FALSE(QFileInfo::exists(file(".A01")));
+}
+
+TEST_F(AsciiExportTest, LongHourIsWrittenWhole) {
+    WriteHourFile(file("long-ch1.D01"), 360150); // 3601.5 s at 100 Hz
+    const TExportResult r = ExportAllHours(file("long-ch1.D01"), 100.0);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_TRUE(r.error.isEmpty());
+    const auto lines = Lines(file("long-ch1.A01"));
+    ASSERT_EQ(lines.size(), 360150);
+    EXPECT_EQ(lines[0], "0.000;-1");
+    EXPECT_TRUE(lines.last().startsWith("3601.490;")) << lines.last().toStdString();
+}
+
+TEST_F(AsciiExportTest, CommaLocaleWritesCommas) {
+    ScopedLocale de(QLocale::German, QLocale::Germany);
+    WriteHourFile(file("rec-ch1.D01"), 1);
+    WriteHourFile(file("rec-ch1.D02"), 1);
+    WriteHourFile(file("rec-ch1.D03"), 2, [](int64_t i) { return i ? -0.123456789f : 0.5f; });
+    EXPECT_EQ(ExportAllHours(file("rec-ch1.D01"), 100.0).count, 3);
+    EXPECT_EQ(ReadAll(file("rec-ch1.A03")), "7200,000;0,5\r\n7200,010;-0,123456791043282\r\n");
+}
+
+TEST_F(AsciiExportTest, AsystHoursAreExportedAtTheirOwnRate) {
+    WriteAll(file("old.DTA"), AsystBytes(2, 1, [](int64_t i) { return int16_t(i ? 4095 : 0); }));
+    WriteAll(file("old.DTB"), AsystBytes(2, 2, [](int64_t) { return int16_t(2048); }));
+    // The analyser's rate (here far from 100 Hz) does not time Asyst samples.
+    const TExportResult r = ExportAllHours(file("old.DTB"), 50.0);
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(ReadAll(file("old.A01")), "0.000;-5\r\n0.010;5\r\n");
+    const auto lines = Lines(file("old.A02"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "3600.000;0.00122100122100122");
+    EXPECT_EQ(lines[3], "3600.030;0.00122100122100122");
+}
+
+TEST_F(AsciiExportTest, FailureEndsTheRunAndKeepsEarlierFiles) {
+    WriteHourFile(file("rec-ch1.D01"), 5);
+    WriteHourFile(file("rec-ch1.D02"), 5);
+    WriteHourFile(file("rec-ch1.D03"), 5);
+    // The output of hour 2 cannot be written: a folder stands in its place.
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("rec-ch1.A02"));
+    TfrmMain w(false);
+    dialogs.fileAnswers.push_back(file("rec-ch1.D01"));
+    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    dialogs.messages.clear();
+
+    Export(w);
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    const QString prefix = "Error exporting data (" + file("rec-ch1.D02") + "): ";
+    EXPECT_TRUE(dialogs.messages[0].startsWith(prefix)) << dialogs.messages[0].toStdString();
+    EXPECT_GT(dialogs.messages[0].size(), prefix.size());
+    EXPECT_EQ(dialogs.messages[1], "1 files converted.");
+    EXPECT_TRUE(QFileInfo::exists(file("rec-ch1.A01")));
+    EXPECT_FALSE(QFileInfo::exists(file("rec-ch1.A03")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A damaged Asyst hour is a read failure of the same kind.
+    WriteAll(file("old.DTA"), AsystBytes(2, 1, Ramp));
+    WriteAll(file("old.DTB"), AsystHeader(-1));
+    const TExportResult r = ExportAllHours(file("old.DTA"), 100.0);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(r.failedFile, file("old.DTB"));
+    EXPECT_EQ(r.error, "Damaged Asyst data file header: -1 samples per block.");
+}
