@@ -6,21 +6,17 @@
 #include "UFloatList.h"
 #include "acqclasses.h"
 
-bool ApplyPendingSelection(TChannelSelection& sel) {
-    if (sel.pending < 0) return false;
-    sel.displayed = sel.pending;
-    sel.pending = -1;
-    sel.statusLines.clear();
-    return true;
-}
-
-void TOrvanLoop::Run(TSampler& sampler, TChannelSelection& sel) {
+void TOrvanLoop::Run(TSampler& sampler) {
+    int noPending = -1;
+    QStringList ownLines;
+    int& pending = Pending ? *Pending : noPending;
+    QStringList& lines = StatusLines ? *StatusLines : ownLines;
     sampler.Running = true;
     sampler.ClearData();
     sampler.ClearBlockTimes();
     double t = 0;
     int counter = 0;
-    sel.statusLines.clear();
+    lines.clear();
     OrvanLink link;
     struct Closer {
         OrvanLink& l;
@@ -49,7 +45,7 @@ void TOrvanLoop::Run(TSampler& sampler, TChannelSelection& sel) {
             continue;
         }
         if (f[0] > '9') {
-            sel.statusLines << f;
+            lines << f;
             continue;
         }
         sampler.SetStopTick(uint32_t(Clock().tickCount()));
@@ -57,9 +53,9 @@ void TOrvanLoop::Run(TSampler& sampler, TChannelSelection& sel) {
         sampler.AddBlockTime(t);
         for (int i = 0; i < values.Count(); ++i) sampler.AddVolts(i, values.Get(i));
         if (++counter == 10) {
-            if (sel.pending >= 0) link.SelectChannel(sel.pending + 1);
-            else if (sel.statusLines.size() > 3 && StatusChanged(sel.statusLines))
-                sel.pending = sel.displayed;
+            if (pending >= 0) link.SelectChannel(pending + 1);
+            else if (lines.size() > 3 && StatusChanged(lines))
+                pending = Displayed ? Displayed() : 0;
             if (DataHandler) DataHandler(int(values.Count()) * 10);
             lastHandler = Clock().tickCount();
             sampler.ClearBlockTimes();

@@ -10,18 +10,6 @@
 class OrvanLink;
 class TSampler;
 
-// Which channel the detail chart shows, and a choice waiting to be applied. The main window
-// owns it; the loop and the data handler share it.
-struct TChannelSelection {
-    int pending = -1;   // channel index, -1 when nothing waits
-    int displayed = 0;  // channel index
-    QStringList statusLines;
-};
-
-// The step at the end of every run of the data handler: a pending choice becomes the displayed
-// channel and the status lines are emptied. True when the displayed channel was set.
-bool ApplyPendingSelection(TChannelSelection& sel);
-
 class TOrvanLoop {
 public:
     // The recording's data handler, with the sample count (frame values x 10).
@@ -31,10 +19,16 @@ public:
     std::function<void()> KeepAlive;
     // Called once when the amplifier's port goes away during the stream.
     std::function<void(const QString& error)> DeviceLost;
+    // The channel selection the main window keeps: the pending choice (index, -1 for none),
+    // which the loop sends at the next 10-frame mark and sets when the amplifier's settings
+    // change; the displayed channel's index; the status frames received since last emptied.
+    int* Pending = nullptr;
+    std::function<int()> Displayed;
+    QStringList* StatusLines = nullptr;
 
     // Opens the link on the engine's port, streams until the engine's Running is false, then
     // stops the stream and closes the link (also when something throws).
-    void Run(TSampler& sampler, TChannelSelection& sel);
+    void Run(TSampler& sampler);
 
     // Time without a data handler run after which KeepAlive is called.
     static constexpr int kKeepAliveMs = 100;

@@ -11,6 +11,7 @@
 #include "HourFile.h"
 #include "Inspect.h"
 #include "Numbers.h"
+#include "OrvanInfo.h"
 #include "Paths.h"
 #include "SimDataq.h"
 #include "Terminal.h"
@@ -101,7 +102,6 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
         if (!IsRecording()) close();
     });
     blockBuffer_.assign(kBlockSamples, 0.0f);
-    RebuildChannelLabel = [this] { labSelChan->setText(Format("Ch%d", DisplayedChannel)); };
     ConvertAfterRecording = [this](int channels, const QString& path, const QStringList& lines,
                                    double rate) {
         return TfrmConvert::RunAfterRecording(this, channels, path, lines, rate);
@@ -112,6 +112,7 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     frmMessage = new TfrmMessage;
     plusMinus_ = PlusMinusPicture();
     minusPlus_ = MinusPlusPicture();
+    installDeviceSupport();
     dataqSdk_ = std::make_unique<TSimulatedDataq>();
     dataqSdk_->OnNewData = [this](int16_t count) { DataqSdk1NewData(count); };
     dataqSdk_->OnOverRun = [this] { DataqSdk1OverRun(); };
@@ -152,6 +153,7 @@ TfrmMain::~TfrmMain() {
     RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });
     if (sampler_) sampler_->AttachControl(nullptr);
     sampler_.reset();
+    delete frmOrvan;
     delete frmMessage;
     delete frmInfo;
 }
@@ -513,6 +515,8 @@ void TfrmMain::ChooseDevice(int i, int channels) {
     sampler_->PglModel = pgl;
     for (int k = 0; k < channels; ++k) sampler_->SetChannel(k, k, sampler_->DefaultGainCode());
     C = std::max(0, channels);
+    // The amplifier streams at 100 Hz whatever the options say.
+    if (sampler_->IsOrvan()) fs = 100;
     if (sampler_->IsOrvan())
         timerChanInfo->start();
     else
@@ -653,8 +657,11 @@ void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
         term.exec();
         return;
     }
-    // Ctrl: the amplifier information window; otherwise the device selection window. Both
-    // come with device enumeration.
+    if (modifiers & Qt::ControlModifier) {
+        frmOrvan->setVisible(!frmOrvan->isVisible());
+        return;
+    }
+    ManualDeviceChoice();
 }
 
 void TfrmMain::spOptionsClick() {
@@ -709,6 +716,8 @@ void TfrmMain::bnChartClick(int channel) {
     // Until points are held only the displayed channel and its label change.
     DisplayedChannel = channel;
     if (RebuildChannelLabel) RebuildChannelLabel();
+    if (sampler_ && sampler_->IsOrvan() && !IsRecording())
+        frmOrvan->SendChannelSelect(sampler_->PortNumber(), channel);
 }
 
 // ---- window events ----

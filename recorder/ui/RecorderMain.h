@@ -32,6 +32,8 @@ class TfrmConvert;
 class TfrmInfo;
 class TfrmMessage;
 class TfrmOptions;
+class TfrmOrvan;
+class TfrmSelDev;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -197,8 +199,25 @@ public:
     // Fills the detail chart with all points held of channel k (1-based) in its colour.
     void ShowChannel(int k);
 
+    // Date and time as the status texts and the measurement log show them.
+    static QString DateTimeText(const QDateTime& t);
     static QPixmap PlusMinusPicture();
     static QPixmap MinusPlusPicture();
+
+    // ---- devices: the amplifier and the device choice ----
+    TfrmOrvan* frmOrvan = nullptr;
+    // Status frames of the amplifier since they were last emptied.
+    QStringList StatusLines;
+    // The manual device choice through the selection window.
+    void ManualDeviceChoice();
+    void timerChanInfoTimer();
+    void miShowOrvanSettingsClick();
+    // An amplifier recording: the start, then the acquisition loop until the engine stops.
+    void AmplifierLoop();
+    // Runs the selection window; tests replace it to drive the window without a modal loop.
+    std::function<int(TfrmSelDev&)> SelDevRunner;
+    // How device lists find devices (the system's serial devices unless a test says otherwise).
+    std::function<void(TDataq&)> DeviceListSetup;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -217,6 +236,7 @@ private:
     void updateDataDirectoryTexts();
     void layoutStrips();
     void processCheck();
+    void installDeviceSupport();
     int ExecOptions(TfrmOptions& dlg);
     // The recording run.
     bool startChecks();

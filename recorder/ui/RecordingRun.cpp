@@ -31,12 +31,13 @@ constexpr int64_t kFreeMarginBytes = 52428800;
 // 90 s that Inspect takes, so a day-long run never copies the whole channel into the chart.
 constexpr double kDetailKeepSeconds = 300;
 
-QString DateTimeText(const QDateTime& t) {
+} // namespace
+
+QString TfrmMain::DateTimeText(const QDateTime& t) {
     const QLocale l;
     return l.toString(t.date(), QLocale::ShortFormat) + ' ' +
            l.toString(t.time(), QLocale::LongFormat);
 }
-} // namespace
 
 uint32_t TfrmMain::counter() const {
     return uint32_t(Clock().msCounter());
@@ -622,5 +623,6 @@ void TfrmMain::PendingSelectionStep() {
     if (PendingChannel < 0) return;
     const int k = PendingChannel + 1;
     PendingChannel = -1;
-    ShowChannel(k);
+    ShowChannel(k); // the label is built from the status lines as they stand
+    StatusLines.clear();
 }

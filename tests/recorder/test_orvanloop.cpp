@@ -34,9 +34,13 @@ TEST(OrvanLoop, FeedsTheEngineAndCallsTheHandlerEveryTenFrames) {
     for (int channels : {8, 4}) {
         TSampler sampler("COM7", 38400, "ORVAN8D");
         sampler.ChannelCount = channels;
-        TChannelSelection sel;
-        sel.pending = 2; // the user picked channel 3 before the first mark
+        int pending = 2; // the user picked channel 3 before the first mark
+        int displayed = 0;
+        QStringList lines;
         TOrvanLoop loop;
+        loop.Pending = &pending;
+        loop.Displayed = [&] { return displayed; };
+        loop.StatusLines = &lines;
         QList<int> counts;
         QList<double> firstTimes;
         int selectedAtSecondCall = 0;
@@ -47,16 +51,18 @@ TEST(OrvanLoop, FeedsTheEngineAndCallsTheHandlerEveryTenFrames) {
             EXPECT_NEAR(sampler.BlockTime(9) - sampler.BlockTime(0), 0.09, 1e-9);
             float v[16];
             EXPECT_EQ(sampler.GetVolts(channels - 1, 10, v, 16), 10);
-            if (counts.size() == 1) {
-                EXPECT_TRUE(ApplyPendingSelection(sel));
-                EXPECT_EQ(sel.displayed, 2);
-            } else {
-                EXPECT_FALSE(ApplyPendingSelection(sel));
+            // The main window's pending-selection step.
+            if (counts.size() == 1) EXPECT_EQ(pending, 2);
+            else EXPECT_EQ(pending, -1);
+            if (pending >= 0) {
+                displayed = pending;
+                pending = -1;
             }
             if (counts.size() == 2) sim.run([&] { selectedAtSecondCall = sim.sim->selectedChannel(); });
             if (counts.size() == 5) sampler.Running = false;
         };
-        loop.Run(sampler, sel);
+        loop.Run(sampler);
+        EXPECT_EQ(displayed, 2);
         EXPECT_EQ(counts, QList<int>({channels * 10, channels * 10, channels * 10, channels * 10, channels * 10}));
         ASSERT_EQ(firstTimes.size(), 5);
         for (int i = 0; i < 5; ++i) EXPECT_NEAR(firstTimes[i], 0.1 * i, 1e-9);
@@ -74,13 +80,12 @@ TEST(OrvanLoop, SilentAmplifierKeepsStopReachableAndHangUpIsReported) {
     sim.run([&] { sim.sim->setMode(OrvanSimulator::Mode::Silent); });
     TSampler sampler("COM7", 38400, "ORVAN8D");
     sampler.ChannelCount = 8;
-    TChannelSelection sel;
     TOrvanLoop loop;
     int alive = 0;
     loop.KeepAlive = [&] {
         if (++alive == 3) sampler.Running = false; // the user pressed STOP
     };
-    loop.Run(sampler, sel);
+    loop.Run(sampler);
     EXPECT_EQ(alive, 3);
 
     sim.run([&] { sim.sim->setMode(OrvanSimulator::Mode::Normal); });
@@ -93,7 +98,7 @@ TEST(OrvanLoop, SilentAmplifierKeepsStopReachableAndHangUpIsReported) {
         lost = e.isEmpty() ? "lost" : e;
         sampler.Running = false;
     };
-    loop.Run(sampler, sel);
+    loop.Run(sampler);
     EXPECT_GE(handlerRuns, 2);
     EXPECT_FALSE(lost.isEmpty());
 }

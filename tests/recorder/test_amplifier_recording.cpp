@@ -1,0 +1,179 @@
+// Recording from the amplifier through the main window, with the simulator on a
+// pseudo-terminal answering from a thread of its own: device choice, a whole recording with a
+// channel selection, and an amplifier that is unplugged in the middle of a recording.
+
+#include "ComPorts.h"
+#include "Dialogs.h"
+#include "FrmConvert.h"
+#include "FrmInfo.h"
+#include "OrvanInfo.h"
+#include "FrmSelDev.h"
+#include "MyStRegIni.h"
+#include "OrvanSimulator.h"
+#include "Paths.h"
+#include "RecorderMain.h"
+#include "SerialPorts.h"
+#include "TestSupport.h"
+#include "acqclasses.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AmplifierFixture : ::testing::Test {
+    ScopedProgramFolder program;
+    TempFolder data;
+    ScopedScriptedDialogs dialogs;
+    FixedSerialEnumerator noPorts{{}};
+    QThread thread;
+    OrvanSimulator* sim = nullptr;
+    std::unique_ptr<TfrmMain> w;
+    QStringList converted;
+
+    AmplifierFixture() {
+        SetProgramIdentity(kRecorderIdentity);
+        SetDataDirectory(data.path());
+        SetSerialEnumerator(&noPorts);
+        thread.start();
+        sim = new OrvanSimulator;
+        sim->moveToThread(&thread);
+        onSim([this] { sim->open(); });
+        SetComPortPath(7, sim->devicePath());
+        TStRegIni ini(SettingsFileName());
+        ini.SetCurrentSection("SimulatedDevices");
+        ini.WriteString("Orvan1", "COM7");
+    }
+    ~AmplifierFixture() override {
+        w.reset();
+        onSim([this] { delete sim; });
+        thread.quit();
+        thread.wait();
+        SetSerialEnumerator(nullptr);
+        SetDataDirectory(QString());
+    }
+    template <typename F> void onSim(F f) { QMetaObject::invokeMethod(sim, f, Qt::BlockingQueuedConnection); }
+    QStringList simCommands() {
+        QStringList c;
+        onSim([&] { c = sim->commands(); });
+        return c;
+    }
+    TfrmMain& make() {
+        w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
+        w->FormActivate();
+        w->ConvertAfterRecording = [this](int c, const QString& path, const QStringList& lines,
+                                          double rate) {
+            converted << path;
+            TfrmConvert dlg;
+            dlg.SetUp(c, path, false, lines, rate);
+            dlg.Convert();
+            return dlg.Completed();
+        };
+        w->edFile->setText("amp");
+        w->edComment2->setText("bean 3");
+        w->edRecTime->setText("0.001"); // 3.6 s: 360 frames
+        return *w;
+    }
+    QString file(const QString& name) const { return QDir(data.path()).filePath(name); }
+};
+
+} // namespace
+
+TEST_F(AmplifierFixture, ChosenAtStartAndByTheSelectionWindow) {
+    TfrmMain& m = make();
+    EXPECT_EQ(m.spDevice->text(), "ZOD ORVAN8D (COM7)/Std");
+    ASSERT_TRUE(m.Sampler() && m.Sampler()->IsOrvan());
+    EXPECT_EQ(m.fs, 100);
+    EXPECT_TRUE(m.Logs.deviceReport.contains("  Device name : ZOD ORVAN8D (COM7)"));
+
+    // The manual choice: the demo device first, then the amplifier again.
+    int pick = 0;
+    m.SelDevRunner = [&](TfrmSelDev& dlg) {
+        EXPECT_EQ(dlg.lbDevice->count(), 2);
+        dlg.lbDevice->setCurrentRow(pick);
+        dlg.lbDeviceClick();
+        return int(QDialog::Accepted);
+    };
+    m.spDeviceClick(Qt::NoModifier);
+    EXPECT_EQ(m.spDevice->text(), "Demo device");
+    EXPECT_TRUE(m.Sampler()->IsDemoSource());
+    EXPECT_EQ(m.spInfo->text(), "OK (demo)");
+    pick = 1;
+    m.spDeviceClick(Qt::NoModifier);
+    EXPECT_EQ(m.spDevice->text(), "ZOD ORVAN8D (COM7)/Std");
+    EXPECT_EQ(m.C, 8);
+    EXPECT_EQ(m.StripCount(), 8);
+    EXPECT_EQ(m.Sampler()->PortNumber(), 7);
+    EXPECT_EQ(m.spInfo->text(), "OK");
+
+    // Between recordings the info timer fills the channel label from the amplifier.
+    m.timerChanInfoTimer();
+    EXPECT_EQ(m.labSelChan->text(), "Ch1\n76x\n10T");
+    // A channel picked before anything is recorded goes to the amplifier at once.
+    m.bnChartClick(8);
+    QThread::msleep(150);
+    int selected = 0;
+    onSim([&] { selected = sim->selectedChannel(); });
+    EXPECT_EQ(selected, 8);
+    EXPECT_EQ(m.labSelChan->text(), "Ch8\n250x\n7");
+}
+
+TEST_F(AmplifierFixture, WholeRecordingWithAChannelSelection) {
+    TfrmMain& m = make();
+    QString labelDuringRun;
+    QTimer::singleShot(1200, [&] { m.bnChartClick(3); });
+    QTimer::singleShot(3000, [&] { labelDuringRun = m.labSelChan->text(); });
+    m.bnStartMeasClick();
+    EXPECT_FALSE(m.IsRecording());
+    EXPECT_TRUE(simCommands().contains("SM00301,00003"));
+    EXPECT_EQ(m.DisplayedChannel, 3);
+    EXPECT_TRUE(labelDuringRun.startsWith("Ch3\n")) << labelDuringRun.toStdString();
+    EXPECT_TRUE(m.Logs.measurement.join('\n').contains("Orvan8d measurement starts"));
+    ASSERT_EQ(converted, QStringList({file("amp.aq8")}));
+    const int64_t h = QFile(file("amp-ch1.D01")).size() - 360 * 4;
+    EXPECT_GT(h, 0);
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(QFile(file(QString("amp-ch%1.D01").arg(c))).size(), h + 360 * 4) << c;
+    bool streaming = true;
+    onSim([&] { streaming = sim->streaming(); });
+    EXPECT_FALSE(streaming);
+}
+
+TEST_F(AmplifierFixture, UnpluggedDuringARecordingStopsCleanlyAndKeepsTheData) {
+    TfrmMain& m = make();
+    dialogs.yesNoAnswers = {true}; // convert what was recorded
+    QTimer::singleShot(1500, [&] { onSim([&] { sim->hangUp(); }); });
+    m.bnStartMeasClick();
+    EXPECT_FALSE(m.IsRecording());
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Amplifier lost: ")) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(dialogs.questions,
+              QStringList({"Measurement aborted by hardware (control) error. Convert data to "
+                           "hour-based files?"}));
+    const int64_t primary = QFile(file("amp.aq8")).size();
+    EXPECT_GT(primary, 8 * 4 * 50);
+    ASSERT_EQ(converted.size(), 1);
+    EXPECT_GT(QFile(file("amp-ch8.D01")).size(), 50 * 4);
+}
+
+TEST_F(AmplifierFixture, SettingsDumpAndInformationWindow) {
+    TfrmMain& m = make();
+    m.spDeviceClick(Qt::ControlModifier);
+    EXPECT_TRUE(m.frmOrvan->isVisible());
+    m.spDeviceClick(Qt::ControlModifier);
+    EXPECT_FALSE(m.frmOrvan->isVisible());
+
+    m.miShowOrvanSettingsClick();
+    const QStringList lines = m.frmInfo->Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines[0].startsWith("About: [ORVAN8D")) << lines[0].toStdString();
+    EXPECT_TRUE(lines.contains("Gain: [512,512,1023,0,256,768,1056,4095]"));
+    EXPECT_TRUE(lines.contains("Stop: [OK]"));
+    EXPECT_TRUE(m.timerChanInfo->isActive());
+}
