@@ -20,16 +20,6 @@ void TfrmMain::miShowLabelsClick() {
     miShowLabels->setChecked(labelsShown_);
 }
 
-void TfrmMain::miSmoothClick() {
-    SetDetailView(TDetailMode::Raw, TProcessing::None);
-}
-
-void TfrmMain::miFilterClick() {
-    SetDetailView(TDetailMode::Raw, TProcessing::None);
-}
-
-void TfrmMain::miSpectrumClick() {}
-
 void TfrmMain::miEditValueClick() {}
 
 void TfrmMain::miDeleteRowClick() {}

@@ -251,4 +251,10 @@ private:
     // --- ASCII export ----------------------------------------------------------------------------
 private:
     bool exporting_ = false; // an export processes events: a second one must not start inside it
+
+    // --- Smoothing, spectrum and the band filter ---------------------------------------------
+public:
+    // The spectrum of the stretch shown; askAverageLength first asks for the length of the
+    // moving average (what Shift does for the menu item and its key).
+    void ShowSpectrum(bool askAverageLength);
 };
