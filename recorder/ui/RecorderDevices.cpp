@@ -21,6 +21,12 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+namespace {
+// Set while an amplifier recording holds the amplifier's port: the end of a run (the
+// conversion window, the questions) happens inside the loop, before it lets the port go.
+bool g_amplifierStreaming = false;
+} // namespace
+
 void TfrmMain::installDeviceSupport() {
     DeviceListSetup = UseSystemDevices;
     DeviceListSetup(Dataq);
@@ -38,6 +44,8 @@ void TfrmMain::installDeviceSupport() {
             labSelChan->setText(ChannelLabel(ch, frmOrvan->ChannelGainText(ch),
                                              frmOrvan->ChannelResistanceText(ch)));
         }
+        // The amplifier's label has three lines: the label grows with its text.
+        labSelChan->adjustSize();
     };
 }
 
@@ -68,7 +76,7 @@ void TfrmMain::ManualDeviceChoice() {
 }
 
 void TfrmMain::timerChanInfoTimer() {
-    if (!sampler_ || sampler_->Running) return;
+    if (!sampler_ || sampler_->Running || g_amplifierStreaming) return;
     timerChanInfo->stop();
     frmOrvan->QueryInfo(sampler_->PortNumber(), -1);
     if (RebuildChannelLabel) RebuildChannelLabel();
@@ -124,9 +132,13 @@ void TfrmMain::AmplifierLoop() {
                               MsgKind::Error);
         deviceErrorStop();
     };
+    struct Streaming {
+        Streaming() { g_amplifierStreaming = true; }
+        ~Streaming() { g_amplifierStreaming = false; }
+    } streaming;
     try {
         loop.Run(*sampler_);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         if (sampler_ && sampler_->Running) StopSequence();
         throw;
     }

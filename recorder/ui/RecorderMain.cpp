@@ -261,7 +261,7 @@ void TfrmMain::buildDetailPanel() {
     Series1->setPen(QPen(Qt::black));
     labSelChan = new QLabel("Ch1", Chart1);
     labSelChan->move(60, 8);
-    labSelChan->setStyleSheet("font-weight: bold;");
+    labSelChan->setStyleSheet("font-weight: bold; background-color: rgba(255, 255, 255, 200);");
 
     rgTimeAxis = new QGroupBox("Time axis", pnDetail);
     rbTimeAxis10s = new QRadioButton("10 sec", rgTimeAxis);
