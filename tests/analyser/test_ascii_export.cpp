@@ -133,9 +133,16 @@ TEST_F(AsciiExportTest, NothingLoadedConvertsNothing) {
 
 TEST_F(AsciiExportTest, LongHourIsWrittenWhole) {
     WriteHourFile(file("long-ch1.D01"), 360150); // 3601.5 s at 100 Hz
-    const TExportResult r = ExportAllHours(file("long-ch1.D01"), 100.0);
+    QStringList progress;
+    const TExportResult r =
+        ExportAllHours(file("long-ch1.D01"), 100.0, [&](const QString& text) { progress << text; });
     EXPECT_EQ(r.count, 1);
     EXPECT_TRUE(r.error.isEmpty());
+    // Reading and writing both show how far they are.
+    ASSERT_GT(progress.size(), 4);
+    EXPECT_EQ(progress.first(), "16000/360150");
+    EXPECT_TRUE(progress.contains("360150/360150"));
+    EXPECT_EQ(progress.last(), "long-ch1.A01: 360150/360150");
     const auto lines = Lines(file("long-ch1.A01"));
     ASSERT_EQ(lines.size(), 360150);
     EXPECT_EQ(lines[0], "0.000;-1");
