@@ -5,27 +5,3 @@
 #include "AnalyserMain.h"
 
 #include <QAction>
-
-void TfrmMain::AddMark(int) {}
-
-int TfrmMain::NearestMarkRow(double) {
-    return -1;
-}
-
-void TfrmMain::miHelpClick() {}
-
-void TfrmMain::miDefineLabelsClick() {}
-
-void TfrmMain::miShowLabelsClick() {
-    miShowLabels->setChecked(labelsShown_);
-}
-
-void TfrmMain::miEditValueClick() {}
-
-void TfrmMain::miDeleteRowClick() {}
-
-void TfrmMain::miClearGridClick() {}
-
-void TfrmMain::miLoadGridClick() {}
-
-void TfrmMain::miSaveGridClick() {}

@@ -177,6 +177,7 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     CreateControlPanel();
     CreateMenu();
     CreateStatusBar();
+    SetupAnalysisGrid();
 
     if (!skipPlacement_) RestoreFormPlacement(this, QStringLiteral("frmMain"));
     setMinimumSize(kMinWidth, kMinHeight);

@@ -3,6 +3,7 @@
 // with a cursor below it, the vertical scale, the waveform buttons and the analysis grid.
 
 #include "AnalyserCore.h"
+#include "AnalysisGrid.h"
 #include "FrameNavigation.h"
 #include "HourLoading.h"
 #include "PlotVector.h"
@@ -248,13 +249,37 @@ private:
     TKeyUpDownRule keyRule_;
     TWaves waves_;
 
-    // --- ASCII export ----------------------------------------------------------------------------
+    // --- Analysis grid, grid file, waveform labels and help --------------------------------
+public:
+    bool GridIsValid() const;
+    // The validity the grid is painted with, computed again after every change of the rows.
+    bool GridShownValid() const { return gridValid_; }
+    QString WaveLabel(int code) const;
+    // The grid's data rows, top (latest) first; SetGridRows replaces them.
+    TGridRows GridRows() const;
+    void SetGridRows(const TGridRows& rows);
+    // An in-place edit of a data row (0-based); false when the text is refused.
+    bool GridCellEdited(int row, int column, const QString& text);
+    void grAnalysisClickCell(int row, int column);
+    void SaveAnalysisFile();
+    void LoadAnalysisFile(const QString& name);
+
 private:
-    bool exporting_ = false; // an export processes events: a second one must not start inside it
+    void SetupAnalysisGrid();
+    void SortGrid(bool latestFirst);
+    void GridChanged();
+    void RedrawLabels();
+    bool gridValid_ = true;
+    bool gridEditing_ = false;
+    QString saveGridFolder_; // the save dialog's folder, set by the first save of a run
 
     // --- Smoothing, spectrum and the band filter ---------------------------------------------
 public:
     // The spectrum of the stretch shown; askAverageLength first asks for the length of the
     // moving average (what Shift does for the menu item and its key).
     void ShowSpectrum(bool askAverageLength);
+
+    // --- ASCII export ----------------------------------------------------------------------------
+private:
+    bool exporting_ = false; // an export processes events: a second one must not start inside it
 };

@@ -1,0 +1,46 @@
+#pragma once
+// The analysis grid's rows as plain data, and the analysis file they are kept in. The grid holds
+// texts; every rule that needs a number parses the text again, so the rules live here where they
+// can be checked without a window.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+// One data row: Wave, Start, mV, exactly as the cells hold them.
+using TGridRow = std::array<QString, 3>;
+using TGridRows = std::vector<TGridRow>;
+
+enum GridColumn { gcWave = 0, gcStart = 1, gcMilliVolts = 2 };
+
+// Start read as a number in the user's locale; 0 when it is not one.
+double GridStart(const TGridRow& row);
+// Sorts by Start as numbers; equal starts keep their order.
+void SortGridRows(TGridRows& rows, bool latestFirst);
+// Two consecutive rows (in display order, latest first) with the same non-zero wave code.
+bool GridRowsValid(const TGridRows& rows);
+// Index (0-based) of the row whose Start is nearest to x within 100 s, or -1; rows with a start
+// of 0 or less take no part, and with fewer than two rows there is never a nearest one.
+int NearestGridRow(const TGridRows& rows, double x);
+
+// The cells of a mark at time x (s) with value y (V), and of the end mark.
+TGridRow MarkRow(int code, double x, double y);
+TGridRow EndMarkRow(double recordingSeconds);
+
+// The file image: UTF-16 LE with byte order mark, one tab-separated line per row ended by CR LF,
+// rows in the given order, empty cells as "".
+QByteArray AnalysisFileBytes(const TGridRows& rows);
+// Rows of a file image in file order. The byte order mark decides the encoding (UTF-16 LE or BE,
+// UTF-8); without one the text is 8-bit. Lines with fewer than three fields leave the remaining
+// cells empty; fields beyond the third are dropped.
+TGridRows ParseAnalysisFile(const QByteArray& bytes);
+// A file written where the other decimal separator is in use: the first "." or "," of Start and
+// mV becomes the separator given, which must be "." or ","; any other leaves the rows alone.
+void RepairDecimalSeparators(TGridRows& rows, QChar decimalSeparator);
+
+// The proposed name for saving: the hour file's path without extension (or dataFolder/grid when
+// no file is loaded), "_", the label set tag and ".ANA".
+QString DefaultAnalysisFileName(const QString& currentFile, const QString& dataFolder,
+                                const QString& setTag);

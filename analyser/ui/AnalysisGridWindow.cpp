@@ -1,0 +1,394 @@
+// The analysis grid in the main window: marks from the waveform buttons and keys, the check for
+// repeated waveforms and its colours, editing, the jump from a row to its place in the signal,
+// waveform labels in the detail chart, the grid file, the label editor and the help.
+
+#include "AnalyserMain.h"
+#include "Dialogs.h"
+#include "Help.h"
+#include "Numbers.h"
+#include "Paths.h"
+#include "WaveLabels.h"
+#include "ZorErrors.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace {
+
+// Paints every data row red while the grid holds a repeated waveform, shows the active cell in
+// bold, and hands in-place edits to the window, which may refuse them.
+class TGridDelegate : public QStyledItemDelegate {
+public:
+    TGridDelegate(TfrmMain* owner) : QStyledItemDelegate(owner->grAnalysis), owner_(owner) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        if (owner_->grAnalysis->currentIndex() == index) o.font.setBold(true);
+        if (!owner_->GridShownValid()) {
+            o.backgroundBrush = QColor(Qt::red);
+            o.palette.setColor(QPalette::Text, Qt::white);
+            o.palette.setColor(QPalette::HighlightedText, Qt::white);
+            o.palette.setColor(QPalette::Highlight, QColor(160, 0, 0));
+        }
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
+        auto* e = qobject_cast<QLineEdit*>(editor);
+        if (e) owner_->GridCellEdited(index.row(), index.column(), e->text());
+    }
+
+private:
+    TfrmMain* owner_;
+};
+
+// The waveform labels drawn over the detail chart after its series.
+class TWaveLabelLayer : public QCPLayerable {
+public:
+    TWaveLabelLayer(TfrmMain* owner, QCustomPlot* plot)
+        : QCPLayerable(plot, QStringLiteral("axes")), owner_(owner) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* p) const override {
+        applyAntialiasingHint(p, true, QCP::aeOther);
+    }
+    QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
+    void draw(QCPPainter* p) override {
+        if (!owner_->LabelsShown() || owner_->GridIsEmpty()) return;
+        QCPAxis* xa = mParentPlot->xAxis;
+        QCPAxis* ya = mParentPlot->yAxis;
+        const QCPRange xr = xa->range(), yr = ya->range();
+        QFont f(QStringLiteral("Arial"), 10);
+        f.setBold(true);
+        p->setFont(f);
+        p->setPen(Qt::red);
+        const QFontMetrics fm(f);
+        for (const TGridRow& r : owner_->GridRows()) {
+            int64_t code = 0;
+            if (!ParseInt(r[gcWave], code)) code = -1;
+            double t = 0, mv = 0;
+            if (!ParseLocaleFloat(r[gcStart], t)) t = 0;
+            if (!ParseLocaleFloat(r[gcMilliVolts], mv)) mv = 0;
+            const double v = mv / 1000;
+            if (code <= 0 || t < xr.lower || t > xr.upper || v < yr.lower || v > yr.upper)
+                continue;
+            const QString text = owner_->WaveLabel(int(code));
+            const double x = xa->coordToPixel(t) - fm.horizontalAdvance(text) / 2.0;
+            const double y = ya->coordToPixel(v) + 4;
+            p->drawText(QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
+                        Qt::AlignLeft | Qt::AlignTop, text);
+        }
+    }
+
+private:
+    TfrmMain* owner_;
+};
+
+} // namespace
+
+// --- The grid's rows -----------------------------------------------------------------------------
+
+void TfrmMain::SetupAnalysisGrid() {
+    grAnalysis->setItemDelegate(new TGridDelegate(this));
+    grAnalysis->setEditTriggers(QAbstractItemView::SelectedClicked |
+                                QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+    grAnalysis->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(grAnalysis, &QTableWidget::cellClicked, this,
+            [this](int row, int column) { grAnalysisClickCell(row, column); });
+    // The bold active cell follows the current cell.
+    connect(grAnalysis, &QTableWidget::currentCellChanged, grAnalysis->viewport(),
+            qOverload<>(&QWidget::update));
+    new TWaveLabelLayer(this, chDetails);
+}
+
+TGridRows TfrmMain::GridRows() const {
+    TGridRows rows(size_t(grAnalysis->rowCount()));
+    for (int r = 0; r < grAnalysis->rowCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            if (const QTableWidgetItem* it = grAnalysis->item(r, c)) rows[size_t(r)][c] = it->text();
+    return rows;
+}
+
+void TfrmMain::SetGridRows(const TGridRows& rows) {
+    grAnalysis->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < 3; ++c) {
+            QTableWidgetItem* it = grAnalysis->item(r, c);
+            if (it)
+                it->setText(rows[size_t(r)][c]);
+            else
+                grAnalysis->setItem(r, c, new QTableWidgetItem(rows[size_t(r)][c]));
+        }
+    GridChanged();
+}
+
+void TfrmMain::SortGrid(bool latestFirst) {
+    TGridRows rows = GridRows();
+    SortGridRows(rows, latestFirst);
+    SetGridRows(rows);
+}
+
+void TfrmMain::GridChanged() {
+    gridValid_ = GridIsValid();
+    grAnalysis->viewport()->update();
+}
+
+void TfrmMain::RedrawLabels() {
+    if (labelsShown_) chDetails->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TfrmMain::GridIsValid() const {
+    return GridRowsValid(GridRows());
+}
+
+QString TfrmMain::WaveLabel(int code) const {
+    if (code >= 1 && code <= TWaves::kSlots) return bnWave[size_t(code - 1)]->text();
+    return QString::number(code) + '?';
+}
+
+// --- Marks ---------------------------------------------------------------------------------------
+
+void TfrmMain::AddMark(int code) {
+    const double x = cursorX_, y = cursorY_; // the raw sample, also while a processed view shows
+    TGridRow row;
+    if (code == 13) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        double seconds = 0;
+        try {
+            seconds = RecordingDuration(currentFile_, sampleRate_);
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        row = EndMarkRow(seconds);
+    } else {
+        row = MarkRow(code, x, y);
+    }
+    TGridRows rows = GridRows();
+    rows.insert(rows.begin(), row);
+    SortGridRows(rows, true);
+    SetGridRows(rows);
+
+    if (waves_.UsesDefaultWaveNames()) {
+        // II-2 and II-3 only follow a potential drop; a new probe or pathway phase hides them.
+        const int show = code == 8 ? 1 : (code == 2 || code == 4) ? 0 : -1;
+        if (show >= 0)
+            for (int k : {9, 10}) {
+                bnWave[size_t(k - 1)]->setVisible(show == 1);
+                labFKey[size_t(k - 1)]->setVisible(show == 1);
+            }
+    }
+    RedrawLabels();
+    if (!gridValid_)
+        Dialogs().showMessage(QStringLiteral("WARNING\r \rLast waveform equal to previous.\r"
+                                             "Please correct analysis grid."),
+                              MsgKind::Error);
+}
+
+int TfrmMain::NearestMarkRow(double x) {
+    const int i = NearestGridRow(GridRows(), x);
+    return i < 0 ? -1 : i + 1;
+}
+
+void TfrmMain::grAnalysisClickCell(int row, int) {
+    if (row < 0 || row >= grAnalysis->rowCount()) return;
+    const TGridRow r = GridRows()[size_t(row)];
+    double t = -1;
+    if (!ParseLocaleFloat(r[gcStart], t)) t = -1;
+    if (t <= 0) return;
+    if (t < frameStart_ || t > frameEnd_) {
+        const QCPRange hour = chHour->xAxis->range();
+        if (t < hour.lower || t > hour.upper) {
+            const int delta = int(RoundHalfEven(t / kSecondsPerHour + 0.5)) - currentHour_;
+            if (!StepHour(delta)) return;
+        }
+        double start = (currentHour_ - 1) * double(kSecondsPerHour);
+        while (start + frameLength_ < t)
+            start += frameLength_;
+        SetDetailView(TDetailMode::Raw, TProcessing::None);
+        SetFrame(frameLength_, start);
+    }
+    double mv = 0;
+    if (!ParseLocaleFloat(r[gcMilliVolts], mv)) mv = 0;
+    SetCursorPos(t, mv / 1000);
+}
+
+// --- Editing -------------------------------------------------------------------------------------
+
+bool TfrmMain::GridCellEdited(int row, int column, const QString& text) {
+    // A message box shown from here takes the focus from the editor, which commits again.
+    if (gridEditing_ || row < 0 || row >= grAnalysis->rowCount() || column < 0 || column > 2)
+        return false;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    double v = 0;
+    if (!ParseLocaleFloat(t, v)) {
+        gridEditing_ = true;
+        Dialogs().showMessage(QStringLiteral("Bad numeric value: ") + t, MsgKind::Error);
+        gridEditing_ = false;
+        return false;
+    }
+    TGridRows rows = GridRows();
+    rows[size_t(row)][size_t(column)] = t;
+    const TGridRow edited = rows[size_t(row)];
+    SortGridRows(rows, true);
+    SetGridRows(rows);
+    // The edited row stays the current one wherever the sort has put it.
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == edited) {
+            grAnalysis->setCurrentCell(int(i), column);
+            break;
+        }
+    RedrawLabels();
+    return true;
+}
+
+void TfrmMain::miEditValueClick() {
+    if (GridIsEmpty()) {
+        Dialogs().showMessage(QStringLiteral("Analysis grid is empty."), MsgKind::Information);
+        return;
+    }
+    const int row = std::max(0, grAnalysis->currentRow());
+    const int column = std::max(0, grAnalysis->currentColumn());
+    const QTableWidgetItem* it = grAnalysis->item(row, column);
+    QString value = it ? it->text() : QString();
+    const QString header = grAnalysis->horizontalHeaderItem(column)->text();
+    if (!Dialogs().inputText(QStringLiteral("Edit value"), Format("Row %d: %s", row + 1, header),
+                             value))
+        return;
+    GridCellEdited(row, column, value);
+}
+
+void TfrmMain::miDeleteRowClick() {
+    const int row = grAnalysis->currentRow();
+    if (row < 0 || row >= grAnalysis->rowCount()) return;
+    grAnalysis->removeRow(row);
+    GridChanged();
+    RedrawLabels();
+}
+
+void TfrmMain::miClearGridClick() {
+    if (GridIsEmpty()) return;
+    if (!Dialogs().askYesNo(QStringLiteral("Clear the analysis grid - are you sure?"))) return;
+    SetGridRows({});
+    RedrawLabels();
+}
+
+// --- Labels --------------------------------------------------------------------------------------
+
+void TfrmMain::miShowLabelsClick() {
+    labelsShown_ = !labelsShown_;
+    miShowLabels->setChecked(labelsShown_);
+    chDetails->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TfrmMain::miDefineLabelsClick() {
+    if (!GridIsEmpty()) {
+        Dialogs().showMessage(
+            QStringLiteral("Waveform labels may only be edited before start of analysis."),
+            MsgKind::Information);
+        return;
+    }
+    {
+        TfrmWaveLabels dlg(this);
+        dlg.exec();
+    }
+    ApplyWaveLabels();
+    RedrawLabels();
+}
+
+void TfrmMain::miHelpClick() {
+    auto* w = new TfrmHelp(this);
+    w->show();
+}
+
+// --- The grid file -------------------------------------------------------------------------------
+
+void TfrmMain::miSaveGridClick() {
+    SaveAnalysisFile();
+}
+
+void TfrmMain::SaveAnalysisFile() {
+    if (GridIsEmpty()) {
+        Dialogs().showMessage(QStringLiteral("Analysis grid is empty."), MsgKind::Information);
+        return;
+    }
+    if (!GridIsValid() &&
+        !Dialogs().askYesNo(QStringLiteral("The analysis grid contains one or more errors.\r"
+                                           "Continue saving anyway?")))
+        return;
+    const QString dflt =
+        DefaultAnalysisFileName(currentFile_, DataDirectory(), waves_.GetSelectedWaveSetTag());
+    const QFileInfo dfi(dflt);
+    if (saveGridFolder_.isEmpty()) saveGridFolder_ = dfi.absolutePath();
+    QString name = Dialogs().saveFileName(QStringLiteral("Save analysis grid"),
+                                          QDir(saveGridFolder_).filePath(dfi.fileName()),
+                                          QStringLiteral("Grid analysis data (*.ana)"));
+    if (name.isEmpty()) return;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".ANA");
+    if (QFileInfo::exists(name) &&
+        !Dialogs().askYesNo(QStringLiteral("This file already exists: ") + name +
+                            QStringLiteral("\rOverwrite this existing file?")))
+        return;
+
+    TGridRows rows = GridRows();
+    SortGridRows(rows, false);
+    QSaveFile f(name);
+    const QByteArray bytes = AnalysisFileBytes(rows);
+    const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    // The grid itself is shown latest first whatever became of the file.
+    SortGrid(true);
+    if (!ok)
+        Dialogs().showMessage(QStringLiteral("Error saving analysis grid: ") + f.errorString(),
+                              MsgKind::Error);
+}
+
+void TfrmMain::miLoadGridClick() {
+    if (!GridIsEmpty() &&
+        !Dialogs().askYesNo(QStringLiteral("Loading grid from file will replace all the current "
+                                           "contents.\rContinue anyway?")))
+        return;
+    QString dir = currentFile_.isEmpty() ? DataDirectory() : QFileInfo(currentFile_).path();
+    if (!QFileInfo(dir).isDir()) dir.clear();
+    const QString name = Dialogs().openFileName(QStringLiteral("Select analysis grid file"), dir,
+                                                Format("Analysis grid (*.%s)", "ANA"));
+    if (!name.isEmpty()) LoadAnalysisFile(name);
+}
+
+void TfrmMain::LoadAnalysisFile(const QString& name) {
+    QFile f(name);
+    QByteArray bytes;
+    if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
+        // The grid keeps what it held: a file that cannot be read replaces nothing.
+        Dialogs().showMessage(QStringLiteral("Error reading analysis grid: ") + f.errorString(),
+                              MsgKind::Error);
+        return;
+    }
+    TGridRows rows = ParseAnalysisFile(bytes);
+    if (!rows.empty()) {
+        RepairDecimalSeparators(rows, DecimalSeparator());
+        SortGridRows(rows, true);
+    }
+    SetGridRows(rows);
+    RedrawLabels();
+}

@@ -1,0 +1,542 @@
+#include "AnalyserMain.h"
+#include "AnalysisGrid.h"
+#include "Dialogs.h"
+#include "HourFixtures.h"
+#include "Numbers.h"
+#include "Paths.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+#include <qcustomplot.h>
+
+namespace {
+
+// UTF-16 LE bytes of an ASCII text, as the analysis file holds it.
+QByteArray Utf16(const QByteArray& ascii) {
+    QByteArray out;
+    for (char c : ascii) {
+        out.append(c);
+        out.append('\0');
+    }
+    return out;
+}
+
+const QByteArray kBom("\xFF\xFE", 2);
+
+// --- Rows and the file image, without a window -------------------------------------------------
+
+TEST(AnalysisGridRows, FileImageIsUtf16WithBomTabsCrLfAndQuotedEmptyCells) {
+    const TGridRows rows = {{"1", "0.00", "12"}, {"2", "35.27", ""}, {"99", "28800.0", "0"}};
+    EXPECT_EQ(AnalysisFileBytes(rows),
+              kBom + Utf16("1\t0.00\t12\r\n2\t35.27\t\"\"\r\n99\t28800.0\t0\r\n"));
+    EXPECT_EQ(AnalysisFileBytes({}), kBom);
+}
+
+TEST(AnalysisGridRows, ReadsEveryEncodingByItsMark) {
+    const TGridRows expected = {{"3", "1,5", "-7"}, {"4", "2", "µ"}};
+    const QByteArray text("3\t1,5\t-7\r\n4\t2\t\xC2\xB5\r\n");
+    QByteArray be("\xFE\xFF", 2);
+    for (QChar c : QString::fromUtf8(text)) {
+        be.append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() & 0xFF));
+    }
+    QByteArray le = kBom;
+    for (QChar c : QString::fromUtf8(text)) {
+        le.append(char(c.unicode() & 0xFF));
+        le.append(char(c.unicode() >> 8));
+    }
+    EXPECT_EQ(ParseAnalysisFile(le), expected);
+    EXPECT_EQ(ParseAnalysisFile(be), expected);
+    EXPECT_EQ(ParseAnalysisFile(QByteArray("\xEF\xBB\xBF") + text), expected);
+    // Without a mark every byte is one character: the 8-bit micro sign, not UTF-8.
+    EXPECT_EQ(ParseAnalysisFile("3\t1,5\t-7\n4\t2\t\xB5"), expected);
+    EXPECT_TRUE(ParseAnalysisFile({}).empty());
+    EXPECT_TRUE(ParseAnalysisFile(kBom).empty());
+}
+
+TEST(AnalysisGridRows, QuotesShortAndLongLinesAndGarbage) {
+    const TGridRows rows = ParseAnalysisFile(
+        "\"\"\t\"1\"\"5\"\t\"x\ty\"junk\n" // quoted: empty, doubled quote, tab inside
+        "7\n"                           // too few fields: the rest stays empty
+        "1\t2\t3\t4\t5\n"               // too many: the extra ones are dropped
+        "\n"                            // an empty line is an empty row
+        "\x01\x02\xFF\t\"unterminated\r\n"
+        "last\t\"q\"");
+    const TGridRows expected = {{"", "1\"5", "x\ty"}, {"7", "", ""}, {"1", "2", "3"},
+                                {"", "", ""},       {"\x01\x02\u00FF", "unterminated", ""},
+                                {"last", "q", ""}};
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(AnalysisGridRows, RepairsTheOtherDecimalSeparatorInStartAndMvOnly) {
+    struct Case {
+        QChar sep;
+        TGridRow in, out;
+    } cases[] = {
+        {',', {"1.5", "35.27", "-48.5"}, {"1.5", "35,27", "-48,5"}},
+        {'.', {"1,5", "35,27", "-48,5"}, {"1,5", "35.27", "-48.5"}},
+        {'.', {"2", "1,2,3", "7"}, {"2", "1.2,3", "7"}}, // only the first one
+        {'\'', {"2", "35,27", "1.5"}, {"2", "35,27", "1.5"}},
+    };
+    for (const Case& c : cases) {
+        TGridRows rows = {c.in};
+        RepairDecimalSeparators(rows, c.sep);
+        EXPECT_EQ(rows[0], c.out) << QString(c.sep).toStdString();
+    }
+}
+
+TEST(AnalysisGridRows, SortValidityAndNearestRow) {
+    TGridRows rows = {{"2", "35.27", "1"}, {"1", "0.00", "2"}, {"3", "1201.13", "3"},
+                      {"4", "nonsense", "4"}};
+    SortGridRows(rows, true);
+    EXPECT_EQ(rows[0][1], "1201.13");
+    EXPECT_EQ(rows[1][1], "35.27");
+    SortGridRows(rows, false);
+    EXPECT_EQ(rows[0][0], "1"); // 0.00 and the unreadable start (as 0) keep their order
+    EXPECT_EQ(rows[1][0], "4");
+    EXPECT_EQ(rows[3][1], "1201.13");
+
+    struct Case {
+        std::vector<const char*> codes;
+        bool valid;
+    } cases[] = {
+        {{"2", "2"}, false},     {{"2", "4", "2"}, true}, {{"2", "0", "2"}, true},
+        {{"2", "x", "2"}, true}, {{"0", "0"}, true},      {{"99", "99"}, false},
+        {{"2.5", "2.5"}, true}, // not whole numbers: code 0
+    };
+    for (const Case& c : cases) {
+        TGridRows r;
+        for (const char* code : c.codes)
+            r.push_back({code, "1", "0"});
+        EXPECT_EQ(GridRowsValid(r), c.valid) << c.codes.size();
+    }
+
+    const TGridRows marks = {{"3", "300", "0"}, {"2", "100", "0"}, {"1", "0", "0"}};
+    EXPECT_EQ(NearestGridRow(marks, 190), 1);
+    EXPECT_EQ(NearestGridRow(marks, 200), 0); // equal distances: the first row wins
+    EXPECT_EQ(NearestGridRow(marks, 401), -1);
+    EXPECT_EQ(NearestGridRow(marks, 10), 1); // a start of 0 takes no part
+    EXPECT_EQ(NearestGridRow({{"1", "10", "0"}}, 10), -1);
+}
+
+TEST(AnalysisGridRows, DefaultFileName) {
+    EXPECT_EQ(DefaultAnalysisFileName("/exp/plant3-ch2.D04", "/data", ""), "/exp/plant3-ch2_.ANA");
+    EXPECT_EQ(DefaultAnalysisFileName("/exp/plant3-ch2.D04", "/data", "Whi"),
+              "/exp/plant3-ch2_Whi.ANA");
+    EXPECT_EQ(DefaultAnalysisFileName("", "/data", ""), "/data/grid_.ANA");
+}
+
+// --- The grid in the main window ---------------------------------------------------------------
+
+class AnalysisGridTest : public ::testing::Test {
+protected:
+    AnalysisGridTest() {
+        SetProgramIdentity(kAnalyserIdentity);
+        SetDataDirectory(tmp.file("data"));
+    }
+    ~AnalysisGridTest() override { SetDataDirectory(QString()); }
+
+    void Start(TfrmMain& w, const QString& path) {
+        dialogs.fileAnswers.push_back(path);
+        QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    }
+    // Places the cursor at x and marks with the button of code.
+    static void MarkAt(TfrmMain& w, double x, int code) {
+        w.SetCursorPos(x, 0);
+        QTest::mouseClick(w.bnWave[size_t(code - 1)], Qt::LeftButton);
+    }
+    static QStringList Column(const TfrmMain& w, int c) {
+        QStringList l;
+        for (const TGridRow& r : w.GridRows())
+            l << r[size_t(c)];
+        return l;
+    }
+    QString file(const QString& name) const { return tmp.file(name); }
+
+    ScopedProgramFolder folder;
+    ScopedScriptedDialogs dialogs;
+    TempFolder tmp;
+};
+
+TEST_F(AnalysisGridTest, MarkTakesTheRawSampleInBothSeparators) {
+    const QString path = file("rec-ch1.D01");
+    WriteHourFile(path, 360000, [](int64_t i) { return i == 1235 ? -0.0504f : 0.25f; });
+    for (bool comma : {false, true}) {
+        std::optional<ScopedLocale> de;
+        if (comma) de.emplace(QLocale::German, QLocale::Germany);
+        TfrmMain w(false);
+        Start(w, path);
+        // A processed view shown over the raw one does not change what the mark takes.
+        w.SetDetailView(TDetailMode::Processed, TProcessing::Smooth);
+        MarkAt(w, 12.346, 2);
+        ASSERT_EQ(w.grAnalysis->rowCount(), 1);
+        EXPECT_EQ(w.GridRows()[0], TGridRow({"2", comma ? "12,35" : "12.35", "-50"}));
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+    }
+}
+
+TEST_F(AnalysisGridTest, RepeatedWaveformTurnsRedUntilCorrected) {
+    const QString path = file("rec-ch1.D01");
+    WriteHourFile(path, 6000);
+    TfrmMain w(false);
+    Start(w, path);
+    MarkAt(w, 5, 2);
+    MarkAt(w, 20, 2);
+    EXPECT_FALSE(w.GridShownValid());
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"WARNING\r \rLast waveform equal to previous.\r"
+                           "Please correct analysis grid."}));
+    // The cells are painted red with white text.
+    w.resize(1000, 700);
+    w.show();
+    QApplication::processEvents();
+    const QRect cell = w.grAnalysis->visualItemRect(w.grAnalysis->item(0, 2));
+    const QImage red = w.grAnalysis->viewport()->grab().toImage();
+    EXPECT_EQ(red.pixelColor(cell.right() - 2, cell.center().y()), QColor(Qt::red));
+
+    // A mark in between, made out of time order, is sorted in and ends the repetition; the
+    // warning is not repeated.
+    MarkAt(w, 10, 4);
+    EXPECT_EQ(Column(w, 1), QStringList({"20.00", "10.00", "5.00"}));
+    EXPECT_TRUE(w.GridShownValid());
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    QApplication::processEvents();
+    const QImage normal = w.grAnalysis->viewport()->grab().toImage();
+    EXPECT_NE(normal.pixelColor(cell.right() - 2, cell.center().y()), QColor(Qt::red));
+
+    // Marking again while any repetition stands warns again, also for an unrelated mark.
+    w.GridCellEdited(1, 0, "2");
+    EXPECT_FALSE(w.GridShownValid());
+    MarkAt(w, 30, 1);
+    EXPECT_EQ(dialogs.messages.size(), 2);
+    w.close();
+}
+
+TEST_F(AnalysisGridTest, PhloemButtonsFollowTheDefaultSetOnly) {
+    const QString path = file("rec-ch1.D01");
+    WriteHourFile(path, 6000);
+    {
+        TfrmMain w(false);
+        Start(w, path);
+        w.show();
+        EXPECT_FALSE(w.bnWave[8]->isVisible());
+        MarkAt(w, 1, 8);
+        EXPECT_TRUE(w.bnWave[8]->isVisible());
+        EXPECT_TRUE(w.labFKey[9]->isVisible());
+        MarkAt(w, 2, 4);
+        EXPECT_FALSE(w.bnWave[9]->isVisible());
+        EXPECT_FALSE(w.labFKey[8]->isVisible());
+        // F9 still marks code 9 while its button is hidden.
+        w.SetCursorPos(3, 0);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w,
+                        Qt::Key_F9);
+        EXPECT_EQ(w.GridRows()[0][0], "9");
+        w.close();
+    }
+    TWaves().SaveWaveNames("Whitefly", {"a", "b"});
+    TWaves().SetSelectedWaveSet("Whitefly");
+    TfrmMain w(false);
+    Start(w, path);
+    w.show();
+    EXPECT_EQ(w.bnWave[0]->text(), "a");
+    EXPECT_EQ(w.bnWave[5]->text(), "[6]");
+    EXPECT_TRUE(w.bnWave[8]->isVisible());
+    MarkAt(w, 1, 2);
+    EXPECT_TRUE(w.bnWave[8]->isVisible());
+    EXPECT_EQ(w.WaveLabel(1), "a");
+    EXPECT_EQ(w.WaveLabel(99), "99?");
+    w.close();
+}
+
+TEST_F(AnalysisGridTest, EndMarkIsTheWholeRecordingAndRowClickLoadsItsHour) {
+    WriteHourFile(file("rec-ch1.D01"), 360000);
+    WriteHourFile(file("rec-ch1.D02"), 180000);
+    TfrmMain w(false);
+    Start(w, file("rec-ch1.D02"));
+    MarkAt(w, 3605, 1);
+    MarkAt(w, 3610, 13);
+    EXPECT_EQ(w.GridRows()[0], TGridRow({"99", "5400.0", "0"}));
+
+    Start(w, file("rec-ch1.D01"));
+    dialogs.messages.clear();
+    w.SetGridRows({{"3", "4000.00", "-250"}, {"2", "12.00", "0"}});
+    w.grAnalysisClickCell(0, 1);
+    EXPECT_EQ(w.CurrentHour(), 2);
+    EXPECT_DOUBLE_EQ(w.FrameStart(), 3990);
+    EXPECT_DOUBLE_EQ(w.FrameEnd(), 4020);
+    EXPECT_DOUBLE_EQ(w.CursorX(), 4000);
+    EXPECT_EQ(w.grAnalysis->currentRow(), 0);
+    // Back to hour 1; a start exactly on a frame boundary belongs to the earlier frame.
+    w.SetGridRows({{"3", "4000.00", "-250"}, {"2", "60.00", "0"}});
+    w.grAnalysisClickCell(1, 0);
+    EXPECT_EQ(w.CurrentHour(), 1);
+    EXPECT_DOUBLE_EQ(w.FrameStart(), 30);
+    EXPECT_EQ(w.grAnalysis->currentRow(), 1);
+
+    // A missing hour leaves frame and cursor where they were.
+    w.SetGridRows({{"3", "9000.00", "0"}, {"2", "60.00", "0"}});
+    w.grAnalysisClickCell(0, 0);
+    EXPECT_EQ(w.CurrentHour(), 1);
+    EXPECT_DOUBLE_EQ(w.FrameStart(), 30);
+    EXPECT_DOUBLE_EQ(w.CursorX(), 60);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(AnalysisGridTest, CursorSelectsTheNearestOfTwoOrMoreRows) {
+    const QString path = file("rec-ch1.D01");
+    WriteHourFile(path, 6000);
+    TfrmMain w(false);
+    Start(w, path);
+    w.SetGridRows({{"1", "5.00", "0"}});
+    w.grAnalysis->setCurrentCell(-1, -1);
+    w.SetCursorPos(5, 0);
+    EXPECT_EQ(w.grAnalysis->currentRow(), -1);
+    w.SetGridRows({{"2", "20.00", "0"}, {"1", "5.00", "0"}});
+    w.SetCursorPos(8, 0);
+    EXPECT_EQ(w.grAnalysis->currentRow(), 1);
+    w.SetCursorPos(14, 0);
+    EXPECT_EQ(w.grAnalysis->currentRow(), 0);
+}
+
+TEST_F(AnalysisGridTest, EditingRefusalsAndTheEditingCommands) {
+    TfrmMain w(false);
+    w.SetGridRows({{"3", "30.00", "-5"}, {"2", "20.00", "7"}, {"1", "10.00", "9"}});
+
+    // In place: empty text is refused silently, text that is not a number with a message.
+    EXPECT_FALSE(w.GridCellEdited(1, 2, "  "));
+    EXPECT_FALSE(w.GridCellEdited(1, 2, " 1,5 "));
+    EXPECT_EQ(dialogs.messages, QStringList({"Bad numeric value: 1,5"}));
+    EXPECT_EQ(w.GridRows()[1][2], "7");
+    // Any number is taken, trimmed, and the rows are sorted again.
+    EXPECT_TRUE(w.GridCellEdited(2, 1, " 40.5 "));
+    EXPECT_EQ(Column(w, 1), QStringList({"40.5", "30.00", "20.00"}));
+    EXPECT_EQ(w.grAnalysis->currentRow(), 0);
+    EXPECT_TRUE(w.GridCellEdited(0, 0, "2.5"));
+    EXPECT_EQ(w.GridRows()[0][0], "2.5");
+
+    // Through the real editor: type and press Enter.
+    w.show();
+    w.grAnalysis->setCurrentCell(2, 2);
+    w.grAnalysis->editItem(w.grAnalysis->item(2, 2));
+    QApplication::processEvents();
+    auto* editor = w.grAnalysis->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "-12");
+    EXPECT_EQ(editor->text(), "-12");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the editor commits from the event loop
+    EXPECT_EQ(w.GridRows()[2][2], "-12");
+
+    // "Edit value" asks for the current cell.
+    w.grAnalysis->setCurrentCell(1, 1);
+    dialogs.inputAnswers = {QString("5")};
+    w.miEditValueClick();
+    EXPECT_EQ(dialogs.log.last(), "input: Edit value / Row 2: Start");
+    EXPECT_EQ(Column(w, 1), QStringList({"40.5", "20.00", "5"}));
+    dialogs.inputAnswers = {QString("five")};
+    w.miEditValueClick();
+    EXPECT_EQ(dialogs.messages.last(), "Bad numeric value: five");
+
+    // Delete row removes the current row at once; Clear grid asks first.
+    w.grAnalysis->setCurrentCell(0, 0);
+    w.miDeleteRowClick();
+    EXPECT_EQ(Column(w, 1), QStringList({"20.00", "5"}));
+    dialogs.yesNoAnswers = {false};
+    w.miClearGridClick();
+    EXPECT_EQ(w.grAnalysis->rowCount(), 2);
+    EXPECT_EQ(dialogs.questions, QStringList({"Clear the analysis grid - are you sure?"}));
+    dialogs.yesNoAnswers = {true};
+    w.miClearGridClick();
+    EXPECT_TRUE(w.GridIsEmpty());
+    w.miClearGridClick(); // an empty grid asks nothing
+    EXPECT_EQ(dialogs.questions.size(), 2);
+    w.miDeleteRowClick();
+    w.miEditValueClick();
+    EXPECT_EQ(dialogs.messages.last(), "Analysis grid is empty.");
+    w.close();
+}
+
+TEST_F(AnalysisGridTest, LabelsAreDrawnUnderTheirMarks) {
+    const QString path = file("rec-ch1.D01");
+    WriteHourFile(path, 6000, [](int64_t) { return 0.0f; });
+    TfrmMain w(false);
+    w.resize(1000, 700);
+    w.show();
+    Start(w, path);
+    w.SetGridRows({{"99", "10.0", "0"}, {"2", "20.00", "0"}});
+    w.SetCursorPos(29, 0);
+    auto redBelowMark = [&](double t) {
+        w.chDetails->replot();
+        const QImage img = w.chDetails->toPixmap().toImage();
+        const int x = int(w.chDetails->xAxis->coordToPixel(t));
+        const int y = int(w.chDetails->yAxis->coordToPixel(0));
+        int n = 0;
+        for (int yy = y + 4; yy < y + 20; ++yy)
+            for (int xx = x - 12; xx <= x + 12; ++xx)
+                if (img.pixelColor(xx, yy) == QColor(Qt::red)) ++n;
+        return n;
+    };
+    EXPECT_EQ(redBelowMark(10), 0);
+    w.miShowLabelsClick();
+    EXPECT_TRUE(w.miShowLabels->isChecked());
+    EXPECT_GT(redBelowMark(10), 5);
+    EXPECT_GT(redBelowMark(20), 5);
+    w.miShowLabelsClick();
+    EXPECT_FALSE(w.miShowLabels->isChecked());
+    EXPECT_EQ(redBelowMark(20), 0);
+    w.close();
+}
+
+TEST_F(AnalysisGridTest, DefineLabelsOnlyBeforeAnalysis) {
+    TfrmMain w(false);
+    w.SetGridRows({{"1", "1.00", "0"}});
+    w.miDefineLabelsClick();
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"Waveform labels may only be edited before start of analysis."}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// --- Saving and loading ----------------------------------------------------------------------
+
+TEST_F(AnalysisGridTest, SaveWritesAscendingAndLoadRestoresTheGrid) {
+    const QString path = file("plant3-ch2.D01");
+    WriteHourFile(path, 6000);
+    TfrmMain w(false);
+    w.miSaveGridClick();
+    EXPECT_EQ(dialogs.messages, QStringList({"Analysis grid is empty."}));
+
+    Start(w, path);
+    w.SetGridRows({{"3", "1201.13", "-251"}, {"2", "35.27", "-48"}, {"1", "0.00", "12"}});
+    const QString ana = file("plant3-ch2_.ANA");
+    dialogs.fileAnswers.push_back(ana);
+    w.miSaveGridClick();
+    EXPECT_EQ(dialogs.fileDialogDefaults.last(), ana);
+    EXPECT_EQ(ReadAll(ana),
+              kBom + Utf16("1\t0.00\t12\r\n2\t35.27\t-48\r\n3\t1201.13\t-251\r\n"));
+    EXPECT_EQ(Column(w, 1), QStringList({"1201.13", "35.27", "0.00"}));
+
+    // Saving over it asks; No writes nothing.
+    w.GridCellEdited(0, 2, "1");
+    dialogs.fileAnswers.push_back(ana);
+    dialogs.yesNoAnswers = {false};
+    w.miSaveGridClick();
+    EXPECT_EQ(dialogs.questions.last(),
+              "This file already exists: " + ana + "\rOverwrite this existing file?");
+    EXPECT_TRUE(ReadAll(ana).endsWith(Utf16("-251\r\n")));
+
+    // Clear, load again: the same grid. A name typed without extension gets .ANA.
+    dialogs.yesNoAnswers = {true};
+    w.miClearGridClick();
+    dialogs.fileAnswers.push_back(ana);
+    w.miLoadGridClick();
+    EXPECT_EQ(dialogs.log.last(), "open: Select analysis grid file");
+    EXPECT_EQ(w.GridRows(), TGridRows({{"3", "1201.13", "-251"},
+                                       {"2", "35.27", "-48"},
+                                       {"1", "0.00", "12"}}));
+    dialogs.fileAnswers.push_back(file("second"));
+    w.miSaveGridClick();
+    EXPECT_TRUE(QFile::exists(file("second.ANA")));
+}
+
+TEST_F(AnalysisGridTest, SaveQuestionsAndTheRememberedFolder) {
+    TfrmMain w(false);
+    // With no file loaded the proposal is grid_ in the data folder.
+    w.SetGridRows({{"2", "2.00", "0"}, {"2", "1.00", "0"}});
+    dialogs.yesNoAnswers = {false};
+    w.miSaveGridClick();
+    EXPECT_EQ(dialogs.questions, QStringList({"The analysis grid contains one or more errors.\r"
+                                              "Continue saving anyway?"}));
+    EXPECT_TRUE(dialogs.fileDialogDefaults.isEmpty());
+    dialogs.yesNoAnswers = {true};
+    w.miSaveGridClick(); // cancelled in the dialog
+    EXPECT_EQ(dialogs.fileDialogDefaults.last(), QDir(DataDirectory()).filePath("grid_.ANA"));
+
+    // The first folder stays proposed, also for another recording and another label set.
+    const QString other = file("sub/plant9-ch4.D01");
+    QDir().mkpath(file("sub"));
+    WriteHourFile(other, 600);
+    Start(w, other);
+    TWaves().SetSelectedWaveSet("Aphid test");
+    dialogs.yesNoAnswers = {true};
+    w.miSaveGridClick();
+    EXPECT_EQ(dialogs.fileDialogDefaults.last(),
+              QDir(DataDirectory()).filePath("plant9-ch4_Aph.ANA"));
+}
+
+TEST_F(AnalysisGridTest, WriteErrorIsReportedAndTheGridStaysLatestFirst) {
+    TfrmMain w(false);
+    w.SetGridRows({{"2", "2.00", "0"}, {"1", "1.00", "0"}});
+    dialogs.fileAnswers.push_back(file("no/such/folder/x.ANA"));
+    w.miSaveGridClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Error saving analysis grid: "));
+    EXPECT_EQ(Column(w, 1), QStringList({"2.00", "1.00"}));
+}
+
+TEST_F(AnalysisGridTest, LoadRepairsSeparatorsAndReplacesTheRows) {
+    const QString comma = file("comma.ana");
+    WriteAll(comma, kBom + Utf16("1\t0,00\t12\r\n2\t35,27\t-48,5\r\n3\t1201,13\t-251\r\n"));
+    {
+        TfrmMain w(false);
+        w.SetGridRows(TGridRows(10, TGridRow{"1", "1.00", "0"}));
+        dialogs.yesNoAnswers = {false};
+        dialogs.fileAnswers.push_back(comma);
+        w.miLoadGridClick();
+        EXPECT_EQ(w.grAnalysis->rowCount(), 10);
+        EXPECT_EQ(dialogs.questions.last(), "Loading grid from file will replace all the "
+                                            "current contents.\rContinue anyway?");
+        dialogs.yesNoAnswers = {true};
+        w.miLoadGridClick();
+        EXPECT_EQ(w.GridRows(), TGridRows({{"3", "1201.13", "-251"},
+                                           {"2", "35.27", "-48.5"},
+                                           {"1", "0.00", "12"}}));
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+    }
+    {
+        ScopedLocale de(QLocale::German, QLocale::Germany);
+        TfrmMain w(false);
+        const QString dot = file("dot.ana");
+        WriteAll(dot, "2\t35.27\t-48\r\n2\t1201.13\t0\r\n"); // 8-bit, repeated waveform
+        w.LoadAnalysisFile(dot);
+        EXPECT_EQ(Column(w, 1), QStringList({"1201,13", "35,27"}));
+        EXPECT_FALSE(w.GridShownValid());
+        EXPECT_TRUE(dialogs.messages.isEmpty()); // shown red, not warned
+
+        WriteAll(file("utf8.ana"), "\xEF\xBB\xBF" "1\t5.5\t1\n");
+        w.LoadAnalysisFile(file("utf8.ana"));
+        EXPECT_EQ(w.GridRows(), TGridRows({{"1", "5,5", "1"}}));
+    }
+    TfrmMain w(false);
+    w.SetGridRows({{"1", "1.00", "0"}});
+    // A missing file keeps the grid and says why.
+    w.LoadAnalysisFile(file("missing.ana"));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Error reading analysis grid: "));
+    EXPECT_EQ(w.grAnalysis->rowCount(), 1);
+    // An empty file empties the grid without a word.
+    WriteAll(file("empty.ana"), {});
+    w.LoadAnalysisFile(file("empty.ana"));
+    EXPECT_TRUE(w.GridIsEmpty());
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    // Garbage: every line is a row, nothing crashes, and the rows can be saved again.
+    WriteAll(file("garbage.ana"), QByteArray("\x00\x01\xFE\tzz\t\t\t\n\n\"\n1\t2", 16));
+    w.LoadAnalysisFile(file("garbage.ana"));
+    EXPECT_EQ(w.grAnalysis->rowCount(), 4);
+    EXPECT_EQ(w.GridRows()[0], TGridRow({"1", "2", ""}));
+    dialogs.fileAnswers.push_back(file("again.ana"));
+    dialogs.yesNoAnswers = {true};
+    w.miSaveGridClick();
+    EXPECT_EQ(ParseAnalysisFile(ReadAll(file("again.ana"))).size(), 4u);
+}
+
+} // namespace
