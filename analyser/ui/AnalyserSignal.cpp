@@ -18,7 +18,8 @@
 namespace {
 
 // Indices of the points of g that lie within the time axis range (both ends included); these
-// are the points the chart shows.
+// are the points the chart shows. The loader adds up the sample period, so a point meant to lie
+// on a frame edge may miss it by a rounding error; such a point still belongs to the frame.
 struct TVisible {
     int first = 0;
     int last = -1;
@@ -26,11 +27,13 @@ struct TVisible {
 };
 
 TVisible VisiblePoints(const QCPGraph* g, const QCPRange& range) {
+    constexpr double kEdgeTolerance = 1e-6; // seconds, far below any sample period
+    const double lower = range.lower - kEdgeTolerance, upper = range.upper + kEdgeTolerance;
     const auto& d = *g->data();
     const auto begin = d.constBegin(), end = d.constEnd();
-    const auto lo = std::lower_bound(begin, end, range.lower,
+    const auto lo = std::lower_bound(begin, end, lower,
                                      [](const QCPGraphData& p, double t) { return p.key < t; });
-    const auto hi = std::upper_bound(lo, end, range.upper,
+    const auto hi = std::upper_bound(lo, end, upper,
                                      [](double t, const QCPGraphData& p) { return t < p.key; });
     TVisible v;
     v.first = int(lo - begin);
@@ -72,6 +75,7 @@ void TfrmMain::miSmoothClick() {
         SetDetailView(TDetailMode::Raw, TProcessing::None);
         return;
     }
+    if (!HasSamples()) return; // no hour loaded: nothing to process
     const TVisible v = VisiblePoints(grDetailRaw, chDetails->xAxis->range());
     const int n = std::max(v.count(), 0);
     TPlotVector values = VisibleValues(grDetailRaw, v, n);
@@ -90,6 +94,7 @@ void TfrmMain::miFilterClick() {
         SetDetailView(TDetailMode::Raw, TProcessing::None);
         return;
     }
+    if (!HasSamples()) return; // no hour loaded: nothing to process
     TFilterParams params;
     if (!ExecuteFilterDialog(this, params)) return;
     const TVisible v = VisiblePoints(grDetailRaw, chDetails->xAxis->range());

@@ -226,7 +226,7 @@ void TfrmFilter::pbFPaint(QPainter& p) {
     default: {
         const QString t =
             type == ftBandPass ? QStringLiteral("Bandpass") : QStringLiteral("Bandstop");
-        p.drawText(QPoint((w - fm.horizontalAdvance(t)) / 2, h - 30 - 6 - fm.descent()), t);
+        p.drawText(QPoint((w - fm.horizontalAdvance(t)) / 2, h - 30 - 16 - fm.descent()), t);
         break;
     }
     }

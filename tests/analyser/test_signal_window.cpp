@@ -74,7 +74,9 @@ protected:
         ASSERT_TRUE(w.HasSamples());
     }
     TPoints RawFrame(const TfrmMain& w) const {
-        return PointsOf(w.grDetailRaw, w.FrameStart(), w.FrameEnd());
+        // The loader adds up the sample period: the point at the frame's end may lie a rounding
+        // error beyond it and still belongs to the frame.
+        return PointsOf(w.grDetailRaw, w.FrameStart() - 1e-6, w.FrameEnd() + 1e-6);
     }
     static TPoints Processed(const TfrmMain& w) { return PointsOf(w.grDetailProcessed, -1e9, 1e9); }
     // Runs action while act handles the filter dialog; the dialog is cancelled afterwards if act
@@ -114,7 +116,7 @@ TEST_F(SignalWindowTest, SmoothShowsTheFrameWithoutHumAndTheSecondChoiceReturnsT
     TfrmMain w(true);
     Load(w, "s-ch1.D01", 6000);
     const TPoints raw = RawFrame(w);
-    ASSERT_GT(raw.keys.size(), 2990u);
+    ASSERT_EQ(raw.keys.size(), 3001u); // 0 to 30.00 s
 
     w.miSmooth->trigger(); // as the menu does: the item flips its check first
     ExpectChecks(w, true, false);
@@ -325,6 +327,18 @@ TEST_F(SignalWindowTest, ShiftAsksForTheMovingAverage) {
         EXPECT_EQ(PointsOf(windows.front()->seDetails, -1e9, 1e9).values, expected.amplitude)
             << c.typed;
     }
+}
+
+TEST_F(SignalWindowTest, NothingHappensWithoutALoadedHour) {
+    TfrmMain w(true);
+    w.miSmooth->trigger();
+    ExpectChecks(w, false, false);
+    EXPECT_FALSE(RunWithFilterDialog([&] { w.miFilter->trigger(); }, [](TfrmFilter&) {}));
+    ExpectChecks(w, false, false);
+    w.ShowSpectrum(false);
+    EXPECT_TRUE(InspectWindows().empty());
+    EXPECT_EQ(w.spStatus->text(), "OK");
+    EXPECT_TRUE(dialogs.log.isEmpty());
 }
 
 TEST_F(SignalWindowTest, RefusedFrameLengthReachesTheGeneralHandlerAndLeavesTheView) {
