@@ -33,8 +33,8 @@ TVisible VisiblePoints(const QCPGraph* g, const QCPRange& range) {
     const auto begin = d.constBegin(), end = d.constEnd();
     const auto lo = std::lower_bound(begin, end, lower,
                                      [](const QCPGraphData& p, double t) { return p.key < t; });
-    const auto hi = std::upper_bound(lo, end, upper,
-                                     [](double t, const QCPGraphData& p) { return t < p.key; });
+    const auto hi =
+        std::upper_bound(lo, end, upper, [](double t, const QCPGraphData& p) { return t < p.key; });
     TVisible v;
     v.first = int(lo - begin);
     v.last = int(hi - begin) - 1;
