@@ -278,6 +278,14 @@ TEST_F(SignalWindowTest, SpectrumOfTheFirstTenSecondsOpensAnInspectWindow) {
     EXPECT_GT(at(48.0), 0.3);
     w.miSpectrumClick();
     EXPECT_EQ(InspectWindows().size(), 2u); // several may be open at once
+
+    // A frame of exactly 10 s ends at the 10.00 s point: 1001 points, 500 values.
+    QTest::mouseClick(w.bnPrevFrameLen, Qt::LeftButton);
+    ASSERT_EQ(w.labFrameLen->text(), "10s");
+    CloseInspectWindows();
+    w.miSpectrumClick();
+    ASSERT_EQ(InspectWindows().size(), 1u);
+    EXPECT_EQ(InspectWindows().front()->seDetails->data()->size(), 500);
 }
 
 TEST_F(SignalWindowTest, SpectrumOfASmoothedViewAnalysesTheProcessedValues) {
