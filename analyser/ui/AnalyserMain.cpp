@@ -1246,8 +1246,10 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool down = e->type() == QEvent::KeyPress;
         const bool handle = down || keyRule_.KeyUp(k->key());
-        const bool consumed = handle && HandleKey(k->key(), k->modifiers());
+        // Recorded before handling: a command may open a modal box, and the key's release
+        // arriving meanwhile must not run the command a second time.
         if (down) keyRule_.KeyDown(k->key());
+        const bool consumed = handle && HandleKey(k->key(), k->modifiers());
         if (consumed) return true;
         // Buttons would pass the focus on with the arrow keys and the track bars would jump with
         // Home and End; here those keys belong to the frame and the cursor alone.

@@ -112,6 +112,7 @@ void TfrmMain::SetupAnalysisGrid() {
                                 QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
     grAnalysis->setSelectionMode(QAbstractItemView::SingleSelection);
+    grAnalysis->verticalHeader()->setDefaultSectionSize(20);
     connect(grAnalysis, &QTableWidget::cellClicked, this,
             [this](int row, int column) { grAnalysisClickCell(row, column); });
     // The bold active cell follows the current cell.

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -537,6 +538,44 @@ TEST_F(AnalysisGridTest, LoadRepairsSeparatorsAndReplacesTheRows) {
     dialogs.yesNoAnswers = {true};
     w.miSaveGridClick();
     EXPECT_EQ(ParseAnalysisFile(ReadAll(file("again.ana"))).size(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+// The warning box is modal: the release of the key that made the mark arrives while it is open.
+class ReleaseDuringMessage : public ScriptedDialogs {
+public:
+    explicit ReleaseDuringMessage(QWidget* target) : target_(target) {}
+    void showMessage(const QString& text, MsgKind kind) override {
+        ScriptedDialogs::showMessage(text, kind);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(target_, &release);
+    }
+
+private:
+    QWidget* target_;
+};
+
+TEST_F(AnalysisGridTest, KeyReleasedWhileTheWarningIsOpenMarksOnce) {
+    const QString path = file("rec-ch1.D01");
+    WriteHourFile(path, 6000);
+    TfrmMain w(false);
+    Start(w, path);
+    ReleaseDuringMessage d(&w);
+    SetDialogs(&d);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
+    w.SetCursorPos(5, 0);
+    QApplication::sendEvent(&w, &press);
+    QApplication::sendEvent(&w, &release);
+    // The second press repeats the waveform; its release comes while the warning is shown.
+    w.SetCursorPos(10, 0);
+    QApplication::sendEvent(&w, &press);
+    SetDialogs(&dialogs);
+    EXPECT_EQ(w.grAnalysis->rowCount(), 2);
+    EXPECT_EQ(d.messages.size(), 1);
 }
 
 } // namespace
