@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
@@ -19,10 +20,8 @@ int WaveCode(const TGridRow& row) {
 }
 
 QString DecodeText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+    if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF")) return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
     return FromBytes8(bytes);
 }
@@ -124,13 +123,10 @@ QByteArray AnalysisFileBytes(const TGridRows& rows) {
     QString text;
     for (const TGridRow& r : rows)
         text += FileField(r[0]) + '\t' + FileField(r[1]) + '\t' + FileField(r[2]) + "\r\n";
-    QByteArray out("\xFF\xFE", 2);
-    out.reserve(2 + text.size() * 2);
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        out.append(char(u & 0xFF));
-        out.append(char(u >> 8));
-    }
+    QByteArray out(2 + text.size() * 2, Qt::Uninitialized);
+    out[0] = '\xFF';
+    out[1] = '\xFE';
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), out.data() + 2);
     return out;
 }
 
@@ -176,8 +172,9 @@ QString DefaultAnalysisFileName(const QString& currentFile, const QString& dataF
         base = QDir(dataFolder).filePath(QStringLiteral("grid"));
     } else {
         const QFileInfo fi(currentFile);
-        base = fi.suffix().isEmpty() ? currentFile
-                                     : currentFile.left(currentFile.size() - fi.suffix().size() - 1);
+        base = fi.suffix().isEmpty()
+                   ? currentFile
+                   : currentFile.left(currentFile.size() - fi.suffix().size() - 1);
     }
     return base + '_' + setTag + QStringLiteral(".ANA");
 }

@@ -87,8 +87,7 @@ protected:
             if (!ParseLocaleFloat(r[gcStart], t)) t = 0;
             if (!ParseLocaleFloat(r[gcMilliVolts], mv)) mv = 0;
             const double v = mv / 1000;
-            if (code <= 0 || t < xr.lower || t > xr.upper || v < yr.lower || v > yr.upper)
-                continue;
+            if (code <= 0 || t < xr.lower || t > xr.upper || v < yr.lower || v > yr.upper) continue;
             const QString text = owner_->WaveLabel(int(code));
             const double x = xa->coordToPixel(t) - fm.horizontalAdvance(text) / 2.0;
             const double y = ya->coordToPixel(v) + 4;
@@ -107,10 +106,9 @@ private:
 
 void TfrmMain::SetupAnalysisGrid() {
     grAnalysis->setItemDelegate(new TGridDelegate(this));
-    grAnalysis->setEditTriggers(QAbstractItemView::SelectedClicked |
-                                QAbstractItemView::DoubleClicked |
-                                QAbstractItemView::EditKeyPressed |
-                                QAbstractItemView::AnyKeyPressed);
+    grAnalysis->setEditTriggers(
+        QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
+        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     grAnalysis->setSelectionMode(QAbstractItemView::SingleSelection);
     grAnalysis->verticalHeader()->setDefaultSectionSize(20);
     connect(grAnalysis, &QTableWidget::cellClicked, this,
@@ -125,7 +123,8 @@ TGridRows TfrmMain::GridRows() const {
     TGridRows rows(size_t(grAnalysis->rowCount()));
     for (int r = 0; r < grAnalysis->rowCount(); ++r)
         for (int c = 0; c < 3; ++c)
-            if (const QTableWidgetItem* it = grAnalysis->item(r, c)) rows[size_t(r)][c] = it->text();
+            if (const QTableWidgetItem* it = grAnalysis->item(r, c))
+                rows[size_t(r)][c] = it->text();
     return rows;
 }
 

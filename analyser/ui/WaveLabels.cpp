@@ -89,7 +89,8 @@ TfrmWaveLabels::TfrmWaveLabels(QWidget* parent) : QDialog(parent) {
     labMeasWidth = new QLabel(QStringLiteral("Used internally, not visible"), pnBottom);
     labMeasWidth->setVisible(false);
 
-    connect(cbUseDefaultWaveNames, &QCheckBox::clicked, this, [this] { cbUseDefaultWaveNamesClick(); });
+    connect(cbUseDefaultWaveNames, &QCheckBox::clicked, this,
+            [this] { cbUseDefaultWaveNamesClick(); });
     connect(cbWaveSets, &QComboBox::currentIndexChanged, this, [this] { cbWaveSetsChange(); });
     connect(bnSave, &QPushButton::clicked, this, [this] { bnSaveClick(); });
     connect(bnSaveAs, &QPushButton::clicked, this, [this] { bnSaveAsClick(); });
@@ -133,8 +134,8 @@ void TfrmWaveLabels::SetDefaultMode(bool useDefault) {
         Edit[size_t(i)]->setEnabled(!useDefault);
         Label[size_t(i)]->setEnabled(!useDefault);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{labSelectUserDefWaveSet, cbWaveSets, bnSave,
-                                                      bnSaveAs})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{labSelectUserDefWaveSet, cbWaveSets, bnSave, bnSaveAs})
         w->setEnabled(!useDefault);
     QStringList names;
     QString setName;

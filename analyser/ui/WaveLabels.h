@@ -29,8 +29,8 @@ public:
     QCheckBox* cbUseDefaultWaveNames = nullptr;
     QLabel* labSelectUserDefWaveSet = nullptr;
     QComboBox* cbWaveSets = nullptr;
-    std::array<QLineEdit*, 12> Edit{};   // Edit1 ... Edit12
-    std::array<QLabel*, 12> Label{};     // Label1 ... Label12
+    std::array<QLineEdit*, 12> Edit{};     // Edit1 ... Edit12
+    std::array<QLabel*, 12> Label{};       // Label1 ... Label12
     std::array<QPushButton*, 12> bnWave{}; // the preview strip
     std::array<QLabel*, 12> labPreviewKey{};
     QWidget* pnBottom = nullptr;

@@ -67,13 +67,16 @@ TEST(AnalysisGridRows, ReadsEveryEncodingByItsMark) {
 TEST(AnalysisGridRows, QuotesShortAndLongLinesAndGarbage) {
     const TGridRows rows = ParseAnalysisFile(
         "\"\"\t\"1\"\"5\"\t\"x\ty\"junk\n" // quoted: empty, doubled quote, tab inside
-        "7\n"                           // too few fields: the rest stays empty
-        "1\t2\t3\t4\t5\n"               // too many: the extra ones are dropped
-        "\n"                            // an empty line is an empty row
+        "7\n"                              // too few fields: the rest stays empty
+        "1\t2\t3\t4\t5\n"                  // too many: the extra ones are dropped
+        "\n"                               // an empty line is an empty row
         "\x01\x02\xFF\t\"unterminated\r\n"
         "last\t\"q\"");
-    const TGridRows expected = {{"", "1\"5", "x\ty"}, {"7", "", ""}, {"1", "2", "3"},
-                                {"", "", ""},       {"\x01\x02\u00FF", "unterminated", ""},
+    const TGridRows expected = {{"", "1\"5", "x\ty"},
+                                {"7", "", ""},
+                                {"1", "2", "3"},
+                                {"", "", ""},
+                                {"\x01\x02\u00FF", "unterminated", ""},
                                 {"last", "q", ""}};
     EXPECT_EQ(rows, expected);
 }
@@ -96,8 +99,8 @@ TEST(AnalysisGridRows, RepairsTheOtherDecimalSeparatorInStartAndMvOnly) {
 }
 
 TEST(AnalysisGridRows, SortValidityAndNearestRow) {
-    TGridRows rows = {{"2", "35.27", "1"}, {"1", "0.00", "2"}, {"3", "1201.13", "3"},
-                      {"4", "nonsense", "4"}};
+    TGridRows rows = {
+        {"2", "35.27", "1"}, {"1", "0.00", "2"}, {"3", "1201.13", "3"}, {"4", "nonsense", "4"}};
     SortGridRows(rows, true);
     EXPECT_EQ(rows[0][1], "1201.13");
     EXPECT_EQ(rows[1][1], "35.27");
@@ -193,9 +196,8 @@ TEST_F(AnalysisGridTest, RepeatedWaveformTurnsRedUntilCorrected) {
     MarkAt(w, 5, 2);
     MarkAt(w, 20, 2);
     EXPECT_FALSE(w.GridShownValid());
-    EXPECT_EQ(dialogs.messages,
-              QStringList({"WARNING\r \rLast waveform equal to previous.\r"
-                           "Please correct analysis grid."}));
+    EXPECT_EQ(dialogs.messages, QStringList({"WARNING\r \rLast waveform equal to previous.\r"
+                                             "Please correct analysis grid."}));
     // The cells are painted red with white text.
     w.resize(1000, 700);
     w.show();
@@ -238,8 +240,7 @@ TEST_F(AnalysisGridTest, PhloemButtonsFollowTheDefaultSetOnly) {
         EXPECT_FALSE(w.labFKey[8]->isVisible());
         // F9 still marks code 9 while its button is hidden.
         w.SetCursorPos(3, 0);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w,
-                        Qt::Key_F9);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F9);
         EXPECT_EQ(w.GridRows()[0][0], "9");
         w.close();
     }
@@ -422,8 +423,7 @@ TEST_F(AnalysisGridTest, SaveWritesAscendingAndLoadRestoresTheGrid) {
     dialogs.fileAnswers.push_back(ana);
     w.miSaveGridClick();
     EXPECT_EQ(dialogs.fileDialogDefaults.last(), ana);
-    EXPECT_EQ(ReadAll(ana),
-              kBom + Utf16("1\t0.00\t12\r\n2\t35.27\t-48\r\n3\t1201.13\t-251\r\n"));
+    EXPECT_EQ(ReadAll(ana), kBom + Utf16("1\t0.00\t12\r\n2\t35.27\t-48\r\n3\t1201.13\t-251\r\n"));
     EXPECT_EQ(Column(w, 1), QStringList({"1201.13", "35.27", "0.00"}));
 
     // Saving over it asks; No writes nothing.
@@ -441,9 +441,8 @@ TEST_F(AnalysisGridTest, SaveWritesAscendingAndLoadRestoresTheGrid) {
     dialogs.fileAnswers.push_back(ana);
     w.miLoadGridClick();
     EXPECT_EQ(dialogs.log.last(), "open: Select analysis grid file");
-    EXPECT_EQ(w.GridRows(), TGridRows({{"3", "1201.13", "-251"},
-                                       {"2", "35.27", "-48"},
-                                       {"1", "0.00", "12"}}));
+    EXPECT_EQ(w.GridRows(),
+              TGridRows({{"3", "1201.13", "-251"}, {"2", "35.27", "-48"}, {"1", "0.00", "12"}}));
     dialogs.fileAnswers.push_back(file("second"));
     w.miSaveGridClick();
     EXPECT_TRUE(QFile::exists(file("second.ANA")));
@@ -498,9 +497,9 @@ TEST_F(AnalysisGridTest, LoadRepairsSeparatorsAndReplacesTheRows) {
                                             "current contents.\rContinue anyway?");
         dialogs.yesNoAnswers = {true};
         w.miLoadGridClick();
-        EXPECT_EQ(w.GridRows(), TGridRows({{"3", "1201.13", "-251"},
-                                           {"2", "35.27", "-48.5"},
-                                           {"1", "0.00", "12"}}));
+        EXPECT_EQ(
+            w.GridRows(),
+            TGridRows({{"3", "1201.13", "-251"}, {"2", "35.27", "-48.5"}, {"1", "0.00", "12"}}));
         EXPECT_TRUE(dialogs.messages.isEmpty());
     }
     {
@@ -513,7 +512,8 @@ TEST_F(AnalysisGridTest, LoadRepairsSeparatorsAndReplacesTheRows) {
         EXPECT_FALSE(w.GridShownValid());
         EXPECT_TRUE(dialogs.messages.isEmpty()); // shown red, not warned
 
-        WriteAll(file("utf8.ana"), "\xEF\xBB\xBF" "1\t5.5\t1\n");
+        WriteAll(file("utf8.ana"), "\xEF\xBB\xBF"
+                                   "1\t5.5\t1\n");
         w.LoadAnalysisFile(file("utf8.ana"));
         EXPECT_EQ(w.GridRows(), TGridRows({{"1", "5,5", "1"}}));
     }

@@ -86,8 +86,7 @@ TEST_F(WaveLabelsTest, SaveAsRefusesANameThatDiffersOnlyInCase) {
         d.bnSaveAsClick(); // blank
         EXPECT_FALSE(QFile::exists(TWaves().GetWaveSetsFileName()));
         d.bnSaveClick(); // no current set: asks for a name
-        EXPECT_EQ(dialogs.log.last(),
-                  "input: Save As / Specify name for this group of wave names");
+        EXPECT_EQ(dialogs.log.last(), "input: Save As / Specify name for this group of wave names");
         EXPECT_EQ(d.cbWaveSets->currentText(), "MySet");
         EXPECT_EQ(d.bnApply->text(), "Apply \"MySet\"");
         EXPECT_TRUE(d.bnApply->isEnabled());
@@ -172,8 +171,8 @@ TEST_F(WaveLabelsTest, HelpWindowsAreIndependentAndRememberTheirPlace) {
                              "first select it the list of defined sets",
                              "Saves grid data in an Excel compatible .ana file."})
         EXPECT_TRUE(doc.contains(text)) << text;
-    EXPECT_TRUE(doc.contains("automaticallys selected set whenever " + ProgramName() +
-                             " is run until"));
+    EXPECT_TRUE(
+        doc.contains("automaticallys selected set whenever " + ProgramName() + " is run until"));
     EXPECT_FALSE(doc.contains("Filter"));
 
     TfrmMain main(false);
