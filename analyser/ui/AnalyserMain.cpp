@@ -1249,8 +1249,12 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
         // Recorded before handling: a command may open a modal box, and the key's release
         // arriving meanwhile must not run the command a second time.
         if (down) keyRule_.KeyDown(k->key());
+        QWidget* focusBefore = QApplication::focusWidget();
         const bool consumed = handle && HandleKey(k->key(), k->modifiers());
         if (consumed) return true;
+        // A command that showed a modal box may leave no control with the focus; the key would
+        // then travel on to the window, count as its first stop and run the command again.
+        if (handle && QApplication::focusWidget() != focusBefore) return true;
         // Buttons would pass the focus on with the arrow keys and the track bars would jump with
         // Home and End; here those keys belong to the frame and the cursor alone.
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w)) {

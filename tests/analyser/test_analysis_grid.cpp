@@ -579,3 +579,37 @@ TEST_F(AnalysisGridTest, KeyReleasedWhileTheWarningIsOpenMarksOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a window manager nothing has the focus after a modal box closes.
+class FocusLostDuringMessage : public ScriptedDialogs {
+public:
+    void showMessage(const QString& text, MsgKind kind) override {
+        ScriptedDialogs::showMessage(text, kind);
+        if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    }
+};
+
+TEST_F(AnalysisGridTest, KeyDoesNotTravelOnWhenTheWarningTookTheFocus) {
+    const QString path = file("rec-ch1.D01");
+    WriteHourFile(path, 6000);
+    TfrmMain w(false);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    Start(w, path);
+    FocusLostDuringMessage d;
+    SetDialogs(&d);
+    for (double x : {5.0, 10.0}) {
+        w.chDetails->setFocus();
+        w.SetCursorPos(x, 0);
+        QTest::keyClick(w.chDetails, Qt::Key_F2);
+    }
+    SetDialogs(&dialogs);
+    EXPECT_EQ(w.grAnalysis->rowCount(), 2);
+    EXPECT_EQ(d.messages.size(), 1);
+    w.close();
+}
+
+} // namespace
