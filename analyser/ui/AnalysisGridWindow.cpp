@@ -106,9 +106,10 @@ private:
 
 void TfrmMain::SetupAnalysisGrid() {
     grAnalysis->setItemDelegate(new TGridDelegate(this));
-    grAnalysis->setEditTriggers(
-        QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
-        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // F2, the usual key to start editing, marks a waveform here.
+    grAnalysis->setEditTriggers(QAbstractItemView::SelectedClicked |
+                                QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::AnyKeyPressed);
     grAnalysis->setSelectionMode(QAbstractItemView::SingleSelection);
     grAnalysis->verticalHeader()->setDefaultSectionSize(20);
     connect(grAnalysis, &QTableWidget::cellClicked, this,
