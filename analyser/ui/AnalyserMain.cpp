@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -1244,6 +1245,12 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
         auto* w = static_cast<QWidget*>(o);
         if (w->window() != this || !IsFirstKeyReceiver(w)) break;
         auto* k = static_cast<QKeyEvent*>(e);
+        // Typing into an edit box (a grid cell being edited) is typing, not a command: letters,
+        // digits and the editing keys stay with the box; function keys still mark waveforms.
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->isReadOnly() &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            (k->key() < Qt::Key_F1 || k->key() > Qt::Key_F35))
+            break;
         const bool down = e->type() == QEvent::KeyPress;
         const bool handle = down || keyRule_.KeyUp(k->key());
         // Recorded before handling: a command may open a modal box, and the key's release

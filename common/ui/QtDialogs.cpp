@@ -40,7 +40,9 @@ QString QtDialogs::openFileName(const QString& caption, const QString& dir, cons
 
 QString QtDialogs::saveFileName(const QString& caption, const QString& fileName,
                                 const QString& filter) {
-    return QFileDialog::getSaveFileName(Parent(), caption, fileName, filter);
+    // Callers ask their own question before replacing a file where that is wanted.
+    return QFileDialog::getSaveFileName(Parent(), caption, fileName, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtDialogs::selectFolder(const QString& caption, const QString& dir) {

@@ -335,6 +335,13 @@ TEST_F(AnalysisGridTest, EditingRefusalsAndTheEditingCommands) {
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "-12");
     EXPECT_EQ(editor->text(), "-12");
+    // Letters typed into the editor stay there: "e" is not the Edit value command here.
+    const auto dialogsBefore = dialogs.log.size();
+    QTest::keyClicks(editor, "e1");
+    EXPECT_EQ(editor->text(), "-12e1");
+    EXPECT_EQ(dialogs.log.size(), dialogsBefore);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "-12");
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the editor commits from the event loop
     EXPECT_EQ(w.GridRows()[2][2], "-12");
