@@ -9,6 +9,7 @@
 // its figure stands on its own (it should stay below 10 ms).
 
 #include "AnalyserMain.h"
+#include "ChartStore.h"
 #include "HourLoading.h"
 #include "Paths.h"
 
@@ -108,37 +109,12 @@ BENCHMARK(BM_ReadHourFile)->Name("BM_ReadHourArrays_Ours")->Unit(benchmark::kMil
 
 // The loader's data path without the window: the reader straight into chart points, the length
 // and value checks and the hand-over to a chart's data container.
-struct TPointStore {
-    QVector<QCPGraphData> points;
-    QCPGraphData* p = nullptr;
-    int64_t size = 0;
-
-    // One plain fill, then plain writes: QVector's own resize and append call the out-of-line
-    // constructor of QCPGraphData for every point.
-    void Reserve(int64_t n) {
-        points.fill(QCPGraphData(), qsizetype(n));
-        p = points.data();
-    }
-    void Append(double t, double v) {
-        p[size].key = t;
-        p[size].value = v;
-        ++size;
-    }
-    void Truncate(int64_t n) {
-        points.resize(qsizetype(n));
-        p = points.data();
-        size = std::min(size, n);
-    }
-    double Time(int64_t i) const { return p[i].key; }
-    double Value(int64_t i) const { return p[i].value; }
-    void SetValue(int64_t i, double v) { p[i].value = v; }
-};
 
 void BM_LoadIntoChartData(benchmark::State& state) {
     const QString& path = HourFile();
     QCPGraphDataContainer container;
     for (auto _ : state) {
-        TPointStore store;
+        TChartStore store;
         THourInfo info = ReadHourFileInto(path, 1, 100.0, nullptr, store, [](int64_t, int64_t) {});
         KeepSamples(store, info, CheckHourLength(info.n, 100.0).keep);
         if (info.firstBad >= 0)

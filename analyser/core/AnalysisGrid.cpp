@@ -63,7 +63,14 @@ QStringList SplitFields(const QString& line) {
 }
 
 QString FileField(const QString& cell) {
-    return cell.isEmpty() ? QStringLiteral("\"\"") : cell;
+    if (cell.isEmpty()) return QStringLiteral("\"\"");
+    // A cell that the reader would take apart goes in quotes, inner quotes doubled.
+    if (cell.contains('\t') || cell.contains('"') || cell.contains('\r') || cell.contains('\n')) {
+        QString q = cell;
+        q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        return '"' + q + '"';
+    }
+    return cell;
 }
 
 } // namespace

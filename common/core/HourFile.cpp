@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+constexpr int kMaxLineBytes = 65536;
+} // namespace
+
 int64_t ReadHeader(QIODevice& dev, QStringList* lines) {
     const int64_t start = dev.pos();
     QByteArray current;
@@ -29,7 +33,9 @@ int64_t ReadHeader(QIODevice& dev, QStringList* lines) {
                 }
                 current.clear();
                 ++lineCount;
-            } else if (static_cast<unsigned char>(b) >= 0x20) {
+            } else if (static_cast<unsigned char>(b) >= 0x20 && current.size() < kMaxLineBytes) {
+                // A file that is no hour file may hold no line break for gigabytes: the line is
+                // cut, the bytes are still counted.
                 current.append(b);
             }
             prev = b;
@@ -48,7 +54,11 @@ int64_t ReadHeaderFile(const QString& path, QStringList* lines) {
 QByteArray HeaderBytes(const QStringList& lines) {
     QByteArray b;
     for (int i = 0; i < 3; ++i) {
-        if (i < lines.size()) b += ToBytes8(lines[i]);
+        // A line break pasted into a comment would make a fourth line and move the samples;
+        // control bytes are dropped, as the reader drops them anyway.
+        if (i < lines.size())
+            for (char c : ToBytes8(lines[i]))
+                if (static_cast<unsigned char>(c) >= 0x20) b += c;
         b += "\r\n";
     }
     return b;

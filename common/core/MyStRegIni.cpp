@@ -13,14 +13,16 @@
 
 namespace {
 
-// Loads the file as it is on disk now; a missing or unreadable file reads as empty.
-void Load(const QString& path, CSimpleIniA& ini) {
+// Loads the file as it is on disk now; a missing or unreadable file reads as empty. False when
+// the file exists but could not be read: writing then would replace it with one key.
+bool Load(const QString& path, CSimpleIniA& ini) {
     ini.SetUnicode(true);
     ini.SetMultiKey(false);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return;
+    if (!f.open(QIODevice::ReadOnly)) return !f.exists();
     const QByteArray data = f.readAll();
-    ini.LoadData(data.constData(), size_t(data.size()));
+    if (f.error() != QFileDevice::NoError) return false;
+    return ini.LoadData(data.constData(), size_t(data.size())) >= 0;
 }
 
 [[noreturn]] void WriteFailed(const QString& path) {
@@ -69,7 +71,7 @@ QString TStRegIni::ReadString(const QString& key, const QString& dflt) const {
 
 void TStRegIni::WriteString(const QString& key, const QString& value) {
     CSimpleIniA ini;
-    Load(fileName_, ini);
+    if (!Load(fileName_, ini)) WriteFailed(fileName_);
     const QByteArray s = section_.toUtf8(), k = key.toUtf8(), v = value.toUtf8();
     if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0) WriteFailed(fileName_);
     Save(fileName_, ini);

@@ -28,13 +28,17 @@ public:
         for (int c = 0; c < channels_; ++c) {
             const QString name = HourFileName(primary, c, hour);
             files_[c] = std::make_unique<QFile>(name);
+            bool headerWritten = true;
             try {
                 WriteHeader(name, lines_);
             } catch (const std::exception& e) {
                 msg("Error creating file (writing header): " + ExceptionText(e));
+                headerWritten = false;
             }
             say(name);
-            if (!files_[c]->open(QIODevice::WriteOnly | QIODevice::Append))
+            // Without its header a file would be read with its samples shifted: it stays closed,
+            // and the next append to it ends the conversion.
+            if (headerWritten && !files_[c]->open(QIODevice::WriteOnly | QIODevice::Append))
                 msg("Error opening file (writing data):" + files_[c]->errorString());
         }
     }

@@ -131,7 +131,7 @@ bool TPrimaryFile::RewriteHeaderAndClose(const QStringList& lines) {
         // The header must keep its length or it would overwrite samples: fit line 1 to it.
         const int64_t line1 = ToBytes8(l[0]).size() + (headerBytes_ - header.size());
         if (line1 >= 0) {
-            l[0] = ToBytes8(l[0]).left(line1).leftJustified(line1, ' ');
+            l[0] = FromBytes8(ToBytes8(l[0]).left(line1).leftJustified(line1, ' '));
             header = ::HeaderBytes(l);
         }
     }

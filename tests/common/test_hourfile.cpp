@@ -80,3 +80,12 @@ TEST(HourFile, CommentLine1) {
     ScopedLocale de(QLocale::German, QLocale::Germany);
     EXPECT_EQ(CommentLine1(t, 0.01, 99.5), "ZOR: 05-07-2010 14:12:54/rec.time= 0,01/smpl.frq=  99,500Hz");
 }
+
+TEST(HourFile, LineBreaksInCommentsCannotMoveTheSamples) {
+    EXPECT_EQ(HeaderBytes({"a\r\nb", "c\td", "e"}), QByteArray("ab\r\ncd\r\ne\r\n"));
+    // A file without line breaks is read to its end without keeping all of it as text.
+    QByteArray big(200000, 'x');
+    QStringList lines;
+    EXPECT_EQ(Read(big, &lines), 200000);
+    EXPECT_TRUE(lines.isEmpty());
+}

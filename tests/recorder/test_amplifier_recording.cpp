@@ -13,6 +13,7 @@
 #include "Paths.h"
 #include "RecorderMain.h"
 #include "SerialPorts.h"
+#include "SimulatorThread.h"
 #include "TestSupport.h"
 #include "acqclasses.h"
 
@@ -32,8 +33,8 @@ struct AmplifierFixture : ::testing::Test {
     TempFolder data;
     ScopedScriptedDialogs dialogs;
     FixedSerialEnumerator noPorts{{}};
-    QThread thread;
-    OrvanSimulator* sim = nullptr;
+    SimulatorThread simThread;
+    OrvanSimulator* sim = simThread.sim;
     std::unique_ptr<TfrmMain> w;
     QStringList converted;
 
@@ -41,10 +42,6 @@ struct AmplifierFixture : ::testing::Test {
         SetProgramIdentity(kRecorderIdentity);
         SetDataDirectory(data.path());
         SetSerialEnumerator(&noPorts);
-        thread.start();
-        sim = new OrvanSimulator;
-        sim->moveToThread(&thread);
-        onSim([this] { sim->open(); });
         SetComPortPath(7, sim->devicePath());
         TStRegIni ini(SettingsFileName());
         ini.SetCurrentSection("SimulatedDevices");
@@ -52,13 +49,10 @@ struct AmplifierFixture : ::testing::Test {
     }
     ~AmplifierFixture() override {
         w.reset();
-        onSim([this] { delete sim; });
-        thread.quit();
-        thread.wait();
         SetSerialEnumerator(nullptr);
         SetDataDirectory(QString());
     }
-    template <typename F> void onSim(F f) { QMetaObject::invokeMethod(sim, f, Qt::BlockingQueuedConnection); }
+    template <typename F> void onSim(F f) { simThread.run(f); }
     QStringList simCommands() {
         QStringList c;
         onSim([&] { c = sim->commands(); });

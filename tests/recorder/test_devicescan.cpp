@@ -2,6 +2,7 @@
 #include "DeviceScan.h"
 #include "MyStRegIni.h"
 #include "OrvanSimulator.h"
+#include "SimulatorThread.h"
 #include "Paths.h"
 #include "SerialPorts.h"
 #include "TestSupport.h"
@@ -13,24 +14,6 @@
 
 namespace {
 
-// The simulators answer from a thread of their own, since the scan blocks the test's thread.
-class SimThread {
-public:
-    SimThread() {
-        thread.start();
-        sim = new OrvanSimulator;
-        sim->moveToThread(&thread);
-        QMetaObject::invokeMethod(sim, [this] { sim->open(); }, Qt::BlockingQueuedConnection);
-    }
-    ~SimThread() {
-        QMetaObject::invokeMethod(sim, [this] { delete sim; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    template <typename F> void run(F f) { QMetaObject::invokeMethod(sim, f, Qt::BlockingQueuedConnection); }
-    QThread thread;
-    OrvanSimulator* sim = nullptr;
-};
 
 class InFolder {
 public:
@@ -60,7 +43,7 @@ TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
 TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {
     ScopedProgramFolder folder;
     InFolder cwd(folder.path());
-    SimThread amp, silentFtdi, dataq;
+    SimulatorThread amp, silentFtdi, dataq;
     silentFtdi.run([&] { silentFtdi.sim->setMode(OrvanSimulator::Mode::Silent); });
     dataq.run([&] { dataq.sim->setDataqSerial("5610012301"); });
     FixedSerialEnumerator devices({
@@ -92,7 +75,7 @@ TEST(DeviceScan, SimulatedDevicesFromTheSettings) {
     InFolder cwd(folder.path());
     FixedSerialEnumerator none({});
     SetSerialEnumerator(&none);
-    SimThread amp;
+    SimulatorThread amp;
     SetComPortPath(7, amp.sim->devicePath());
     TStRegIni ini(SettingsFileName());
     ini.SetCurrentSection("SimulatedDevices");

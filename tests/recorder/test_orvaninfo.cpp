@@ -3,6 +3,7 @@
 #include "CommandSequencer.h"
 #include "OrvanInfo.h"
 #include "OrvanSimulator.h"
+#include "SimulatorThread.h"
 #include "TestSupport.h"
 
 #include <QPlainTextEdit>
@@ -10,12 +11,14 @@
 
 TEST(OrvanInfo, QueryInfoReadsGainsResistancesAndSelectsChannel) {
     ScopedProgramFolder folder;
-    OrvanSimulator sim;
-    ASSERT_TRUE(sim.open());
-    SetComPortPath(7, sim.devicePath());
+    // The amplifier answers from its own thread, as a real one does, however busy this one is.
+    SimulatorThread amp;
+    ASSERT_TRUE(amp.opened);
+    SetComPortPath(7, amp.sim->devicePath());
     TfrmOrvan w;
     EXPECT_EQ(w.windowTitle(), "Get info from Orvan 8d/dd");
     ASSERT_TRUE(w.QueryInfo(7, 2));
+    const QStringList log = w.Memo1->toPlainText().split('\n');
     EXPECT_EQ(w.timerCmd->index(), 2); // the selection has no reply to wait for
     EXPECT_EQ(w.GainList(), "512,512,1023,0,256,768,1056,4095");
     EXPECT_EQ(w.ResistanceList(), "0,1,0,1,0,1,0,7");
@@ -29,8 +32,9 @@ TEST(OrvanInfo, QueryInfoReadsGainsResistancesAndSelectsChannel) {
     }
     // The selection command has no reply: it is repeated until the wait runs out.
     WaitProcessingEvents(50);
-    EXPECT_EQ(sim.selectedChannel(), 3);
-    const QStringList log = w.Memo1->toPlainText().split('\n');
+    int selected = 0;
+    amp.run([&] { selected = amp.sim->selectedChannel(); });
+    EXPECT_EQ(selected, 3);
     EXPECT_EQ(log.mid(0, 4), QStringList({"Open port: COM7", "Send [Gain]", "Wait for data",
                                           "Received [G512,512,1023,0,256,768,1056,4095]"}));
     EXPECT_TRUE(log.contains("CmdIndex=0, cmd=[GAIN]"));
@@ -47,10 +51,10 @@ TEST(OrvanInfo, QueryInfoReadsGainsResistancesAndSelectsChannel) {
 
 TEST(OrvanInfo, SilentPortRepeatsAndMissingPortFails) {
     ScopedProgramFolder folder;
-    OrvanSimulator sim;
-    ASSERT_TRUE(sim.open());
-    sim.setMode(OrvanSimulator::Mode::Silent);
-    SetComPortPath(7, sim.devicePath());
+    SimulatorThread amp;
+    ASSERT_TRUE(amp.opened);
+    amp.run([&] { amp.sim->setMode(OrvanSimulator::Mode::Silent); });
+    SetComPortPath(7, amp.sim->devicePath());
     TfrmOrvan w;
     ASSERT_TRUE(w.QueryInfo(7, -1));
     EXPECT_GE(w.Memo1->toPlainText().count("Send [Gain]"), 3);
@@ -64,13 +68,16 @@ TEST(OrvanInfo, SilentPortRepeatsAndMissingPortFails) {
 
 TEST(OrvanInfo, ChannelSelectOnItsOwn) {
     ScopedProgramFolder folder;
-    OrvanSimulator sim;
-    ASSERT_TRUE(sim.open());
-    SetComPortPath(7, sim.devicePath());
+    // The amplifier answers from its own thread, as a real one does, however busy this one is.
+    SimulatorThread amp;
+    ASSERT_TRUE(amp.opened);
+    SetComPortPath(7, amp.sim->devicePath());
     TfrmOrvan w;
     w.SendChannelSelect(7, 5);
     WaitProcessingEvents(100);
-    EXPECT_EQ(sim.selectedChannel(), 5);
+    int selected = 0;
+    amp.run([&] { selected = amp.sim->selectedChannel(); });
+    EXPECT_EQ(selected, 5);
     EXPECT_EQ(w.Memo1->toPlainText(), "Send [SM00301,00005]");
     w.SendChannelSelect(44, 5); // no such port: ignored
 }

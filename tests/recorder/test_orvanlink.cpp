@@ -1,38 +1,13 @@
 #include "ComPorts.h"
 #include "OrvanLink.h"
 #include "OrvanSimulator.h"
+#include "SimulatorThread.h"
 #include "TestSupport.h"
 #include "UFloatList.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
-
-namespace {
-
-// The simulator answers from a thread of its own, since the link blocks the test's thread.
-class SimulatorThread {
-public:
-    SimulatorThread() {
-        thread.start();
-        sim = new OrvanSimulator;
-        sim->moveToThread(&thread);
-        QMetaObject::invokeMethod(sim, [this] { opened = sim->open(); }, Qt::BlockingQueuedConnection);
-    }
-    ~SimulatorThread() {
-        QMetaObject::invokeMethod(sim, [this] { delete sim; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    template <typename F> void run(F f) {
-        QMetaObject::invokeMethod(sim, f, Qt::BlockingQueuedConnection);
-    }
-    QThread thread;
-    OrvanSimulator* sim = nullptr;
-    bool opened = false;
-};
-
-} // namespace
 
 TEST(OrvanConversions, ValuesGainsPlantsResistances) {
     EXPECT_NEAR(orvan::FrameVolts(0x1FFF), -0.00075, 1e-12);

@@ -1,35 +1,16 @@
 #include "ComPorts.h"
 #include "OrvanLoop.h"
 #include "OrvanSimulator.h"
+#include "SimulatorThread.h"
 #include "TestSupport.h"
 #include "acqclasses.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
-class SimThread {
-public:
-    SimThread() {
-        thread.start();
-        sim = new OrvanSimulator;
-        sim->moveToThread(&thread);
-        run([this] { sim->open(); });
-    }
-    ~SimThread() {
-        run([this] { delete sim; });
-        thread.quit();
-        thread.wait();
-    }
-    template <typename F> void run(F f) { QMetaObject::invokeMethod(sim, f, Qt::BlockingQueuedConnection); }
-    QThread thread;
-    OrvanSimulator* sim = nullptr;
-};
-} // namespace
-
 TEST(OrvanLoop, FeedsTheEngineAndCallsTheHandlerEveryTenFrames) {
     ScopedProgramFolder folder;
-    SimThread sim;
+    SimulatorThread sim;
     SetComPortPath(7, sim.sim->devicePath());
     for (int channels : {8, 4}) {
         TSampler sampler("COM7", 38400, "ORVAN8D");
@@ -75,7 +56,7 @@ TEST(OrvanLoop, FeedsTheEngineAndCallsTheHandlerEveryTenFrames) {
 
 TEST(OrvanLoop, SilentAmplifierKeepsStopReachableAndHangUpIsReported) {
     ScopedProgramFolder folder;
-    SimThread sim;
+    SimulatorThread sim;
     SetComPortPath(7, sim.sim->devicePath());
     sim.run([&] { sim.sim->setMode(OrvanSimulator::Mode::Silent); });
     TSampler sampler("COM7", 38400, "ORVAN8D");

@@ -2,6 +2,7 @@
 #include "OrvanLink.h"
 #include "OrvanSimulator.h"
 #include "OrvanStatus.h"
+#include "SimulatorThread.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -32,20 +33,13 @@ TEST(OrvanStatus, ChannelLabel) {
 
 TEST(OrvanStatus, SettingsDumpAgainstTheAmplifier) {
     ScopedProgramFolder folder;
-    QThread thread;
-    thread.start();
-    auto* sim = new OrvanSimulator;
-    sim->moveToThread(&thread);
-    QMetaObject::invokeMethod(sim, [&] { sim->open(); }, Qt::BlockingQueuedConnection);
-    SetComPortPath(7, sim->devicePath());
+    SimulatorThread sim;
+    SetComPortPath(7, sim.sim->devicePath());
     OrvanLink link;
     link.Open(7);
     QStringList out, status{"old"};
     OrvanSettingsDump(link, [&](const QString& l) { out << l; }, status);
     link.Close();
-    QMetaObject::invokeMethod(sim, [&] { delete sim; }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
 
     ASSERT_GT(out.size(), 60);
     EXPECT_TRUE(out[0].startsWith("About: [ORVAN8D"));

@@ -76,11 +76,11 @@ TEST(PrimaryFile, CreateAppendRewriteHeader) {
     ASSERT_TRUE(g.Create(tmp.file("b.aq2"), kLines));
     const auto two = Frames(10, 2);
     ASSERT_TRUE(g.Append(two.data(), 20));
-    ASSERT_TRUE(g.RewriteHeaderAndClose({"short", "plant 7", ""}));
+    ASSERT_TRUE(g.RewriteHeaderAndClose({QString::fromUtf8("sh\xc3\xb3rt"), "plant 7", ""}));
     const QByteArray b = tmp.read("b.aq2");
     EXPECT_EQ(b.size(), g.HeaderBytes() + 80);
     EXPECT_EQ(b.mid(g.HeaderBytes()), Raw(two));
-    EXPECT_TRUE(b.startsWith("short    "));
+    EXPECT_TRUE(b.startsWith("sh\xf3rt    "));
     SetClock(nullptr);
 }
 

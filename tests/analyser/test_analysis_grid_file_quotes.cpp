@@ -1,0 +1,9 @@
+#include "AnalysisGrid.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(AnalysisFileQuotes, CellsWithTabsAndQuotesSurviveSaveAndLoad) {
+    const TGridRows rows{{"1", "10.00", "-5"}, {"a\tb", "say \"hi\"", ""}};
+    EXPECT_EQ(ParseAnalysisFile(AnalysisFileBytes(rows)), rows);
+}
