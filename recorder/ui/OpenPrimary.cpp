@@ -48,6 +48,10 @@ void TfrmMain::OpenPrimaryFile() {
     const int64_t frames = reader.Frames();
     const double hours = double(frames) / fs / 3600;
     QStringList lines = reader.HeaderLines();
+    // The reader doubles "&" for labels; these lines go into edit boxes and back into files,
+    // where doubling would grow with every conversion.
+    for (QString& l : lines)
+        l.replace(QStringLiteral("&&"), QStringLiteral("&"));
     while (lines.size() < 3)
         lines << " ";
 

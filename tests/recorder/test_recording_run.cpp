@@ -697,3 +697,21 @@ TEST_F(RunFixture, LiveDisplayWindowChannelChoiceAndInspect) {
     EXPECT_NEAR(w->Chart1->xAxis->range().size(), 60, 1e-9);
     w->bnStartMeasClick();
 }
+
+TEST_F(RunFixture, SeparateConversionKeepsAmpersandsAsWritten) {
+    make();
+    const QString path = data.file("amp.aq2");
+    WriteAll(path, HeaderBytes({"line one", "bean & aphid", ""}) + QByteArray(2 * 4 * 10, '\0'));
+    dialogs.fileAnswers = {path};
+    dialogs.yesNoAnswers = {true};
+    w->ConvertDialogRunner = [&](TfrmConvert& dlg) {
+        dlg.Convert();
+        return 0;
+    };
+    w->OpenPrimaryFile();
+    EXPECT_EQ(w->edComment2->text(), "bean & aphid");
+    QStringList lines;
+    ReadHeaderFile(data.file("amp-ch1.D01"), &lines);
+    EXPECT_EQ(lines.value(1), "bean && aphid"); // doubled once by the reader, as for any label
+    EXPECT_TRUE(ReadAll(data.file("amp-ch1.D01")).contains("bean & aphid\r\n"));
+}
