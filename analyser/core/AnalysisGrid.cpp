@@ -1,5 +1,7 @@
 #include "AnalysisGrid.h"
 
+#include "Paths.h"
+
 #include "Numbers.h"
 
 #include <QDir>
@@ -178,10 +180,7 @@ QString DefaultAnalysisFileName(const QString& currentFile, const QString& dataF
     if (currentFile.isEmpty()) {
         base = QDir(dataFolder).filePath(QStringLiteral("grid"));
     } else {
-        const QFileInfo fi(currentFile);
-        base = fi.suffix().isEmpty()
-                   ? currentFile
-                   : currentFile.left(currentFile.size() - fi.suffix().size() - 1);
+        base = PathWithoutExtension(currentFile);
     }
     return base + '_' + setTag + QStringLiteral(".ANA");
 }

@@ -1,5 +1,7 @@
 #include "AsciiExport.h"
 
+#include "Paths.h"
+
 #include "AsystFile.h"
 #include "Numbers.h"
 #include "ZorErrors.h"
@@ -20,11 +22,7 @@ constexpr int kMaxLineBytes = 96;
 } // namespace
 
 QString AsciiFileName(const QString& hourFile, int hour) {
-    const QString suffix = QFileInfo(hourFile).suffix();
-    const QString base = suffix.isEmpty() && !hourFile.endsWith('.')
-                             ? hourFile
-                             : hourFile.chopped(suffix.size() + 1);
-    return base + Format(".A%.2d", hour);
+    return PathWithoutExtension(hourFile) + Format(".A%.2d", hour);
 }
 
 char AsciiDecimalSeparator() {

@@ -1,5 +1,7 @@
 #include "HourLoading.h"
 
+#include "Paths.h"
+
 #include "AsystFile.h"
 #include "HourFile.h"
 #include "Numbers.h"
@@ -17,13 +19,6 @@ QString UpperSuffix(const QString& name) {
     return QFileInfo(name).suffix().toUpper();
 }
 
-// The name without its last extension (only a dot in the file name part counts).
-QString WithoutExtension(const QString& name) {
-    const QFileInfo fi(name);
-    const QString suffix = fi.suffix();
-    if (suffix.isEmpty() && !fi.fileName().endsWith('.')) return name;
-    return name.left(name.size() - suffix.size() - 1);
-}
 
 } // namespace
 
@@ -53,7 +48,7 @@ QString HourFileName(const QString& name, int hour) {
         ext = QStringLiteral(".DT") + QChar(char16_t(hour + 64));
     else
         ext = Format(".D%.2d", hour);
-    return WithoutExtension(name) + (lower ? ext.toLower() : ext);
+    return PathWithoutExtension(name) + (lower ? ext.toLower() : ext);
 }
 
 int64_t HourSampleCount(const QString& name, int64_t* headerLength) {

@@ -139,6 +139,13 @@ int OSBuildNumber() {
     return n.size() >= 3 ? n[2] : 0;
 }
 
+QString PathWithoutExtension(const QString& path) {
+    const auto dot = path.lastIndexOf('.');
+    const auto sep =
+        std::max({path.lastIndexOf('/'), path.lastIndexOf('\\'), path.lastIndexOf(':')});
+    return dot > sep ? path.left(dot) : path;
+}
+
 QString TextBefore(const QString& text, const QString& separator) {
     const auto at = text.indexOf(separator);
     return at < 0 ? text : text.left(at);

@@ -49,6 +49,9 @@ QString OSVersionNumber();
 QString OSServicePack();
 int OSBuildNumber();
 
+// The path without the extension after the last dot of its file name part ("a.b/c" stays).
+QString PathWithoutExtension(const QString& path);
+
 QString TextBefore(const QString& text, const QString& separator);
 QString TextAfter(const QString& text, const QString& separator);
 

@@ -63,13 +63,6 @@ protected:
     }
 };
 
-// Everything up to the last path separator stays; the extension after the last dot goes.
-QString WithoutExtension(const QString& path) {
-    const int dot = path.lastIndexOf('.');
-    const int sep =
-        std::max({path.lastIndexOf('/'), path.lastIndexOf('\\'), path.lastIndexOf(':')});
-    return dot > sep ? path.left(dot) : path;
-}
 
 QString PointsText(int visible, int total) {
     return Format("Visble=%d, total=%d points", visible, total);
@@ -150,11 +143,11 @@ TReducedPoints ReducePointsForCopy(const QVector<QCPGraphData>& points, double v
 }
 
 QString InspectPngFileName(const QString& title) {
-    return WithoutExtension(title) + ".png";
+    return PathWithoutExtension(title) + ".png";
 }
 
 QString InspectTextFileName(const QString& title, int first, int end) {
-    return WithoutExtension(title) + Format("_%d_%d.txt", first, end);
+    return PathWithoutExtension(title) + Format("_%d_%d.txt", first, end);
 }
 
 QString FirstLine(const QString& text) {

@@ -61,6 +61,11 @@ TEST(Paths, TextBeforeAndAfter) {
     EXPECT_EQ(TextBefore("abc", "#"), "abc");
     EXPECT_EQ(TextAfter("abc", "#"), "");
     EXPECT_EQ(TextAfter("a==b", "=="), "b");
+    const struct { const char* path; const char* base; } cases[] = {
+        {"/d/rec-ch1.D01", "/d/rec-ch1"}, {"a.b.aq8", "a.b"}, {"/d.x/name", "/d.x/name"},
+        {"C:\\ZOR_data\\t.D01", "C:\\ZOR_data\\t"}, {"noext", "noext"}, {"dot.", "dot"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PathWithoutExtension(c.path), c.base) << c.path;
 }
 
 TEST(Paths, ProcessIdByName) {
