@@ -4,6 +4,7 @@
 // reading nor writing. The ratio should stay below 1.5.
 
 #include "AsciiExport.h"
+#include "BenchHourFile.h"
 #include "HourLoading.h"
 
 #include <QFile>
@@ -17,35 +18,9 @@
 
 namespace {
 
-constexpr int kSamples = 360000;
+constexpr int kSamples = kBenchHourSamples;
 
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// An hour file at 100 Hz with values of every magnitude an amplifier gives.
-const QString& HourFile() {
-    static const QString path = [] {
-        const QString p = Folder().filePath("bench-ch1.D01");
-        QByteArray bytes("ZOR: 05-07-2010 14:12:54/rec.time= 1.00/smpl.frq= 100.000Hz\r\n"
-                         "bench\r\n\r\n");
-        const qsizetype header = bytes.size();
-        bytes.resize(header + qsizetype(kSamples) * 4);
-        uint32_t seed = 12345;
-        for (int i = 0; i < kSamples; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            const double t = i * 0.01;
-            const float v =
-                float(2 * std::sin(t * 0.05) + 0.5 * std::sin(t * 7) + (seed >> 8) * 1e-7);
-            qToLittleEndian(v, bytes.data() + header + i * 4);
-        }
-        QFile f(p);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::abort();
-        return p;
-    }();
-    return path;
-}
+const QString& HourFile() { return BenchHourFile(); }
 
 void BM_ExportHour(benchmark::State& state) {
     const QString& in = HourFile();

@@ -9,6 +9,7 @@
 // its figure stands on its own (it should stay below 10 ms).
 
 #include "AnalyserMain.h"
+#include "BenchHourFile.h"
 #include "ChartStore.h"
 #include "HourLoading.h"
 #include "Paths.h"
@@ -26,37 +27,15 @@
 
 namespace {
 
-constexpr int kSamples = 360000;
-constexpr int kWidth = 1600;
+constexpr int kSamples = kBenchHourSamples;
 
-QTemporaryDir& Folder() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// An hour file at 100 Hz: a slow wave, a ripple and a little deterministic noise.
+// The hour file; window placement goes to the same temporary folder.
 const QString& HourFile() {
-    static const QString path = [] {
-        SetProgramFolderOverride(Folder().path()); // window placement goes there too
-        const QString p = Folder().filePath("bench-ch1.D01");
-        QByteArray bytes("ZOR: 05-07-2010 14:12:54/rec.time= 1.00/smpl.frq= 100.000Hz\r\n"
-                         "bench\r\n\r\n");
-        const qsizetype header = bytes.size();
-        bytes.resize(header + qsizetype(kSamples) * 4);
-        uint32_t seed = 12345;
-        for (int i = 0; i < kSamples; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            const double t = i * 0.01;
-            const float v =
-                float(2 * std::sin(t * 0.05) + 0.5 * std::sin(t * 7) + (seed >> 8) * 1e-7);
-            qToLittleEndian(v, bytes.data() + header + i * 4);
-        }
-        QFile f(p);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) std::abort();
-        return p;
-    }();
-    return path;
+    SetProgramFolderOverride(BenchFolder().path());
+    return BenchHourFile();
 }
+
+constexpr int kWidth = 1600;
 
 TfrmMain& Window() {
     static TfrmMain* w = [] {
