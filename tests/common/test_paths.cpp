@@ -6,9 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 ZOR_VERSION_RECORD(9, 8, 7, 65)
 
@@ -69,9 +70,19 @@ TEST(Paths, TextBeforeAndAfter) {
 }
 
 TEST(Paths, ProcessIdByName) {
-    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    EXPECT_EQ(ProcessIdByName(self), getpid());
-    EXPECT_EQ(ProcessIdByName(self.toUpper()), 0);
+    // A program of a name nobody else runs: other copies of this test may run in parallel.
+    TempFolder tmp;
+    const QString name = QString("zor-sleep-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QFile::copy("/bin/sleep", tmp.file(name)));
+    QFile::setPermissions(tmp.file(name), QFile::ReadOwner | QFile::ExeOwner);
+    QProcess child;
+    child.start(tmp.file(name), {"30"});
+    ASSERT_TRUE(child.waitForStarted());
+    EXPECT_EQ(ProcessIdByName(name), child.processId());
+    EXPECT_EQ(ProcessIdByName(name.toUpper()), 0);
+    child.kill();
+    child.waitForFinished();
+    EXPECT_EQ(ProcessIdByName(name), 0);
     EXPECT_EQ(ProcessIdByName("no-such-program-here"), 0);
     EXPECT_EQ(ProcessIdByName(""), 0);
 }
