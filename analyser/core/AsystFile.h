@@ -73,7 +73,7 @@ THourInfo ReadAsystFileInto(const QString& name, int hour, QStringList* comments
     for (int64_t count; (count = blocks.Next(p)) > 0;) {
         for (int64_t k = 0; k < count; ++k, p += 2) {
             const double v = AsystVolts(qFromLittleEndian<int16_t>(p));
-            if (v > kBadValueLimit && info.firstBad < 0) info.firstBad = i + k;
+            if (IsBadValue(v) && info.firstBad < 0) info.firstBad = i + k;
             store.Append(t, v);
             t += step;
         }

@@ -18,6 +18,9 @@ constexpr int kReadBlockBytes = 64000;
 constexpr double kSecondsPerHour = 3600.0;
 // Samples above this many volts cannot come from the recorder and are treated as bad.
 constexpr double kBadValueLimit = 100.0;
+// Above the limit, or no number at all (a damaged file can hold NaN, which every comparison
+// with the limit would let through).
+inline bool IsBadValue(double v) { return !(v <= kBadValueLimit); }
 // How many bad values are listed by name before the list is cut short.
 constexpr int kListedBadValues = 10;
 
@@ -125,7 +128,7 @@ THourInfo ReadHourFileInto(const QString& name, int hour, double sampleRate, QSt
             float f;
             std::memcpy(&f, p, 4);
             const double v = qFromLittleEndian(f);
-            if (v > kBadValueLimit && info.firstBad < 0) info.firstBad = i + k;
+            if (IsBadValue(v) && info.firstBad < 0) info.firstBad = i + k;
             store.Append(t, v);
             t += step;
         }
@@ -178,7 +181,7 @@ template <typename Store> QString ReplaceBadValues(Store& store, int64_t n, int6
     TBadValueList bad;
     for (int64_t i = std::max<int64_t>(from, 0); i < n; ++i) {
         const double v = store.Value(i);
-        if (v > kBadValueLimit) {
+        if (IsBadValue(v)) {
             bad.Add(i, store.Time(i), v);
             store.SetValue(i, 0);
         }

@@ -3,6 +3,7 @@
 #include "ZorErrors.h"
 
 #include <QFile>
+#include <cmath>
 #include <gtest/gtest.h>
 
 TEST(HourNames, HourNumberAndSiblingFromExtension) {
@@ -154,6 +155,13 @@ TEST(HourChecks, BadValuesAreZeroedAndListed) {
     good.times = {0};
     good.values = {99.0};
     EXPECT_EQ(ReplaceBadValues(good), "");
+
+    THourData damaged; // a NaN from a damaged file is no value either
+    damaged.n = 2;
+    damaged.times = {0, 0.01};
+    damaged.values = {std::nan(""), 1.0};
+    EXPECT_TRUE(ReplaceBadValues(damaged).startsWith("1 bad amplitude values found"));
+    EXPECT_EQ(damaged.values[0], 0.0);
 }
 
 TEST(HourChecks, DerivedRateAndShortHours) {
