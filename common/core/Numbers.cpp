@@ -33,13 +33,13 @@ QString TimeSeparator() {
 
 namespace {
 
-struct Spec {
+struct FormatSpec {
     bool left = false, plus = false, space = false, zero = false, alt = false;
     int width = -1, precision = -1;
     char conv = 0;
 };
 
-QString Pad(QString body, const Spec& s, bool numeric) {
+QString Pad(QString body, const FormatSpec& s, bool numeric) {
     if (s.width < 0 || body.size() >= s.width) return body;
     const int n = s.width - int(body.size());
     if (s.left) return body + QString(n, ' ');
@@ -50,7 +50,7 @@ QString Pad(QString body, const Spec& s, bool numeric) {
     return QString(n, ' ') + body;
 }
 
-QString FormatInt(int64_t v, const Spec& s) {
+QString FormatInt(int64_t v, const FormatSpec& s) {
     QString digits;
     bool neg = false;
     if (s.conv == 'x' || s.conv == 'X') {
@@ -66,12 +66,12 @@ QString FormatInt(int64_t v, const Spec& s) {
         digits = QString(s.precision - digits.size(), '0') + digits;
     if (s.precision == 0 && v == 0) digits.clear();
     QString sign = neg ? "-" : (s.plus ? "+" : (s.space ? " " : ""));
-    Spec s2 = s;
+    FormatSpec s2 = s;
     if (s.precision >= 0) s2.zero = false;
     return Pad(sign + digits, s2, true);
 }
 
-QString FormatFloat(double v, const Spec& s) {
+QString FormatFloat(double v, const FormatSpec& s) {
     // Format with the C library under a fixed '.' separator, then put in the user's separator.
     char fmt[32];
     std::snprintf(fmt, sizeof fmt, "%%%s%s%s%s.*%c", s.plus ? "+" : "", s.space ? " " : "",
@@ -129,7 +129,7 @@ QString FormatV(const QString& fmt, std::initializer_list<FmtArg> args) {
             continue;
         }
         const int start = i;
-        Spec s;
+        FormatSpec s;
         int j = i + 1;
         for (; j < n; ++j) {
             const QChar f = fmt[j];

@@ -123,7 +123,7 @@ TEST(Inspect, LoadFromChartTakesTheTimeRangeWithBothEnds) {
     EXPECT_EQ(w->spPoints->text(), "Visble=11, total=11 points");
 
     // Loading again replaces the series; a fixed value range and the spectrum titles.
-    w->LoadFromChart("spec", &src.chart, 0, true, nullptr, 0, 49.5, true, -5, 5);
+    w->LoadFromChart("spectrum", &src.chart, 0, true, nullptr, 0, 49.5, true, -5, 5);
     EXPECT_EQ(w->seDetails->data()->size(), 50);
     EXPECT_FALSE(w->ValueAxisAutomatic());
     ExpectRange(YRange(*w), -5, 5);
