@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -28,40 +29,56 @@ QString DecodeText(const QByteArray& bytes) {
     return FromBytes8(bytes);
 }
 
-// Splits one line at tabs. A field that begins with a double quote runs to the next lone double
-// quote ("" inside stands for one), so it may hold a tab; what follows it up to the tab is dropped.
-QStringList SplitFields(const QString& line) {
-    QStringList fields;
+// Splits one line at tabs into at most three fields; what lies beyond the third is dropped. A
+// field that begins with a double quote runs to the next lone double quote ("" inside stands for
+// one), so it may hold a tab; what follows it up to the tab is dropped. Fields are views into the
+// line, or into scratch when a doubled quote had to be undone.
+int SplitFields(QStringView line, std::array<QStringView, 3>& fields,
+                std::array<QString, 3>& scratch) {
+    int count = 0;
     qsizetype i = 0;
     const qsizetype n = line.size();
     while (true) {
-        QString f;
+        QStringView f;
         if (i < n && line[i] == '"') {
-            ++i;
+            const qsizetype first = ++i;
+            bool doubled = false;
+            qsizetype end = n;
             while (i < n) {
                 if (line[i] == '"') {
                     if (i + 1 < n && line[i + 1] == '"') {
-                        f += '"';
+                        doubled = true;
                         i += 2;
                         continue;
                     }
-                    ++i;
+                    end = i++;
                     break;
                 }
-                f += line[i++];
+                ++i;
+            }
+            f = line.sliced(first, end - first);
+            if (doubled && count < 3) {
+                QString& s = scratch[size_t(count)];
+                s = f.toString();
+                s.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                f = s;
             }
             while (i < n && line[i] != '\t')
                 ++i;
         } else {
-            const qsizetype tab = line.indexOf('\t', i);
-            f = line.mid(i, tab < 0 ? -1 : tab - i);
-            i = tab < 0 ? n : tab;
+            qsizetype tab = line.indexOf(u'\t', i);
+            if (tab < 0) tab = n;
+            f = line.sliced(i, tab - i);
+            i = tab;
         }
-        fields << f;
+        if (count < 3) fields[size_t(count)] = f;
+        ++count;
         if (i >= n) break;
         ++i; // the tab
     }
-    return fields;
+    for (int c = count; c < 3; ++c)
+        fields[size_t(c)] = QStringView();
+    return std::min(count, 3);
 }
 
 QString FileField(const QString& cell) {
@@ -139,22 +156,35 @@ QByteArray AnalysisFileBytes(const TGridRows& rows) {
     return out;
 }
 
-TGridRows ParseAnalysisFile(const QByteArray& bytes) {
-    QString text = DecodeText(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace('\r', '\n');
-    QStringList lines = text.split('\n');
-    // The last line ends with a line break too; only what follows it is not a line.
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    TGridRows rows;
-    rows.reserve(size_t(lines.size()));
-    for (const QString& line : lines) {
-        const QStringList f = SplitFields(line);
-        TGridRow r;
-        for (int c = 0; c < 3 && c < f.size(); ++c)
-            r[size_t(c)] = f[c];
-        rows.push_back(r);
+void ForEachAnalysisFileRow(const QByteArray& bytes, const TGridRowVisitor& visit) {
+    const QString text = DecodeText(bytes);
+    const QStringView all(text);
+    std::array<QStringView, 3> fields;
+    std::array<QString, 3> scratch;
+    int line = 0;
+    qsizetype start = 0;
+    const qsizetype n = all.size();
+    // Lines end with CR LF, a lone CR or a lone LF; only text after the last break is a line
+    // without one.
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = all[i];
+        if (c != '\r' && c != '\n') continue;
+        const int count = SplitFields(all.sliced(start, i - start), fields, scratch);
+        visit(++line, fields, count);
+        if (c == '\r' && i + 1 < n && all[i + 1] == '\n') ++i;
+        start = i + 1;
     }
+    if (start < n) {
+        const int count = SplitFields(all.sliced(start), fields, scratch);
+        visit(++line, fields, count);
+    }
+}
+
+TGridRows ParseAnalysisFile(const QByteArray& bytes) {
+    TGridRows rows;
+    ForEachAnalysisFileRow(bytes, [&rows](int, const std::array<QStringView, 3>& f, int) {
+        rows.push_back({f[0].toString(), f[1].toString(), f[2].toString()});
+    });
     return rows;
 }
 
@@ -172,6 +202,59 @@ void RepairDecimalSeparators(TGridRows& rows, QChar decimalSeparator) {
             const qsizetype at = s.indexOf(from);
             if (at >= 0) s[at] = decimalSeparator;
         }
+}
+
+namespace {
+
+// The cell's text without blanks around it, as 8-bit characters; false when it is empty or too
+// long to be a number.
+bool CellChars(QStringView cell, char* buf, qsizetype size, qsizetype& length) {
+    cell = cell.trimmed();
+    if (cell.isEmpty() || cell.size() >= size) return false;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const char16_t c = cell[i].unicode();
+        if (c > 0x7F) return false;
+        buf[i] = char(c);
+    }
+    length = cell.size();
+    return true;
+}
+
+} // namespace
+
+bool GridCellNumber(QStringView cell, double& value) {
+    char buf[64] = {};
+    qsizetype n = 0;
+    if (!CellChars(cell, buf, sizeof buf, n)) return false;
+    bool repaired = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = buf[i];
+        if (c == ',' && !repaired) {
+            buf[i] = '.';
+            repaired = true;
+        } else if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
+                     c == 'E')) {
+            return false;
+        }
+    }
+    const char* first = buf + (buf[0] == '+' ? 1 : 0);
+    double v = 0;
+    const auto r = std::from_chars(first, buf + n, v);
+    if (r.ec != std::errc() || r.ptr != buf + n) return false;
+    value = v;
+    return true;
+}
+
+bool GridCellCode(QStringView cell, int64_t& code) {
+    char buf[32] = {};
+    qsizetype n = 0;
+    if (!CellChars(cell, buf, sizeof buf, n)) return false;
+    const char* first = buf + (buf[0] == '+' ? 1 : 0);
+    int64_t v = 0;
+    const auto r = std::from_chars(first, buf + n, v);
+    if (r.ec != std::errc() || r.ptr != buf + n) return false;
+    code = v;
+    return true;
 }
 
 QString DefaultAnalysisFileName(const QString& currentFile, const QString& dataFolder,

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <array>
+#include <functional>
 #include <vector>
 
 // One data row: Wave, Start, mV, exactly as the cells hold them.
@@ -36,9 +38,21 @@ QByteArray AnalysisFileBytes(const TGridRows& rows);
 // UTF-8); without one the text is 8-bit. Lines with fewer than three fields leave the remaining
 // cells empty; fields beyond the third are dropped.
 TGridRows ParseAnalysisFile(const QByteArray& bytes);
+// The same reading for callers that look at each row once (a batch over many files): visit gets
+// the line number (1 = first line), the first three fields as views that live only during the
+// call (missing ones empty) and the number of fields, at most 3. No row is copied.
+using TGridRowVisitor =
+    std::function<void(int line, const std::array<QStringView, 3>& fields, int count)>;
+void ForEachAnalysisFileRow(const QByteArray& bytes, const TGridRowVisitor& visit);
 // A file written where the other decimal separator is in use: the first "." or "," of Start and
 // mV becomes the separator given, which must be "." or ","; any other leaves the rows alone.
 void RepairDecimalSeparators(TGridRows& rows, QChar decimalSeparator);
+// A cell of a file row read whatever the separator of the computer that wrote it, without
+// touching the locale: as RepairDecimalSeparators to "." and then a "." locale would read it (the
+// first "," is the decimal point). Blanks around the number are allowed.
+bool GridCellNumber(QStringView cell, double& value);
+// A Wave cell as a whole number, as the grid's rules read it.
+bool GridCellCode(QStringView cell, int64_t& code);
 
 // The proposed name for saving: the hour file's path without extension (or dataFolder/grid when
 // no file is loaded), "_", the label set tag and ".ANA".
