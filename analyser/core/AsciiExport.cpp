@@ -3,11 +3,11 @@
 #include "Paths.h"
 
 #include "AsystFile.h"
+#include "FileReplace.h"
 #include "Numbers.h"
 #include "ZorErrors.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -70,14 +70,7 @@ void ExportHourAsText(const QString& f, const QString& output, int hour, double 
     }
 
     // Written aside and renamed over the old file, so a failed write never leaves half a file.
-    QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly)) throw EFileError(out.errorString());
-    if (out.write(text) != text.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        throw EFileError(why);
-    }
-    if (!out.commit()) throw EFileError(out.errorString());
+    ReplaceFile(output, text);
 }
 
 TExportResult ExportAllHours(const QString& currentFile, double sampleRate,

@@ -4,6 +4,7 @@
 
 #include "AnalyserMain.h"
 #include "Dialogs.h"
+#include "FileReplace.h"
 #include "Help.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <qcustomplot.h>
@@ -354,13 +354,16 @@ void TfrmMain::SaveAnalysisFile() {
 
     TGridRows rows = GridRows();
     SortGridRows(rows, false);
-    QSaveFile f(name);
-    const QByteArray bytes = AnalysisFileBytes(rows);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    QString failure;
+    try {
+        ReplaceFile(name, AnalysisFileBytes(rows));
+    } catch (const EFileError& e) {
+        failure = e.text();
+    }
     // The grid itself is shown latest first whatever became of the file.
     SortGrid(true);
-    if (!ok)
-        Dialogs().showMessage(QStringLiteral("Error saving analysis grid: ") + f.errorString(),
+    if (!failure.isEmpty())
+        Dialogs().showMessage(QStringLiteral("Error saving analysis grid: ") + failure,
                               MsgKind::Error);
 }
 

@@ -1,5 +1,6 @@
 #include "HourFile.h"
 
+#include "FileReplace.h"
 #include "Numbers.h"
 #include "ZorErrors.h"
 
@@ -66,9 +67,11 @@ QByteArray HeaderBytes(const QStringList& lines) {
 
 void WriteHeader(const QString& path, const QStringList& lines) {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EFileError(f.errorString());
+    // Unbuffered, so that a full disk is met here with its own reason.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw EFileError(f.errorString());
     const QByteArray b = HeaderBytes(lines);
-    if (f.write(b) != b.size() || !f.flush()) throw EFileError(f.errorString());
+    if (!WriteFully(f, b.constData(), b.size())) throw EFileError(f.errorString());
     f.close();
     if (f.error() != QFileDevice::NoError) throw EFileError(f.errorString());
 }

@@ -1,11 +1,11 @@
 #include "MyStRegIni.h"
 
+#include "FileReplace.h"
 #include "Numbers.h"
 #include "ZorErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 // Bytes are stored as they are; the text is UTF-8 on both sides.
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -25,8 +25,11 @@ bool Load(const QString& path, CSimpleIniA& ini) {
     return ini.LoadData(data.constData(), size_t(data.size())) >= 0;
 }
 
-[[noreturn]] void WriteFailed(const QString& path) {
-    throw EStoreWriteError(Format("Unable to write to %s", path));
+// The system's reason, when there is one, follows on a line of its own.
+[[noreturn]] void WriteFailed(const QString& path, const QString& why = QString()) {
+    QString text = Format("Unable to write to %s", path);
+    if (!why.isEmpty()) text += "\r" + why;
+    throw EStoreWriteError(text);
 }
 
 void Save(const QString& path, CSimpleIniA& ini) {
@@ -34,14 +37,12 @@ void Save(const QString& path, CSimpleIniA& ini) {
     if (fi.exists() && !fi.isWritable()) WriteFailed(path);
     std::string out;
     if (ini.Save(out) < 0) WriteFailed(path);
-    // Whole-file replace through a temporary file: a crash never leaves half a settings file.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) WriteFailed(path);
-    if (f.write(out.data(), qint64(out.size())) != qint64(out.size())) {
-        f.cancelWriting();
-        WriteFailed(path);
+    // Whole-file replace: a crash or a full disk never leaves half a settings file.
+    try {
+        ReplaceFile(path, QByteArray::fromRawData(out.data(), qsizetype(out.size())));
+    } catch (const EFileError& e) {
+        WriteFailed(path, e.text());
     }
-    if (!f.commit()) WriteFailed(path);
 }
 
 } // namespace

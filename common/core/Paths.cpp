@@ -13,6 +13,11 @@
 #include <QStorageInfo>
 #include <QSysInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 const ProgramIdentity kAnalyserIdentity{"Velmora", "Electrical Penetration Graph Analysis",
                                         "01.30", "13-04-2016"};
 const ProgramIdentity kRecorderIdentity{"Trisken",
@@ -20,6 +25,18 @@ const ProgramIdentity kRecorderIdentity{"Trisken",
                                         "08-04-2020"};
 
 namespace {
+
+// A process's folder under /proc belongs to the process's effective user.
+bool OwnedByCurrentUser(const QString& procFolder) {
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return ::stat(QFile::encodeName(procFolder).constData(), &st) == 0 && st.st_uid == ::geteuid();
+#else
+    Q_UNUSED(procFolder);
+    return true;
+#endif
+}
+
 ProgramIdentity g_identity = kAnalyserIdentity;
 QString g_folderOverride;
 QString g_dataDirectory;
@@ -156,7 +173,7 @@ QString TextAfter(const QString& text, const QString& separator) {
     return at < 0 ? QString() : text.mid(at + separator.size());
 }
 
-int64_t ProcessIdByName(const QString& name) {
+int64_t ProcessIdByName(const QString& name, bool currentUserOnly) {
     if (name.isEmpty()) return 0;
     const QDir proc(QStringLiteral("/proc"));
     QList<int64_t> pids;
@@ -168,6 +185,7 @@ int64_t ProcessIdByName(const QString& name) {
     std::sort(pids.begin(), pids.end());
     for (int64_t pid : pids) {
         const QString base = QStringLiteral("/proc/%1/").arg(pid);
+        if (currentUserOnly && !OwnedByCurrentUser(base)) continue;
         QString exe = QFileInfo(base + "exe").symLinkTarget();
         if (exe.isEmpty()) {
             // No access to the link: the first word of the command line names the file.

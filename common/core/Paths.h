@@ -56,7 +56,9 @@ QString TextBefore(const QString& text, const QString& separator);
 QString TextAfter(const QString& text, const QString& separator);
 
 // Identifier of the first running process whose executable file name equals name; 0 when none.
-int64_t ProcessIdByName(const QString& name);
+// With currentUserOnly, processes that belong to other users are not considered: a program run
+// with rights over every process must not end another user's by its name alone.
+int64_t ProcessIdByName(const QString& name, bool currentUserOnly = false);
 // Appends the serial port names (with details: "name=display/provider (vversion date)").
 void ListSerialPorts(bool details, QStringList& list);
 // Free bytes on the file system that holds path (current folder for an empty path); -1 if none.

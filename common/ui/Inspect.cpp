@@ -1,6 +1,7 @@
 #include "Inspect.h"
 
 #include "Dialogs.h"
+#include "FileReplace.h"
 #include "FormPlacement.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QSvgGenerator>
 #include <QToolBar>
@@ -688,8 +688,19 @@ void TfrmInspect::miCopyBMPClick() {
 
 void TfrmInspect::miSavePNGClick() {
     const QString fileName = InspectPngFileName(title_);
-    if (!chInspect->savePng(fileName))
-        throw EFileError(Format("Cannot create file \"%s\"", fileName));
+    // Drawn into memory first, then replacing the file whole, as the text export does.
+    QImage image = chInspect->toPixmap().toImage();
+    constexpr double kDotsPerMeter = 96 / 0.0254; // 96 dpi, as screen pictures are saved
+    image.setDotsPerMeterX(int(kDotsPerMeter));
+    image.setDotsPerMeterY(int(kDotsPerMeter));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    if (!image.save(&png, "PNG")) throw EFileError(Format("Cannot create file \"%s\"", fileName));
+    try {
+        ReplaceFile(fileName, png.data());
+    } catch (const EFileError& e) {
+        throw EFileError(Format("Cannot create file \"%s\". %s", fileName, e.text()));
+    }
     setStatus("Chart saved as " + fileName);
 }
 
@@ -717,8 +728,10 @@ void TfrmInspect::bnSaveTxtClick() {
         text.append(buf, FormatGeneralC(buf, it->key, dec)).append(';');
         text.append(buf, FormatGeneralC(buf, it->value, dec)).append("\r\n");
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw EFileError(Format("Cannot create file \"%s\". %s", fileName, file.errorString()));
+    try {
+        ReplaceFile(fileName, text);
+    } catch (const EFileError& e) {
+        throw EFileError(Format("Cannot create file \"%s\". %s", fileName, e.text()));
+    }
     setStatus("Data saved to " + fileName);
 }

@@ -6,6 +6,7 @@
 #include "ZorErrors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <cmath>
 #include <memory>
@@ -28,6 +29,7 @@ public:
         for (int c = 0; c < channels_; ++c) {
             const QString name = HourFileName(primary, c, hour);
             files_[c] = std::make_unique<QFile>(name);
+            created_.push_back({name, false});
             bool headerWritten = true;
             try {
                 WriteHeader(name, lines_);
@@ -76,9 +78,32 @@ public:
             if (f.isOpen()) {
                 if (!f.flush()) throw EFileError(f.fileName() + ": " + f.errorString());
                 f.close();
+                if (f.error() != QFileDevice::NoError)
+                    throw EFileError(f.fileName() + ": " + f.errorString());
+                MarkComplete(f.fileName());
             }
             say(HourFileReportLine(c + 1, QFile(f.fileName()).size(), headerBytes_));
         }
+    }
+
+    // After a failure: the files of this run that hold no sample and were not complete go (a
+    // user would later open them as empty hours), and the report says which files are whole.
+    void abandon() {
+        for (auto& f : files_)
+            if (f) f->close();
+        QStringList complete;
+        for (const CreatedFile& c : created_) {
+            if (c.complete) {
+                complete << c.name;
+                continue;
+            }
+            const QFileInfo fi(c.name);
+            if (fi.exists() && fi.size() <= headerBytes_ && QFile::remove(c.name))
+                say("Removed (no samples): " + c.name);
+        }
+        say(Format("Complete hour files: %d", int(complete.size())));
+        for (const QString& name : complete)
+            say("  " + name);
     }
 
 private:
@@ -89,11 +114,21 @@ private:
         if (hooks_.message) hooks_.message(s);
     }
 
+    struct CreatedFile {
+        QString name;
+        bool complete;
+    };
+    void MarkComplete(const QString& name) {
+        for (CreatedFile& c : created_)
+            if (c.name == name) c.complete = true;
+    }
+
     int channels_;
     QStringList lines_;
     const ConversionHooks& hooks_;
     int64_t headerBytes_;
     std::vector<std::unique_ptr<QFile>> files_;
+    std::vector<CreatedFile> created_; // in the order they were created
     std::vector<float> buffers_;
     QByteArray bytes_;
     int fill_ = 0;
@@ -114,19 +149,20 @@ bool ConvertPrimaryFile(const QString& primaryPath, int channels, double sampleR
         lines << QString();
     lines = lines.mid(0, 3);
     TPrimaryReader reader;
+    std::unique_ptr<HourWriter> out;
     try {
         if (channels < 1) throw EZorError(Format("Bad number of channels: %d", channels));
         if (!(sampleRate > 0)) throw EZorError(Format("Bad sample rate: %f", sampleRate));
         if (!reader.Open(primaryPath, channels)) throw EFileError(reader.ErrorText());
         if (hooks.started) hooks.started(reader.Frames());
-        HourWriter out(channels, lines, hooks);
+        out = std::make_unique<HourWriter>(channels, lines, hooks);
         // The hour ends at the first frame whose time in the hour, k / fs, is 3600 s or more.
         int64_t perHour = std::max<int64_t>(0, int64_t(std::ceil(3600.0 * sampleRate)) - 2);
         while (double(perHour) / sampleRate < 3600.0)
             ++perHour;
         int hour = 1;
         int64_t inHour = 0, total = 0;
-        out.startHour(primaryPath, hour);
+        out->startHour(primaryPath, hour);
         std::vector<float> values;
         for (;;) {
             const int64_t frames = reader.ReadPiece(values);
@@ -134,24 +170,26 @@ bool ConvertPrimaryFile(const QString& primaryPath, int channels, double sampleR
             if (frames == 0) break;
             for (int64_t k = 0; k < frames; ++k) {
                 if (inHour >= perHour) {
-                    out.closeHour();
+                    out->closeHour();
                     inHour = 0;
                     ++hour;
-                    out.startHour(primaryPath, hour);
+                    out->startHour(primaryPath, hour);
                 }
-                out.add(values.data() + k * channels);
+                out->add(values.data() + k * channels);
                 ++inHour;
                 ++total;
             }
             if (hooks.progress) hooks.progress(total);
         }
-        out.closeHour();
+        out->closeHour();
         if (hooks.report) hooks.report("Conversion done");
         reader.Close();
         return true;
     } catch (const std::exception& e) {
         reader.Close();
-        if (hooks.message) hooks.message(Format("Error during conversion: %s", ExceptionText(e)));
+        const QString why = ExceptionText(e);
+        if (out) out->abandon();
+        if (hooks.message) hooks.message(Format("Error during conversion: %s", why));
         return false;
     }
 }

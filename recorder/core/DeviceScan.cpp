@@ -11,7 +11,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -22,10 +28,25 @@ struct Instance {
     SerialDeviceInfo info;
 };
 
+// The trace is a help for finding out why a device was not found: when it cannot be written the
+// scan goes on without it. It goes to the data folder, never the current one (which may be any
+// folder the program was started from), and a symbolic link planted under its name is not
+// followed, so a program run with rights of its own never writes through one.
 void WriteTrace(const QStringList& trace) {
-    QFile f(QStringLiteral("trace.txt"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    f.write(ToBytes8(trace.join("\r\n") + "\r\n"));
+    const QString path = DataFilePath(QStringLiteral("trace.txt"));
+    const QByteArray bytes = ToBytes8(trace.join("\r\n") + "\r\n");
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    QFile f;
+    if (f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) f.write(bytes);
+    else ::close(fd);
+#else
+    if (QFileInfo(path).isSymLink()) return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+#endif
 }
 
 QString InstanceId(const SerialDeviceInfo& d) {

@@ -3,7 +3,7 @@
 // devices stands where the serial drivers' registrations would be read elsewhere: devices of the
 // FTDI driver (the amplifier's converter) are scanned first, then those of the USB modem driver
 // (DATAQ devices). An FTDI device is listed only when it answers the amplifier's "About". Every
-// step is traced, and the trace goes to "trace.txt" in the current folder after each scan.
+// step is traced, and the trace goes to "trace.txt" in the data folder after each scan.
 //
 // Devices for trying the recorder without hardware are configured in section "SimulatedDevices"
 // of the recorder's settings file, one key per device:

@@ -1,10 +1,10 @@
 #include "RecorderLogs.h"
 
+#include "FileReplace.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "ZorErrors.h"
 
-#include <QSaveFile>
 
 void TRecorderLogs::Dump(QStringList& into) const {
     if (!startup.isEmpty()) into << startup << " ";
@@ -19,9 +19,7 @@ QString LogFilePath(const QString& fileNameBoxText) {
 void SaveLines8(const QString& path, const QStringList& lines) {
     QByteArray bytes;
     for (const auto& l : lines) bytes += ToBytes8(l) + "\r\n";
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EFileError(f.errorString());
+    ReplaceFile(path, bytes);
 }
 
 TCommandLine ParseCommandLine(const QStringList& arguments) {

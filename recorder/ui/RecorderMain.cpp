@@ -528,15 +528,17 @@ void TfrmMain::processCheck() {
     const QString p = DataqPortProcessName(sampler_ ? sampler_->PortNumber() : 1);
     Status("Checking process: " + p);
     Logs.deviceReport << "Checking process: " + p;
-    const int64_t pid = ProcessIdByName(p);
+    // Only this user's processes: the program may run with rights over every user's.
+    const int64_t pid = ProcessIdByName(p, true);
     if (pid == 0) {
         Logs.deviceReport << "Not found - OK";
         return;
     }
     Logs.deviceReport << Format("Found %s, PID=%d", p, pid);
+    Logs.deviceReport << Format("Ending process PID=%d", pid);
     ::kill(pid_t(pid), SIGTERM);
     QThread::msleep(250);
-    Logs.deviceReport << (ProcessIdByName(p) != 0 ? "Process close failed" : "Process closed");
+    Logs.deviceReport << (ProcessIdByName(p, true) != 0 ? "Process close failed" : "Process closed");
 }
 
 // ---- status, logs, texts ----

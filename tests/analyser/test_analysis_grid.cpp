@@ -490,6 +490,40 @@ TEST_F(AnalysisGridTest, WriteErrorIsReportedAndTheGridStaysLatestFirst) {
     EXPECT_EQ(Column(w, 1), QStringList({"2.00", "1.00"}));
 }
 
+// On a disk that takes no more, the grid saved before stays as it was and the user is told why.
+class AnalysisGridFullDisk : public AnalysisGridTest,
+                             public ::testing::WithParamInterface<DiskFault> {};
+
+TEST_P(AnalysisGridFullDisk, SaveKeepsTheEarlierFile) {
+    FailingDisk disk(GetParam());
+    if (!disk.skipReason().isEmpty()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = file("plant3-ch2.D01");
+    WriteHourFile(path, 6000);
+    const QString ana = disk.file("plant3-ch2_.ANA");
+    const QByteArray saved = kBom + Utf16("1\t0.00\t12\r\n99\t60.00\t0\r\n");
+    WriteAll(ana, saved);
+    TfrmMain w(false);
+    Start(w, path);
+    TGridRows rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({i % 2 ? "1" : "2", Format("%d.00", 1000 - i), "-48"});
+    w.SetGridRows(rows);
+    dialogs.messages.clear();
+    disk.arm(saved.size());
+    dialogs.fileAnswers.push_back(ana);
+    dialogs.yesNoAnswers = {true};
+    w.miSaveGridClick();
+    disk.disarm();
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"Error saving analysis grid: " + disk.errorText()}));
+    EXPECT_EQ(ReadAll(ana), saved);
+    EXPECT_EQ(disk.entries(), QStringList({"plant3-ch2_.ANA"}));
+    EXPECT_EQ(w.GridRows().size(), rows.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, AnalysisGridFullDisk,
+                         ::testing::Values(DiskFault::FullTmpfs, DiskFault::FileSizeLimit));
+
 TEST_F(AnalysisGridTest, LoadRepairsSeparatorsAndReplacesTheRows) {
     const QString comma = file("comma.ana");
     WriteAll(comma, kBom + Utf16("1\t0,00\t12\r\n2\t35,27\t-48,5\r\n3\t1201,13\t-251\r\n"));

@@ -200,3 +200,33 @@ TEST_F(AsciiExportTest, FailureEndsTheRunAndKeepsEarlierFiles) {
     EXPECT_EQ(r.failedFile, file("old.DTB"));
     EXPECT_EQ(r.error, "Damaged Asyst data file header: -1 samples per block.");
 }
+
+// An export that does not fit keeps the earlier export of that hour whole, leaves no temporary
+// file and says why, naming the hour.
+class AsciiExportFullDisk : public AsciiExportTest,
+                            public ::testing::WithParamInterface<DiskFault> {};
+
+TEST_P(AsciiExportFullDisk, KeepsTheEarlierExport) {
+    FailingDisk disk(GetParam());
+    if (!disk.skipReason().isEmpty()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString hour = disk.file("rec-ch1.D01");
+    WriteHourFile(hour, 2000);
+    const QByteArray earlier = "0.000;1\r\n";
+    WriteAll(disk.file("rec-ch1.A01"), earlier);
+    TfrmMain w(false);
+    dialogs.fileAnswers.push_back(hour);
+    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    dialogs.messages.clear();
+
+    disk.arm(QFileInfo(hour).size());
+    Export(w);
+    disk.disarm();
+    EXPECT_EQ(dialogs.messages, QStringList({"Error exporting data (" + hour + "): " +
+                                                 disk.errorText(),
+                                             "0 files converted."}));
+    EXPECT_EQ(ReadAll(disk.file("rec-ch1.A01")), earlier);
+    EXPECT_EQ(disk.entries(), QStringList({"rec-ch1.A01", "rec-ch1.D01"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, AsciiExportFullDisk,
+                         ::testing::Values(DiskFault::FullTmpfs, DiskFault::FileSizeLimit));

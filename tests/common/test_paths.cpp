@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 ZOR_VERSION_RECORD(9, 8, 7, 65)
 
 TEST(Paths, IdentityTexts) {
@@ -79,9 +81,28 @@ TEST(Paths, ProcessIdByName) {
     child.start(tmp.file(name), {"30"});
     ASSERT_TRUE(child.waitForStarted());
     EXPECT_EQ(ProcessIdByName(name), child.processId());
+    EXPECT_EQ(ProcessIdByName(name, true), child.processId());
     EXPECT_EQ(ProcessIdByName(name.toUpper()), 0);
     child.kill();
     child.waitForFinished();
+
+    // Another user's process of that name is found by name alone, never as this user's own.
+    if (::geteuid() == 0) {
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                         QFile::ExeOther;
+        QFile::setPermissions(tmp.path(), all);
+        QFile::setPermissions(tmp.file(name), all);
+        QProcess other;
+        other.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(127);
+        });
+        other.start(tmp.file(name), {"30"});
+        ASSERT_TRUE(other.waitForStarted());
+        EXPECT_EQ(ProcessIdByName(name), other.processId());
+        EXPECT_EQ(ProcessIdByName(name, true), 0);
+        other.kill();
+        other.waitForFinished();
+    }
     EXPECT_EQ(ProcessIdByName(name), 0);
     EXPECT_EQ(ProcessIdByName("no-such-program-here"), 0);
     EXPECT_EQ(ProcessIdByName(""), 0);

@@ -101,7 +101,7 @@ TEST(Settings, FailedWriteRaisesUnableToWrite) {
         ini.WriteString("k", "v");
         FAIL() << "no error";
     } catch (const EStoreWriteError& e) {
-        EXPECT_EQ(e.text(), "Unable to write to " + path);
+        EXPECT_EQ(e.text(), "Unable to write to " + path + "\rNo such file or directory");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "acqdataq.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -28,7 +29,9 @@ private:
 
 TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
     ScopedProgramFolder folder;
-    InFolder cwd(folder.path());
+    TempFolder data, cwdFolder;
+    InFolder cwd(cwdFolder.path());
+    SetDataDirectory(data.path());
     FixedSerialEnumerator none({});
     SetSerialEnumerator(&none);
     TDataq list;
@@ -36,8 +39,20 @@ TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
     EXPECT_EQ(list.Enumerate(), 1);
     EXPECT_EQ(list.DeviceName(0), "Demo device");
     EXPECT_EQ(list.Trace.mid(0, 3), QStringList({"Key: usb-serial/ftdi_sio", "  Count=0", " "}));
-    EXPECT_TRUE(ReadAll(folder.path() + "/trace.txt").startsWith("Key: usb-serial/ftdi_sio\r\n"));
+    // In the data folder, never the folder the program was started from.
+    EXPECT_TRUE(data.read("trace.txt").startsWith("Key: usb-serial/ftdi_sio\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(cwdFolder.file("trace.txt")));
+
+    // A link planted under the trace's name is not written through, and the scan goes on.
+    QFile::remove(data.file("trace.txt"));
+    cwdFolder.write("victim", "keep me");
+    ASSERT_TRUE(QFile::link(cwdFolder.file("victim"), data.file("trace.txt")));
+    TDataq again;
+    UseSystemDevices(again);
+    EXPECT_EQ(again.Enumerate(), 1);
+    EXPECT_EQ(cwdFolder.read("victim"), "keep me");
     SetSerialEnumerator(nullptr);
+    SetDataDirectory(QString());
 }
 
 TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {

@@ -99,3 +99,59 @@ TEST(FrmConvert, RunAfterRecordingConvertsThenWaitsForClose) {
     EXPECT_TRUE(TfrmConvert::RunAfterRecording(nullptr, 2, Primary(tmp, 100), {"a", "b", "c"}, 100));
     EXPECT_TRUE(QFile::exists(tmp.file("p-ch1.D01")));
 }
+
+// On a disk that takes no more, the conversion stops with the messages the user knows and leaves
+// no empty hour file behind for anyone to open later.
+class FrmConvertFullDisk : public ::testing::TestWithParam<DiskFault> {};
+
+TEST_P(FrmConvertFullDisk, LeavesNoEmptyHourFile) {
+    FailingDisk disk(GetParam());
+    if (!disk.skipReason().isEmpty()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ScopedScriptedDialogs dialogs;
+    QByteArray data;
+    for (int i = 0; i < 2 * 30; ++i) data += FloatBytes({float(i)});
+    const QString primary = disk.file("p.aq2");
+    WriteAll(primary, HeaderBytes({"one", "two", "three"}) + data);
+    disk.arm(1);
+    TfrmConvert w;
+    w.SetUp(2, primary, true, {"one", "two", "three"}, 100);
+    w.Convert();
+    disk.disarm();
+    EXPECT_FALSE(w.Completed());
+    ASSERT_EQ(dialogs.messages.size(), 3);
+    const QString created = "Error creating file (writing header): " + disk.errorText();
+    EXPECT_EQ(dialogs.messages[0], created);
+    EXPECT_EQ(dialogs.messages[1], created);
+    EXPECT_TRUE(dialogs.messages[2].startsWith("Error during conversion: "));
+    EXPECT_EQ(disk.entries(), QStringList({"p.aq2"}));
+    const QString report = w.Memo1->toPlainText();
+    EXPECT_TRUE(report.contains("Removed (no samples): " + disk.file("p-ch1.D01")));
+    EXPECT_TRUE(report.endsWith("Complete hour files: 0")) << report.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversion, FrmConvertFullDisk,
+                         ::testing::Values(DiskFault::FullTmpfs, DiskFault::FileSizeLimit));
+
+// Room for the first hour only: that hour stays whole and is named as complete; the second hour,
+// which got no sample, is gone.
+TEST(FrmConvert, DiskFullInTheSecondHourKeepsTheFirst) {
+    FailingDisk disk(DiskFault::FullTmpfs);
+    if (!disk.skipReason().isEmpty()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ScopedScriptedDialogs dialogs;
+    // One channel at 0.5 Hz: an hour is 1800 samples, two pages of the tiny disk.
+    QByteArray data;
+    for (int i = 0; i < 2500; ++i) data += FloatBytes({float(i)});
+    const QString primary = disk.file("p.acq");
+    WriteAll(primary, HeaderBytes({"one", "two", "three"}) + data);
+    disk.arm();
+    disk.leaveFree(2 * 4096);
+    TfrmConvert w;
+    w.SetUp(1, primary, true, {"one", "two", "three"}, 0.5);
+    w.Convert();
+    EXPECT_FALSE(w.Completed());
+    EXPECT_EQ(disk.entries(), QStringList({"p-ch1.D01", "p.acq"}));
+    EXPECT_EQ(QFileInfo(disk.file("p-ch1.D01")).size(),
+              HeaderBytes({"one", "two", "three"}).size() + 1800 * 4);
+    EXPECT_TRUE(w.Memo1->toPlainText().endsWith("Complete hour files: 1\n  " +
+                                                disk.file("p-ch1.D01")));
+}

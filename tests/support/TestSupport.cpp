@@ -2,10 +2,17 @@
 
 #include "Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 TempFolder::TempFolder() {
     if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
@@ -44,4 +51,67 @@ QByteArray FloatBytes(std::initializer_list<float> values) {
         b.append(reinterpret_cast<const char*>(&u), 4);
     }
     return b;
+}
+
+FailingDisk::FailingDisk(DiskFault fault) : fault_(fault) {
+    if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+    if (fault_ != DiskFault::FullTmpfs) return;
+    const QByteArray where = QFile::encodeName(dir_.path());
+    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") == 0)
+        mounted_ = true;
+    else
+        skipReason_ = QStringLiteral("cannot mount a small tmpfs (needs root): ") + std::strerror(errno);
+}
+
+FailingDisk::~FailingDisk() {
+    disarm();
+    if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+}
+
+void FailingDisk::arm(qint64 limitBytes) {
+    if (fault_ == DiskFault::FileSizeLimit) {
+        rlimit r{};
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        previousLimit_ = qint64(r.rlim_cur);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        r.rlim_cur = rlim_t(limitBytes);
+        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) throw std::runtime_error("cannot limit file sizes");
+        limited_ = true;
+        return;
+    }
+    QFile f(file("filler"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        throw std::runtime_error("cannot create the filler");
+    const QByteArray page(4096, '\0');
+    while (f.write(page) == page.size()) {
+    }
+    while (f.write("\0", 1) == 1) {
+    }
+}
+
+void FailingDisk::leaveFree(qint64 bytes) {
+    QFile f(file("filler"));
+    if (fault_ != DiskFault::FullTmpfs || !f.resize(std::max<qint64>(0, f.size() - bytes)))
+        throw std::runtime_error("cannot free space on the tiny filesystem");
+}
+
+void FailingDisk::disarm() {
+    if (!limited_) return;
+    rlimit r{};
+    ::getrlimit(RLIMIT_FSIZE, &r);
+    r.rlim_cur = rlim_t(previousLimit_);
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    std::signal(SIGXFSZ, previousHandler_);
+    limited_ = false;
+}
+
+QString FailingDisk::errorText() const {
+    return QString::fromLocal8Bit(std::strerror(fault_ == DiskFault::FullTmpfs ? ENOSPC : EFBIG));
+}
+
+QStringList FailingDisk::entries() const {
+    QStringList l = QDir(path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                           QDir::Name);
+    l.removeAll(QStringLiteral("filler"));
+    return l;
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <ostream>
 
@@ -55,3 +56,44 @@ private:
 
 // Little-endian single-precision samples as bytes.
 QByteArray FloatBytes(std::initializer_list<float> values);
+
+// A folder where saves fail as they do on a full disk, in one of two ways: a tmpfs of a few pages
+// that arm() fills ("No space left on device"; mounting needs root, so skipReason() says why when
+// it cannot be had), or a limit on the size of any file this process writes, set by arm() and
+// lifted by disarm() ("File too large"; needs no root). Files that the test puts there before
+// arm() are written normally.
+enum class DiskFault { FullTmpfs, FileSizeLimit };
+inline void PrintTo(DiskFault f, std::ostream* os) {
+    *os << (f == DiskFault::FullTmpfs ? "FullTmpfs" : "FileSizeLimit");
+}
+
+class FailingDisk {
+public:
+    explicit FailingDisk(DiskFault fault);
+    ~FailingDisk();
+    FailingDisk(const FailingDisk&) = delete;
+    FailingDisk& operator=(const FailingDisk&) = delete;
+
+    QString skipReason() const { return skipReason_; }
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    // From here on, a write of more than limitBytes (file size limit) or of anything at all
+    // (full tmpfs) fails.
+    void arm(qint64 limitBytes = 0);
+    // Full tmpfs only: gives back this many bytes (whole pages) after arm().
+    void leaveFree(qint64 bytes);
+    void disarm();
+    // The system's text for the failure.
+    QString errorText() const;
+    // Every entry of the folder but the tmpfs filler, sorted.
+    QStringList entries() const;
+
+private:
+    DiskFault fault_;
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+    bool limited_ = false;
+    qint64 previousLimit_ = 0;
+    void (*previousHandler_)(int) = nullptr;
+    QString skipReason_;
+};
