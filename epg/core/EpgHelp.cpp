@@ -1,0 +1,192 @@
+#include "EpgHelp.h"
+
+#include "EpgProfile.h"
+#include "EpgVariables.h"
+
+namespace {
+
+// Column of the descriptions in the plain help.
+constexpr int kHelpColumn = 30;
+
+QString Item(const QString& lead, const QString& text) {
+    QString out, row = QStringLiteral("  ") + lead;
+    if (row.size() >= kHelpColumn - 1) {
+        out = row + '\n';
+        row = QString(kHelpColumn, ' ');
+    } else {
+        row = row.leftJustified(kHelpColumn, ' ');
+    }
+    // Wrapped at 100 columns, under the description column.
+    bool empty = true;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        if (!empty && row.size() + 1 + word.size() > 100) {
+            out += row + '\n';
+            row = QString(kHelpColumn, ' ');
+            empty = true;
+        }
+        row += (empty ? QString() : QStringLiteral(" ")) + word;
+        empty = false;
+    }
+    return out + row + '\n';
+}
+
+} // namespace
+
+bool IsRecalledEpgVariable(const QString& code) {
+    static const QStringList recalled = {
+        "NumShrtPrb", "DurScndNp", "NumPrbAftFrstE1", "NumPrbAftFrstSusE2", "TmFrstPd",
+        "DurPrbBfrFrstE", "NumSnglE1", "TtlSnglE1", "PctE1toE2", "PctE1toSusE2",
+        "DurE1BfrFrstSusE2", "E1Share", "PotE2Idx", "NPrbToFrstE1", "NPrbToFrstE2"};
+    return recalled.contains(code);
+}
+
+QStringList EpgOpenChoices() {
+    return {
+        "Marks of one label that follow each other are counted as one event (with a note); an "
+        "event of no length is left out (with a note) before that, so C, pd (0 s), C is one C.",
+        "Labels are matched to roles without regard to case. A label of the file that is in no "
+        "role of the profile rejects the insect, naming the label.",
+        "A sub-phase mark (II-1, II-2, II-3) belongs to the pd before it; after anything else it "
+        "rejects the insect. An unmarked II-1 is the time from the pd's start to the first marked "
+        "sub-phase.",
+        "EXCLUDED time (unreadable signal) belongs to no probe: it ends a probe, and it is taken "
+        "out of the window only for PctPrbW.",
+        "With --window-start first-probe and no probe at all, the window opens at the first mark.",
+        "A recording that ends before --window-length keeps its own end, with a note; --short "
+        "exclude rejects such insects instead.",
+        "--aggregate probe changes the counts, totals, means and maxima of waveform events (C, "
+        "pd, II-2, II-3, E1e, E1, E2, sustained E2, single E1, G, long G, F and extra roles): "
+        "each is taken within every probe that shows the waveform and averaged over those "
+        "probes. np, probe, ratio and time-to-first variables are per insect by nature, and the "
+        "ratios always use the insect's totals.",
+        "--absent censor applies to every TmFrst* variable (TmFrstPrb and TmFrstPd too): the "
+        "window's length; TmFrstPrbFrst* are censored at the time from the first probe to the "
+        "window's end, and stay NA without any probe. Counts of probes (NPrbToFrst*) and np "
+        "times (DurNpBfrFrst*) stay NA.",
+        "--cut drop: only TmFrst*, NPrbToFrst* and DurNpBfrFrst* of E, E1, E2 and G see the "
+        "dropped event. An E1 right before a dropped E2 still counts as followed by E2, never by "
+        "a sustained one.",
+        "An E1 whose next event lies outside the window is not classified (single or followed "
+        "by E2), like one cut off by the window's end.",
+        "--pd pathway counts pd time as C time; counted merged, a pd joins the C beside it into "
+        "one period, counted literally its time goes to the C mark it follows.",
+        "--sus-e2 applies to sustained E2 only: long G is longer than LngG, and a long event of "
+        "an extra role (NumLngD) lasts at least its threshold, as the literature counts it.",
+        "The sequence mode changes no value of the aphid sequence itself: aphid adds notes for "
+        "an E2 with no E1 before it in its phloem period and for a probe that opens with neither "
+        "C, pd nor E1e; non-conventional keeps G between phloem events inside the phloem period "
+        "(NumEPer, DurFrstE with --first-e period).",
+        "Extra roles of a profile get variables named after the role: NumD, TtlD, MnD, MaxD, "
+        "NumLngD, PrcntPrbD, TmFrstPrbFrstD, DurNpBfrFrstD.",
+        "A profile without a Variables list outputs the variables of the roles it has labels "
+        "for: whitefly has no E1e, II-2 or II-3 columns, psyllid no pd, E1e or F columns.",
+        "The label set of a file: --labels, else the named set whose name starts with the tag "
+        "after the last \"_\" of the file name when exactly one does, else the default set; "
+        "the choice is a note of the file. The channel is the number after \"ch\" in the name.",
+        "A file that cannot be read or computed keeps its row, with the reason as status and "
+        "NA values; epgvars then says why on standard error and exits with 1.",
+    };
+}
+
+QString EpgVarsHelpText() {
+    QString h;
+    h += "Usage: epgvars [options] PATH... > out.csv\n\n"
+         "EPG variables per insect from analysis files (*.ANA) saved by the analyser. A PATH is "
+         "an\nanalysis file, or a folder searched (subfolders too) for *.ana files.\n\n"
+         "Output\n";
+    h += Item("-o FILE", "write the table to FILE (replaced whole, never left half written) "
+                         "instead of standard output");
+    h += Item("--format wide|long",
+              "wide (default): one row per insect: file,status,channel, then one column per "
+              "variable; status is ok or why the insect was rejected; channel is the number in "
+              "the file name. long: one row per insect and variable: "
+              "insect,status,channel,variable,value,unit");
+    h += Item("--summary", "one row per variable over the insects computed: variable,unit,n,mean,"
+                           "se,pct_showing. NA values are left out of n, so non-performers enter "
+                           "counts and totals as 0 and leave means out; pct_showing is the % of "
+                           "insects with at least one event, for the waveform counts");
+    h += Item("--na TEXT", "the text of a missing value (default NA)");
+    h += Item("--notes FILE", "what preprocessing found in each file, as file,kind,row,time,note: "
+                              "the label set chosen, events left out or merged, the event cut off "
+                              "at the end, a probe cut off at the start, sequence departures");
+    h += "Numbers have \".\" decimals whatever the locale, and up to 15 significant digits.\n\n"
+         "Profile and labels\n";
+    h += Item("--profile NAME",
+              "aphid (default), whitefly, psyllid, or a profile of your own in epgprofiles.ini "
+              "beside the label sets. A profile gives every waveform label a role (NP, PATH, PD, "
+              "II1, II2, II3, E1E, SAL, ING, DER, XYL, EXCLUDED, or a name of your own for an "
+              "extra probing role such as D), thresholds and the variables to output");
+    h += Item("--list-profiles", "print every profile as a section of epgprofiles.ini, to copy "
+                                 "and change: Base=, Roles=label:ROLE, ..., thresholds, Variables=");
+    h += Item("--labels NAME", "the label set (in wavesets.ini) that names the waveform codes 1 "
+                               "to 12 of every file; else the set whose name starts with the tag "
+                               "in the file name, else the default set");
+    h += Item("--threshold NAME=SECONDS",
+              "SusE2 (sustained E2, 600), LngG (long G, 600), ShrtPrb (short probe, 180), "
+              "Lng<role> (long event of an extra role, 100); may be repeated");
+    h += "\nConventions (the first value is the default)\n";
+    for (const TEpgChoice& c : EpgChoices()) {
+        h += Item("--" + c.name + ' ' + c.values.join('|'), c.help);
+        if (c.name == QStringLiteral("window-start"))
+            h += Item("--window-length SECONDS",
+                      "the window's length from its start (default: whole, to the end mark T); "
+                      "28800 is the usual 8 hours");
+    }
+    h += "\nExit status: 0 all files computed; 1 some files not computed (their rows say why);\n"
+         "2 nothing computed (a wrong option, no files, an output that could not be written).\n\n"
+         "Variables (code, unit, definition). When a waveform never occurs in the window its "
+         "counts\nand totals are 0; means, maxima, times, indices and ratios with no denominator "
+         "are NA.\n";
+    for (const TEpgVariable& v : StandardEpgVariables())
+        h += Item(v.code + (IsRecalledEpgVariable(v.code) ? "*" : "") + ' ' + v.unit,
+                  v.definition);
+    h += Item("Num<R> ... <R> extra role",
+              "NumD, TtlD, MnD, MaxD, NumLngD, PrcntPrbD, TmFrstPrbFrstD, DurNpBfrFrstD for an "
+              "extra role D");
+    h += "* recalled from the literature without its exact wording at hand: the names stay "
+         "stable,\n  the formulas are the defaults to offer.\n\n"
+         "Choices made where the definitions leave it open\n";
+    for (const QString& c : EpgOpenChoices())
+        h += Item("-", c);
+    h += "\nSources: Backus et al. 2007 (Ann Entomol Soc Am 100:296); Sarria et al. 2009 (Comput "
+         "Electron\nAgric 67:35); Giordanengo 2014 (Arthropod-Plant Interact 8:163); Ebert et al. "
+         "2015, 2018;\nthe variable table of Insects 10:407 (2019); Prado & Tjallingii 1994 (the "
+         "potential E2 index).\n";
+    return h;
+}
+
+QString EpgVariablesHelpHtml() {
+    QStringList l;
+    l << "<b>EPG variables</b> (menu item <b>EPG variables</b>) opens a window with the standard "
+         "per-insect EPG variables of the marks in the grid. It follows every change of the grid."
+      << "<br><br>The <b>profile</b> gives each waveform label a role (aphid, whitefly, psyllid, "
+         "or your own in epgprofiles.ini); the <b>conventions</b> are the choices the literature "
+         "argues about, each with its usual default. Both are remembered."
+      << "<br><br>Under the table, the <b>notes</b> say what was left out, merged or cut off, "
+         "and why an insect could not be computed (unsorted times, a missing end mark T, a "
+         "label in no role). <b>Copy</b> puts the table on the clipboard as tab-separated text; "
+         "<b>Save as CSV</b> writes the row the command line program epgvars writes for this "
+         "grid. Hold the mouse over a variable for its definition."
+      << "<br><br><b>Conventions</b> (the first value is the default):<ul>";
+    for (const TEpgChoice& c : EpgChoices())
+        l << "<li><b>" + c.name + "</b> (" + c.values.join(QStringLiteral(", ")).toHtmlEscaped() +
+                 "): " + c.help.toHtmlEscaped() + "</li>";
+    l << "<li><b>window-length</b>: the window's length in seconds from its start, or whole "
+         "(to the end mark)</li></ul>"
+      << "When a waveform never occurs its counts and totals are 0; means, maxima, times and "
+         "ratios are NA.<br><br>"
+      << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">"
+         "<tr><th>Variable</th><th>Unit</th><th>Definition</th></tr>";
+    for (const TEpgVariable& v : StandardEpgVariables())
+        l << "<tr><td>" + v.code + (IsRecalledEpgVariable(v.code) ? "*" : "") + "</td><td>" +
+                 v.unit.toHtmlEscaped() + "</td><td>" + v.definition.toHtmlEscaped() +
+                 "</td></tr>";
+    l << "</table>"
+      << "* recalled from the literature without its exact wording at hand: the names stay "
+         "stable, the formulas are the defaults to offer.<br><br><b>Choices made where the "
+         "definitions leave it open</b><ul>";
+    for (const QString& c : EpgOpenChoices())
+        l << "<li>" + c.toHtmlEscaped() + "</li>";
+    l << "</ul>";
+    return l.join(' ');
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Marks as the EPG calculations take them: a waveform label and a start time in seconds, ending
+// with the end mark T. They come from analysis files (read by the analyser's own grid file
+// reader) or from the grid on screen; label slots become names through a label set.
+
+#include "AnalysisGrid.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The wave code of the end mark in the grid and its files, and its name here.
+constexpr int kEndMarkCode = 99;
+inline const QString& EndMarkLabel() {
+    static const QString t = QStringLiteral("T");
+    return t;
+}
+
+struct TEpgMark {
+    QString label;
+    double t = 0;
+    // Where the user finds the mark: the line of the file, or the grid row on screen.
+    int row = 0;
+};
+using TEpgMarks = std::vector<TEpgMark>;
+
+// The marks of a file image in file order, each with its line number as row (the row a
+// spreadsheet shows it in); slots 1 to 12 are named by labelNames. False, with the first fault
+// found (its row and what is wrong), when a line is not a mark. An empty file has no marks.
+bool EpgMarksFromFile(const QByteArray& bytes, const QStringList& labelNames, TEpgMarks& marks,
+                      QString& error);
+// The grid's rows (latest first, as shown) as marks in time order; row numbers are those the
+// user sees (1 = top).
+bool EpgMarksFromGrid(const TGridRows& rowsLatestFirst, const QStringList& labelNames,
+                      TEpgMarks& marks, QString& error);
+
+// Which label set names the slots of an analysis file, and why.
+struct TEpgLabelChoice {
+    QString setName; // empty: the default set
+    QString reason;  // one line for the user
+};
+// forcedSet (non-empty) wins; else the named set whose name starts with the set tag in the file's
+// name ("plant3-ch2_Whi.ANA" has the tag Whi) when exactly one does; else the default set.
+TEpgLabelChoice ChooseEpgLabelSet(const QString& fileName, const QString& forcedSet,
+                                  const QStringList& setNames);
+// The channel number in a file name made from an hour file's ("plant3-ch2_.ANA" gives 2); empty
+// when it has none.
+QString EpgChannelFromFileName(const QString& fileName);

@@ -1,0 +1,84 @@
+#pragma once
+// From marks to events: the rules every EPG variable and every mark check stands on. In order:
+// reject what cannot be computed; fold pd sub-phases into their pd; drop zero-length events and
+// merge repeats; clip to the analysis window; find the probes. Each step is a function of its
+// own so the checks can run the ones they need.
+
+#include "EpgMarks.h"
+#include "EpgProfile.h"
+
+#include <vector>
+
+struct TEpgSubPhase {
+    int role = erII1;
+    double start = 0, end = 0;
+};
+
+struct TEpgEvent {
+    int role = erNP;
+    QString label;
+    double start = 0, end = 0;
+    int row = 0;            // of the mark that starts it
+    bool truncated = false; // cut off by the end of the window or of the recording
+    int probe = -1;         // index into the probes; -1 outside probes
+    std::vector<TEpgSubPhase> subs; // a pd's sub-phases, in time order
+
+    double Duration() const { return end - start; }
+};
+using TEpgEvents = std::vector<TEpgEvent>;
+
+struct TEpgProbe {
+    double start = 0, end = 0;
+    int first = 0, last = 0; // indices of its first and last event
+    bool leftTruncated = false;
+
+    double Duration() const { return end - start; }
+};
+
+enum class TEpgNoteKind {
+    Labels,         // which label set named the slots
+    Rejected,       // the insect is not computed
+    Dropped,        // a zero-length event was left out
+    Merged,         // a repeated waveform was counted as one
+    LeftTruncated,  // the recording opens inside a probe
+    Truncated,      // the last event is cut off by the window's end
+    ShortRecording, // the recording ends before the window's length
+    Sequence,       // a departure from the expected (aphid) sequence
+};
+QString EpgNoteKindName(TEpgNoteKind kind);
+
+struct TEpgNote {
+    TEpgNoteKind kind = TEpgNoteKind::Labels;
+    int row = 0;  // 0: about the whole insect
+    double t = 0; // where it happened, in seconds; meaningful with a row
+    QString text;
+};
+using TEpgNotes = std::vector<TEpgNote>;
+
+struct TEpgPrepared {
+    QString rejected; // why the insect cannot be computed; empty when it can
+    TEpgEvents events; // merged and clipped to the window, in time order
+    std::vector<TEpgProbe> probes;
+    double recordingStart = 0, recordingEnd = 0;
+    double w0 = 0, w1 = 0;   // the analysis window
+    double excluded = 0;     // EXCLUDED time inside it
+    TEpgNotes notes;
+};
+
+// Step 1: why the marks cannot be computed (times that decrease, T missing or not last, a label
+// in no role), or empty. roles receives each mark's role (T gets -1).
+QString EpgRejectReason(const TEpgMarks& marks, const TEpgProfile& profile,
+                        std::vector<int>& roles);
+// Steps 2 and 3 on marks that passed step 1: the events of the whole recording, unclipped.
+// Empty reason when they could be built; else why (a sub-phase outside a pd).
+QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TEpgEvents& events,
+                       TEpgNotes& notes);
+// The probes among the first count events, each a run of probing events; sets each event's probe.
+std::vector<TEpgProbe> FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart);
+// Phloem periods among the first count events, as index ranges [first, last]. The
+// non-conventional sequence keeps G between phloem events inside the period.
+std::vector<std::pair<int, int>> EpgPhloemPeriods(const TEpgEvents& events, size_t count,
+                                                  TEpgSequence sequence);
+// Every step.
+TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
+                             const TEpgOptions& options);

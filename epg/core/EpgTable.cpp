@@ -1,0 +1,121 @@
+#include "EpgTable.h"
+
+#include "Numbers.h"
+
+#include <cmath>
+
+void AppendEpgCsvField(QByteArray& out, const QString& text) {
+    const QByteArray b = text.toUtf8();
+    if (!b.contains(',') && !b.contains('"') && !b.contains('\n') && !b.contains('\r')) {
+        out += b;
+        return;
+    }
+    out += '"';
+    for (char c : b) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendEpgValue(QByteArray& out, double v, const QByteArray& na) {
+    if (IsEpgNA(v)) {
+        out += na;
+        return;
+    }
+    char buf[40];
+    out.append(buf, FormatGeneralC(buf, v, '.'));
+}
+
+QByteArray EpgWideHeader(const std::vector<TEpgVariable>& variables) {
+    QByteArray h = "file,status,channel";
+    for (const TEpgVariable& v : variables) {
+        h += ',';
+        h += v.code.toLatin1();
+    }
+    h += '\n';
+    return h;
+}
+
+void AppendEpgWideRow(QByteArray& out, const TEpgInsectRow& row, const QByteArray& na) {
+    AppendEpgCsvField(out, row.file);
+    out += ',';
+    AppendEpgCsvField(out, row.status);
+    out += ',';
+    out += row.channel.toLatin1();
+    for (double v : row.values) {
+        out += ',';
+        AppendEpgValue(out, v, na);
+    }
+    out += '\n';
+}
+
+QByteArray EpgLongHeader() { return "insect,status,channel,variable,value,unit\n"; }
+
+void AppendEpgLongRows(QByteArray& out, const TEpgInsectRow& row,
+                       const std::vector<TEpgVariable>& variables, const QByteArray& na) {
+    QByteArray lead;
+    AppendEpgCsvField(lead, row.file);
+    lead += ',';
+    AppendEpgCsvField(lead, row.status);
+    lead += ',';
+    lead += row.channel.toLatin1();
+    lead += ',';
+    for (size_t i = 0; i < variables.size() && i < row.values.size(); ++i) {
+        out += lead;
+        out += variables[i].code.toLatin1();
+        out += ',';
+        AppendEpgValue(out, row.values[i], na);
+        out += ',';
+        AppendEpgCsvField(out, variables[i].unit);
+        out += '\n';
+    }
+}
+
+bool IsEpgWaveformCount(const TEpgVariable& v) {
+    static const QStringList fixed = {"NumNp", "NumC",     "NumPd", "NumII2", "NumII3", "NumE1e",
+                                      "NumE1", "NumE2",    "NumSusE2", "NumG", "NumF"};
+    if (fixed.contains(v.code)) return true;
+    return v.role >= erFirstExtra && v.code.startsWith(QStringLiteral("Num")) &&
+           !v.code.startsWith(QStringLiteral("NumLng"));
+}
+
+QByteArray EpgSummary(const std::vector<TEpgVariable>& variables,
+                      const std::vector<TEpgInsectRow>& rows, const QByteArray& na) {
+    QByteArray out = "variable,unit,n,mean,se,pct_showing\n";
+    std::vector<const TEpgInsectRow*> ok;
+    for (const TEpgInsectRow& r : rows)
+        if (r.status == TEpgResult::OkStatus()) ok.push_back(&r);
+    for (size_t i = 0; i < variables.size(); ++i) {
+        double n = 0, sum = 0, showing = 0;
+        for (const TEpgInsectRow* r : ok) {
+            const double v = r->values[i];
+            if (IsEpgNA(v)) continue;
+            n += 1;
+            sum += v;
+            if (v > 0) showing += 1;
+        }
+        const double mean = n > 0 ? sum / n : kEpgNA;
+        double se = kEpgNA;
+        if (n > 1) {
+            double ss = 0;
+            for (const TEpgInsectRow* r : ok)
+                if (!IsEpgNA(r->values[i])) ss += (r->values[i] - mean) * (r->values[i] - mean);
+            se = std::sqrt(ss / (n - 1)) / std::sqrt(n);
+        }
+        out += variables[i].code.toLatin1();
+        out += ',';
+        AppendEpgCsvField(out, variables[i].unit);
+        out += ',';
+        AppendEpgValue(out, n, na);
+        out += ',';
+        AppendEpgValue(out, mean, na);
+        out += ',';
+        AppendEpgValue(out, se, na);
+        out += ',';
+        if (IsEpgWaveformCount(variables[i]))
+            AppendEpgValue(out, ok.empty() ? kEpgNA : 100 * showing / double(ok.size()), na);
+        out += '\n';
+    }
+    return out;
+}

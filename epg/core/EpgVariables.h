@@ -1,0 +1,58 @@
+#pragma once
+// The per-insect EPG variables: the catalogue (code, unit, one-line definition) and the
+// calculator. A value is a number or NA (NaN here): a mean, maximum, time or ratio of a waveform
+// the insect never showed has no value, while its count and total are 0.
+
+#include "EpgPreprocess.h"
+
+#include <QString>
+#include <QStringList>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+struct TEpgVariable {
+    QString code; // as the literature spells it: NumPrb, TmFrstSusE2, ...
+    QString unit; // n, s or %
+    QString definition;
+    int role = -1; // the role it is about; -1 when every profile has it
+};
+
+// The 77 standard variables in their order.
+const std::vector<TEpgVariable>& StandardEpgVariables();
+// The standard ones and the family of each extra role of the profile (NumD, TtlD, ...).
+std::vector<TEpgVariable> AllEpgVariables(const TEpgProfile& profile);
+QStringList AllEpgVariableCodes(const TEpgProfile& profile);
+
+constexpr double kEpgNA = std::numeric_limits<double>::quiet_NaN();
+inline bool IsEpgNA(double v) { return std::isnan(v); }
+
+struct TEpgResult {
+    QString status; // "ok", or why the insect was rejected
+    std::vector<double> values; // one per variable of the calculator, NaN for NA
+    TEpgNotes notes;
+    bool Ok() const { return status == OkStatus(); }
+    static const QString& OkStatus();
+};
+
+// A profile and conventions, fixed once for any number of insects.
+class TEpgCalculator {
+public:
+    TEpgCalculator(const TEpgProfile& profile, const TEpgOptions& options);
+
+    const TEpgProfile& Profile() const { return profile_; }
+    const TEpgOptions& Options() const { return options_; }
+    // The variables the profile outputs, in output order.
+    const std::vector<TEpgVariable>& Variables() const { return selected_; }
+
+    TEpgResult Compute(const TEpgMarks& marks) const;
+
+private:
+    void Fill(TEpgPrepared& p, std::vector<double>& all) const;
+
+    TEpgProfile profile_;
+    TEpgOptions options_;
+    std::vector<TEpgVariable> all_;
+    std::vector<TEpgVariable> selected_;
+    std::vector<size_t> selectedIndex_; // into all_
+};

@@ -1,0 +1,278 @@
+#include "EpgVarsCommand.h"
+
+#include "EpgHelp.h"
+#include "EpgMarks.h"
+#include "EpgTable.h"
+#include "EpgVariables.h"
+#include "Waves.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace {
+
+const QString kProgram = QStringLiteral("epgvars");
+
+// Everything one run needs that does not change from file to file.
+struct TRun {
+    TEpgCalculator* calculator = nullptr;
+    QString forcedSet;
+    QStringList setNames;
+    std::map<QString, QStringList> setLabels; // set name (empty: default) -> its 12 names
+};
+
+struct TFileJob {
+    QString path;
+    TEpgLabelChoice labels;
+    TEpgInsectRow row;
+    TEpgNotes notes;
+};
+
+void ComputeFile(const TRun& run, TFileJob& job) {
+    const TEpgCalculator& calc = *run.calculator;
+    job.row.file = job.path;
+    job.row.channel = EpgChannelFromFileName(job.path);
+    job.row.values.assign(calc.Variables().size(), kEpgNA);
+    job.notes.push_back({TEpgNoteKind::Labels, 0, 0, job.labels.reason});
+    QFile f(job.path);
+    QByteArray bytes;
+    if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
+        job.row.status = QStringLiteral("cannot read the file: ") + f.errorString();
+        return;
+    }
+    TEpgMarks marks;
+    QString error;
+    if (!EpgMarksFromFile(bytes, run.setLabels.at(job.labels.setName), marks, error)) {
+        job.row.status = error;
+        job.notes.push_back({TEpgNoteKind::Rejected, 0, 0, error});
+        return;
+    }
+    TEpgResult r = calc.Compute(marks);
+    job.row.status = r.status;
+    job.row.values = std::move(r.values);
+    job.notes.insert(job.notes.end(), r.notes.begin(), r.notes.end());
+}
+
+// Analysis files of the paths: files as given, folders searched through (subfolders too) for
+// *.ana in any case, in name order. False with a message for a path that does not exist.
+bool CollectFiles(const QStringList& paths, QStringList& files, QString& error) {
+    for (const QString& p : paths) {
+        const QFileInfo fi(p);
+        if (fi.isDir()) {
+            QStringList found;
+            QDirIterator it(p, {QStringLiteral("*.ana")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+            std::sort(found.begin(), found.end());
+            if (found.isEmpty()) {
+                error = QStringLiteral("no analysis files (*.ana) in %1").arg(p);
+                return false;
+            }
+            files << found;
+        } else {
+            // A file that cannot be read becomes a row saying so, like a damaged one.
+            files << p;
+        }
+    }
+    return true;
+}
+
+bool WriteOutput(const QString& path, const QByteArray& bytes, QString& error) {
+    // Written aside and renamed over the old file, so a failed run never leaves half a table.
+    QSaveFile f(path);
+    f.setDirectWriteFallback(false);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+        f.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QString NoteTime(const TEpgNote& n) { return n.row > 0 ? QString::number(n.t, 'f', 2) : QString(); }
+
+} // namespace
+
+int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
+    auto usage = [&](const QString& text) {
+        io.err(kProgram + QStringLiteral(": ") + text);
+        io.err(QStringLiteral("Try '%1 --help' for the options.").arg(kProgram));
+        return int(evxUsage);
+    };
+
+    QCommandLineParser cl;
+    cl.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    cl.addOption({{"h", "help"}, ""});
+    cl.addOption({"list-profiles", ""});
+    cl.addOption({"summary", ""});
+    cl.addOption({"o", "", "file"});
+    cl.addOption({"format", "", "form", "wide"});
+    cl.addOption({"profile", "", "name", DefaultEpgProfileName()});
+    cl.addOption({"labels", "", "name"});
+    cl.addOption({"window-length", "", "seconds", "whole"});
+    cl.addOption({"na", "", "text", "NA"});
+    cl.addOption({"threshold", "", "name=seconds"});
+    cl.addOption({"notes", "", "file"});
+    for (const TEpgChoice& c : EpgChoices())
+        cl.addOption({c.name, "", "value", c.values.front()});
+    if (!cl.parse(QStringList{kProgram} + args)) return usage(cl.errorText());
+
+    if (cl.isSet("help")) {
+        io.out(EpgVarsHelpText().toUtf8());
+        return evxOk;
+    }
+
+    TEpgProfile profile;
+    QString error;
+    if (cl.isSet("list-profiles")) {
+        QByteArray text = QStringLiteral("# Profiles; your own go into %1\n")
+                              .arg(QDir::toNativeSeparators(EpgProfilesFileName()))
+                              .toUtf8();
+        for (const QString& name : EpgProfileNames()) {
+            if (!LoadEpgProfile(name, profile, error)) return usage(error);
+            text += '\n' + EpgProfileIniText(profile).toUtf8();
+        }
+        io.out(text);
+        return evxOk;
+    }
+
+    if (!LoadEpgProfile(cl.value("profile"), profile, error)) return usage(error);
+    for (const QString& t : cl.values("threshold")) {
+        const qsizetype eq = t.indexOf('=');
+        double seconds = 0;
+        if (eq < 0 || !ParseEpgSeconds(QStringView(t).mid(eq + 1), seconds) ||
+            !profile.SetThreshold(QStringView(t).left(eq).trimmed(), seconds))
+            return usage(QStringLiteral("--threshold %1: write NAME=SECONDS with NAME one of %2")
+                             .arg(t, profile.ThresholdNames().join(QStringLiteral(", "))));
+    }
+    TEpgOptions options;
+    for (const TEpgChoice& c : EpgChoices())
+        if (!SetEpgChoice(options, c.name, cl.value(c.name), error)) return usage("--" + error);
+    if (!ParseEpgWindowLength(cl.value("window-length"), options.windowLength))
+        return usage(QStringLiteral("--window-length must be a number of seconds or \"whole\", "
+                                    "not \"%1\"")
+                         .arg(cl.value("window-length")));
+    const QString format = cl.value("format").toLower();
+    if (format != "wide" && format != "long")
+        return usage(QStringLiteral("--format must be wide or long, not \"%1\"")
+                         .arg(cl.value("format")));
+    const QByteArray na = cl.value("na").toUtf8();
+    if (na.contains(',') || na.contains('"') || na.contains('\n'))
+        return usage(QStringLiteral("--na cannot hold a comma, a quote or a line break"));
+
+    TRun run;
+    TEpgCalculator calculator(profile, options);
+    run.calculator = &calculator;
+    TWaves waves;
+    waves.GetWaveSetNames(run.setNames);
+    run.forcedSet = cl.value("labels");
+    if (!run.forcedSet.isEmpty() && !waves.WaveSetExists(run.forcedSet))
+        return usage(QStringLiteral("--labels %1: no such label set in %2 (sets: %3)")
+                         .arg(run.forcedSet, QDir::toNativeSeparators(waves.GetWaveSetsFileName()),
+                              run.setNames.isEmpty() ? QStringLiteral("none")
+                                                     : run.setNames.join(QStringLiteral(", "))));
+
+    if (cl.positionalArguments().isEmpty())
+        return usage(QStringLiteral("no analysis files or folders given"));
+    QStringList files;
+    if (!CollectFiles(cl.positionalArguments(), files, error)) return usage(error);
+
+    // Label sets are read before the work is shared out: the settings store is not for threads.
+    std::vector<TFileJob> jobs(size_t(files.size()));
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].path = files[qsizetype(i)];
+        jobs[i].labels = ChooseEpgLabelSet(jobs[i].path, run.forcedSet, run.setNames);
+        if (!run.setLabels.count(jobs[i].labels.setName))
+            run.setLabels[jobs[i].labels.setName] = waves.LoadWaveNames(jobs[i].labels.setName);
+    }
+
+    std::atomic<size_t> next{0}, done{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < jobs.size();) {
+            ComputeFile(run, jobs[i]);
+            ++done;
+        }
+    };
+    // Reading dominates; a second thread keeps the disk busy while the first one computes.
+    const int threads = jobs.size() < 32 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    if (io.progressWanted && io.progress) {
+        // The main thread reports while the others work.
+        if (pool.empty()) pool.emplace_back(work);
+        QElapsedTimer clock;
+        clock.start();
+        bool shown = false;
+        while (done < jobs.size()) {
+            QThread::msleep(100);
+            if (clock.elapsed() < 1000) continue;
+            io.progress(QStringLiteral("%1: %2 of %3 files").arg(kProgram).arg(done).arg(jobs.size()));
+            shown = true;
+        }
+        if (shown) io.progress(QString());
+    } else {
+        work();
+    }
+    for (std::thread& t : pool)
+        t.join();
+
+    QByteArray out;
+    out.reserve(qsizetype(jobs.size()) * 64 * qsizetype(calculator.Variables().size() / 8 + 1));
+    std::vector<TEpgInsectRow> rows;
+    if (cl.isSet("summary")) {
+        for (TFileJob& j : jobs)
+            rows.push_back(j.row);
+        out = EpgSummary(calculator.Variables(), rows, na);
+    } else if (format == "long") {
+        out = EpgLongHeader();
+        for (const TFileJob& j : jobs)
+            AppendEpgLongRows(out, j.row, calculator.Variables(), na);
+    } else {
+        out = EpgWideHeader(calculator.Variables());
+        for (const TFileJob& j : jobs)
+            AppendEpgWideRow(out, j.row, na);
+    }
+
+    int bad = 0;
+    for (const TFileJob& j : jobs)
+        if (j.row.status != TEpgResult::OkStatus()) {
+            io.err(QStringLiteral("%1: %2: %3").arg(kProgram, j.path, j.row.status));
+            ++bad;
+        }
+
+    if (cl.isSet("notes")) {
+        QByteArray notes = "file,kind,row,time,note\n";
+        for (const TFileJob& j : jobs)
+            for (const TEpgNote& n : j.notes) {
+                AppendEpgCsvField(notes, j.path);
+                notes += ',' + EpgNoteKindName(n.kind).toLatin1() + ',';
+                if (n.row > 0) notes += QByteArray::number(n.row);
+                notes += ',' + NoteTime(n).toLatin1() + ',';
+                AppendEpgCsvField(notes, n.text);
+                notes += '\n';
+            }
+        if (!WriteOutput(cl.value("notes"), notes, error)) return usage(error);
+    }
+    if (cl.isSet("o")) {
+        if (!WriteOutput(cl.value("o"), out, error)) return usage(error);
+    } else if (!io.out(out)) {
+        io.err(kProgram + QStringLiteral(": cannot write to standard output"));
+        return evxUsage;
+    }
+    if (bad > 0)
+        io.err(QStringLiteral("%1: %2 of %3 files not computed").arg(kProgram).arg(bad).arg(jobs.size()));
+    return bad > 0 ? evxBadFiles : evxOk;
+}

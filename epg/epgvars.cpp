@@ -1,0 +1,26 @@
+// epgvars: EPG variables of many analysis files into one table; see epgvars --help.
+
+#include "EpgVarsCommand.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TEpgVarsIo io;
+    io.out = [](const QByteArray& b) {
+        return std::fwrite(b.constData(), 1, size_t(b.size()), stdout) == size_t(b.size()) &&
+               std::fflush(stdout) == 0;
+    };
+    io.err = [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); };
+    io.progress = [](const QString& text) {
+        // Carriage return and erase to the end of the line: the next text overwrites this one.
+        std::fprintf(stderr, "\r%s\033[K", qPrintable(text));
+        std::fflush(stderr);
+    };
+    io.progressWanted = isatty(STDERR_FILENO);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    return RunEpgVars(args, io);
+}
