@@ -109,3 +109,67 @@ TEST(Settings, SettingsFileNameIsProgramPathWithIni) {
     ScopedProgramFolder folder;
     EXPECT_EQ(SettingsFileName(), folder.path() + "/test_common.ini");
 }
+
+// A hand-edited file: a write changes its one line (or adds one) and every other byte stays, and
+// what could be read before the write can be read after it.
+TEST(Settings, HandEditedFilesKeepEveryLineAWriteDidNotChange) {
+    const QByteArray bom("\xEF\xBB\xBF");
+    const struct {
+        QByteArray before;
+        const char* section;
+        const char* key;
+        QByteArray after; // with key=new written
+        const char* readKey; // another key, readable before and after
+        const char* readValue;
+    } cases[] = {
+        // "[" without "]" is no section: the key below it stays where it was.
+        {"[broken\r\nKey=7\r\n[Options]\r\nRate=100\r\nLow=3\r\n; note\r\n", "Options", "Rate",
+         "[broken\r\nKey=7\r\n[Options]\r\nRate=new\r\nLow=3\r\n; note\r\n", "Low", "3"},
+        // A byte order mark starting line 2, under a first line that is neither section nor key.
+        {"junk line\r\n" + bom + "key=v\r\n", "", "other",
+         "junk line\r\n" + bom + "key=v\r\nother=new\r\n", "key", "v"},
+        // A file that starts with a NUL byte.
+        {QByteArray(1, '\0') + "junk\r\n[S]\r\nk=1\r\nj=2\r\n", "S", "k",
+         QByteArray(1, '\0') + "junk\r\n[S]\r\nk=new\r\nj=2\r\n", "j", "2"},
+        // Line feeds only, no final line end, spacing kept: a new key goes after the last one.
+        {"[S]\nk = 1\n\n[T]\nx=2", "S", "j", "[S]\nk = 1\nj=new\n\n[T]\nx=2", "k", "1"},
+        // A new section goes last, after a blank line; the first of two same sections counts.
+        {"[S]\r\nk=1\r\n[s]\r\nk=2\r\n", "New", "n", "[S]\r\nk=1\r\n[s]\r\nk=2\r\n\r\n[New]\r\nn=new\r\n",
+         nullptr, nullptr},
+        {"[S]\r\nk=1\r\n[s]\r\nk=2\r\n", "s", "k", "[S]\r\nk=new\r\n[s]\r\nk=2\r\n", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        TempFolder tmp;
+        tmp.write("s.ini", c.before);
+        TStRegIni ini(tmp.file("s.ini"));
+        ini.SetCurrentSection(c.section);
+        if (c.readValue) {
+            EXPECT_EQ(ini.ReadString(c.readKey, "?"), c.readValue) << c.before.constData();
+        }
+        ini.WriteString(c.key, "new");
+        EXPECT_EQ(tmp.read("s.ini"), c.after) << c.before.constData();
+        EXPECT_EQ(ini.ReadString(c.key, "?"), "new") << c.before.constData();
+        if (c.readValue) {
+            EXPECT_EQ(ini.ReadString(c.readKey, "?"), c.readValue) << c.before.constData();
+        }
+    }
+}
+
+TEST(Settings, NamesThatAreNotUtf8AndValuesWithLineBreaks) {
+    TempFolder tmp;
+    tmp.write("s.ini", "[a\xff]\r\nk=1\r\n");
+    TStRegIni ini(tmp.file("s.ini"));
+    const QStringList sections = ini.ReadSections();
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_TRUE(ini.SectionExists(sections[0]));
+    ini.SetCurrentSection(sections[0]);
+    EXPECT_EQ(ini.ReadInteger("k", 0), 1);
+    ini.WriteInteger("k", 2);
+    EXPECT_EQ(tmp.read("s.ini"), "[a\xff]\r\nk=2\r\n");
+
+    // A line break typed into a value cannot start a line of its own.
+    ini.SetCurrentSection("B");
+    ini.WriteString("comment", "one\r\n[Options]\nRate=1");
+    EXPECT_EQ(ini.ReadSections(), QStringList({sections[0], "B"}));
+    EXPECT_EQ(ini.ReadString("comment", ""), "one  [Options] Rate=1");
+}
