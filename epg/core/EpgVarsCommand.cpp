@@ -4,7 +4,9 @@
 #include "EpgMarks.h"
 #include "EpgTable.h"
 #include "EpgVariables.h"
+#include "FileReplace.h"
 #include "Waves.h"
+#include "ZorErrors.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -89,16 +90,13 @@ bool CollectFiles(const QStringList& paths, QStringList& files, QString& error) 
 }
 
 bool WriteOutput(const QString& path, const QByteArray& bytes, QString& error) {
-    // Written aside and renamed over the old file, so a failed run never leaves half a table.
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
-        f.cancelWriting();
+    try {
+        ReplaceFile(path, bytes);
+        return true;
+    } catch (const EFileError& e) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, e.text());
         return false;
     }
-    return true;
 }
 
 QString NoteTime(const TEpgNote& n) { return n.row > 0 ? QString::number(n.t, 'f', 2) : QString(); }

@@ -1,0 +1,227 @@
+#include "EpgFixtures.h"
+
+#include "EpgVarsCommand.h"
+#include "MyStRegIni.h"
+#include "TestSupport.h"
+#include "Waves.h"
+
+#include <QDir>
+
+namespace {
+
+QByteArray Utf16Le(const QByteArray& ascii) {
+    QByteArray out("\xFF\xFE", 2);
+    for (char c : ascii) {
+        out.append(c);
+        out.append('\0');
+    }
+    return out;
+}
+
+struct TRunResult {
+    int code = -1;
+    QByteArray out;
+    QStringList err;
+    QList<QByteArray> lines() const { return out.split('\n'); }
+};
+
+TRunResult EpgVars(const QStringList& args) {
+    TRunResult r;
+    TEpgVarsIo io;
+    io.out = [&r](const QByteArray& b) {
+        r.out += b;
+        return true;
+    };
+    io.err = [&r](const QString& line) { r.err << line; };
+    r.code = RunEpgVars(args, io);
+    return r;
+}
+
+class EpgVarsCommand : public ::testing::Test {
+protected:
+    // Two insects of an experiment and a damaged file among them, in a folder with a subfolder.
+    EpgVarsCommand() {
+        QDir(data.path()).mkpath("sub");
+        // C 0, np 100, C 400, E1 500, E2 600, T 1000: saved with "." decimals.
+        data.write("a-ch1_.ANA", Utf16Le("2\t0.00\t1\r\n1\t100.00\t2\r\n2\t400.00\t3\r\n"
+                                         "4\t500.00\t4\r\n5\t600.00\t5\r\n99\t1000.0\t0\r\n"));
+        // The start of the end mark was typed over by hand.
+        data.write("b-ch2_.ANA", Utf16Le("2\t0.00\t1\r\n99\tzz\t0\r\n"));
+        // np 0, C 50, np 80, T 200: UTF-8, saved where the separator is ",".
+        data.write("sub/c-ch10_.ana", "\xEF\xBB\xBF" "1\t0,00\t0\r\n2\t50,00\t0\r\n"
+                                      "1\t80,00\t0\r\n99\t200,0\t0\r\n");
+        data.write("notes.txt", "not an analysis file");
+    }
+    QString a() const { return data.file("a-ch1_.ANA"); }
+    QString b() const { return data.file("b-ch2_.ANA"); }
+    QString c() const { return data.file("sub/c-ch10_.ana"); }
+
+    ScopedProgramFolder folder;
+    TempFolder data;
+};
+
+TEST_F(EpgVarsCommand, FolderWithADamagedFileGivesEveryRowAndSaysWhichFailed) {
+    ScopedLocale german(QLocale::German, QLocale::Germany);
+    const TRunResult r = EpgVars({data.path()});
+    EXPECT_EQ(r.code, evxBadFiles);
+    const QList<QByteArray> lines = r.lines();
+    ASSERT_EQ(lines.size(), 5); // header, three rows, nothing after the last line break
+    EXPECT_TRUE(lines[0].startsWith("file,status,channel,NumPrb,TtlPrb,MnPrb,MaxPrb,DurFrstPrb,"));
+    EXPECT_TRUE(lines[0].endsWith(",NPrbToFrstE1,NPrbToFrstE2,NPrbToFrstG,DurNpBfrFrstE1,"
+                                  "DurNpBfrFrstG"));
+    EXPECT_EQ(lines[0].count(','), 3 + 77 - 1);
+    // Name order; the damaged file keeps its row with the reason and NA values.
+    EXPECT_TRUE(lines[1].startsWith(a().toUtf8() + ",ok,1,2,700,350,600,100,600,1,1,300,300,NA,0,"
+                                                   "70,"));
+    EXPECT_TRUE(lines[1].contains(",28.5714285714286,")); // PrcntPrbC, "." whatever the locale
+    EXPECT_EQ(lines[2], b().toUtf8() + ",\"row 2: start \"\"zz\"\" is not a number of seconds\",2" +
+                            QByteArray(",NA").repeated(77));
+    EXPECT_TRUE(lines[3].startsWith(c().toUtf8() + ",ok,10,1,30,30,30,30,NA,1,2,170,85,"));
+    EXPECT_TRUE(lines[4].isEmpty());
+    EXPECT_EQ(r.err, QStringList({"epgvars: " + b() + ": row 2: start \"zz\" is not a number of "
+                                                      "seconds",
+                                  "epgvars: 1 of 3 files not computed"}));
+
+    // Without the damaged file everything is computed.
+    EXPECT_EQ(EpgVars({a(), c()}).code, evxOk);
+    // A file that is not there is a bad file too, not the end of the run.
+    const TRunResult missing = EpgVars({a(), data.file("gone.ANA")});
+    EXPECT_EQ(missing.code, evxBadFiles);
+    EXPECT_TRUE(missing.lines()[2].contains(",cannot read the file: ")) << missing.out.data();
+}
+
+TEST_F(EpgVarsCommand, LongSummaryNaTextOutputFileAndNotes) {
+    const TRunResult longForm = EpgVars({"--format", "long", a(), b()});
+    const QList<QByteArray> l = longForm.lines();
+    EXPECT_EQ(l[0], "insect,status,channel,variable,value,unit");
+    EXPECT_EQ(l[1], a().toUtf8() + ",ok,1,NumPrb,2,n");
+    EXPECT_EQ(l[12], a().toUtf8() + ",ok,1,TmFrstPrb,0,s");
+    EXPECT_EQ(l.size(), 1 + 2 * 77 + 1);
+    EXPECT_TRUE(l[78].endsWith(",2,NumPrb,NA,n")) << l[78].data();
+
+    // Over the two insects computed: NumPrb 2 and 1; NumE2 1 and 0 (shown by half of them); MnE2
+    // only from the insect that has E2.
+    const TRunResult summary = EpgVars({"--summary", data.path()});
+    EXPECT_EQ(summary.code, evxBadFiles);
+    const QList<QByteArray> s = summary.lines();
+    EXPECT_EQ(s[0], "variable,unit,n,mean,se,pct_showing");
+    EXPECT_EQ(s[1], "NumPrb,n,2,1.5,0.5,");
+    EXPECT_TRUE(s.contains("NumE2,n,2,0.5,0.5,50"));
+    EXPECT_TRUE(s.contains("MnE2,s,1,400,NA,"));
+    EXPECT_TRUE(s.contains("NumNp,n,2,1.5,0.5,100"));
+
+    const QString out = data.file("out/table.csv");
+    QDir(data.path()).mkpath("out");
+    const QString notes = data.file("out/notes.csv");
+    const TRunResult toFile = EpgVars({"-o", out, "--na", "", "--notes", notes, a(), b()});
+    EXPECT_TRUE(toFile.out.isEmpty());
+    const QByteArray table = ReadAll(out);
+    EXPECT_TRUE(table.contains("\",2" + QByteArray(",").repeated(77) + "\n"));
+    const QByteArray n = ReadAll(notes);
+    EXPECT_TRUE(n.startsWith("file,kind,row,time,note\n"));
+    EXPECT_TRUE(n.contains(a().toUtf8() + ",labels,,,labels: default set (no set tag in the file "
+                                           "name)\n"));
+    EXPECT_TRUE(n.contains(a().toUtf8() + ",truncated,5,600.00,E2 is cut off by the end of the "
+                                           "recording: kept with its clipped duration\n"));
+    EXPECT_TRUE(n.contains(a().toUtf8() + ",left-truncated,1,0.00,"));
+    EXPECT_TRUE(n.contains(b().toUtf8() + ",rejected,,,\"row 2: start \"\"zz\"\""));
+}
+
+TEST_F(EpgVarsCommand, OptionsProfilesAndLabelSetsReachTheCalculation) {
+    // A named set whose slot 3 is E1 and slot 4 E2, found by the tag in the file name.
+    TWaves waves;
+    waves.SaveWaveNames("Whitefly", {"np", "C", "E1", "E2", "G", "F", "pd"});
+    data.write("w-ch3_Whi.ANA", Utf16Le("2\t0.00\t0\r\n3\t100.00\t0\r\n4\t200.00\t0\r\n"
+                                        "99\t1000.0\t0\r\n"));
+    const TRunResult w = EpgVars({"--profile", "whitefly", data.file("w-ch3_Whi.ANA")});
+    ASSERT_EQ(w.code, evxOk) << w.err.join('\n').toStdString();
+    const QList<QByteArray> header = w.lines()[0].split(',');
+    const QList<QByteArray> row = w.lines()[1].split(',');
+    auto value = [&](const char* code) { return row[header.indexOf(code)]; };
+    EXPECT_EQ(value("NumE1"), "1");
+    EXPECT_EQ(value("TtlE2"), "800");
+    EXPECT_EQ(value("NumSusE2"), "1");
+    EXPECT_FALSE(header.contains("NumE1e"));
+    // With the default set the same codes are E1e and E1, which whitefly does not know.
+    const TRunResult forced = EpgVars({"--profile", "whitefly", "--labels", "Whitefly", a()});
+    EXPECT_EQ(forced.code, evxOk);
+
+    const TRunResult opts =
+        EpgVars({"--window-length", "450", "--threshold", "ShrtPrb=50", "--cut=drop", "--absent",
+             "censor", "--threshold", "SusE2=100", a()});
+    ASSERT_EQ(opts.code, evxOk);
+    const QList<QByteArray> h = opts.lines()[0].split(',');
+    const QList<QByteArray> v = opts.lines()[1].split(',');
+    auto at = [&](const char* code) { return v[h.indexOf(code)]; };
+    // The window ends at 450 inside the second C, which is dropped: the window ends at 400.
+    EXPECT_EQ(at("NumPrb"), "1");
+    EXPECT_EQ(at("NumShrtPrb"), "0");
+    EXPECT_EQ(at("TtlC"), "100");
+    EXPECT_EQ(at("TmFrstE"), "400"); // censored at the window's length
+}
+
+TEST_F(EpgVarsCommand, MistakesInTheCommandStopBeforeAnythingIsComputed) {
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{}, "epgvars: no analysis files or folders given"},
+        {{"--cut", "trim", "x"}, "epgvars: --cut must be keep or drop, not \"trim\""},
+        {{"--profile", "moth", "x"}, "epgvars: no profile \"moth\" (profiles: aphid, whitefly"},
+        {{"--labels", "Nope", "x"}, "epgvars: --labels Nope: no such label set in "},
+        {{"--threshold", "Foo=3", "x"},
+         "epgvars: --threshold Foo=3: write NAME=SECONDS with NAME one of SusE2, LngG, ShrtPrb"},
+        {{"--threshold", "SusE2=ten", "x"}, "epgvars: --threshold SusE2=ten"},
+        {{"--window-length", "8h", "x"}, "epgvars: --window-length must be a number of seconds"},
+        {{"--format", "xml", "x"}, "epgvars: --format must be wide or long"},
+        {{"--colour", "x"}, "epgvars: Unknown option 'colour'."},
+        {{"--na", "a,b", "x"}, "epgvars: --na cannot hold a comma"},
+        {{"-o"}, "epgvars: Missing value after '-o'."},
+    };
+    for (const auto& c : cases) {
+        const TRunResult r = EpgVars(c.args);
+        EXPECT_EQ(r.code, evxUsage) << c.message;
+        EXPECT_TRUE(r.out.isEmpty()) << c.message;
+        ASSERT_FALSE(r.err.isEmpty()) << c.message;
+        EXPECT_TRUE(r.err[0].startsWith(c.message)) << r.err[0].toStdString();
+        EXPECT_EQ(r.err.last(), "Try 'epgvars --help' for the options.");
+    }
+    QDir(data.path()).mkpath("empty");
+    const TRunResult empty = EpgVars({data.file("empty")});
+    EXPECT_EQ(empty.code, evxUsage);
+    EXPECT_TRUE(empty.err[0].startsWith("epgvars: no analysis files (*.ana) in "));
+    // An output that cannot be written keeps the old one and says so.
+    const QString out = data.file("old.csv");
+    WriteAll(out, "old");
+    QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const TRunResult ro = EpgVars({"-o", out, a()});
+    QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (ro.code != evxOk) { // root may write anyway
+        EXPECT_EQ(ro.code, evxUsage);
+        EXPECT_TRUE(ro.err[0].startsWith("epgvars: cannot write " + out + ": "));
+        EXPECT_EQ(ReadAll(out), "old");
+    }
+}
+
+TEST_F(EpgVarsCommand, HelpAndProfileListing) {
+    const TRunResult h = EpgVars({"--help"});
+    EXPECT_EQ(h.code, evxOk);
+    const QString text = QString::fromUtf8(h.out);
+    for (const TEpgVariable& v : StandardEpgVariables())
+        EXPECT_TRUE(text.contains("\n  " + v.code + ' ') || text.contains("\n  " + v.code + "* "))
+            << v.code.toStdString();
+    for (const TEpgChoice& c : EpgChoices())
+        EXPECT_TRUE(text.contains("--" + c.name + ' ' + c.values.join('|')))
+            << c.name.toStdString();
+    for (const char* o : {"-o FILE", "--format wide|long", "--summary", "--na TEXT",
+                          "--profile NAME", "--labels NAME", "--window-length SECONDS",
+                          "--threshold NAME=SECONDS", "Backus et al. 2007"})
+        EXPECT_TRUE(text.contains(o)) << o;
+
+    const TRunResult l = EpgVars({"--list-profiles"});
+    EXPECT_EQ(l.code, evxOk);
+    EXPECT_TRUE(l.out.contains("[psyllid]\nRoles=np:NP, C:PATH, D:D, E1:SAL, E2:ING, G:XYL\n"
+                               "SusE2=600\nLngG=600\nShrtPrb=180\nLngD=100\n"));
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+#include "EpgFixtures.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+// One insect with every aphid waveform, worked out by hand:
+//   probe 1 100-300 (C 50, pd 10 with II-2 3 s and II-3 4 s, C 40, E1e 10, C 90)
+//   probe 2 400-2300 (C 100, G 800, C 100, E1 100, E2 700, C 100)
+//   probe 3 2350-2700 (C 50, F 100, C 100, E1 100)
+//   probe 4 2800-3600 (C 100, E1 100, E2 600 cut off by T)
+//   np 0-100, 300-400, 2300-2350, 2700-2800
+TEpgMarks ReferenceInsect() {
+    return Marks({{"np", 0},     {"C", 100},   {"pd", 150},  {"II-2", 153}, {"II-3", 156},
+                  {"C", 160},    {"E1e", 200}, {"C", 210},   {"np", 300},   {"C", 400},
+                  {"G", 500},    {"C", 1300},  {"E1", 1400}, {"E2", 1500},  {"C", 2200},
+                  {"np", 2300},  {"C", 2350},  {"F", 2400},  {"C", 2500},   {"E1", 2600},
+                  {"np", 2700},  {"C", 2800},  {"E1", 2900}, {"E2", 3000},  {"T", 3600}});
+}
+
+TEST(EpgVariables, ReferenceInsectWithTheDefaults) {
+    const TComputed c = Compute(ReferenceInsect());
+    ASSERT_TRUE(c.result.Ok()) << c.result.status.toStdString();
+    ASSERT_EQ(c.values.size(), 77);
+    ExpectValues(c, {
+        {"NumPrb", 4}, {"TtlPrb", 3250}, {"MnPrb", 812.5}, {"MaxPrb", 1900}, {"DurFrstPrb", 200},
+        {"DurScndPrb", 1900}, {"NumShrtPrb", 0}, {"NumNp", 4}, {"TtlNp", 350}, {"MnNp", 87.5},
+        {"DurScndNp", 100}, {"TmFrstPrb", 100}, {"PctPrbW", 100 * 3250 / 3600.0},
+        {"NumPrbAftFrstE1", 2}, {"NumPrbAftFrstSusE2", 2},
+        // C periods: 180 (joined across pd and E1e), 100, 100, 100, 50, 100, 100.
+        {"NumC", 7}, {"TtlC", 730}, {"MnC", 730 / 7.0}, {"MaxC", 180},
+        {"MnCPrb", (180 + 100 + 75 + 100) / 4.0}, {"PrcntPrbC", 100 * 730 / 3250.0},
+        {"NumPd", 1}, {"TtlPd", 10}, {"MnPd", 10}, {"NumII2", 1}, {"NumII3", 1}, {"TtlII2", 3},
+        {"TtlII3", 4}, {"TmFrstPd", 150}, {"NumE1e", 1}, {"TtlE1e", 10},
+        {"DurPrbBfrFrstE", 1000},
+        {"NumE1", 3}, {"TtlE1", 300}, {"MnE1", 100}, {"MaxE1", 100}, {"NumE2", 2},
+        {"TtlE2", 1300}, {"MnE2", 650}, {"MaxE2", 700}, {"NumSusE2", 1}, {"TtlSusE2", 700},
+        {"PrcntE2SusE2", 100 * 700 / 1300.0}, {"NumSnglE1", 1}, {"TtlSnglE1", 100},
+        {"PctE1toE2", 200 / 3.0}, {"PctE1toSusE2", 100 / 3.0}, {"NumEPer", 3},
+        {"DurFrstE", 800}, {"DurE1BfrFrstSusE2", 100}, {"PrcntPrbE1", 100 * 300 / 3250.0},
+        {"PrcntPrbE2", 40}, {"E1Share", 18.75}, {"PotE2Idx", 100 * 1300 / 2100.0},
+        {"NumG", 1}, {"TtlG", 800}, {"MnG", 800}, {"MaxG", 800}, {"NumLngG", 1},
+        {"PrcntPrbG", 100 * 800 / 3250.0}, {"NumF", 1}, {"TtlF", 100}, {"MnF", 100},
+        {"PrcntPrbF", 100 * 100 / 3250.0},
+        {"TmFrstE", 1400}, {"TmFrstE2", 1500}, {"TmFrstSusE2", 1500}, {"TmFrstG", 500},
+        {"TmFrstPrbFrstE", 1300}, {"TmFrstPrbFrstE2", 1400}, {"TmFrstPrbFrstSusE2", 1400},
+        {"TmFrstPrbFrstG", 400}, {"NPrbToFrstE1", 2}, {"NPrbToFrstE2", 2}, {"NPrbToFrstG", 2},
+        {"DurNpBfrFrstE1", 200}, {"DurNpBfrFrstG", 200},
+    });
+    EXPECT_TRUE(c.HasNote(TEpgNoteKind::Truncated, "E2"));
+    EXPECT_FALSE(c.HasNote(TEpgNoteKind::LeftTruncated));
+    EXPECT_FALSE(c.HasNote(TEpgNoteKind::Sequence));
+}
+
+TEST(EpgVariables, EdgeCasesOfTheDefinitions) {
+    struct Case {
+        const char* name;
+        TEpgMarks marks;
+        std::vector<std::pair<const char*, double>> expected;
+        TEpgNoteKind note;
+        const char* noteText;
+    };
+    const Case cases[] = {
+        {"opens in a probe",
+         Marks({{"C", 0}, {"np", 100}, {"C", 400}, {"T", 1000}}),
+         {{"NumPrb", 2}, {"TmFrstPrb", 0}, {"DurFrstPrb", 100}},
+         TEpgNoteKind::LeftTruncated, "probe 1"},
+        {"no probing",
+         Marks({{"np", 0}, {"T", 600}}),
+         {{"NumPrb", 0}, {"TtlPrb", 0}, {"PctPrbW", 0}, {"PrcntPrbC", NA}, {"PrcntPrbE1", NA},
+          {"PrcntPrbE2", NA}, {"PrcntPrbG", NA}, {"PrcntPrbF", NA}, {"TmFrstPrb", NA},
+          {"TmFrstE", NA}, {"TmFrstE2", NA}, {"TmFrstSusE2", NA}, {"TmFrstG", NA},
+          {"MnPrb", NA}, {"NumNp", 1}, {"TtlNp", 600}},
+         TEpgNoteKind::Truncated, "np"},
+        {"probe ends inside a pd",
+         Marks({{"C", 0}, {"pd", 10}, {"II-2", 13}, {"II-3", 15}, {"np", 20}, {"T", 30}}),
+         {{"NumPd", 1}, {"TtlPd", 10}, {"TtlPrb", 20}, {"NumC", 1}, {"TtlC", 10},
+          {"NumII2", 1}, {"TtlII2", 2}, {"TtlII3", 5}},
+         TEpgNoteKind::Truncated, "np"},
+        {"E2 of exactly 600 s",
+         Marks({{"C", 0}, {"E1", 100}, {"E2", 200}, {"C", 800}, {"T", 900}}),
+         {{"NumSusE2", 0}, {"NumE2", 1}, {"TtlE2", 600}, {"TmFrstSusE2", NA}},
+         TEpgNoteKind::Truncated, "C"},
+        {"E1 cut by T",
+         Marks({{"C", 0}, {"E1", 100}, {"T", 300}}),
+         {{"NumE1", 1}, {"NumSnglE1", 0}, {"PctE1toE2", 0}, {"TmFrstE", 100}},
+         TEpgNoteKind::Truncated, "E1"},
+        {"E2 with no E1",
+         Marks({{"C", 0}, {"E2", 100}, {"C", 900}, {"T", 1000}}),
+         {{"TmFrstE", 100}, {"DurFrstE", 800}, {"PctE1toE2", NA}, {"NumSusE2", 1},
+          {"DurE1BfrFrstSusE2", NA}, {"NumE1", 0}, {"MnE1", NA}},
+         TEpgNoteKind::Sequence, "no E1 before it"},
+        {"repeated code and zero length",
+         Marks({{"C", 0}, {"C", 50}, {"pd", 80}, {"C", 80}, {"np", 100}, {"T", 200}}),
+         {{"NumC", 1}, {"TtlC", 100}, {"NumPd", 0}, {"TtlPrb", 100}},
+         TEpgNoteKind::Dropped, "pd has no length"},
+    };
+    for (const Case& c : cases) {
+        const TComputed r = Compute(c.marks);
+        ASSERT_TRUE(r.result.Ok()) << c.name << ": " << r.result.status.toStdString();
+        for (const auto& [code, v] : c.expected)
+            EXPECT_TRUE(SameValue(v, r[code])) << c.name << ' ' << code;
+        EXPECT_TRUE(r.HasNote(c.note, c.noteText)) << c.name;
+    }
+    // E2 of exactly 600 s with >= is sustained.
+    TEpgOptions ge;
+    ge.susE2 = TEpgSusE2::AtLeast;
+    EXPECT_EQ(Compute(cases[3].marks, ge)["NumSusE2"], 1);
+    // E1 cut by T, dropped: no E1 left, but its onset still counts.
+    TEpgOptions drop;
+    drop.cut = TEpgCut::Drop;
+    ExpectValues(Compute(cases[4].marks, drop),
+                 {{"NumE1", 0}, {"TtlE1", 0}, {"TmFrstE", 100}, {"NPrbToFrstE1", 1},
+                  {"TtlPrb", 100}, {"PctPrbW", 100}},
+                 "drop");
+}
+
+TEST(EpgVariables, RejectedInsectsSayWhy) {
+    struct Case {
+        TEpgMarks marks;
+        const char* reason;
+    } cases[] = {
+        {Marks({{"C", 0}, {"np", 50}, {"C", 40}, {"T", 100}}), "row 3: time 40.00 s is earlier"},
+        {Marks({{"C", 0}, {"np", 50}}), "the end mark T is missing"},
+        {Marks({}), "no marks"},
+        {Marks({{"C", 0}, {"T", 50}, {"np", 60}}), "row 2: the end mark T is not the last"},
+        {Marks({{"C", 0}, {"[11]", 50}, {"T", 60}}),
+         "row 2: label \"[11]\" is in no role of profile aphid"},
+        {Marks({{"C", 0}, {"II-2", 50}, {"T", 60}}), "row 2: sub-phase II-2 is not inside a pd"},
+    };
+    for (const Case& c : cases) {
+        const TComputed r = Compute(c.marks);
+        EXPECT_FALSE(r.result.Ok());
+        EXPECT_TRUE(r.result.status.startsWith(c.reason)) << r.result.status.toStdString();
+        EXPECT_TRUE(r.HasNote(TEpgNoteKind::Rejected, c.reason));
+        EXPECT_TRUE(std::all_of(r.result.values.begin(), r.result.values.end(), IsEpgNA));
+    }
+}
+
+// Each convention against the default, on a mark list where it makes a difference.
+TEST(EpgVariables, EachConventionChangesWhatItShould) {
+    const TEpgMarks ref = ReferenceInsect();
+    struct Case {
+        const char* option;
+        const char* value;
+        TEpgMarks marks;
+        std::vector<std::pair<const char*, double>> expected;
+    };
+    const Case cases[] = {
+        {"aggregate", "probe", ref,
+         // C per probe: (1, 180), (3, 300), (2, 150), (1, 100); E1 one per probe that has it.
+         {{"NumC", 1.75}, {"TtlC", 182.5}, {"MnC", 113.75}, {"MaxC", 120}, {"NumE1", 1},
+          {"TtlE1", 100}, {"NumE2", 1}, {"TtlE2", 650}, {"NumPrb", 4}, {"NumNp", 4},
+          {"PrcntPrbC", 100 * 730 / 3250.0}, {"NumPd", 1}, {"NumII3", 1}}},
+        {"window-start", "first-probe", ref,
+         {{"TmFrstPrb", 0}, {"TmFrstE", 1300}, {"NumNp", 3}, {"PctPrbW", 100 * 3250 / 3500.0},
+          {"TmFrstPrbFrstE", 1300}}},
+        {"cut", "drop", ref,
+         // The cut-off E2 goes; its E1 still led to E2, but never to a sustained one.
+         {{"NumE2", 1}, {"TtlE2", 700}, {"TtlPrb", 2650}, {"PctPrbW", 100 * 2650 / 3000.0},
+          {"PctE1toE2", 200 / 3.0}, {"NumSnglE1", 1}, {"PotE2Idx", 100 * 700 / 1500.0}}},
+        {"absent", "censor", Marks({{"np", 0}, {"C", 100}, {"np", 200}, {"T", 500}}),
+         {{"TmFrstE", 500}, {"TmFrstSusE2", 500}, {"TmFrstPd", 500}, {"TmFrstPrb", 100},
+          {"TmFrstPrbFrstE2", 400}, {"NPrbToFrstE2", NA}, {"DurNpBfrFrstG", NA}}},
+        {"c-count", "literal", ref, {{"NumC", 9}, {"TtlC", 730}, {"MaxC", 100}}},
+        {"pd", "pathway", Marks({{"C", 0}, {"pd", 10}, {"C", 20}, {"np", 30}, {"T", 40}}),
+         {{"NumC", 1}, {"TtlC", 30}, {"NumPd", 1}, {"TtlPd", 10}}},
+        {"nprb", "before", ref, {{"NPrbToFrstE1", 1}, {"NPrbToFrstE2", 1}, {"NPrbToFrstG", 1}}},
+        {"first-e", "period",
+         Marks({{"C", 0}, {"E1", 100}, {"E2", 200}, {"E1", 300}, {"E2", 400}, {"np", 500},
+                {"T", 600}}),
+         {{"DurFrstE", 400}, {"NumEPer", 1}}},
+        {"sequence", "non-conventional",
+         Marks({{"C", 0}, {"E1", 100}, {"G", 200}, {"E2", 300}, {"np", 400}, {"T", 500}}),
+         {{"NumEPer", 1}, {"NumE2", 1}, {"NumG", 1}}},
+    };
+    for (const Case& c : cases) {
+        TEpgOptions o;
+        QString error;
+        ASSERT_TRUE(SetEpgChoice(o, QString(c.option), QString(c.value), error));
+        const TComputed r = Compute(c.marks, o);
+        ASSERT_TRUE(r.result.Ok()) << c.option;
+        for (const auto& [code, v] : c.expected)
+            EXPECT_TRUE(SameValue(v, r[code])) << c.option << '=' << c.value << ' ' << code;
+    }
+
+    // The same lists with the defaults, where they differ.
+    const TEpgMarks pd = Marks({{"C", 0}, {"pd", 10}, {"C", 20}, {"np", 30}, {"T", 40}});
+    ExpectValues(Compute(pd), {{"NumC", 1}, {"TtlC", 20}}, "pd separate");
+    TEpgOptions literal;
+    literal.cCount = TEpgCCount::Literal;
+    ExpectValues(Compute(pd, literal), {{"NumC", 2}, {"TtlC", 20}}, "literal");
+    literal.pd = TEpgPd::Pathway;
+    ExpectValues(Compute(pd, literal), {{"NumC", 2}, {"TtlC", 30}}, "literal pathway");
+    ExpectValues(Compute(cases[7].marks), {{"DurFrstE", 200}}, "first-e e1e2");
+    const TComputed aphid = Compute(cases[8].marks);
+    ExpectValues(aphid, {{"NumEPer", 2}}, "aphid sequence");
+    EXPECT_TRUE(aphid.HasNote(TEpgNoteKind::Sequence, "E2 has no E1 before it"));
+    EXPECT_FALSE(Compute(cases[8].marks, [] {
+                     TEpgOptions o;
+                     o.sequence = TEpgSequence::NonConventional;
+                     return o;
+                 }())
+                     .HasNote(TEpgNoteKind::Sequence));
+}
+
+TEST(EpgVariables, WindowLengthClipsAndFlagsShortRecordings) {
+    TEpgOptions o;
+    o.windowLength = 2000;
+    const TComputed c = Compute(ReferenceInsect(), o);
+    // E2 1500-2200 is cut at 2000: 500 s, no longer sustained.
+    ExpectValues(c, {{"NumPrb", 2}, {"TtlPrb", 1800}, {"TtlE2", 500}, {"NumSusE2", 0},
+                     {"TmFrstSusE2", NA}, {"NumE1", 1}, {"PctPrbW", 90}});
+    EXPECT_TRUE(c.HasNote(TEpgNoteKind::Truncated, "end of the window"));
+
+    o.windowLength = 28800;
+    const TComputed shortRec = Compute(ReferenceInsect(), o);
+    EXPECT_TRUE(shortRec.result.Ok());
+    EXPECT_EQ(shortRec["TtlPrb"], 3250);
+    EXPECT_TRUE(shortRec.HasNote(TEpgNoteKind::ShortRecording, "28800"));
+    o.shortRecording = TEpgShort::Exclude;
+    const TComputed excluded = Compute(ReferenceInsect(), o);
+    EXPECT_FALSE(excluded.result.Ok());
+    EXPECT_TRUE(excluded.result.status.contains("before its length of 28800 s"));
+}
+
+TEST(EpgVariables, ExcludedTimeEndsProbesAndLeavesTheWindow) {
+    TEpgProfile p = BuiltInEpgProfile("aphid");
+    ASSERT_TRUE(p.AddLabel("X", "EXCLUDED"));
+    const TComputed c =
+        Compute(Marks({{"np", 0}, {"C", 100}, {"X", 200}, {"C", 300}, {"np", 400}, {"T", 500}}),
+                {}, p);
+    ExpectValues(c, {{"NumPrb", 2}, {"TtlPrb", 200}, {"PctPrbW", 50}, {"TtlNp", 200}});
+}
+
+TEST(EpgProfiles, BuiltInsAndExtraRoles) {
+    // Psyllid: D is an extra role with its own family; pd, E1e and F are not in its table.
+    const TEpgProfile psyllid = BuiltInEpgProfile("psyllid");
+    const TComputed c = Compute(
+        Marks({{"np", 0}, {"C", 100}, {"D", 200}, {"C", 300}, {"D", 350}, {"E1", 380},
+               {"E2", 400}, {"T", 1000}}),
+        {}, psyllid);
+    ASSERT_TRUE(c.result.Ok()) << c.result.status.toStdString();
+    ExpectValues(c, {{"NumD", 2}, {"TtlD", 130}, {"MnD", 65}, {"MaxD", 100}, {"NumLngD", 1},
+                     {"PrcntPrbD", 100 * 130 / 900.0}, {"TmFrstPrbFrstD", 100},
+                     {"DurNpBfrFrstD", 100}, {"NumE2", 1}});
+    for (const char* absent : {"NumPd", "NumE1e", "NumF", "TtlII2"})
+        EXPECT_FALSE(c.values.contains(absent)) << absent;
+    EXPECT_EQ(c.values.size(), 77 - 14 + 8);
+
+    // Whitefly has no E1e: marking it is an error that names it.
+    const TComputed w = Compute(Marks({{"C", 0}, {"E1e", 10}, {"T", 20}}), {},
+                                BuiltInEpgProfile("whitefly"));
+    EXPECT_EQ(w.result.status, "row 2: label \"E1e\" is in no role of profile whitefly");
+    EXPECT_FALSE(w.values.contains("NumE1e"));
+    EXPECT_TRUE(w.values.contains("NumPd"));
+
+    // Labels match without regard to case; the default profile's header is the 77 in order.
+    EXPECT_TRUE(Compute(Marks({{"c", 0}, {"NP", 10}, {"T", 20}})).result.Ok());
+    const TEpgCalculator aphid(BuiltInEpgProfile(DefaultEpgProfileName()), {});
+    ASSERT_EQ(aphid.Variables().size(), 77u);
+    EXPECT_EQ(aphid.Variables().front().code, "NumPrb");
+    EXPECT_EQ(aphid.Variables()[66].code, "TmFrstSusE2");
+    EXPECT_EQ(aphid.Variables().back().code, "DurNpBfrFrstG");
+}
+
+TEST(EpgProfiles, ConventionsByName) {
+    TEpgOptions o;
+    QString error;
+    EXPECT_TRUE(SetEpgChoice(o, u"window-start", u"First-Probe", error));
+    EXPECT_EQ(o.windowStart, TEpgWindowStart::FirstProbe);
+    EXPECT_FALSE(SetEpgChoice(o, u"cut", u"trim", error));
+    EXPECT_EQ(error, "cut must be keep or drop, not \"trim\"");
+    EXPECT_FALSE(SetEpgChoice(o, u"colour", u"red", error));
+    // Every convention's first value is the default of the definitions.
+    const TEpgOptions defaults;
+    for (const TEpgChoice& c : EpgChoices())
+        EXPECT_EQ(EpgChoiceValue(defaults, c), c.values.front()) << c.name.toStdString();
+
+    double s = -1;
+    EXPECT_TRUE(ParseEpgWindowLength(u"whole", s));
+    EXPECT_EQ(s, 0);
+    EXPECT_TRUE(ParseEpgWindowLength(u"28800", s));
+    EXPECT_EQ(s, 28800);
+    EXPECT_TRUE(ParseEpgSeconds(u" 1,5 ", s));
+    EXPECT_EQ(s, 1.5);
+    for (const char* bad : {"", "-5", "8h", "1.2.3"})
+        EXPECT_FALSE(ParseEpgSeconds(QString(bad), s)) << bad;
+}
+
+} // namespace
