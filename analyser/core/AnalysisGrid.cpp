@@ -22,10 +22,12 @@ int WaveCode(const TGridRow& row) {
     return ParseInt(row[gcWave], c) ? int(c) : 0;
 }
 
+// The mark has been taken off: a U+FEFF after it is text of the first cell, not a second mark.
 QString DecodeText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF")) return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    constexpr auto keep = QStringConverter::Flag::ConvertInitialBom;
+    if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE, keep)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF")) return QStringDecoder(QStringDecoder::Utf16BE, keep)(bytes.mid(2));
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QStringDecoder(QStringDecoder::Utf8, keep)(bytes.mid(3));
     return FromBytes8(bytes);
 }
 

@@ -262,6 +262,16 @@ QString FormatGeneral(double v, QChar dec) {
     return s;
 }
 
+namespace {
+// from_chars takes no "+": one is skipped, but only before the number itself, so that "+-3" is
+// no number (from_chars would read the "-3" after it).
+const char* AfterPlus(const QByteArray& b) {
+    if (!b.startsWith('+')) return b.constData();
+    if (b.size() > 1 && (b[1] == '-' || b[1] == '+')) return b.constData(); // refused below
+    return b.constData() + 1;
+}
+} // namespace
+
 bool ParseLocaleFloat(const QString& text, double& value) {
     QString t = text.trimmed();
     if (t.isEmpty()) return false;
@@ -274,7 +284,7 @@ bool ParseLocaleFloat(const QString& text, double& value) {
         if (!(c.isDigit() || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
     const QByteArray b = t.toLatin1();
     double v = 0;
-    auto r = std::from_chars(b.constData() + (b.startsWith('+') ? 1 : 0), b.constData() + b.size(), v);
+    auto r = std::from_chars(AfterPlus(b), b.constData() + b.size(), v);
     if (r.ec != std::errc() || r.ptr != b.constData() + b.size()) return false;
     value = v;
     return true;
@@ -283,7 +293,7 @@ bool ParseLocaleFloat(const QString& text, double& value) {
 bool ParseInt(const QString& text, int64_t& value) {
     const QByteArray b = text.trimmed().toLatin1();
     if (b.isEmpty()) return false;
-    const char* first = b.constData() + (b.startsWith('+') ? 1 : 0);
+    const char* first = AfterPlus(b);
     int64_t v = 0;
     auto r = std::from_chars(first, b.constData() + b.size(), v);
     if (r.ec != std::errc() || r.ptr != b.constData() + b.size()) return false;

@@ -45,9 +45,10 @@ void DataFrameToVolts(const QString& frame, int channels, TFloatList& list) {
     list.Clear();
     const QStringList items = frame.split(',');
     for (int k = 0; list.Count() < channels && 2 * k + 1 < items.size(); ++k) {
+        // An item that is not a byte value counts as 0, as one that is not a number does.
         int64_t hi = 0, lo = 0;
-        if (!ParseInt(items[2 * k], hi)) hi = 0;
-        if (!ParseInt(items[2 * k + 1], lo)) lo = 0;
+        if (!ParseInt(items[2 * k], hi) || hi < 0 || hi > 255) hi = 0;
+        if (!ParseInt(items[2 * k + 1], lo) || lo < 0 || lo > 255) lo = 0;
         list.Add(float(FrameVolts(int(hi * 256 + lo))));
     }
 }

@@ -191,7 +191,8 @@ int64_t TPrimaryReader::ReadPiece(std::vector<float>& values) {
     if (got % frameBytes) file_.seek(file_.pos() - got % frameBytes);
     values.resize(frames * channels_);
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        std::memcpy(values.data(), buf.constData(), size_t(frames * channels_) * 4);
+        // An empty vector's data() may be null, which memcpy must not be given even for 0 bytes.
+        if (frames > 0) std::memcpy(values.data(), buf.constData(), size_t(frames * channels_) * 4);
     } else {
         for (int64_t i = 0; i < frames * channels_; ++i)
             values[i] = qFromLittleEndian<float>(buf.constData() + 4 * i);

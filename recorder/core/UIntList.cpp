@@ -19,7 +19,8 @@ void TIntList::Clear() {
 void TIntList::DropFirst(int64_t n) {
     if (n <= 0) return;
     n = std::min(n, count_);
-    std::memmove(items_.get(), items_.get() + n, size_t(count_ - n) * sizeof(Item));
+    // A list that never held an item has no storage: memmove must not see its null pointer.
+    if (count_ > n) std::memmove(items_.get(), items_.get() + n, size_t(count_ - n) * sizeof(Item));
     count_ -= n;
 }
 

@@ -62,6 +62,13 @@ TEST(AnalysisGridRows, ReadsEveryEncodingByItsMark) {
     EXPECT_EQ(ParseAnalysisFile("3\t1,5\t-7\n4\t2\t\xB5"), expected);
     EXPECT_TRUE(ParseAnalysisFile({}).empty());
     EXPECT_TRUE(ParseAnalysisFile(kBom).empty());
+
+    // A U+FEFF that starts the first cell is text, not a second mark, in every marked encoding.
+    const TGridRows withMark = {{QString(QChar(0xFEFF)) + "1", "0.00", "0"}};
+    EXPECT_EQ(ParseAnalysisFile(AnalysisFileBytes(withMark)), withMark);
+    EXPECT_EQ(ParseAnalysisFile("\xEF\xBB\xBF\xEF\xBB\xBF" "1\t0.00\t0"), withMark);
+    EXPECT_EQ(ParseAnalysisFile(QByteArray("\xFE\xFF\xFE\xFF\0" "1\0\t\0" "0\0.\0" "0\0" "0\0\t\0" "0", 20)),
+              withMark);
 }
 
 TEST(AnalysisGridRows, QuotesShortAndLongLinesAndGarbage) {

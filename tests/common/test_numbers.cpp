@@ -57,6 +57,16 @@ TEST(Numbers, ParsingInTheUsersLocale) {
     EXPECT_EQ(i, -42);
     EXPECT_FALSE(ParseInt("4x", i));
     EXPECT_FALSE(ParseInt("", i));
+    // One sign only.
+    EXPECT_TRUE(ParseInt("+7", i));
+    EXPECT_EQ(i, 7);
+    EXPECT_TRUE(ParseLocaleFloat("+1.5", v));
+    EXPECT_DOUBLE_EQ(v, 1.5);
+    for (const char* bad : {"+-3", "++3", "-+3", "--3", "+", "-"}) {
+        EXPECT_FALSE(ParseInt(bad, i)) << bad;
+        EXPECT_FALSE(ParseLocaleFloat(bad, v)) << bad;
+    }
+    EXPECT_FALSE(ParseLocaleFloat("+-1.5", v));
 }
 
 TEST(Numbers, DurationsDatesAndText) {

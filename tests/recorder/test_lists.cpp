@@ -60,6 +60,9 @@ TEST(NumericLists, DropFirstKeepsNewest) {
     EXPECT_EQ(l.Get(2), 9);
     l.DropFirst(100);
     EXPECT_EQ(l.Count(), 0);
+    TIntList never;
+    never.DropFirst(1);
+    EXPECT_EQ(never.Count(), 0);
 }
 
 TEST(NumericLists, FloatListAsTextFollowsLocale) {

@@ -34,6 +34,11 @@ TEST(OrvanConversions, ValuesGainsPlantsResistances) {
     EXPECT_FLOAT_EQ(volts.Get(0), -0.00075f);
     EXPECT_FLOAT_EQ(volts.Get(1), -6.144f);
     EXPECT_FLOAT_EQ(volts.Get(2), float(orvan::FrameVolts(1)));
+    // Items that are no byte value count as 0, as items that are no number do.
+    orvan::DataFrameToVolts("256,7,-1,7,36028797018963968,7,1,2", 4, volts);
+    ASSERT_EQ(volts.Count(), 4);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(volts.Get(i), float(orvan::FrameVolts(7))) << i;
+    EXPECT_FLOAT_EQ(volts.Get(3), float(orvan::FrameVolts(258)));
 }
 
 TEST(OrvanLink, TalksToTheAmplifier) {
