@@ -59,8 +59,18 @@ int LargestPrimeFactor(int n) {
 #define ZOR_FFT_VECTORS 1
 typedef float V4 __attribute__((vector_size(16)));
 typedef float V8 __attribute__((vector_size(32)));
+// Lane shuffles of two vectors by constant indices, in each compiler's own spelling.
+#if defined(__clang__)
+#define ZOR_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
 typedef int V4i __attribute__((vector_size(16)));
 typedef int V8i __attribute__((vector_size(32)));
+template <class V> struct ShuffleMask {};
+template <> struct ShuffleMask<V4> { using type = V4i; };
+template <> struct ShuffleMask<V8> { using type = V8i; };
+#define ZOR_SHUFFLE(a, b, ...)                                                                    \
+    __builtin_shuffle(a, b, (typename ShuffleMask<std::decay_t<decltype(a)>>::type{__VA_ARGS__}))
+#endif
 #if defined(__x86_64__) || defined(__i386__)
 #define ZOR_FFT_AVX2 1
 #endif
@@ -124,23 +134,23 @@ inline void LoadInterleaved(V4& re, V4& im, const float* p) {
     V4 a, b;
     Load(a, p);
     Load(b, p + 4);
-    re = __builtin_shuffle(a, b, (V4i{0, 2, 4, 6}));
-    im = __builtin_shuffle(a, b, (V4i{1, 3, 5, 7}));
+    re = ZOR_SHUFFLE(a, b, 0, 2, 4, 6);
+    im = ZOR_SHUFFLE(a, b, 1, 3, 5, 7);
 }
 inline void StoreInterleaved(float* p, const V4& re, const V4& im) {
-    Store(p, V4(__builtin_shuffle(re, im, (V4i{0, 4, 1, 5}))));
-    Store(p + 4, V4(__builtin_shuffle(re, im, (V4i{2, 6, 3, 7}))));
+    Store(p, V4(ZOR_SHUFFLE(re, im, 0, 4, 1, 5)));
+    Store(p + 4, V4(ZOR_SHUFFLE(re, im, 2, 6, 3, 7)));
 }
 inline void LoadInterleaved(V8& re, V8& im, const float* p) {
     V8 a, b;
     Load(a, p);
     Load(b, p + 8);
-    re = __builtin_shuffle(a, b, (V8i{0, 2, 4, 6, 8, 10, 12, 14}));
-    im = __builtin_shuffle(a, b, (V8i{1, 3, 5, 7, 9, 11, 13, 15}));
+    re = ZOR_SHUFFLE(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    im = ZOR_SHUFFLE(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
 }
 inline void StoreInterleaved(float* p, const V8& re, const V8& im) {
-    Store(p, V8(__builtin_shuffle(re, im, (V8i{0, 8, 1, 9, 2, 10, 3, 11}))));
-    Store(p + 8, V8(__builtin_shuffle(re, im, (V8i{4, 12, 5, 13, 6, 14, 7, 15}))));
+    Store(p, V8(ZOR_SHUFFLE(re, im, 0, 8, 1, 9, 2, 10, 3, 11)));
+    Store(p + 8, V8(ZOR_SHUFFLE(re, im, 4, 12, 5, 13, 6, 14, 7, 15)));
 }
 #endif
 
@@ -148,33 +158,30 @@ inline void StoreInterleaved(float* p, const V8& re, const V8& im) {
 inline void Transpose(float*) {}
 #if ZOR_FFT_VECTORS
 inline void Transpose(V4* r) {
-    const V4 t0 = __builtin_shuffle(r[0], r[1], (V4i{0, 4, 1, 5}));
-    const V4 t1 = __builtin_shuffle(r[0], r[1], (V4i{2, 6, 3, 7}));
-    const V4 t2 = __builtin_shuffle(r[2], r[3], (V4i{0, 4, 1, 5}));
-    const V4 t3 = __builtin_shuffle(r[2], r[3], (V4i{2, 6, 3, 7}));
-    r[0] = __builtin_shuffle(t0, t2, (V4i{0, 1, 4, 5}));
-    r[1] = __builtin_shuffle(t0, t2, (V4i{2, 3, 6, 7}));
-    r[2] = __builtin_shuffle(t1, t3, (V4i{0, 1, 4, 5}));
-    r[3] = __builtin_shuffle(t1, t3, (V4i{2, 3, 6, 7}));
+    const V4 t0 = ZOR_SHUFFLE(r[0], r[1], 0, 4, 1, 5);
+    const V4 t1 = ZOR_SHUFFLE(r[0], r[1], 2, 6, 3, 7);
+    const V4 t2 = ZOR_SHUFFLE(r[2], r[3], 0, 4, 1, 5);
+    const V4 t3 = ZOR_SHUFFLE(r[2], r[3], 2, 6, 3, 7);
+    r[0] = ZOR_SHUFFLE(t0, t2, 0, 1, 4, 5);
+    r[1] = ZOR_SHUFFLE(t0, t2, 2, 3, 6, 7);
+    r[2] = ZOR_SHUFFLE(t1, t3, 0, 1, 4, 5);
+    r[3] = ZOR_SHUFFLE(t1, t3, 2, 3, 6, 7);
 }
 inline void Transpose(V8* r) {
-    const V8i lo2 = {0, 8, 1, 9, 4, 12, 5, 13}, hi2 = {2, 10, 3, 11, 6, 14, 7, 15};
-    const V8i lo4 = {0, 1, 8, 9, 4, 5, 12, 13}, hi4 = {2, 3, 10, 11, 6, 7, 14, 15};
-    const V8i lo8 = {0, 1, 2, 3, 8, 9, 10, 11}, hi8 = {4, 5, 6, 7, 12, 13, 14, 15};
     V8 t[8], u[8];
     for (int i = 0; i < 8; i += 2) {
-        t[i] = __builtin_shuffle(r[i], r[i + 1], lo2);
-        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], hi2);
+        t[i] = ZOR_SHUFFLE(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = ZOR_SHUFFLE(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
     for (int i = 0; i < 8; i += 4) {
-        u[i] = __builtin_shuffle(t[i], t[i + 2], lo4);
-        u[i + 1] = __builtin_shuffle(t[i], t[i + 2], hi4);
-        u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], lo4);
-        u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], hi4);
+        u[i] = ZOR_SHUFFLE(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 1] = ZOR_SHUFFLE(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[i + 2] = ZOR_SHUFFLE(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 3] = ZOR_SHUFFLE(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
     }
     for (int i = 0; i < 4; ++i) {
-        r[i] = __builtin_shuffle(u[i], u[i + 4], lo8);
-        r[i + 4] = __builtin_shuffle(u[i], u[i + 4], hi8);
+        r[i] = ZOR_SHUFFLE(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[i + 4] = ZOR_SHUFFLE(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 #endif
