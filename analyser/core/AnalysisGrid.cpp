@@ -159,27 +159,66 @@ QByteArray AnalysisFileBytes(const TGridRows& rows) {
 }
 
 void ForEachAnalysisFileRow(const QByteArray& bytes, const TGridRowVisitor& visit) {
-    const QString text = DecodeText(bytes);
-    const QStringView all(text);
+    QString decoded;
+    QStringView all;
+    // The analyser's own files are UTF-16 LE, the form the text already has in memory: they are
+    // read in place instead of being copied first.
+    const qsizetype payload = bytes.size() - 2;
+    if (bytes.startsWith("\xFF\xFE") && payload % 2 == 0 &&
+        quintptr(bytes.constData() + 2) % alignof(char16_t) == 0) {
+        all = QStringView(reinterpret_cast<const char16_t*>(bytes.constData() + 2), payload / 2);
+    } else {
+        decoded = DecodeText(bytes);
+        all = decoded;
+    }
     std::array<QStringView, 3> fields;
     std::array<QString, 3> scratch;
     int line = 0;
-    qsizetype start = 0;
+    const char16_t* p = all.utf16();
     const qsizetype n = all.size();
-    // Lines end with CR LF, a lone CR or a lone LF; only text after the last break is a line
-    // without one.
+    // One pass finds the line's end and its first two tabs; a line with a field in quotes goes
+    // through the full splitting. Lines end with CR LF, a lone CR or a lone LF; only text after
+    // the last break is a line without one.
+    qsizetype start = 0, tab1 = -1, tab2 = -1, tabs = 0;
+    bool quoted = n > 0 && p[0] == '"';
+    auto endLine = [&](qsizetype end) {
+        const QStringView text = all.sliced(start, end - start);
+        int count;
+        if (quoted) {
+            count = SplitFields(text, fields, scratch);
+        } else {
+            const qsizetype e0 = tabs > 0 ? tab1 : end, e1 = tabs > 1 ? tab2 : end;
+            fields[0] = all.sliced(start, e0 - start);
+            fields[1] = tabs > 0 ? all.sliced(tab1 + 1, e1 - tab1 - 1) : QStringView();
+            if (tabs > 1) {
+                qsizetype e2 = tab2 + 1;
+                while (e2 < end && p[e2] != '\t')
+                    ++e2;
+                fields[2] = all.sliced(tab2 + 1, e2 - tab2 - 1);
+            } else {
+                fields[2] = QStringView();
+            }
+            count = int(std::min<qsizetype>(tabs + 1, 3));
+        }
+        visit(++line, fields, count);
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = all[i];
+        const char16_t c = p[i];
+        if (c > '\r') continue;
+        if (c == '\t') {
+            if (++tabs == 1) tab1 = i;
+            else if (tabs == 2) tab2 = i;
+            if (i + 1 < n && p[i + 1] == '"') quoted = true;
+            continue;
+        }
         if (c != '\r' && c != '\n') continue;
-        const int count = SplitFields(all.sliced(start, i - start), fields, scratch);
-        visit(++line, fields, count);
-        if (c == '\r' && i + 1 < n && all[i + 1] == '\n') ++i;
+        endLine(i);
+        if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
         start = i + 1;
+        tabs = 0;
+        quoted = start < n && p[start] == '"';
     }
-    if (start < n) {
-        const int count = SplitFields(all.sliced(start), fields, scratch);
-        visit(++line, fields, count);
-    }
+    if (start < n) endLine(n);
 }
 
 TGridRows ParseAnalysisFile(const QByteArray& bytes) {
@@ -225,6 +264,35 @@ bool CellChars(QStringView cell, char* buf, qsizetype size, qsizetype& length) {
 } // namespace
 
 bool GridCellNumber(QStringView cell, double& value) {
+    // What the analyser writes ("-12.35", "1800,0") is read digit by digit: the whole digits over a
+    // power of ten is the correctly rounded value, as the general reading below gives it.
+    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    {
+        const char16_t* p = cell.utf16();
+        const qsizetype n = cell.size();
+        qsizetype i = n > 0 && p[0] == '-' ? 1 : 0;
+        int64_t digits = 0;
+        int count = 0, decimals = -1;
+        bool simple = i < n;
+        for (; simple && i < n; ++i) {
+            const char16_t c = p[i];
+            if (c >= '0' && c <= '9') {
+                digits = digits * 10 + (c - '0');
+                ++count;
+                if (decimals >= 0) ++decimals;
+            } else if ((c == '.' || c == ',') && decimals < 0) {
+                decimals = 0;
+            } else {
+                simple = false;
+            }
+        }
+        if (simple && count > 0 && count <= 15) {
+            const double v = double(digits) / kPowers[decimals > 0 ? decimals : 0];
+            value = p[0] == '-' ? -v : v;
+            return true;
+        }
+    }
     char buf[64] = {};
     qsizetype n = 0;
     if (!CellChars(cell, buf, sizeof buf, n)) return false;
@@ -239,6 +307,7 @@ bool GridCellNumber(QStringView cell, double& value) {
             return false;
         }
     }
+    if (buf[0] == '+' && buf[1] == '-') return false; // one sign only
     const char* first = buf + (buf[0] == '+' ? 1 : 0);
     double v = 0;
     const auto r = std::from_chars(first, buf + n, v);
@@ -248,9 +317,17 @@ bool GridCellNumber(QStringView cell, double& value) {
 }
 
 bool GridCellCode(QStringView cell, int64_t& code) {
+    if (cell.size() == 1 || cell.size() == 2) { // every code the analyser writes
+        const char16_t a = cell[0].unicode(), b = cell.size() == 2 ? cell[1].unicode() : u'0';
+        if (a >= '0' && a <= '9' && b >= '0' && b <= '9') {
+            code = cell.size() == 2 ? (a - '0') * 10 + (b - '0') : a - '0';
+            return true;
+        }
+    }
     char buf[32] = {};
     qsizetype n = 0;
     if (!CellChars(cell, buf, sizeof buf, n)) return false;
+    if (buf[0] == '+' && buf[1] == '-') return false;
     const char* first = buf + (buf[0] == '+' ? 1 : 0);
     int64_t v = 0;
     const auto r = std::from_chars(first, buf + n, v);

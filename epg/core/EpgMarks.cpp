@@ -5,70 +5,75 @@
 
 namespace {
 
+QString RowError(int row, const QString& text) { return QStringLiteral("row %1: ").arg(row) + text; }
+
+// The label index of each slot (and of the end mark, last), each name once.
+std::vector<int> SlotLabels(const QStringList& labelNames, TEpgMarks& marks) {
+    std::vector<int> slotLabels;
+    slotLabels.reserve(size_t(labelNames.size()) + 1);
+    for (const QString& name : labelNames)
+        slotLabels.push_back(name.trimmed().isEmpty() ? -1 : marks.LabelIndex(name));
+    slotLabels.push_back(marks.LabelIndex(EndMarkLabel()));
+    return slotLabels;
+}
+
 // One row as a mark; false and why for anything the calculations cannot take.
-bool RowToMark(QStringView wave, QStringView start, int row, const QStringList& labelNames, TEpgMark& mark, QString& error) {
+bool AddRow(QStringView wave, QStringView start, int row, const std::vector<int>& slotLabels,
+            TEpgMarks& marks, QString& error) {
+    const qsizetype slotCount = qsizetype(slotLabels.size()) - 1;
     int64_t code = 0;
-    if (!GridCellCode(wave, code) || !((code >= 1 && code <= labelNames.size()) ||
-                                       code == kEndMarkCode)) {
-        error = QStringLiteral("row %1: wave code \"%2\" is not a label slot (1 to %3) or the end "
-                               "mark (%4)")
-                    .arg(row)
-                    .arg(wave.toString())
-                    .arg(labelNames.size())
-                    .arg(kEndMarkCode);
+    if (!GridCellCode(wave, code) || !((code >= 1 && code <= slotCount) || code == kEndMarkCode)) {
+        error = RowError(row, QStringLiteral("wave code \"%1\" is not a label slot (1 to %2) or the "
+                                             "end mark (%3)")
+                                  .arg(wave.toString())
+                                  .arg(slotCount)
+                                  .arg(kEndMarkCode));
         return false;
     }
     double t = 0;
     if (!GridCellNumber(start, t)) {
-        error = QStringLiteral("row %1: start \"%2\" is not a number of seconds")
-                    .arg(row)
-                    .arg(start.toString());
+        error = RowError(row, QStringLiteral("start \"%1\" is not a number of seconds")
+                                  .arg(start.toString()));
         return false;
     }
-    if (code == kEndMarkCode) {
-        mark.label = EndMarkLabel();
-    } else {
-        mark.label = labelNames[qsizetype(code - 1)];
-        if (mark.label.trimmed().isEmpty()) {
-            error = QStringLiteral("row %1: label slot %2 has no name in the label set")
-                        .arg(row)
-                        .arg(code);
-            return false;
-        }
+    const int label = code == kEndMarkCode ? slotLabels.back() : slotLabels[size_t(code - 1)];
+    if (label < 0) {
+        error = RowError(row, QStringLiteral("label slot %1 has no name in the label set").arg(code));
+        return false;
     }
-    mark.t = t;
-    mark.row = row;
+    marks.marks.push_back({label, t, row});
     return true;
 }
 
 } // namespace
 
+int TEpgMarks::LabelIndex(const QString& name) {
+    const qsizetype i = labels.indexOf(name);
+    if (i >= 0) return int(i);
+    labels << name;
+    return int(labels.size()) - 1;
+}
+
 bool EpgMarksFromFile(const QByteArray& bytes, const QStringList& labelNames, TEpgMarks& marks,
                       QString& error) {
-    marks.clear();
+    marks = TEpgMarks();
+    const std::vector<int> slotLabels = SlotLabels(labelNames, marks);
+    marks.marks.reserve(size_t(bytes.size() / 24));
     bool ok = true;
     ForEachAnalysisFileRow(bytes, [&](int line, const std::array<QStringView, 3>& f, int) {
-        if (!ok) return;
-        TEpgMark m;
-        if (!RowToMark(f[gcWave], f[gcStart], line, labelNames, m, error)) {
-            ok = false;
-            return;
-        }
-        marks.push_back(std::move(m));
+        if (ok) ok = AddRow(f[gcWave], f[gcStart], line, slotLabels, marks, error);
     });
     return ok;
 }
 
 bool EpgMarksFromGrid(const TGridRows& rowsLatestFirst, const QStringList& labelNames,
                       TEpgMarks& marks, QString& error) {
-    marks.clear();
-    marks.reserve(rowsLatestFirst.size());
+    marks = TEpgMarks();
+    const std::vector<int> slotLabels = SlotLabels(labelNames, marks);
+    marks.marks.reserve(rowsLatestFirst.size());
     for (size_t i = rowsLatestFirst.size(); i-- > 0;) {
         const TGridRow& r = rowsLatestFirst[i];
-        TEpgMark m;
-        if (!RowToMark(r[gcWave], r[gcStart], int(i) + 1, labelNames, m, error))
-            return false;
-        marks.push_back(std::move(m));
+        if (!AddRow(r[gcWave], r[gcStart], int(i) + 1, slotLabels, marks, error)) return false;
     }
     return true;
 }

@@ -17,12 +17,28 @@ inline const QString& EndMarkLabel() {
 }
 
 struct TEpgMark {
-    QString label;
+    int label = 0; // index into the list's labels
     double t = 0;
     // Where the user finds the mark: the line of the file, or the grid row on screen.
     int row = 0;
 };
-using TEpgMarks = std::vector<TEpgMark>;
+
+// Marks in the order given, with the names they use listed once: a file of thousands of marks
+// has a dozen names, and the rules compare and look up names, not marks.
+struct TEpgMarks {
+    QStringList labels;
+    std::vector<TEpgMark> marks;
+
+    // The index of a name, added when it is new.
+    int LabelIndex(const QString& name);
+    void Add(const QString& label, double t, int row) {
+        marks.push_back({LabelIndex(label), t, row});
+    }
+    const QString& Label(const TEpgMark& m) const { return labels[m.label]; }
+    bool IsEnd(const TEpgMark& m) const { return labels[m.label] == EndMarkLabel(); }
+    size_t size() const { return marks.size(); }
+    bool empty() const { return marks.empty(); }
+};
 
 // The marks of a file image in file order, each with its line number as row (the row a
 // spreadsheet shows it in); slots 1 to 12 are named by labelNames. False, with the first fault

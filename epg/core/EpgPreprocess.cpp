@@ -8,23 +8,6 @@ QString Seconds(double t) { return QString::number(t, 'f', 2); }
 
 bool IsPathwayRole(int role) { return role == erPath || role == erPd || role == erE1e; }
 
-// A profile has few labels and a file many marks: each distinct label is looked up once.
-class TRoleCache {
-public:
-    explicit TRoleCache(const TEpgProfile& p) : profile_(p) {}
-    int RoleOf(const QString& label) {
-        for (const auto& [l, r] : seen_)
-            if (l == label) return r;
-        const int r = profile_.RoleOf(label);
-        seen_.emplace_back(label, r);
-        return r;
-    }
-
-private:
-    const TEpgProfile& profile_;
-    std::vector<std::pair<QString, int>> seen_;
-};
-
 } // namespace
 
 QString EpgNoteKindName(TEpgNoteKind kind) {
@@ -43,28 +26,29 @@ QString EpgNoteKindName(TEpgNoteKind kind) {
 
 QString EpgRejectReason(const TEpgMarks& marks, const TEpgProfile& profile,
                         std::vector<int>& roles) {
-    roles.assign(marks.size(), -1);
+    roles.assign(size_t(marks.labels.size()), -1);
+    for (qsizetype i = 0; i < marks.labels.size(); ++i)
+        if (marks.labels[i] != EndMarkLabel()) roles[size_t(i)] = profile.RoleOf(marks.labels[i]);
     if (marks.empty()) return QStringLiteral("no marks (the end mark T is missing)");
-    TRoleCache cache(profile);
-    for (size_t i = 0; i < marks.size(); ++i) {
-        const TEpgMark& m = marks[i];
-        if (i > 0 && m.t < marks[i - 1].t)
+    const int end = int(marks.labels.indexOf(EndMarkLabel()));
+    const TEpgMark* previous = nullptr;
+    for (const TEpgMark& m : marks.marks) {
+        if (previous && m.t < previous->t)
             return QStringLiteral("row %1: time %2 s is earlier than the mark before it (%3 s)")
                 .arg(m.row)
-                .arg(Seconds(m.t), Seconds(marks[i - 1].t));
-        if (m.label == EndMarkLabel()) {
-            if (i + 1 < marks.size())
+                .arg(Seconds(m.t), Seconds(previous->t));
+        previous = &m;
+        if (m.label == end) {
+            if (&m != &marks.marks.back())
                 return QStringLiteral("row %1: the end mark T is not the last mark").arg(m.row);
             continue;
         }
-        roles[i] = cache.RoleOf(m.label);
-        if (roles[i] < 0)
+        if (roles[size_t(m.label)] < 0)
             return QStringLiteral("row %1: label \"%2\" is in no role of profile %3")
                 .arg(m.row)
-                .arg(m.label, profile.name);
+                .arg(marks.Label(m), profile.name);
     }
-    if (marks.back().label != EndMarkLabel())
-        return QStringLiteral("the end mark T is missing");
+    if (marks.marks.back().label != end) return QStringLiteral("the end mark T is missing");
     return QString();
 }
 
@@ -72,58 +56,61 @@ QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TE
                        TEpgNotes& notes) {
     events.clear();
     events.reserve(marks.size());
-    for (size_t i = 0; i + 1 < marks.size(); ++i) {
-        const TEpgMark& m = marks[i];
-        const double end = marks[i + 1].t;
-        const int role = roles[i];
+    const std::vector<TEpgMark>& list = marks.marks;
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+        const TEpgMark& m = list[i];
+        const double end = list[i + 1].t;
+        const int role = roles[size_t(m.label)];
         if (IsSubPhaseRole(role)) {
             // Sub-phases belong to the pd they follow, however many of them there are.
             if (events.empty() || events.back().role != erPd)
                 return QStringLiteral("row %1: sub-phase %2 is not inside a pd")
                     .arg(m.row)
-                    .arg(m.label);
+                    .arg(marks.Label(m));
             if (end == m.t) {
                 notes.push_back({TEpgNoteKind::Dropped, m.row, m.t,
-                                 QStringLiteral("%1 has no length: left out").arg(m.label)});
+                                 QStringLiteral("%1 has no length: left out").arg(marks.Label(m))});
             } else {
                 events.back().subs.push_back({role, m.t, end});
             }
             events.back().end = end;
             continue;
         }
-        TEpgEvent e;
+        TEpgEvent& e = events.emplace_back();
         e.role = role;
         e.label = m.label;
         e.start = m.t;
         e.end = end;
         e.row = m.row;
-        events.push_back(std::move(e));
     }
 
-    // Zero-length events first, so that C, pd (zero), C becomes one C.
-    TEpgEvents kept;
-    kept.reserve(events.size());
-    for (TEpgEvent& e : events) {
+    // Zero-length events first, so that C, pd (zero), C becomes one C. Kept events move down in
+    // place.
+    size_t kept = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        TEpgEvent& e = events[i];
+        const QString& name = marks.labels[e.label];
         if (e.end == e.start) {
             notes.push_back({TEpgNoteKind::Dropped, e.row, e.start,
                              QStringLiteral("%1 has no length (the next mark is at the same "
                                             "time): left out")
-                                 .arg(e.label)});
+                                 .arg(name)});
             continue;
         }
-        if (!kept.empty() && kept.back().label == e.label) {
+        if (kept > 0 && events[kept - 1].label == e.label) {
+            TEpgEvent& k = events[kept - 1];
             notes.push_back({TEpgNoteKind::Merged, e.row, e.start,
                              QStringLiteral("%1 repeats the %1 of row %2: counted as one")
-                                 .arg(e.label)
-                                 .arg(kept.back().row)});
-            TEpgEvent& k = kept.back();
+                                 .arg(name)
+                                 .arg(k.row)});
             k.end = e.end;
             k.subs.insert(k.subs.end(), e.subs.begin(), e.subs.end());
             continue;
         }
-        kept.push_back(std::move(e));
+        if (kept != i) events[kept] = std::move(e);
+        ++kept;
     }
-    events.swap(kept);
+    events.resize(kept);
 
     // II-1 is often not marked: it is what comes before the first sub-phase that is.
     for (TEpgEvent& e : events) {
@@ -184,6 +171,7 @@ std::vector<std::pair<int, int>> EpgPhloemPeriods(const TEpgEvents& events, size
 TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                              const TEpgOptions& options) {
     TEpgPrepared p;
+    p.labels = marks.labels;
     std::vector<int> roles;
     p.rejected = EpgRejectReason(marks, profile, roles);
     if (p.rejected.isEmpty()) p.rejected = BuildEpgEvents(marks, roles, p.events, p.notes);
@@ -193,8 +181,8 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
         return p;
     }
 
-    p.recordingStart = marks.front().t;
-    p.recordingEnd = marks.back().t;
+    p.recordingStart = marks.marks.front().t;
+    p.recordingEnd = marks.marks.back().t;
     p.w0 = p.recordingStart;
     if (options.windowStart == TEpgWindowStart::FirstProbe) {
         const auto first = std::find_if(p.events.begin(), p.events.end(),
@@ -223,30 +211,33 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
 
     // Clip to the window. The event running at its end is cut off by it, and the last event of
     // the recording always is: nobody knows how long it went on after the end mark.
-    TEpgEvents clipped;
-    clipped.reserve(p.events.size());
-    for (TEpgEvent& e : p.events) {
+    size_t kept = 0;
+    for (size_t i = 0; i < p.events.size(); ++i) {
+        TEpgEvent& e = p.events[i];
         if (e.end <= p.w0 || e.start >= p.w1) continue;
         const bool cut = e.end > p.w1 || (e.end == p.w1 && p.w1 == p.recordingEnd);
         e.start = std::max(e.start, p.w0);
         e.end = std::min(e.end, p.w1);
         e.truncated = cut;
-        auto outside = [&](TEpgSubPhase& s) {
-            s.start = std::max(s.start, p.w0);
-            s.end = std::min(s.end, p.w1);
-            return s.end <= s.start;
-        };
-        e.subs.erase(std::remove_if(e.subs.begin(), e.subs.end(), outside), e.subs.end());
+        if (!e.subs.empty()) {
+            auto outside = [&](TEpgSubPhase& s) {
+                s.start = std::max(s.start, p.w0);
+                s.end = std::min(s.end, p.w1);
+                return s.end <= s.start;
+            };
+            e.subs.erase(std::remove_if(e.subs.begin(), e.subs.end(), outside), e.subs.end());
+        }
         if (e.role == erExcluded) p.excluded += e.Duration();
-        clipped.push_back(std::move(e));
+        if (kept != i) p.events[kept] = std::move(e);
+        ++kept;
     }
-    p.events.swap(clipped);
+    p.events.resize(kept);
     if (!p.events.empty() && p.events.back().truncated) {
         const TEpgEvent& last = p.events.back();
         p.notes.push_back(
             {TEpgNoteKind::Truncated, last.row, last.start,
              QStringLiteral("%1 is cut off by the end of the %2: %3")
-                 .arg(last.label,
+                 .arg(p.labels[last.label],
                       p.w1 == p.recordingEnd ? QStringLiteral("recording")
                                              : QStringLiteral("window"),
                       options.cut == TEpgCut::Drop ? QStringLiteral("dropped")
@@ -267,7 +258,7 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                 p.notes.push_back({TEpgNoteKind::Sequence, e.row, e.start,
                                    QStringLiteral("probe %1 opens with %2, not with pathway")
                                        .arg(k + 1)
-                                       .arg(e.label)});
+                                       .arg(p.labels[e.label])});
         }
         for (const auto& [first, last] :
              EpgPhloemPeriods(p.events, p.events.size(), options.sequence)) {
@@ -279,7 +270,7 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                     p.notes.push_back({TEpgNoteKind::Sequence, e.row, e.start,
                                        QStringLiteral("%1 has no E1 before it in its phloem "
                                                       "period")
-                                           .arg(e.label)});
+                                           .arg(p.labels[e.label])});
                     break;
                 }
             }

@@ -16,7 +16,7 @@ struct TEpgSubPhase {
 
 struct TEpgEvent {
     int role = erNP;
-    QString label;
+    int label = 0; // index into the marks' labels
     double start = 0, end = 0;
     int row = 0;            // of the mark that starts it
     bool truncated = false; // cut off by the end of the window or of the recording
@@ -57,6 +57,7 @@ using TEpgNotes = std::vector<TEpgNote>;
 
 struct TEpgPrepared {
     QString rejected; // why the insect cannot be computed; empty when it can
+    QStringList labels; // the names the events' labels index
     TEpgEvents events; // merged and clipped to the window, in time order
     std::vector<TEpgProbe> probes;
     double recordingStart = 0, recordingEnd = 0;
@@ -66,7 +67,7 @@ struct TEpgPrepared {
 };
 
 // Step 1: why the marks cannot be computed (times that decrease, T missing or not last, a label
-// in no role), or empty. roles receives each mark's role (T gets -1).
+// in no role), or empty. roles receives the role of each of the marks' labels (T gets -1).
 QString EpgRejectReason(const TEpgMarks& marks, const TEpgProfile& profile,
                         std::vector<int>& roles);
 // Steps 2 and 3 on marks that passed step 1: the events of the whole recording, unclipped.

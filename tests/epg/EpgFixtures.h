@@ -13,7 +13,7 @@ inline TEpgMarks Marks(std::initializer_list<std::pair<const char*, double>> lis
     TEpgMarks m;
     int row = 0;
     for (const auto& [label, t] : list)
-        m.push_back({QString::fromUtf8(label), t, ++row});
+        m.Add(QString::fromUtf8(label), t, ++row);
     return m;
 }
 

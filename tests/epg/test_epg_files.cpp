@@ -30,8 +30,8 @@ QByteArray Utf16Be(const QByteArray& ascii) {
 
 QStringList Labels(const TEpgMarks& marks) {
     QStringList l;
-    for (const TEpgMark& m : marks)
-        l << m.label + '@' + QString::number(m.t);
+    for (const TEpgMark& m : marks.marks)
+        l << marks.Label(m) + '@' + QString::number(m.t);
     return l;
 }
 
@@ -70,7 +70,7 @@ TEST(EpgFiles, ReadsEveryEncodingAndSeparatorTheAnalyserReads) {
             ASSERT_TRUE(EpgMarksFromFile(f.bytes, TWaves::DefaultWaveNames(), marks, error))
                 << f.name << ": " << error.toStdString();
             EXPECT_EQ(Labels(marks), expected) << f.name;
-            EXPECT_EQ(marks[3].row, 4) << f.name;
+            EXPECT_EQ(marks.marks[3].row, 4) << f.name;
         }
     }
 }
@@ -108,7 +108,7 @@ TEST(EpgFiles, GridRowsBecomeMarksInTimeOrderWithTheRowsShown) {
     QString error;
     ASSERT_TRUE(EpgMarksFromGrid(shown, TWaves::DefaultWaveNames(), marks, error));
     EXPECT_EQ(Labels(marks), QStringList({"C@0", "np@20", "T@1800"}));
-    EXPECT_EQ(marks.front().row, 3);
+    EXPECT_EQ(marks.marks.front().row, 3);
     EXPECT_FALSE(EpgMarksFromGrid({{"1", "20.00", "0"}, {"0", "0.00", "0"}},
                                   TWaves::DefaultWaveNames(), marks, error));
     EXPECT_TRUE(error.startsWith("row 2: wave code \"0\"")) << error.toStdString();

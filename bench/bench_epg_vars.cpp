@@ -1,0 +1,81 @@
+// A whole experiment through epgvars: 10,000 analysis files of 500 marks each, saved as the
+// analyser saves them (UTF-16 with a byte order mark), into one CSV file, against the yardstick of
+// finding the same files and reading them into memory. Reading the files is what cannot be helped;
+// parsing and computing should stay small beside it: the ratio should stay at or below 2.
+
+#include "AnalysisGrid.h"
+#include "EpgVarsCommand.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kFiles = 10000;
+constexpr int kMarks = 500;
+
+// An aphid's day as the default label set codes it: np, C with a pd, E1, E2, C, G, C, F ... and
+// the end mark, never the same waveform twice in a row. Durations vary so that some E2 are
+// sustained and some probes short.
+TGridRows Insect(int seed) {
+    static const int cycle[] = {1, 2, 8, 2, 4, 5, 2, 7, 2, 6, 2, 3, 2, 4, 5};
+    TGridRows rows;
+    double t = 0;
+    for (int i = 0; i < kMarks - 1; ++i) {
+        rows.push_back(MarkRow(cycle[i % 15], t, -0.05));
+        t += 5 + ((i * 7919 + seed * 104729) % 997) * 0.83;
+    }
+    rows.push_back(EndMarkRow(t));
+    return rows;
+}
+
+const QString& Folder() {
+    static QTemporaryDir dir;
+    static const bool written = [] {
+        for (int f = 0; f < kFiles; ++f) {
+            QFile out(dir.filePath(QStringLiteral("plant%1-ch%2_.ANA").arg(f / 8).arg(f % 8 + 1)));
+            if (!out.open(QIODevice::WriteOnly) || out.write(AnalysisFileBytes(Insect(f))) < 0)
+                return false;
+        }
+        return true;
+    }();
+    static const QString path = written ? dir.path() : QString();
+    return path;
+}
+
+void BM_Ours(benchmark::State& state) {
+    const QString folder = Folder();
+    if (folder.isEmpty()) {
+        state.SkipWithError("cannot write the analysis files");
+        return;
+    }
+    QTemporaryDir outDir;
+    const QString out = outDir.filePath("vars.csv");
+    TEpgVarsIo io;
+    io.out = [](const QByteArray&) { return true; };
+    io.err = [](const QString&) {};
+    for (auto _ : state)
+        if (RunEpgVars({"-o", out, folder}, io) != evxOk) state.SkipWithError("epgvars failed");
+    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.counters["csv_bytes"] = double(QFile(out).size());
+}
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadFiles(benchmark::State& state) {
+    const QString folder = Folder();
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        QDirIterator it(folder, {QStringLiteral("*.ana")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly)) bytes += f.readAll().size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_ReadFiles)->Name("BM_Yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
