@@ -3,5 +3,15 @@
 // are filled in as those features arrive.
 
 #include "AnalyserMain.h"
+#include "EpgVariablesWindow.h"
 
 #include <QAction>
+
+// --- EPG variables -----------------------------------------------------------------------------------
+
+void TfrmMain::miEpgVarsClick() {
+    if (!frmEpgVars_) frmEpgVars_ = new TfrmEpgVars(this);
+    frmEpgVars_->show();
+    frmEpgVars_->raise();
+    frmEpgVars_->activateWindow();
+}

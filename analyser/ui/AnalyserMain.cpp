@@ -512,6 +512,8 @@ void TfrmMain::CreateMenu() {
     puAnalysis->addSeparator();
     miSaveAscii =
         item(QStringLiteral("Save measured data as ASCII"), {}, &TfrmMain::miSaveAsciiClick);
+    puAnalysis->addSeparator();
+    miEpgVars = item(QStringLiteral("EPG variables"), {}, &TfrmMain::miEpgVarsClick);
 }
 
 void TfrmMain::CreateStatusBar() {

@@ -10,6 +10,7 @@
 #include "Waves.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 
 class QAction;
@@ -120,6 +121,7 @@ public:
     void miLoadGridClick();
     void miSaveGridClick();
     void miSaveAsciiClick();
+    void miEpgVarsClick();
     void ArrangeControls();
 
     // --- Controls ------------------------------------------------------------------------------
@@ -200,6 +202,7 @@ public:
     QAction* miLoadGrid = nullptr;
     QAction* miSaveGrid = nullptr;
     QAction* miSaveAscii = nullptr;
+    QAction* miEpgVars = nullptr;
 
     QLabel* spStatus = nullptr;
     QLabel* spVersion = nullptr;
@@ -282,4 +285,12 @@ public:
     // --- ASCII export ----------------------------------------------------------------------------
 private:
     bool exporting_ = false; // an export processes events: a second one must not start inside it
+
+    // --- EPG variables -----------------------------------------------------------------------------
+public:
+    // The open EPG variables window, or null.
+    QWidget* EpgVarsWindow() const { return frmEpgVars_; }
+
+private:
+    QPointer<QWidget> frmEpgVars_; // one window; the menu item brings it to the front
 };

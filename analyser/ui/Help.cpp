@@ -1,5 +1,6 @@
 #include "Help.h"
 
+#include "EpgHelp.h"
 #include "FormPlacement.h"
 #include "Paths.h"
 #include "ZorApplication.h"
@@ -98,6 +99,7 @@ QString TfrmHelp::HelpDocument() {
       << "Any existing file with this name will be overwritten.<br><br></li>"
       << "</ol>"
       << "<hr></li>"
+      << "<li>" + heading.arg("EPG variables") + "<br><br>" + EpgVariablesHelpHtml() + "<hr></li>"
       << "</ol>"
       << "</body></html>";
     // Consecutive lines run on as one paragraph.

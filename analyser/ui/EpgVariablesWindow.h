@@ -1,0 +1,62 @@
+#pragma once
+// The "EPG variables" window: the per-insect EPG variables of the marks in the analysis grid,
+// computed again whenever the grid changes, with the profile and conventions they were computed
+// with (remembered in the settings) and what preprocessing noticed. The calculations are the
+// epgvars ones; this window only shows them.
+
+#include "EpgVariables.h"
+
+#include <QWidget>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class TfrmMain;
+
+class TfrmEpgVars : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmEpgVars(TfrmMain* main);
+    ~TfrmEpgVars() override;
+
+    // Computes from the grid as it is now.
+    void Recalculate();
+    // The table as the user sees it, tab-separated with a header line (what Copy puts on the
+    // clipboard).
+    QString TableText() const;
+    // The name Save as CSV proposes: the analysis file's name with ".csv".
+    QString DefaultCsvName() const;
+
+    void cbProfileChange();
+    void ConventionChange();
+    void edWindowLengthChange();
+    void bnCopyClick();
+    void bnSaveCsvClick();
+
+    QComboBox* cbProfile = nullptr;
+    std::vector<QComboBox*> cbConventions; // one per convention, in the conventions' order
+    QLineEdit* edWindowLength = nullptr;
+    QLabel* labStatus = nullptr;
+    QTableWidget* grVars = nullptr;
+    QListWidget* lbNotes = nullptr;
+    QPushButton* bnCopy = nullptr;
+    QPushButton* bnSaveCsv = nullptr;
+    QPushButton* bnClose = nullptr;
+
+private:
+    void LoadSettings();
+    void SaveSettings();
+    TEpgOptions Options() const;
+    QString ValueText(const TEpgVariable& v, double value) const;
+
+    TfrmMain* main_;
+    QTimer* recalc_; // the grid changes cell by cell; one calculation follows them all
+    std::vector<TEpgVariable> variables_;
+    TEpgResult result_;
+    bool loading_ = false;
+};

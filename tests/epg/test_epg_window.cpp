@@ -1,0 +1,187 @@
+#include "AnalyserMain.h"
+#include "Dialogs.h"
+#include "EpgVariablesWindow.h"
+#include "MyStRegIni.h"
+#include "Paths.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// C 0, np 100, C 400, E1 500, E2 600, T 1000, shown latest first as the grid shows them.
+TGridRows Insect(const QString& sep = ".") {
+    auto t = [&](const char* text) { return QString(text).replace('.', sep); };
+    return {{"99", t("1000.0"), "0"}, {"5", t("600.00"), "-20"}, {"4", t("500.00"), "-30"},
+            {"2", t("400.00"), "-40"}, {"1", t("100.00"), "0"},  {"2", t("0.00"), "12"}};
+}
+
+class EpgVarsWindowTest : public ::testing::Test {
+protected:
+    EpgVarsWindowTest() { SetProgramIdentity(kAnalyserIdentity); }
+
+    // Opens the window from the analysis menu, as the user does.
+    TfrmEpgVars* Open(TfrmMain& w) {
+        w.miEpgVars->trigger();
+        auto* e = qobject_cast<TfrmEpgVars*>(w.EpgVarsWindow());
+        EXPECT_TRUE(e && e->isVisible());
+        return e;
+    }
+    // The shown value of a variable, or "-" when the table has no such row.
+    static QString Shown(const TfrmEpgVars* e, const QString& code) {
+        for (int r = 0; r < e->grVars->rowCount(); ++r)
+            if (e->grVars->item(r, 0)->text() == code) return e->grVars->item(r, 1)->text();
+        return QStringLiteral("-");
+    }
+    static QStringList Notes(const TfrmEpgVars* e) {
+        QStringList l;
+        for (int i = 0; i < e->lbNotes->count(); ++i)
+            l << e->lbNotes->item(i)->text();
+        return l;
+    }
+    static QComboBox* Convention(TfrmEpgVars* e, const QString& name) {
+        for (QComboBox* cb : e->cbConventions)
+            if (cb->accessibleName() == name) return cb;
+        return nullptr;
+    }
+
+    ScopedProgramFolder folder;
+    ScopedScriptedDialogs dialogs;
+    TempFolder tmp;
+};
+
+TEST_F(EpgVarsWindowTest, OpensFromTheMenuAndFollowsTheGrid) {
+    ScopedLocale german(QLocale::German, QLocale::Germany);
+    TfrmMain w(false);
+    w.SetGridRows(Insect(","));
+    TfrmEpgVars* e = Open(w);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->windowTitle(), "EPG variables");
+    w.miEpgVars->trigger(); // the same window again, not a second one
+    EXPECT_EQ(w.EpgVarsWindow(), e);
+
+    EXPECT_EQ(e->grVars->rowCount(), 77);
+    EXPECT_EQ(Shown(e, "NumPrb"), "2");
+    EXPECT_EQ(Shown(e, "TtlPrb"), "700,00");
+    EXPECT_EQ(Shown(e, "PrcntPrbC"), "28,57");
+    EXPECT_EQ(Shown(e, "NumSusE2"), "0");
+    EXPECT_EQ(Shown(e, "MnG"), "NA");
+    EXPECT_EQ(e->grVars->item(0, 2)->text(), "n");
+    EXPECT_EQ(e->grVars->item(0, 0)->toolTip(),
+              "NumPrb: number of probes (np to probing transitions, plus one if the window opens "
+              "in a probe)");
+    EXPECT_TRUE(e->labStatus->text().startsWith("77 variables of 6 marks; labels: default set"));
+    EXPECT_EQ(Notes(e), QStringList({"row 2, 600,00 s: E2 is cut off by the end of the recording: "
+                                     "kept with its clipped duration",
+                                     "row 6, 0,00 s: the recording opens inside a probe: probe 1 "
+                                     "is left-truncated"}));
+
+    // The analyst lengthens the E2 by moving the end mark: sustained now.
+    w.GridCellEdited(0, 1, "1300,0");
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(e, "NumSusE2"), "1");
+    EXPECT_EQ(Shown(e, "TtlE2"), "700,00");
+    // Deleting the end mark leaves nothing to compute, and says why.
+    w.grAnalysis->setCurrentCell(0, 0);
+    w.miDeleteRowClick();
+    QApplication::processEvents();
+    EXPECT_EQ(e->labStatus->text(), "Not computed: the end mark T is missing");
+    EXPECT_EQ(Shown(e, "NumPrb"), "NA");
+    // A cleared grid.
+    dialogs.yesNoAnswers = {true};
+    w.miClearGridClick();
+    QApplication::processEvents();
+    EXPECT_EQ(e->labStatus->text(), "Not computed: the analysis grid is empty");
+    e->close();
+}
+
+TEST_F(EpgVarsWindowTest, ProfileAndConventionsChangeTheValuesAndAreRemembered) {
+    TfrmMain w(false);
+    w.SetGridRows(Insect());
+    {
+        TfrmEpgVars* e = Open(w);
+        ASSERT_TRUE(e);
+        QComboBox* cut = Convention(e, "cut");
+        ASSERT_TRUE(cut);
+        cut->setCurrentIndex(cut->findText("drop"));
+        EXPECT_EQ(Shown(e, "NumE2"), "0");
+        EXPECT_EQ(Shown(e, "TmFrstE2"), "600.00");
+        e->cbProfile->setCurrentIndex(e->cbProfile->findText("whitefly"));
+        EXPECT_EQ(e->grVars->rowCount(), 71);
+        EXPECT_EQ(Shown(e, "NumE1e"), "-");
+        // A window length the user mistyped is refused and the one in use comes back.
+        e->edWindowLength->setText("8 hours");
+        QTest::keyClick(e->edWindowLength, Qt::Key_Return);
+        EXPECT_EQ(dialogs.messages.last(), "Bad window length: 8 hours\rType a number of "
+                                           "seconds, or whole.");
+        EXPECT_EQ(e->edWindowLength->text(), "whole");
+        e->edWindowLength->setText("450");
+        QTest::keyClick(e->edWindowLength, Qt::Key_Return);
+        EXPECT_EQ(Shown(e, "TtlPrb"), "100.00"); // the C cut off at 450 is dropped
+        e->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TStRegIni ini(SettingsFileName());
+    ini.SetCurrentSection("EpgVariables");
+    EXPECT_EQ(ini.ReadString("cut", ""), "drop");
+    EXPECT_EQ(ini.ReadString("Profile", ""), "whitefly");
+    EXPECT_EQ(ini.ReadString("WindowLength", ""), "450");
+
+    TfrmEpgVars* again = Open(w);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Convention(again, "cut")->currentText(), "drop");
+    EXPECT_EQ(again->cbProfile->currentText(), "whitefly");
+    EXPECT_EQ(again->edWindowLength->text(), "450");
+    EXPECT_EQ(Shown(again, "TtlPrb"), "100.00");
+    again->close();
+}
+
+TEST_F(EpgVarsWindowTest, CopyAndSaveAsCsv) {
+    ScopedLocale german(QLocale::German, QLocale::Germany);
+    TfrmMain w(false);
+    w.SetGridRows(Insect(","));
+    TfrmEpgVars* e = Open(w);
+    ASSERT_TRUE(e);
+    QTest::mouseClick(e->bnCopy, Qt::LeftButton);
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith("Variable\tValue\tUnit\nNumPrb\t2\tn\nTtlPrb\t700,00\ts\n"));
+    EXPECT_EQ(copied.count('\n'), 78);
+
+    // The file is what epgvars writes for this grid, "." decimals whatever the locale.
+    SetDataDirectory(tmp.path());
+    EXPECT_EQ(e->DefaultCsvName(), QDir(tmp.path()).filePath("grid_.csv"));
+    const QString csv = tmp.file("insect");
+    dialogs.fileAnswers.push_back(csv);
+    QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
+    SetDataDirectory(QString());
+    const QList<QByteArray> lines = ReadAll(csv + ".csv").split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("file,status,channel,NumPrb,TtlPrb,"));
+    EXPECT_TRUE(lines[1].startsWith("grid_.ANA,ok,,2,700,350,600,100,600,1,1,300,300,NA,0,70,"));
+    EXPECT_TRUE(lines[1].contains(",28.5714285714286,"));
+
+    // Saving over it asks first; nothing to save when nothing was computed.
+    dialogs.fileAnswers.push_back(csv + ".csv");
+    dialogs.yesNoAnswers = {false};
+    QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
+    EXPECT_EQ(dialogs.questions.last(), "This file already exists: " + csv +
+                                            ".csv\rOverwrite this existing file?");
+    w.SetGridRows({{"2", "0,00", "0"}});
+    QApplication::processEvents();
+    QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.last(), "No EPG variables to save: the end mark T is missing");
+    e->close();
+}
+
+} // namespace
