@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -47,55 +48,67 @@ TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("EPG variables"));
 
-    auto* top = new QGridLayout;
+    auto* top = new QHBoxLayout;
     cbProfile = new QComboBox(this);
     cbProfile->setAccessibleName(QStringLiteral("Profile"));
     cbProfile->setToolTip(QStringLiteral("Roles of the waveform labels, thresholds and the "
                                          "variables shown"));
     cbProfile->addItems(EpgProfileNames());
-    top->addWidget(BuddyLabel(QStringLiteral("&Profile"), cbProfile, this), 0, 0);
-    top->addWidget(cbProfile, 0, 1);
+    cbProfile->setMinimumWidth(140);
+    top->addWidget(BuddyLabel(QStringLiteral("&Profile"), cbProfile, this));
+    top->addWidget(cbProfile);
+    top->addSpacing(24);
     edWindowLength = new QLineEdit(this);
     edWindowLength->setAccessibleName(QStringLiteral("Window length"));
     edWindowLength->setToolTip(QStringLiteral("Seconds from the window's start, or \"whole\" for "
                                               "the whole recording"));
-    top->addWidget(BuddyLabel(QStringLiteral("Window &length (s)"), edWindowLength, this), 0, 2);
-    top->addWidget(edWindowLength, 0, 3);
+    edWindowLength->setMaximumWidth(110);
+    top->addWidget(BuddyLabel(QStringLiteral("Window &length (s)"), edWindowLength, this));
+    top->addWidget(edWindowLength);
+    top->addStretch(1);
+
+    auto* gbConventions = new QGroupBox(QStringLiteral("Conventions"), this);
+    auto* conventions = new QGridLayout(gbConventions);
     int i = 0;
     for (const TEpgChoice& c : EpgChoices()) {
-        auto* cb = new QComboBox(this);
+        auto* cb = new QComboBox(gbConventions);
         cb->addItems(c.values);
         cb->setAccessibleName(c.name);
         cb->setToolTip(c.help);
-        const int row = 1 + i / kConventionColumns, col = (i % kConventionColumns) * 2;
-        top->addWidget(BuddyLabel(c.name, cb, this), row, col);
-        top->addWidget(cb, row, col + 1);
+        const int row = i / kConventionColumns, col = (i % kConventionColumns) * 2;
+        conventions->addWidget(BuddyLabel(c.name, cb, gbConventions), row, col);
+        conventions->addWidget(cb, row, col + 1);
         cbConventions.push_back(cb);
         ++i;
     }
+    for (int c = 0; c < kConventionColumns; ++c)
+        conventions->setColumnStretch(c * 2 + 1, 1);
 
     labStatus = new QLabel(this);
     labStatus->setWordWrap(true);
     labStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    grVars = new QTableWidget(0, 3, this);
+    grVars = new QTableWidget(0, 4, this);
     grVars->setAccessibleName(QStringLiteral("EPG variables"));
-    grVars->setHorizontalHeaderLabels(
-        {QStringLiteral("Variable"), QStringLiteral("Value"), QStringLiteral("Unit")});
+    grVars->setHorizontalHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Value"),
+                                       QStringLiteral("Unit"), QStringLiteral("Definition")});
     grVars->verticalHeader()->setVisible(false);
     grVars->verticalHeader()->setDefaultSectionSize(20);
     grVars->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grVars->setSelectionBehavior(QAbstractItemView::SelectRows);
     grVars->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     grVars->horizontalHeader()->setStretchLastSection(true);
-    grVars->setColumnWidth(1, 130);
+    grVars->setColumnWidth(1, 110);
+    grVars->setColumnWidth(2, 44);
+    grVars->setWordWrap(false);
 
     lbNotes = new QListWidget(this);
     lbNotes->setAccessibleName(QStringLiteral("Notes"));
-    lbNotes->setMaximumHeight(110);
+    lbNotes->setMaximumHeight(90);
 
     bnCopy = new QPushButton(QStringLiteral("&Copy"), this);
-    bnCopy->setToolTip(QStringLiteral("The table as tab-separated text, for a spreadsheet"));
+    bnCopy->setToolTip(QStringLiteral("Variables, values and units as tab-separated text, for a "
+                                      "spreadsheet"));
     bnSaveCsv = new QPushButton(QStringLiteral("&Save as CSV..."), this);
     bnSaveCsv->setToolTip(QStringLiteral("The row epgvars writes for this grid"));
     bnClose = new QPushButton(QStringLiteral("Close"), this);
@@ -107,12 +120,13 @@ TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(gbConventions);
     layout->addWidget(labStatus);
     layout->addWidget(grVars, 1);
     layout->addWidget(new QLabel(QStringLiteral("Notes"), this));
     layout->addWidget(lbNotes);
     layout->addLayout(buttons);
-    resize(720, 640);
+    resize(860, 700);
     RestoreFormPlacement(this, QStringLiteral("frmEpgVars"));
 
     LoadSettings();
@@ -310,8 +324,9 @@ void TfrmEpgVars::Recalculate() {
     grVars->setRowCount(int(variables_.size()));
     for (int r = 0; r < int(variables_.size()); ++r) {
         const TEpgVariable& v = variables_[size_t(r)];
-        const QString texts[3] = {v.code, ValueText(v, result_.values[size_t(r)]), v.unit};
-        for (int c = 0; c < 3; ++c) {
+        const QString texts[4] = {v.code, ValueText(v, result_.values[size_t(r)]), v.unit,
+                                  v.definition};
+        for (int c = 0; c < 4; ++c) {
             QTableWidgetItem* it = grVars->item(r, c);
             if (!it) {
                 it = new QTableWidgetItem;

@@ -26,8 +26,8 @@ public:
 
     // Computes from the grid as it is now.
     void Recalculate();
-    // The table as the user sees it, tab-separated with a header line (what Copy puts on the
-    // clipboard).
+    // Variables, values and units as the user sees them, tab-separated with a header line (what
+    // Copy puts on the clipboard).
     QString TableText() const;
     // The name Save as CSV proposes: the analysis file's name with ".csv".
     QString DefaultCsvName() const;
