@@ -2,7 +2,9 @@
 
 #include "Numbers.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 
 void AppendEpgCsvField(QByteArray& out, const QString& text) {
     const QByteArray b = text.toUtf8();
@@ -24,6 +26,13 @@ void AppendEpgValue(QByteArray& out, double v, const QByteArray& na) {
         return;
     }
     char buf[40];
+    // Counts and whole seconds are most of a table: written as integers, they skip the general
+    // format's rounding to 15 digits, which leaves them as they are anyway.
+    if (v == std::trunc(v) && std::abs(v) < 1e15) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, int64_t(v));
+        out.append(buf, r.ptr - buf);
+        return;
+    }
     out.append(buf, FormatGeneralC(buf, v, '.'));
 }
 

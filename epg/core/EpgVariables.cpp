@@ -211,9 +211,9 @@ QStringList AllEpgVariableCodes(const TEpgProfile& profile) {
 }
 
 TEpgCalculator::TEpgCalculator(const TEpgProfile& profile, const TEpgOptions& options)
-    : profile_(profile), options_(options), all_(AllEpgVariables(profile)) {
-    for (size_t i = 0; i < all_.size(); ++i) {
-        const TEpgVariable& v = all_[i];
+    : profile_(profile), options_(options), anyEvent(AllEpgVariables(profile)) {
+    for (size_t i = 0; i < anyEvent.size(); ++i) {
+        const TEpgVariable& v = anyEvent[i];
         const bool wanted = profile_.variables.isEmpty()
                                 ? (v.role < 0 || profile_.UsesRole(v.role))
                                 : profile_.variables.contains(v.code, Qt::CaseInsensitive);
@@ -232,7 +232,7 @@ TEpgResult TEpgCalculator::Compute(const TEpgMarks& marks) const {
         r.notes = std::move(p.notes);
         return r;
     }
-    std::vector<double> all(all_.size(), kEpgNA);
+    std::vector<double> all(anyEvent.size(), kEpgNA);
     Fill(p, all);
     for (size_t i = 0; i < selectedIndex_.size(); ++i)
         r.values[i] = all[selectedIndex_[i]];
@@ -267,13 +267,24 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
             if (pred(i)) return int(i);
         return -1;
     };
-    auto roleIs = [&](int role) { return [&ev, role](size_t i) { return ev[i].role == role; }; };
     auto phloem = [&](size_t i) { return IsPhloemRole(ev[i].role); };
-    auto items = [&](auto pred) {
+    // The events of each role, found in one pass; every family below looks only at its own.
+    std::vector<std::vector<int>> byRole(size_t(erFirstExtra + profile_.extraRoles.size()));
+    for (size_t i = 0; i < m; ++i)
+        if (ev[i].role >= 0 && size_t(ev[i].role) < byRole.size())
+            byRole[size_t(ev[i].role)].push_back(int(i));
+    auto items = [&](int role, auto pred) {
         TItems l;
-        for (size_t i = 0; i < m; ++i)
-            if (pred(i)) l.emplace_back(ev[i].probe, d(i));
+        l.reserve(byRole[size_t(role)].size());
+        for (int i : byRole[size_t(role)])
+            if (pred(size_t(i))) l.emplace_back(ev[size_t(i)].probe, d(size_t(i)));
         return l;
+    };
+    auto anyEvent = [](size_t) { return true; };
+    // The first event of a role in the first m events, or among all n (the keep view).
+    auto firstOf = [&](int role, size_t count) -> int {
+        if (!byRole[size_t(role)].empty()) return byRole[size_t(role)].front();
+        return count > m && ev[m].role == role ? int(m) : -1;
     };
     auto absent = [&](double censored) {
         return o.absent == TEpgAbsent::Censor ? censored : kEpgNA;
@@ -300,7 +311,7 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     all[vDurFrstPrb] = K > 0 ? probes[0].Duration() : kEpgNA;
     all[vDurScndPrb] = K > 1 ? probes[1].Duration() : kEpgNA;
     all[vNumShrtPrb] = shortPrb;
-    const TItems np = items(roleIs(erNP));
+    const TItems np = items(erNP, anyEvent);
     PutFamily(all, np, TEpgAggregate::Insect, vNumNp, vTtlNp, vMnNp, -1);
     all[vDurScndNp] = np.size() > 1 ? np[1].second : kEpgNA;
     all[vTmFrstPrb] = K ? probes[0].start - w0 : absent(w1 - w0);
@@ -309,10 +320,15 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         if (ev[i].role == erExcluded) excluded += d(i);
     all[vPctPrbW] = Ratio(SP, w1 - w0 - excluded);
 
-    const int iE1 = first(m, roleIs(erSal));
-    const int iE2 = first(m, roleIs(erIng));
+    const int iE1 = firstOf(erSal, m);
+    const int iE2 = firstOf(erIng, m);
     const int iE = first(m, phloem);
-    const int iSus = first(m, isSus);
+    int iSus = -1;
+    for (int i : byRole[erIng])
+        if (isSus(size_t(i))) {
+            iSus = i;
+            break;
+        }
     auto probesAfter = [&](int i) {
         if (i < 0) return kEpgNA;
         double c = 0;
@@ -373,26 +389,26 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         all[vMnCPrb] = probesWithC > 0 ? sum / probesWithC : kEpgNA;
     }
     all[vPrcntPrbC] = K ? Ratio(SC, SP) : kEpgNA;
-    PutFamily(all, items(roleIs(erPd)), agg, vNumPd, vTtlPd, vMnPd, -1);
+    PutFamily(all, items(erPd, anyEvent), agg, vNumPd, vTtlPd, vMnPd, -1);
     for (const auto& [role, num, ttl] : {std::tuple{erII2, vNumII2, vTtlII2},
                                          std::tuple{erII3, vNumII3, vTtlII3}}) {
         TItems sub;
-        for (size_t i = 0; i < m; ++i) {
+        for (int i : byRole[erPd]) {
             double s = 0;
-            for (const TEpgSubPhase& sp : ev[i].subs)
+            for (const TEpgSubPhase& sp : ev[size_t(i)].subs)
                 if (sp.role == role) s += sp.end - sp.start;
-            if (s > 0) sub.emplace_back(ev[i].probe, s);
+            if (s > 0) sub.emplace_back(ev[size_t(i)].probe, s);
         }
         PutFamily(all, sub, agg, num, ttl, -1, -1);
     }
-    const int iPd = first(m, roleIs(erPd));
+    const int iPd = firstOf(erPd, m);
     all[vTmFrstPd] = iPd >= 0 ? ev[size_t(iPd)].start - w0 : absent(w1 - w0);
-    PutFamily(all, items(roleIs(erE1e)), agg, vNumE1e, vTtlE1e, -1, -1);
+    PutFamily(all, items(erE1e, anyEvent), agg, vNumE1e, vTtlE1e, -1, -1);
     all[vDurPrbBfrFrstE] =
         iE >= 0 ? ev[size_t(iE)].start - probes[size_t(ev[size_t(iE)].probe)].start : kEpgNA;
 
     // --- Phloem ---
-    const TItems e1 = items(roleIs(erSal)), e2 = items(roleIs(erIng)), sus = items(isSus);
+    const TItems e1 = items(erSal, anyEvent), e2 = items(erIng, anyEvent), sus = items(erIng, isSus);
     const double SE1 = Sum(e1), SE2 = Sum(e2);
     PutFamily(all, e1, agg, vNumE1, vTtlE1, vMnE1, vMaxE1);
     PutFamily(all, e2, agg, vNumE2, vTtlE2, vMnE2, vMaxE2);
@@ -401,13 +417,14 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     // What follows an E1 is read in the keep view: an E1 before a dropped E2 still led to E2.
     // An E1 cut off by the window's end, or whose successor lies outside it, is not classified.
     auto classified = [&](size_t i) { return !ev[i].truncated && i + 1 < n; };
-    PutFamily(all, items([&](size_t i) {
-                  return ev[i].role == erSal && classified(i) && ev[i + 1].role != erIng;
+    PutFamily(all, items(erSal, [&](size_t i) {
+                  return classified(i) && ev[i + 1].role != erIng;
               }),
               agg, vNumSnglE1, vTtlSnglE1, -1, -1);
     double toE2 = 0, toSus = 0;
-    for (size_t i = 0; i < m; ++i) {
-        if (ev[i].role != erSal || !classified(i)) continue;
+    for (int e : byRole[erSal]) {
+        const size_t i = size_t(e);
+        if (!classified(i)) continue;
         if (ev[i + 1].role == erIng) toE2 += 1;
         if (isSus(i + 1)) toSus += 1;
     }
@@ -435,17 +452,17 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     all[vPotE2Idx] = iE2 >= 0 ? Ratio(SE2, w1 - ev[size_t(iE2)].start) : kEpgNA;
 
     // --- Xylem and derailed ---
-    const TItems g = items(roleIs(erXyl)), f = items(roleIs(erDer));
+    const TItems g = items(erXyl, anyEvent), f = items(erDer, anyEvent);
     PutFamily(all, g, agg, vNumG, vTtlG, vMnG, vMaxG);
-    PutFamily(all, items([&](size_t i) { return ev[i].role == erXyl && d(i) > th.lngG; }), agg,
+    PutFamily(all, items(erXyl, [&](size_t i) { return d(i) > th.lngG; }), agg,
               vNumLngG, -1, -1, -1);
     all[vPrcntPrbG] = K ? Ratio(Sum(g), SP) : kEpgNA;
     PutFamily(all, f, agg, vNumF, vTtlF, vMnF, -1);
     all[vPrcntPrbF] = K ? Ratio(Sum(f), SP) : kEpgNA;
 
     // --- Time to first, and sequence ---
-    const int oE = first(n, phloem), oE1 = first(n, roleIs(erSal)), oE2 = first(n, roleIs(erIng)),
-              oG = first(n, roleIs(erXyl));
+    const int oE = first(n, phloem), oE1 = firstOf(erSal, n), oE2 = firstOf(erIng, n),
+              oG = firstOf(erXyl, n);
     const bool anyProbe = !probesKeep.empty();
     const double sP1 = anyProbe ? probesKeep.front().start : 0;
     auto tmFrst = [&](int i) { return i >= 0 ? ev[size_t(i)].start - w0 : absent(w1 - w0); };
@@ -477,14 +494,14 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     for (qsizetype x = 0; x < profile_.extraRoles.size(); ++x) {
         const int role = erFirstExtra + int(x);
         const size_t base = kStandardCount + size_t(x) * kExtraCount;
-        const TItems it = items(roleIs(role));
+        const TItems it = items(role, anyEvent);
         PutFamily(all, it, agg, int(base + xNum), int(base + xTtl), int(base + xMn),
                   int(base + xMax));
         const double lng = th.lngExtra[size_t(x)];
-        PutFamily(all, items([&](size_t i) { return ev[i].role == role && d(i) >= lng; }), agg,
+        PutFamily(all, items(role, [&](size_t i) { return d(i) >= lng; }), agg,
                   int(base + xNumLng), -1, -1, -1);
         all[base + xPrcntPrb] = K ? Ratio(Sum(it), SP) : kEpgNA;
-        const int oX = first(m, roleIs(role));
+        const int oX = firstOf(role, m);
         all[base + xTmFrstPrbFrst] = tmFrstPrb(oX);
         all[base + xDurNpBfrFrst] = npBfr(oX);
     }
