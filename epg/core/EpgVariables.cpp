@@ -211,9 +211,9 @@ QStringList AllEpgVariableCodes(const TEpgProfile& profile) {
 }
 
 TEpgCalculator::TEpgCalculator(const TEpgProfile& profile, const TEpgOptions& options)
-    : profile_(profile), options_(options), anyEvent(AllEpgVariables(profile)) {
-    for (size_t i = 0; i < anyEvent.size(); ++i) {
-        const TEpgVariable& v = anyEvent[i];
+    : profile_(profile), options_(options), all_(AllEpgVariables(profile)) {
+    for (size_t i = 0; i < all_.size(); ++i) {
+        const TEpgVariable& v = all_[i];
         const bool wanted = profile_.variables.isEmpty()
                                 ? (v.role < 0 || profile_.UsesRole(v.role))
                                 : profile_.variables.contains(v.code, Qt::CaseInsensitive);
@@ -232,7 +232,7 @@ TEpgResult TEpgCalculator::Compute(const TEpgMarks& marks) const {
         r.notes = std::move(p.notes);
         return r;
     }
-    std::vector<double> all(anyEvent.size(), kEpgNA);
+    std::vector<double> all(all_.size(), kEpgNA);
     Fill(p, all);
     for (size_t i = 0; i < selectedIndex_.size(); ++i)
         r.values[i] = all[selectedIndex_[i]];
