@@ -67,7 +67,8 @@ void BM_ReadFiles(benchmark::State& state) {
     const QString folder = Folder();
     for (auto _ : state) {
         qint64 bytes = 0;
-        QDirIterator it(folder, {QStringLiteral("*.ana")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(folder, {QStringLiteral("*.ana")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile f(it.next());
             if (f.open(QIODevice::ReadOnly)) bytes += f.readAll().size();

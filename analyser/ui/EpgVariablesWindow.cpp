@@ -156,15 +156,15 @@ TfrmEpgVars::~TfrmEpgVars() {
     RunGuarded([this] { SaveFormPlacement(this, QStringLiteral("frmEpgVars")); });
 }
 
-// --- Settings --------------------------------------------------------------------------------------
+// --- Settings
+// --------------------------------------------------------------------------------------
 
 void TfrmEpgVars::LoadSettings() {
     loading_ = true;
     TStRegIni ini(SettingsFileName());
     ini.SetCurrentSection(kSection);
-    const int p = cbProfile->findText(ini.ReadString(QStringLiteral("Profile"),
-                                                     DefaultEpgProfileName()),
-                                      Qt::MatchFixedString);
+    const int p = cbProfile->findText(
+        ini.ReadString(QStringLiteral("Profile"), DefaultEpgProfileName()), Qt::MatchFixedString);
     cbProfile->setCurrentIndex(std::max(0, p));
     TEpgOptions o;
     QString error;
@@ -198,7 +198,8 @@ TEpgOptions TfrmEpgVars::Options() const {
     return o;
 }
 
-// --- Handlers ----------------------------------------------------------------------------------------
+// --- Handlers
+// ----------------------------------------------------------------------------------------
 
 void TfrmEpgVars::cbProfileChange() {
     if (loading_) return;
@@ -233,7 +234,9 @@ void TfrmEpgVars::edWindowLengthChange() {
     Recalculate();
 }
 
-void TfrmEpgVars::bnCopyClick() { QApplication::clipboard()->setText(TableText()); }
+void TfrmEpgVars::bnCopyClick() {
+    QApplication::clipboard()->setText(TableText());
+}
 
 QString TfrmEpgVars::DefaultCsvName() const {
     const QString ana = DefaultAnalysisFileName(main_->CurrentFile(), DataDirectory(),
@@ -273,7 +276,8 @@ void TfrmEpgVars::bnSaveCsvClick() {
     }
 }
 
-// --- The calculation -------------------------------------------------------------------------------
+// --- The calculation
+// -------------------------------------------------------------------------------
 
 QString TfrmEpgVars::ValueText(const TEpgVariable& v, double value) const {
     if (IsEpgNA(value)) return QStringLiteral("NA");
@@ -339,8 +343,7 @@ void TfrmEpgVars::Recalculate() {
     }
     for (const TEpgNote& n : result_.notes) {
         if (n.kind == TEpgNoteKind::Rejected) continue; // the status line says it
-        const QString where =
-            n.row > 0 ? Format("row %d, %.2f s: ", n.row, n.t) : QString();
+        const QString where = n.row > 0 ? Format("row %d, %.2f s: ", n.row, n.t) : QString();
         lbNotes->addItem(where + n.text);
     }
 }

@@ -34,9 +34,9 @@ QString Item(const QString& lead, const QString& text) {
 
 bool IsRecalledEpgVariable(const QString& code) {
     static const QStringList recalled = {
-        "NumShrtPrb", "DurScndNp", "NumPrbAftFrstE1", "NumPrbAftFrstSusE2", "TmFrstPd",
-        "DurPrbBfrFrstE", "NumSnglE1", "TtlSnglE1", "PctE1toE2", "PctE1toSusE2",
-        "DurE1BfrFrstSusE2", "E1Share", "PotE2Idx", "NPrbToFrstE1", "NPrbToFrstE2"};
+        "NumShrtPrb",        "DurScndNp", "NumPrbAftFrstE1", "NumPrbAftFrstSusE2", "TmFrstPd",
+        "DurPrbBfrFrstE",    "NumSnglE1", "TtlSnglE1",       "PctE1toE2",          "PctE1toSusE2",
+        "DurE1BfrFrstSusE2", "E1Share",   "PotE2Idx",        "NPrbToFrstE1",       "NPrbToFrstE2"};
     return recalled.contains(code);
 }
 
@@ -116,8 +116,9 @@ QString EpgVarsHelpText() {
               "beside the label sets. A profile gives every waveform label a role (NP, PATH, PD, "
               "II1, II2, II3, E1E, SAL, ING, DER, XYL, EXCLUDED, or a name of your own for an "
               "extra probing role such as D), thresholds and the variables to output");
-    h += Item("--list-profiles", "print every profile as a section of epgprofiles.ini, to copy "
-                                 "and change: Base=, Roles=label:ROLE, ..., thresholds, Variables=");
+    h +=
+        Item("--list-profiles", "print every profile as a section of epgprofiles.ini, to copy "
+                                "and change: Base=, Roles=label:ROLE, ..., thresholds, Variables=");
     h += Item("--labels NAME", "the label set (in wavesets.ini) that names the waveform codes 1 "
                                "to 12 of every file; else the set whose name starts with the tag "
                                "in the file name, else the default set");
@@ -138,8 +139,7 @@ QString EpgVarsHelpText() {
          "counts\nand totals are 0; means, maxima, times, indices and ratios with no denominator "
          "are NA.\n";
     for (const TEpgVariable& v : StandardEpgVariables())
-        h += Item(v.code + (IsRecalledEpgVariable(v.code) ? "*" : "") + ' ' + v.unit,
-                  v.definition);
+        h += Item(v.code + (IsRecalledEpgVariable(v.code) ? "*" : "") + ' ' + v.unit, v.definition);
     h += Item("Num<R> ... <R> extra role",
               "NumD, TtlD, MnD, MaxD, NumLngD, PrcntPrbD, TmFrstPrbFrstD, DurNpBfrFrstD for an "
               "extra role D");
@@ -179,8 +179,7 @@ QString EpgVariablesHelpHtml() {
          "<tr><th>Variable</th><th>Unit</th><th>Definition</th></tr>";
     for (const TEpgVariable& v : StandardEpgVariables())
         l << "<tr><td>" + v.code + (IsRecalledEpgVariable(v.code) ? "*" : "") + "</td><td>" +
-                 v.unit.toHtmlEscaped() + "</td><td>" + v.definition.toHtmlEscaped() +
-                 "</td></tr>";
+                 v.unit.toHtmlEscaped() + "</td><td>" + v.definition.toHtmlEscaped() + "</td></tr>";
     l << "</table>"
       << "* recalled from the literature without its exact wording at hand: the names stay "
          "stable, the formulas are the defaults to offer.<br><br><b>Choices made where the "

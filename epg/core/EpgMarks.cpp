@@ -5,7 +5,9 @@
 
 namespace {
 
-QString RowError(int row, const QString& text) { return QStringLiteral("row %1: ").arg(row) + text; }
+QString RowError(int row, const QString& text) {
+    return QStringLiteral("row %1: ").arg(row) + text;
+}
 
 // The label index of each slot (and of the end mark, last), each name once.
 std::vector<int> SlotLabels(const QStringList& labelNames, TEpgMarks& marks) {
@@ -23,22 +25,24 @@ bool AddRow(QStringView wave, QStringView start, int row, const std::vector<int>
     const qsizetype slotCount = qsizetype(slotLabels.size()) - 1;
     int64_t code = 0;
     if (!GridCellCode(wave, code) || !((code >= 1 && code <= slotCount) || code == kEndMarkCode)) {
-        error = RowError(row, QStringLiteral("wave code \"%1\" is not a label slot (1 to %2) or the "
-                                             "end mark (%3)")
-                                  .arg(wave.toString())
-                                  .arg(slotCount)
-                                  .arg(kEndMarkCode));
+        error =
+            RowError(row, QStringLiteral("wave code \"%1\" is not a label slot (1 to %2) or the "
+                                         "end mark (%3)")
+                              .arg(wave.toString())
+                              .arg(slotCount)
+                              .arg(kEndMarkCode));
         return false;
     }
     double t = 0;
     if (!GridCellNumber(start, t)) {
-        error = RowError(row, QStringLiteral("start \"%1\" is not a number of seconds")
-                                  .arg(start.toString()));
+        error = RowError(
+            row, QStringLiteral("start \"%1\" is not a number of seconds").arg(start.toString()));
         return false;
     }
     const int label = code == kEndMarkCode ? slotLabels.back() : slotLabels[size_t(code - 1)];
     if (label < 0) {
-        error = RowError(row, QStringLiteral("label slot %1 has no name in the label set").arg(code));
+        error =
+            RowError(row, QStringLiteral("label slot %1 has no name in the label set").arg(code));
         return false;
     }
     marks.marks.push_back({label, t, row});

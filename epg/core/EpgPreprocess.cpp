@@ -4,22 +4,34 @@
 
 namespace {
 
-QString Seconds(double t) { return QString::number(t, 'f', 2); }
+QString Seconds(double t) {
+    return QString::number(t, 'f', 2);
+}
 
-bool IsPathwayRole(int role) { return role == erPath || role == erPd || role == erE1e; }
+bool IsPathwayRole(int role) {
+    return role == erPath || role == erPd || role == erE1e;
+}
 
 } // namespace
 
 QString EpgNoteKindName(TEpgNoteKind kind) {
     switch (kind) {
-    case TEpgNoteKind::Labels: return QStringLiteral("labels");
-    case TEpgNoteKind::Rejected: return QStringLiteral("rejected");
-    case TEpgNoteKind::Dropped: return QStringLiteral("dropped");
-    case TEpgNoteKind::Merged: return QStringLiteral("merged");
-    case TEpgNoteKind::LeftTruncated: return QStringLiteral("left-truncated");
-    case TEpgNoteKind::Truncated: return QStringLiteral("truncated");
-    case TEpgNoteKind::ShortRecording: return QStringLiteral("short-recording");
-    case TEpgNoteKind::Sequence: return QStringLiteral("sequence");
+    case TEpgNoteKind::Labels:
+        return QStringLiteral("labels");
+    case TEpgNoteKind::Rejected:
+        return QStringLiteral("rejected");
+    case TEpgNoteKind::Dropped:
+        return QStringLiteral("dropped");
+    case TEpgNoteKind::Merged:
+        return QStringLiteral("merged");
+    case TEpgNoteKind::LeftTruncated:
+        return QStringLiteral("left-truncated");
+    case TEpgNoteKind::Truncated:
+        return QStringLiteral("truncated");
+    case TEpgNoteKind::ShortRecording:
+        return QStringLiteral("short-recording");
+    case TEpgNoteKind::Sequence:
+        return QStringLiteral("sequence");
     }
     return QString();
 }
@@ -193,10 +205,10 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
     if (options.windowLength > 0) {
         const double planned = p.w0 + options.windowLength;
         if (p.recordingEnd < planned) {
-            const QString text = QStringLiteral("the recording ends %1 s into the window, before "
-                                                "its length of %2 s")
-                                     .arg(Seconds(p.recordingEnd - p.w0),
-                                          EpgWindowLengthText(options.windowLength));
+            const QString text =
+                QStringLiteral("the recording ends %1 s into the window, before "
+                               "its length of %2 s")
+                    .arg(Seconds(p.recordingEnd - p.w0), EpgWindowLengthText(options.windowLength));
             if (options.shortRecording == TEpgShort::Exclude) {
                 p.rejected = text;
                 p.events.clear();

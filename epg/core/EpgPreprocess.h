@@ -18,9 +18,9 @@ struct TEpgEvent {
     int role = erNP;
     int label = 0; // index into the marks' labels
     double start = 0, end = 0;
-    int row = 0;            // of the mark that starts it
-    bool truncated = false; // cut off by the end of the window or of the recording
-    int probe = -1;         // index into the probes; -1 outside probes
+    int row = 0;                    // of the mark that starts it
+    bool truncated = false;         // cut off by the end of the window or of the recording
+    int probe = -1;                 // index into the probes; -1 outside probes
     std::vector<TEpgSubPhase> subs; // a pd's sub-phases, in time order
 
     double Duration() const { return end - start; }
@@ -56,13 +56,13 @@ struct TEpgNote {
 using TEpgNotes = std::vector<TEpgNote>;
 
 struct TEpgPrepared {
-    QString rejected; // why the insect cannot be computed; empty when it can
+    QString rejected;   // why the insect cannot be computed; empty when it can
     QStringList labels; // the names the events' labels index
-    TEpgEvents events; // merged and clipped to the window, in time order
+    TEpgEvents events;  // merged and clipped to the window, in time order
     std::vector<TEpgProbe> probes;
     double recordingStart = 0, recordingEnd = 0;
-    double w0 = 0, w1 = 0;   // the analysis window
-    double excluded = 0;     // EXCLUDED time inside it
+    double w0 = 0, w1 = 0; // the analysis window
+    double excluded = 0;   // EXCLUDED time inside it
     TEpgNotes notes;
 };
 

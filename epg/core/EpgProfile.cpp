@@ -56,14 +56,13 @@ bool ValidRoleName(QStringView name) {
 }
 
 template <class T> struct TMemberType;
-template <class C, class M> struct TMemberType<M C::*> {
-    using type = M;
-};
+template <class C, class M> struct TMemberType<M C::*> { using type = M; };
 
 template <auto Field> TEpgChoice Choice(const char* name, QStringList values, const char* help) {
-    return {QString::fromLatin1(name), std::move(values), QString::fromUtf8(help),
-            [](const TEpgOptions& o) { return int(o.*Field); },
-            [](TEpgOptions& o, int v) { o.*Field = typename TMemberType<decltype(Field)>::type(v); }};
+    return {
+        QString::fromLatin1(name), std::move(values), QString::fromUtf8(help),
+        [](const TEpgOptions& o) { return int(o.*Field); },
+        [](TEpgOptions& o, int v) { o.*Field = typename TMemberType<decltype(Field)>::type(v); }};
 }
 
 } // namespace
@@ -75,8 +74,7 @@ QString EpgRoleName(int role) {
 
 int EpgFixedRole(QStringView name) {
     for (int r = 0; r < erFirstExtra; ++r)
-        if (name.compare(QLatin1String(kRoleNames[size_t(r)]), Qt::CaseInsensitive) == 0)
-            return r;
+        if (name.compare(QLatin1String(kRoleNames[size_t(r)]), Qt::CaseInsensitive) == 0) return r;
     return -1;
 }
 
@@ -288,7 +286,9 @@ QString EpgWindowLengthText(double seconds) {
 
 // --- Profiles in the settings store --------------------------------------------------------------
 
-QString EpgProfilesFileName() { return ConfigFolder() + QStringLiteral("epgprofiles.ini"); }
+QString EpgProfilesFileName() {
+    return ConfigFolder() + QStringLiteral("epgprofiles.ini");
+}
 
 QStringList EpgProfileNames() {
     QStringList names = BuiltInEpgProfiles();

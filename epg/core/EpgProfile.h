@@ -13,9 +13,9 @@
 // erFirstExtra on and count as probing.
 enum TEpgRole : int {
     erNP,
-    erPath,     // C
-    erPd,       // potential drop
-    erII1,      // sub-phases of a pd
+    erPath, // C
+    erPd,   // potential drop
+    erII1,  // sub-phases of a pd
     erII2,
     erII3,
     erE1e,      // extracellular salivation: pathway, never phloem
@@ -31,25 +31,31 @@ enum TEpgRole : int {
 QString EpgRoleName(int role);
 // The role of a name (case ignored), or -1 when it is none of the fixed roles.
 int EpgFixedRole(QStringView name);
-inline bool IsSubPhaseRole(int role) { return role == erII1 || role == erII2 || role == erII3; }
-inline bool IsProbingRole(int role) { return role != erNP && role != erExcluded && !IsSubPhaseRole(role); }
-inline bool IsPhloemRole(int role) { return role == erSal || role == erIng; }
+inline bool IsSubPhaseRole(int role) {
+    return role == erII1 || role == erII2 || role == erII3;
+}
+inline bool IsProbingRole(int role) {
+    return role != erNP && role != erExcluded && !IsSubPhaseRole(role);
+}
+inline bool IsPhloemRole(int role) {
+    return role == erSal || role == erIng;
+}
 
 struct TEpgThresholds {
-    double susE2 = 600;   // sustained E2
-    double lngG = 600;    // long G
-    double shrtPrb = 180; // short probe
+    double susE2 = 600;           // sustained E2
+    double lngG = 600;            // long G
+    double shrtPrb = 180;         // short probe
     std::vector<double> lngExtra; // long event of each extra role
 };
 constexpr double kDefaultExtraLongThreshold = 100;
 
 struct TEpgProfile {
     QString name;
-    QStringList labels;           // waveform labels, each with the role beside it
+    QStringList labels; // waveform labels, each with the role beside it
     std::vector<int> roles;
-    QStringList extraRoles;       // names of the roles erFirstExtra, erFirstExtra + 1, ...
+    QStringList extraRoles; // names of the roles erFirstExtra, erFirstExtra + 1, ...
     TEpgThresholds thresholds;
-    QStringList variables;        // the codes to output; empty: those of the roles it uses
+    QStringList variables; // the codes to output; empty: those of the roles it uses
 
     // The role of a label (case ignored), or -1 when the label is in no role.
     int RoleOf(QStringView label) const;

@@ -59,7 +59,9 @@ void AppendEpgWideRow(QByteArray& out, const TEpgInsectRow& row, const QByteArra
     out += '\n';
 }
 
-QByteArray EpgLongHeader() { return "insect,status,channel,variable,value,unit\n"; }
+QByteArray EpgLongHeader() {
+    return "insect,status,channel,variable,value,unit\n";
+}
 
 void AppendEpgLongRows(QByteArray& out, const TEpgInsectRow& row,
                        const std::vector<TEpgVariable>& variables, const QByteArray& na) {
@@ -82,8 +84,8 @@ void AppendEpgLongRows(QByteArray& out, const TEpgInsectRow& row,
 }
 
 bool IsEpgWaveformCount(const TEpgVariable& v) {
-    static const QStringList fixed = {"NumNp", "NumC",     "NumPd", "NumII2", "NumII3", "NumE1e",
-                                      "NumE1", "NumE2",    "NumSusE2", "NumG", "NumF"};
+    static const QStringList fixed = {"NumNp", "NumC",  "NumPd",    "NumII2", "NumII3", "NumE1e",
+                                      "NumE1", "NumE2", "NumSusE2", "NumG",   "NumF"};
     if (fixed.contains(v.code)) return true;
     return v.role >= erFirstExtra && v.code.startsWith(QStringLiteral("Num")) &&
            !v.code.startsWith(QStringLiteral("NumLng"));

@@ -6,6 +6,7 @@
 namespace {
 
 // Indices of the standard variables; the catalogue below lists them in the same order.
+// clang-format off
 enum : int {
     vNumPrb, vTtlPrb, vMnPrb, vMaxPrb, vDurFrstPrb, vDurScndPrb, vNumShrtPrb, vNumNp, vTtlNp,
     vMnNp, vDurScndNp, vTmFrstPrb, vPctPrbW, vNumPrbAftFrstE1, vNumPrbAftFrstSusE2,
@@ -20,15 +21,28 @@ enum : int {
     vDurNpBfrFrstE1, vDurNpBfrFrstG,
     kStandardCount
 };
+// clang-format on
 static_assert(kStandardCount == 77);
 
 // The family of an extra role, in the order of its variables.
-enum : int { xNum, xTtl, xMn, xMax, xNumLng, xPrcntPrb, xTmFrstPrbFrst, xDurNpBfrFrst, kExtraCount };
+enum : int {
+    xNum,
+    xTtl,
+    xMn,
+    xMax,
+    xNumLng,
+    xPrcntPrb,
+    xTmFrstPrbFrst,
+    xDurNpBfrFrst,
+    kExtraCount
+};
 
 const QString kN = QStringLiteral("n"), kS = QStringLiteral("s"), kPct = QStringLiteral("%");
 
 std::vector<TEpgVariable> MakeStandard() {
     const int any = -1;
+    // One variable a line, as the definitions list them.
+    // clang-format off
     std::vector<TEpgVariable> v = {
         {"NumPrb", kN, "number of probes (np to probing transitions, plus one if the window opens in a probe)", any},
         {"TtlPrb", kS, "total probing time", any},
@@ -112,6 +126,7 @@ std::vector<TEpgVariable> MakeStandard() {
         {"DurNpBfrFrstE1", kS, "np time before the first E1", erSal},
         {"DurNpBfrFrstG", kS, "np time before the first G", erXyl},
     };
+    // clang-format on
     return v;
 }
 
@@ -170,7 +185,9 @@ void PutFamily(std::vector<double>& all, const TItems& items, TEpgAggregate aggr
     if (max >= 0) all[size_t(max)] = x;
 }
 
-double Ratio(double part, double whole) { return whole > 0 ? 100 * part / whole : kEpgNA; }
+double Ratio(double part, double whole) {
+    return whole > 0 ? 100 * part / whole : kEpgNA;
+}
 
 } // namespace
 
@@ -194,7 +211,8 @@ std::vector<TEpgVariable> AllEpgVariables(const TEpgProfile& profile) {
         v.push_back({"Ttl" + r, kS, "total " + r + " time", role});
         v.push_back({"Mn" + r, kS, "mean " + r + " duration", role});
         v.push_back({"Max" + r, kS, "longest " + r, role});
-        v.push_back({"NumLng" + r, kN, r + " events of at least Lng" + r + " (" + lng + " s)", role});
+        v.push_back(
+            {"NumLng" + r, kN, r + " events of at least Lng" + r + " (" + lng + " s)", role});
         v.push_back({"PrcntPrb" + r, kPct, r + " time as % of probing time", role});
         v.push_back({"TmFrstPrbFrst" + r, kS,
                      "time from the start of the first probe to the first " + r, role});
@@ -351,8 +369,8 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
             }
             double c = d(i);
             size_t last = i;
-            for (size_t j = i + 1;
-                 j < m && (isC(j) || ev[j].role == erPd || ev[j].role == erE1e); ++j)
+            for (size_t j = i + 1; j < m && (isC(j) || ev[j].role == erPd || ev[j].role == erE1e);
+                 ++j)
                 if (isC(j)) {
                     c += d(j);
                     last = j;
@@ -390,8 +408,8 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     }
     all[vPrcntPrbC] = K ? Ratio(SC, SP) : kEpgNA;
     PutFamily(all, items(erPd, anyEvent), agg, vNumPd, vTtlPd, vMnPd, -1);
-    for (const auto& [role, num, ttl] : {std::tuple{erII2, vNumII2, vTtlII2},
-                                         std::tuple{erII3, vNumII3, vTtlII3}}) {
+    for (const auto& [role, num, ttl] :
+         {std::tuple{erII2, vNumII2, vTtlII2}, std::tuple{erII3, vNumII3, vTtlII3}}) {
         TItems sub;
         for (int i : byRole[erPd]) {
             double s = 0;
@@ -408,7 +426,8 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         iE >= 0 ? ev[size_t(iE)].start - probes[size_t(ev[size_t(iE)].probe)].start : kEpgNA;
 
     // --- Phloem ---
-    const TItems e1 = items(erSal, anyEvent), e2 = items(erIng, anyEvent), sus = items(erIng, isSus);
+    const TItems e1 = items(erSal, anyEvent), e2 = items(erIng, anyEvent),
+                 sus = items(erIng, isSus);
     const double SE1 = Sum(e1), SE2 = Sum(e2);
     PutFamily(all, e1, agg, vNumE1, vTtlE1, vMnE1, vMaxE1);
     PutFamily(all, e2, agg, vNumE2, vTtlE2, vMnE2, vMaxE2);
@@ -417,9 +436,7 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     // What follows an E1 is read in the keep view: an E1 before a dropped E2 still led to E2.
     // An E1 cut off by the window's end, or whose successor lies outside it, is not classified.
     auto classified = [&](size_t i) { return !ev[i].truncated && i + 1 < n; };
-    PutFamily(all, items(erSal, [&](size_t i) {
-                  return classified(i) && ev[i + 1].role != erIng;
-              }),
+    PutFamily(all, items(erSal, [&](size_t i) { return classified(i) && ev[i + 1].role != erIng; }),
               agg, vNumSnglE1, vTtlSnglE1, -1, -1);
     double toE2 = 0, toSus = 0;
     for (int e : byRole[erSal]) {
@@ -436,7 +453,8 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         double dur = 0;
         if (o.firstE == TEpgFirstE::E1E2) {
             dur = d(size_t(iE));
-            if (ev[size_t(iE)].role == erSal && size_t(iE) + 1 < m && ev[size_t(iE) + 1].role == erIng)
+            if (ev[size_t(iE)].role == erSal && size_t(iE) + 1 < m &&
+                ev[size_t(iE) + 1].role == erIng)
                 dur += d(size_t(iE) + 1);
         } else {
             for (int i = periods.front().first; i <= periods.front().second; ++i)
@@ -454,8 +472,8 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     // --- Xylem and derailed ---
     const TItems g = items(erXyl, anyEvent), f = items(erDer, anyEvent);
     PutFamily(all, g, agg, vNumG, vTtlG, vMnG, vMaxG);
-    PutFamily(all, items(erXyl, [&](size_t i) { return d(i) > th.lngG; }), agg,
-              vNumLngG, -1, -1, -1);
+    PutFamily(all, items(erXyl, [&](size_t i) { return d(i) > th.lngG; }), agg, vNumLngG, -1, -1,
+              -1);
     all[vPrcntPrbG] = K ? Ratio(Sum(g), SP) : kEpgNA;
     PutFamily(all, f, agg, vNumF, vTtlF, vMnF, -1);
     all[vPrcntPrbF] = K ? Ratio(Sum(f), SP) : kEpgNA;
@@ -498,8 +516,8 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         PutFamily(all, it, agg, int(base + xNum), int(base + xTtl), int(base + xMn),
                   int(base + xMax));
         const double lng = th.lngExtra[size_t(x)];
-        PutFamily(all, items(role, [&](size_t i) { return d(i) >= lng; }), agg,
-                  int(base + xNumLng), -1, -1, -1);
+        PutFamily(all, items(role, [&](size_t i) { return d(i) >= lng; }), agg, int(base + xNumLng),
+                  -1, -1, -1);
         all[base + xPrcntPrb] = K ? Ratio(Sum(it), SP) : kEpgNA;
         const int oX = firstOf(role, m);
         all[base + xTmFrstPrbFrst] = tmFrstPrb(oX);

@@ -25,10 +25,12 @@ std::vector<TEpgVariable> AllEpgVariables(const TEpgProfile& profile);
 QStringList AllEpgVariableCodes(const TEpgProfile& profile);
 
 constexpr double kEpgNA = std::numeric_limits<double>::quiet_NaN();
-inline bool IsEpgNA(double v) { return std::isnan(v); }
+inline bool IsEpgNA(double v) {
+    return std::isnan(v);
+}
 
 struct TEpgResult {
-    QString status; // "ok", or why the insect was rejected
+    QString status;             // "ok", or why the insect was rejected
     std::vector<double> values; // one per variable of the calculator, NaN for NA
     TEpgNotes notes;
     bool Ok() const { return status == OkStatus(); }

@@ -72,7 +72,8 @@ bool CollectFiles(const QStringList& paths, QStringList& files, QString& error) 
         const QFileInfo fi(p);
         if (fi.isDir()) {
             QStringList found;
-            QDirIterator it(p, {QStringLiteral("*.ana")}, QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(p, {QStringLiteral("*.ana")}, QDir::Files,
+                            QDirIterator::Subdirectories);
             while (it.hasNext())
                 found << it.next();
             std::sort(found.begin(), found.end());
@@ -99,7 +100,9 @@ bool WriteOutput(const QString& path, const QByteArray& bytes, QString& error) {
     }
 }
 
-QString NoteTime(const TEpgNote& n) { return n.row > 0 ? QString::number(n.t, 'f', 2) : QString(); }
+QString NoteTime(const TEpgNote& n) {
+    return n.row > 0 ? QString::number(n.t, 'f', 2) : QString();
+}
 
 } // namespace
 
@@ -164,8 +167,8 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
                          .arg(cl.value("window-length")));
     const QString format = cl.value("format").toLower();
     if (format != "wide" && format != "long")
-        return usage(QStringLiteral("--format must be wide or long, not \"%1\"")
-                         .arg(cl.value("format")));
+        return usage(
+            QStringLiteral("--format must be wide or long, not \"%1\"").arg(cl.value("format")));
     const QByteArray na = cl.value("na").toUtf8();
     if (na.contains(',') || na.contains('"') || na.contains('\n'))
         return usage(QStringLiteral("--na cannot hold a comma, a quote or a line break"));
@@ -217,7 +220,8 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
         while (done < jobs.size()) {
             QThread::msleep(100);
             if (clock.elapsed() < 1000) continue;
-            io.progress(QStringLiteral("%1: %2 of %3 files").arg(kProgram).arg(done).arg(jobs.size()));
+            io.progress(
+                QStringLiteral("%1: %2 of %3 files").arg(kProgram).arg(done).arg(jobs.size()));
             shown = true;
         }
         if (shown) io.progress(QString());
@@ -271,6 +275,9 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
         return evxUsage;
     }
     if (bad > 0)
-        io.err(QStringLiteral("%1: %2 of %3 files not computed").arg(kProgram).arg(bad).arg(jobs.size()));
+        io.err(QStringLiteral("%1: %2 of %3 files not computed")
+                   .arg(kProgram)
+                   .arg(bad)
+                   .arg(jobs.size()));
     return bad > 0 ? evxBadFiles : evxOk;
 }

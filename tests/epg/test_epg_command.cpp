@@ -48,7 +48,8 @@ protected:
         // The start of the end mark was typed over by hand.
         data.write("b-ch2_.ANA", Utf16Le("2\t0.00\t1\r\n99\tzz\t0\r\n"));
         // np 0, C 50, np 80, T 200: UTF-8, saved where the separator is ",".
-        data.write("sub/c-ch10_.ana", "\xEF\xBB\xBF" "1\t0,00\t0\r\n2\t50,00\t0\r\n"
+        data.write("sub/c-ch10_.ana", "\xEF\xBB\xBF"
+                                      "1\t0,00\t0\r\n2\t50,00\t0\r\n"
                                       "1\t80,00\t0\r\n99\t200,0\t0\r\n");
         data.write("notes.txt", "not an analysis file");
     }
@@ -78,8 +79,9 @@ TEST_F(EpgVarsCommand, FolderWithADamagedFileGivesEveryRowAndSaysWhichFailed) {
                             QByteArray(",NA").repeated(77));
     EXPECT_TRUE(lines[3].startsWith(c().toUtf8() + ",ok,10,1,30,30,30,30,NA,1,2,170,85,"));
     EXPECT_TRUE(lines[4].isEmpty());
-    EXPECT_EQ(r.err, QStringList({"epgvars: " + b() + ": row 2: start \"zz\" is not a number of "
-                                                      "seconds",
+    EXPECT_EQ(r.err, QStringList({"epgvars: " + b() +
+                                      ": row 2: start \"zz\" is not a number of "
+                                      "seconds",
                                   "epgvars: 1 of 3 files not computed"}));
 
     // Without the damaged file everything is computed.
@@ -120,9 +122,9 @@ TEST_F(EpgVarsCommand, LongSummaryNaTextOutputFileAndNotes) {
     const QByteArray n = ReadAll(notes);
     EXPECT_TRUE(n.startsWith("file,kind,row,time,note\n"));
     EXPECT_TRUE(n.contains(a().toUtf8() + ",labels,,,labels: default set (no set tag in the file "
-                                           "name)\n"));
+                                          "name)\n"));
     EXPECT_TRUE(n.contains(a().toUtf8() + ",truncated,5,600.00,E2 is cut off by the end of the "
-                                           "recording: kept with its clipped duration\n"));
+                                          "recording: kept with its clipped duration\n"));
     EXPECT_TRUE(n.contains(a().toUtf8() + ",left-truncated,1,0.00,"));
     EXPECT_TRUE(n.contains(b().toUtf8() + ",rejected,,,\"row 2: start \"\"zz\"\""));
 }
@@ -148,7 +150,7 @@ TEST_F(EpgVarsCommand, OptionsProfilesAndLabelSetsReachTheCalculation) {
 
     const TRunResult opts =
         EpgVars({"--window-length", "450", "--threshold", "ShrtPrb=50", "--cut=drop", "--absent",
-             "censor", "--threshold", "SusE2=100", a()});
+                 "censor", "--threshold", "SusE2=100", a()});
     ASSERT_EQ(opts.code, evxOk);
     const QList<QByteArray> h = opts.lines()[0].split(',');
     const QList<QByteArray> v = opts.lines()[1].split(',');

@@ -82,7 +82,8 @@ TEST(EpgFiles, ARowThatIsNoMarkIsNamed) {
         QByteArray line2;
         const char* error;
     } cases[] = {
-        {"13\t5.00\t0", "row 2: wave code \"13\" is not a label slot (1 to 12) or the end mark (99)"},
+        {"13\t5.00\t0",
+         "row 2: wave code \"13\" is not a label slot (1 to 12) or the end mark (99)"},
         {"\"\"\t5.00\t0", "row 2: wave code \"\" is not a label slot"},
         {"2.5\t5.00\t0", "row 2: wave code \"2.5\" is not a label slot"},
         {"2\tabc\t0", "row 2: start \"abc\" is not a number of seconds"},
@@ -122,12 +123,14 @@ TEST(EpgFiles, LabelSetFromTheTagInTheFileNameAndTheChannel) {
         const char* set;
         const char* reason;
     } cases[] = {
-        {"/d/plant3-ch2_Whi.ANA", "", "Whitefly", "labels: set Whitefly (tag Whi in the file name)"},
+        {"/d/plant3-ch2_Whi.ANA", "", "Whitefly",
+         "labels: set Whitefly (tag Whi in the file name)"},
         {"plant3-ch2_whi.ana", "", "Whitefly", "tag whi"},
         {"plant3-ch2_.ANA", "", "", "labels: default set (no set tag in the file name)"},
         {"plant3.ANA", "", "", "no set tag"},
-        {"plant3-ch2_Psy.ANA", "", "", "labels: default set (tag Psy matches 2 label sets: "
-                                       "Psyllid, Psy2)"},
+        {"plant3-ch2_Psy.ANA", "", "",
+         "labels: default set (tag Psy matches 2 label sets: "
+         "Psyllid, Psy2)"},
         {"plant3-ch2_Mot.ANA", "", "", "labels: default set (tag Mot matches no label set)"},
         {"rec_1-ch4_AB.ANA", "", "AB", "tag AB"},
         {"plant3-ch2_Whi.ANA", "Psy2", "Psy2", "labels: set Psy2 (chosen for every file)"},
@@ -140,9 +143,9 @@ TEST(EpgFiles, LabelSetFromTheTagInTheFileNameAndTheChannel) {
     const struct {
         const char* file;
         const char* channel;
-    } channels[] = {{"/x/plant3-ch2_.ANA", "2"}, {"rec-CH12_Whi.ANA", "12"},
-                    {"grid_.ANA", ""},           {"/ch5/march-ch07_.ANA", "7"},
-                    {"ch3.ana", "3"},            {"branch1_.ANA", ""}};
+    } channels[] = {
+        {"/x/plant3-ch2_.ANA", "2"},   {"rec-CH12_Whi.ANA", "12"}, {"grid_.ANA", ""},
+        {"/ch5/march-ch07_.ANA", "7"}, {"ch3.ana", "3"},           {"branch1_.ANA", ""}};
     for (const auto& c : channels)
         EXPECT_EQ(EpgChannelFromFileName(c.file), QString(c.channel)) << c.file;
 }

@@ -12,17 +12,18 @@ namespace {
 //   probe 4 2800-3600 (C 100, E1 100, E2 600 cut off by T)
 //   np 0-100, 300-400, 2300-2350, 2700-2800
 TEpgMarks ReferenceInsect() {
-    return Marks({{"np", 0},     {"C", 100},   {"pd", 150},  {"II-2", 153}, {"II-3", 156},
-                  {"C", 160},    {"E1e", 200}, {"C", 210},   {"np", 300},   {"C", 400},
-                  {"G", 500},    {"C", 1300},  {"E1", 1400}, {"E2", 1500},  {"C", 2200},
-                  {"np", 2300},  {"C", 2350},  {"F", 2400},  {"C", 2500},   {"E1", 2600},
-                  {"np", 2700},  {"C", 2800},  {"E1", 2900}, {"E2", 3000},  {"T", 3600}});
+    return Marks({{"np", 0},    {"C", 100},   {"pd", 150},  {"II-2", 153}, {"II-3", 156},
+                  {"C", 160},   {"E1e", 200}, {"C", 210},   {"np", 300},   {"C", 400},
+                  {"G", 500},   {"C", 1300},  {"E1", 1400}, {"E2", 1500},  {"C", 2200},
+                  {"np", 2300}, {"C", 2350},  {"F", 2400},  {"C", 2500},   {"E1", 2600},
+                  {"np", 2700}, {"C", 2800},  {"E1", 2900}, {"E2", 3000},  {"T", 3600}});
 }
 
 TEST(EpgVariables, ReferenceInsectWithTheDefaults) {
     const TComputed c = Compute(ReferenceInsect());
     ASSERT_TRUE(c.result.Ok()) << c.result.status.toStdString();
     ASSERT_EQ(c.values.size(), 77);
+    // clang-format off
     ExpectValues(c, {
         {"NumPrb", 4}, {"TtlPrb", 3250}, {"MnPrb", 812.5}, {"MaxPrb", 1900}, {"DurFrstPrb", 200},
         {"DurScndPrb", 1900}, {"NumShrtPrb", 0}, {"NumNp", 4}, {"TtlNp", 350}, {"MnNp", 87.5},
@@ -48,6 +49,7 @@ TEST(EpgVariables, ReferenceInsectWithTheDefaults) {
         {"TmFrstPrbFrstG", 400}, {"NPrbToFrstE1", 2}, {"NPrbToFrstE2", 2}, {"NPrbToFrstG", 2},
         {"DurNpBfrFrstE1", 200}, {"DurNpBfrFrstG", 200},
     });
+    // clang-format on
     EXPECT_TRUE(c.HasNote(TEpgNoteKind::Truncated, "E2"));
     EXPECT_FALSE(c.HasNote(TEpgNoteKind::LeftTruncated));
     EXPECT_FALSE(c.HasNote(TEpgNoteKind::Sequence));
@@ -61,6 +63,7 @@ TEST(EpgVariables, EdgeCasesOfTheDefinitions) {
         TEpgNoteKind note;
         const char* noteText;
     };
+    // clang-format off
     const Case cases[] = {
         {"opens in a probe",
          Marks({{"C", 0}, {"np", 100}, {"C", 400}, {"T", 1000}}),
@@ -96,6 +99,7 @@ TEST(EpgVariables, EdgeCasesOfTheDefinitions) {
          {{"NumC", 1}, {"TtlC", 100}, {"NumPd", 0}, {"TtlPrb", 100}},
          TEpgNoteKind::Dropped, "pd has no length"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const TComputed r = Compute(c.marks);
         ASSERT_TRUE(r.result.Ok()) << c.name << ": " << r.result.status.toStdString();
@@ -111,8 +115,12 @@ TEST(EpgVariables, EdgeCasesOfTheDefinitions) {
     TEpgOptions drop;
     drop.cut = TEpgCut::Drop;
     ExpectValues(Compute(cases[4].marks, drop),
-                 {{"NumE1", 0}, {"TtlE1", 0}, {"TmFrstE", 100}, {"NPrbToFrstE1", 1},
-                  {"TtlPrb", 100}, {"PctPrbW", 100}},
+                 {{"NumE1", 0},
+                  {"TtlE1", 0},
+                  {"TmFrstE", 100},
+                  {"NPrbToFrstE1", 1},
+                  {"TtlPrb", 100},
+                  {"PctPrbW", 100}},
                  "drop");
 }
 
@@ -147,6 +155,7 @@ TEST(EpgVariables, EachConventionChangesWhatItShould) {
         TEpgMarks marks;
         std::vector<std::pair<const char*, double>> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"aggregate", "probe", ref,
          // C per probe: (1, 180), (3, 300), (2, 150), (1, 100); E1 one per probe that has it.
@@ -175,6 +184,7 @@ TEST(EpgVariables, EachConventionChangesWhatItShould) {
          Marks({{"C", 0}, {"E1", 100}, {"G", 200}, {"E2", 300}, {"np", 400}, {"T", 500}}),
          {{"NumEPer", 1}, {"NumE2", 1}, {"NumG", 1}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TEpgOptions o;
         QString error;
@@ -197,11 +207,12 @@ TEST(EpgVariables, EachConventionChangesWhatItShould) {
     const TComputed aphid = Compute(cases[8].marks);
     ExpectValues(aphid, {{"NumEPer", 2}}, "aphid sequence");
     EXPECT_TRUE(aphid.HasNote(TEpgNoteKind::Sequence, "E2 has no E1 before it"));
-    EXPECT_FALSE(Compute(cases[8].marks, [] {
-                     TEpgOptions o;
-                     o.sequence = TEpgSequence::NonConventional;
-                     return o;
-                 }())
+    EXPECT_FALSE(Compute(cases[8].marks,
+                         [] {
+                             TEpgOptions o;
+                             o.sequence = TEpgSequence::NonConventional;
+                             return o;
+                         }())
                      .HasNote(TEpgNoteKind::Sequence));
 }
 
@@ -210,8 +221,13 @@ TEST(EpgVariables, WindowLengthClipsAndFlagsShortRecordings) {
     o.windowLength = 2000;
     const TComputed c = Compute(ReferenceInsect(), o);
     // E2 1500-2200 is cut at 2000: 500 s, no longer sustained.
-    ExpectValues(c, {{"NumPrb", 2}, {"TtlPrb", 1800}, {"TtlE2", 500}, {"NumSusE2", 0},
-                     {"TmFrstSusE2", NA}, {"NumE1", 1}, {"PctPrbW", 90}});
+    ExpectValues(c, {{"NumPrb", 2},
+                     {"TtlPrb", 1800},
+                     {"TtlE2", 500},
+                     {"NumSusE2", 0},
+                     {"TmFrstSusE2", NA},
+                     {"NumE1", 1},
+                     {"PctPrbW", 90}});
     EXPECT_TRUE(c.HasNote(TEpgNoteKind::Truncated, "end of the window"));
 
     o.windowLength = 28800;
@@ -228,30 +244,40 @@ TEST(EpgVariables, WindowLengthClipsAndFlagsShortRecordings) {
 TEST(EpgVariables, ExcludedTimeEndsProbesAndLeavesTheWindow) {
     TEpgProfile p = BuiltInEpgProfile("aphid");
     ASSERT_TRUE(p.AddLabel("X", "EXCLUDED"));
-    const TComputed c =
-        Compute(Marks({{"np", 0}, {"C", 100}, {"X", 200}, {"C", 300}, {"np", 400}, {"T", 500}}),
-                {}, p);
+    const TComputed c = Compute(
+        Marks({{"np", 0}, {"C", 100}, {"X", 200}, {"C", 300}, {"np", 400}, {"T", 500}}), {}, p);
     ExpectValues(c, {{"NumPrb", 2}, {"TtlPrb", 200}, {"PctPrbW", 50}, {"TtlNp", 200}});
 }
 
 TEST(EpgProfiles, BuiltInsAndExtraRoles) {
     // Psyllid: D is an extra role with its own family; pd, E1e and F are not in its table.
     const TEpgProfile psyllid = BuiltInEpgProfile("psyllid");
-    const TComputed c = Compute(
-        Marks({{"np", 0}, {"C", 100}, {"D", 200}, {"C", 300}, {"D", 350}, {"E1", 380},
-               {"E2", 400}, {"T", 1000}}),
-        {}, psyllid);
+    const TComputed c = Compute(Marks({{"np", 0},
+                                       {"C", 100},
+                                       {"D", 200},
+                                       {"C", 300},
+                                       {"D", 350},
+                                       {"E1", 380},
+                                       {"E2", 400},
+                                       {"T", 1000}}),
+                                {}, psyllid);
     ASSERT_TRUE(c.result.Ok()) << c.result.status.toStdString();
-    ExpectValues(c, {{"NumD", 2}, {"TtlD", 130}, {"MnD", 65}, {"MaxD", 100}, {"NumLngD", 1},
-                     {"PrcntPrbD", 100 * 130 / 900.0}, {"TmFrstPrbFrstD", 100},
-                     {"DurNpBfrFrstD", 100}, {"NumE2", 1}});
+    ExpectValues(c, {{"NumD", 2},
+                     {"TtlD", 130},
+                     {"MnD", 65},
+                     {"MaxD", 100},
+                     {"NumLngD", 1},
+                     {"PrcntPrbD", 100 * 130 / 900.0},
+                     {"TmFrstPrbFrstD", 100},
+                     {"DurNpBfrFrstD", 100},
+                     {"NumE2", 1}});
     for (const char* absent : {"NumPd", "NumE1e", "NumF", "TtlII2"})
         EXPECT_FALSE(c.values.contains(absent)) << absent;
     EXPECT_EQ(c.values.size(), 77 - 14 + 8);
 
     // Whitefly has no E1e: marking it is an error that names it.
-    const TComputed w = Compute(Marks({{"C", 0}, {"E1e", 10}, {"T", 20}}), {},
-                                BuiltInEpgProfile("whitefly"));
+    const TComputed w =
+        Compute(Marks({{"C", 0}, {"E1e", 10}, {"T", 20}}), {}, BuiltInEpgProfile("whitefly"));
     EXPECT_EQ(w.result.status, "row 2: label \"E1e\" is in no role of profile whitefly");
     EXPECT_FALSE(w.values.contains("NumE1e"));
     EXPECT_TRUE(w.values.contains("NumPd"));

@@ -23,8 +23,8 @@ namespace {
 // C 0, np 100, C 400, E1 500, E2 600, T 1000, shown latest first as the grid shows them.
 TGridRows Insect(const QString& sep = ".") {
     auto t = [&](const char* text) { return QString(text).replace('.', sep); };
-    return {{"99", t("1000.0"), "0"}, {"5", t("600.00"), "-20"}, {"4", t("500.00"), "-30"},
-            {"2", t("400.00"), "-40"}, {"1", t("100.00"), "0"},  {"2", t("0.00"), "12"}};
+    return {{"99", t("1000.0"), "0"},  {"5", t("600.00"), "-20"}, {"4", t("500.00"), "-30"},
+            {"2", t("400.00"), "-40"}, {"1", t("100.00"), "0"},   {"2", t("0.00"), "12"}};
 }
 
 class EpgVarsWindowTest : public ::testing::Test {
@@ -175,8 +175,8 @@ TEST_F(EpgVarsWindowTest, CopyAndSaveAsCsv) {
     dialogs.fileAnswers.push_back(csv + ".csv");
     dialogs.yesNoAnswers = {false};
     QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
-    EXPECT_EQ(dialogs.questions.last(), "This file already exists: " + csv +
-                                            ".csv\rOverwrite this existing file?");
+    EXPECT_EQ(dialogs.questions.last(),
+              "This file already exists: " + csv + ".csv\rOverwrite this existing file?");
     w.SetGridRows({{"2", "0,00", "0"}});
     QApplication::processEvents();
     QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
