@@ -71,7 +71,7 @@ void BM_ReadFiles(benchmark::State& state) {
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly)) bytes += f.readAll().size();
+            if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) bytes += f.readAll().size();
         }
         benchmark::DoNotOptimize(bytes);
     }

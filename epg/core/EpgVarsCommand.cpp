@@ -48,7 +48,9 @@ void ComputeFile(const TRun& run, TFileJob& job) {
     job.notes.push_back({TEpgNoteKind::Labels, 0, 0, job.labels.reason});
     QFile f(job.path);
     QByteArray bytes;
-    if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
+    // Unbuffered: read straight into the array, not through Qt's buffer first.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
         job.row.status = QStringLiteral("cannot read the file: ") + f.errorString();
         return;
     }
@@ -206,14 +208,15 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
             ++done;
         }
     };
-    // Reading dominates; a second thread keeps the disk busy while the first one computes.
+    // Each thread reads and computes whole files; with a second core one reads while the other
+    // computes.
     const int threads = jobs.size() < 32 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    const bool report = io.progressWanted && io.progress;
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
+    // The main thread works too, unless it has progress to report.
+    for (int t = report ? 0 : 1; t < threads; ++t)
         pool.emplace_back(work);
-    if (io.progressWanted && io.progress) {
-        // The main thread reports while the others work.
-        if (pool.empty()) pool.emplace_back(work);
+    if (report) {
         QElapsedTimer clock;
         clock.start();
         bool shown = false;
