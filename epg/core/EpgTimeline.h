@@ -1,0 +1,55 @@
+#pragma once
+// The waveform timeline: a recording's feeding behaviour at a glance, as one horizontal band with
+// a colour per waveform from its start to the next mark. One band shows above the analyser's hour
+// chart; epgvars --timeline stacks one band per insect on a shared time axis. The colours come
+// from the waveform's role and are a set that colour-blind readers can tell apart (Okabe and Ito):
+// the same waveform has the same colour in every picture and every profile.
+
+#include "EpgMarks.h"
+#include "EpgProfile.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <vector>
+
+class QPainter;
+
+// One stretch of one waveform.
+struct TEpgSpan {
+    double start = 0, end = 0;
+    int role = -1; // -1: a label in no role of the profile
+    int label = 0; // index into the band's labels
+};
+
+struct TEpgBand {
+    QString title;      // the insect: a file name, or empty in the analyser
+    QStringList labels; // the names the spans' labels index
+    std::vector<int> roles; // of each label
+    std::vector<TEpgSpan> spans; // in time order
+    double start = 0, end = 0;   // the recording: first mark to the last
+};
+
+// The colour of a role (-1 for a label in no role).
+QColor EpgRoleColour(int role);
+// The band of marks: each mark lasts until the next one that starts later; the end mark draws
+// nothing. Marks out of time order are skipped until the time goes on.
+TEpgBand EpgBandFromMarks(const TEpgMarks& marks, const TEpgProfile& profile,
+                          const QString& title = QString());
+
+// Draws the spans of band that lie in [t0, t1] into rect (no frame, no text).
+void DrawEpgBand(QPainter& painter, const QRectF& rect, const TEpgBand& band, double t0, double t1);
+// The legend: a square of colour and the label, for every label the bands use, in the order of
+// first use; returns the height it took (it wraps at rect's width).
+double DrawEpgLegend(QPainter& painter, const QRectF& rect, const std::vector<TEpgBand>& bands);
+// Hour ticks ("0 h", "1 h", ...; every 10 min under two hours) below a band drawn over [t0, t1].
+void DrawEpgTimeAxis(QPainter& painter, const QRectF& rect, double t0, double t1);
+
+// The picture of many insects: the legend on top, one labelled band per insect, a shared time
+// axis from 0 to the end of the longest recording.
+QSize EpgTimelinePictureSize(const std::vector<TEpgBand>& bands, int width = 1600);
+void DrawEpgTimelinePicture(QPainter& painter, const QSize& size, const std::vector<TEpgBand>& bands);
+// Saves the picture as SVG or PNG, chosen by the file's extension; false and why on failure.
+bool SaveEpgTimelinePicture(const QString& path, const std::vector<TEpgBand>& bands,
+                            QString& error, int width = 1600);
