@@ -110,7 +110,7 @@ TEST_F(AnalyserMainTest, StartUpState) {
                                   "-", "Smooth Ctrl+O", "Filter Ctrl+F", "Spectrum Ctrl+T", "-",
                                   "Edit value Ctrl+E", "Delete row Ctrl+D", "Clear grid", "-",
                                   "Load other grid", "Save this grid", "-",
-                                  "Save measured data as ASCII"}));
+                                  "Save measured data as ASCII", "-", "EPG variables"}));
     EXPECT_FALSE(w.miEditValue->isVisible());
 }
 
