@@ -3,11 +3,20 @@
 #include "EpgVarsCommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Drawing a timeline needs fonts, so a GUI application, which never needs a screen here.
+    bool drawing = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--timeline", 10) == 0) drawing = true;
+    if (drawing) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(drawing ? new QGuiApplication(argc, argv)
+                                                  : new QCoreApplication(argc, argv));
     TEpgVarsIo io;
     io.out = [](const QByteArray& b) {
         return std::fwrite(b.constData(), 1, size_t(b.size()), stdout) == size_t(b.size()) &&

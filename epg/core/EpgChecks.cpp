@@ -49,7 +49,8 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                            TEpgSequence sequence, const std::vector<TEpgRule>& rulesOff) {
     TEpgFindings found;
     auto on = [&](TEpgRule r) {
-        return std::find(rulesOff.begin(), rulesOff.end(), r) == rulesOff.end();
+        return std::find(rulesOff.begin(), rulesOff.end(), r) == rulesOff.end() &&
+               !profile.checksOff.contains(EpgRuleName(r), Qt::CaseInsensitive);
     };
     auto add = [&](TEpgRule r, const TEpgMark& m, const QString& why) {
         if (on(r)) found.push_back({r, m.row, m.t, why});

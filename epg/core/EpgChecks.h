@@ -35,7 +35,7 @@ struct TEpgFinding {
 };
 using TEpgFindings = std::vector<TEpgFinding>;
 
-// Every finding of the marks, in the order of their rows; rulesOff are not checked. The sequence
-// rules (E2NoE1, ProbeStart) apply in the aphid sequence only.
+// Every finding of the marks, in the order of their rows; rulesOff and the profile's checksOff are
+// not checked. The sequence rules (E2NoE1, ProbeStart) apply in the aphid sequence only.
 TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                            TEpgSequence sequence, const std::vector<TEpgRule>& rulesOff = {});

@@ -1,5 +1,6 @@
 #include "EpgProfile.h"
 
+#include "EpgChecks.h"
 #include "EpgVariables.h"
 #include "MyStRegIni.h"
 #include "Paths.h"
@@ -369,6 +370,20 @@ bool LoadEpgProfile(const QString& name, TEpgProfile& profile, QString& error) {
                 p.variables << known[i];
             }
         }
+        const QString off = ini.ReadString(QStringLiteral("ChecksOff"), QString());
+        p.checksOff.clear();
+        for (const QString& name : off.split(',', Qt::SkipEmptyParts)) {
+            TEpgRule rule;
+            if (!EpgRuleFromName(name, rule)) {
+                QStringList rules;
+                for (TEpgRule r : EpgRules())
+                    rules << EpgRuleName(r);
+                error = QStringLiteral("%1: ChecksOff has %2, which is not a check (%3)")
+                            .arg(where, name.trimmed(), rules.join(QStringLiteral(", ")));
+                return false;
+            }
+            p.checksOff << EpgRuleName(rule);
+        }
     }
     profile = p;
     return true;
@@ -384,5 +399,7 @@ QString EpgProfileIniText(const TEpgProfile& profile) {
         text += t + '=' + QString::number(profile.Threshold(t), 'g', 12) + '\n';
     if (!profile.variables.isEmpty())
         text += QStringLiteral("Variables=") + profile.variables.join(QStringLiteral(", ")) + '\n';
+    if (!profile.checksOff.isEmpty())
+        text += QStringLiteral("ChecksOff=") + profile.checksOff.join(QStringLiteral(", ")) + '\n';
     return text;
 }

@@ -56,6 +56,7 @@ struct TEpgProfile {
     QStringList extraRoles; // names of the roles erFirstExtra, erFirstExtra + 1, ...
     TEpgThresholds thresholds;
     QStringList variables; // the codes to output; empty: those of the roles it uses
+    QStringList checksOff; // mark checks switched off, by rule name ("zero-length")
 
     // The role of a label (case ignored), or -1 when the label is in no role.
     int RoleOf(QStringView label) const;
@@ -134,6 +135,7 @@ QString EpgWindowLengthText(double seconds);
 //   Roles=np:NP, C:PATH, D:D, ...       label:ROLE pairs; given, they replace the base's roles
 //   SusE2=600, LngG=..., ShrtPrb=..., LngD=...   thresholds in seconds
 //   Variables=NumPrb, TtlPrb, ...       the variables to output, in any order
+//   ChecksOff=zero-length, probe-start  mark checks this profile does not want
 // A section with a built-in name changes that profile.
 
 QString EpgProfilesFileName();

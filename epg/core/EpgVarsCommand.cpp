@@ -1,8 +1,10 @@
 #include "EpgVarsCommand.h"
 
+#include "EpgChecks.h"
 #include "EpgHelp.h"
 #include "EpgMarks.h"
 #include "EpgTable.h"
+#include "EpgTimeline.h"
 #include "EpgVariables.h"
 #include "FileReplace.h"
 #include "Waves.h"
@@ -40,27 +42,33 @@ struct TFileJob {
     TEpgNotes notes;
 };
 
-void ComputeFile(const TRun& run, TFileJob& job) {
-    const TEpgCalculator& calc = *run.calculator;
-    job.row.file = job.path;
-    job.row.channel = EpgChannelFromFileName(job.path);
-    job.row.values.assign(calc.Variables().size(), kEpgNA);
-    job.notes.push_back({TEpgNoteKind::Labels, 0, 0, job.labels.reason});
+// The marks of the job's file; false with the row's status saying why not.
+bool ReadMarks(const TRun& run, TFileJob& job, TEpgMarks& marks) {
     QFile f(job.path);
     QByteArray bytes;
     // Unbuffered: read straight into the array, not through Qt's buffer first.
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
         (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
         job.row.status = QStringLiteral("cannot read the file: ") + f.errorString();
-        return;
+        return false;
     }
-    TEpgMarks marks;
     QString error;
     if (!EpgMarksFromFile(bytes, run.setLabels.at(job.labels.setName), marks, error)) {
         job.row.status = error;
         job.notes.push_back({TEpgNoteKind::Rejected, 0, 0, error});
-        return;
+        return false;
     }
+    return true;
+}
+
+void ComputeFile(const TRun& run, TFileJob& job) {
+    const TEpgCalculator& calc = *run.calculator;
+    job.row.file = job.path;
+    job.row.channel = EpgChannelFromFileName(job.path);
+    job.row.values.assign(calc.Variables().size(), kEpgNA);
+    job.notes.push_back({TEpgNoteKind::Labels, 0, 0, job.labels.reason});
+    TEpgMarks marks;
+    if (!ReadMarks(run, job, marks)) return;
     TEpgResult r = calc.Compute(marks);
     job.row.status = r.status;
     job.row.values = std::move(r.values);
@@ -102,6 +110,62 @@ bool WriteOutput(const QString& path, const QByteArray& bytes, QString& error) {
     }
 }
 
+// --check and --timeline: the marks of every file checked, one line per finding, and the
+// timeline picture of them all. Files are few here (one experiment), so one thread does.
+int CheckAndDraw(const TRun& run, std::vector<TFileJob>& jobs, const TEpgProfile& profile,
+                 const TEpgOptions& options, bool check, const QString& picture,
+                 const QString& output, const TEpgVarsIo& io) {
+    QByteArray out = "file,row,rule,reason\n";
+    std::vector<TEpgBand> bands;
+    int findings = 0, bad = 0;
+    for (TFileJob& job : jobs) {
+        TEpgMarks marks;
+        const bool read = ReadMarks(run, job, marks);
+        if (!read) {
+            io.err(QStringLiteral("%1: %2: %3").arg(kProgram, job.path, job.row.status));
+            ++bad;
+            if (check) {
+                AppendEpgCsvField(out, job.path);
+                out += ",,unreadable,";
+                AppendEpgCsvField(out, job.row.status);
+                out += '\n';
+            }
+        } else if (check) {
+            for (const TEpgFinding& f : CheckEpgMarks(marks, profile, options.sequence)) {
+                AppendEpgCsvField(out, job.path);
+                out += ',' + (f.row > 0 ? QByteArray::number(f.row) : QByteArray()) + ',' +
+                       EpgRuleName(f.rule).toLatin1() + ',';
+                AppendEpgCsvField(out, f.reason);
+                out += '\n';
+                ++findings;
+            }
+        }
+        if (!picture.isEmpty())
+            bands.push_back(EpgBandFromMarks(marks, profile,
+                                             QFileInfo(job.path).fileName() +
+                                                 (read ? QString() : QStringLiteral(" (unreadable)"))));
+    }
+    QString error;
+    if (!picture.isEmpty() && !SaveEpgTimelinePicture(picture, bands, error)) {
+        io.err(kProgram + QStringLiteral(": ") + error);
+        return evxUsage;
+    }
+    if (check) {
+        if (!output.isEmpty()) {
+            if (!WriteOutput(output, out, error)) {
+                io.err(kProgram + QStringLiteral(": ") + error);
+                return evxUsage;
+            }
+        } else if (!io.out(out)) {
+            io.err(kProgram + QStringLiteral(": cannot write to standard output"));
+            return evxUsage;
+        }
+        if (findings > 0)
+            io.err(QStringLiteral("%1: %2 findings in %3 files").arg(kProgram).arg(findings).arg(jobs.size()));
+    }
+    return findings > 0 || bad > 0 ? evxBadFiles : evxOk;
+}
+
 QString NoteTime(const TEpgNote& n) {
     return n.row > 0 ? QString::number(n.t, 'f', 2) : QString();
 }
@@ -128,6 +192,8 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     cl.addOption({"na", "", "text", "NA"});
     cl.addOption({"threshold", "", "name=seconds"});
     cl.addOption({"notes", "", "file"});
+    cl.addOption({"check", ""});
+    cl.addOption({"timeline", "", "picture"});
     for (const TEpgChoice& c : EpgChoices())
         cl.addOption({c.name, "", "value", c.values.front()});
     if (!cl.parse(QStringList{kProgram} + args)) return usage(cl.errorText());
@@ -200,6 +266,10 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
         if (!run.setLabels.count(jobs[i].labels.setName))
             run.setLabels[jobs[i].labels.setName] = waves.LoadWaveNames(jobs[i].labels.setName);
     }
+
+    if (cl.isSet("check") || cl.isSet("timeline"))
+        return CheckAndDraw(run, jobs, profile, options, cl.isSet("check"), cl.value("timeline"),
+                            cl.value("o"), io);
 
     std::atomic<size_t> next{0}, done{0};
     auto work = [&] {

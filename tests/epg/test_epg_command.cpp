@@ -6,6 +6,7 @@
 #include "Waves.h"
 
 #include <QDir>
+#include <QImage>
 
 namespace {
 
@@ -227,3 +228,46 @@ TEST_F(EpgVarsCommand, HelpAndProfileListing) {
 }
 
 } // namespace
+
+// The marks of a folder checked: one line per finding, the row being the line in the file; the
+// damaged file is one line of its own; exit code 1. A profile's ChecksOff switches a rule off.
+TEST_F(EpgVarsCommand, CheckListsEveryFindingWithItsLine) {
+    // np 0, E1 10 (no length), E2 10, T 20
+    data.write("d-ch3_.ANA", Utf16Le("1\t0.00\t0\r\n4\t10.00\t0\r\n5\t10.00\t0\r\n99\t20.0\t0\r\n"));
+    const TRunResult r = EpgVars({"--check", data.path()});
+    EXPECT_EQ(r.code, evxBadFiles);
+    // The E1 of no length makes no event: the probe opens with the E2, which has no E1 before it.
+    const QByteArray d = data.file("d-ch3_.ANA").toUtf8();
+    EXPECT_EQ(r.lines(),
+              QList<QByteArray>({
+                  "file,row,rule,reason",
+                  b().toUtf8() + ",,unreadable,\"row 2: start \"\"zz\"\" is not a number of seconds\"",
+                  d + ",2,zero-length,E1 has no length: the next mark (row 3) starts at the same time",
+                  d + ",3,probe-start,\"a probe opens with E2, not with pathway (C, pd or E1e)\"",
+                  d + ",3,e2-without-e1,E2 has no E1 before it in its phloem period",
+                  "",
+              }));
+    TStRegIni ini(EpgProfilesFileName());
+    ini.SetCurrentSection("lenient");
+    ini.WriteString("ChecksOff", "zero-length, probe-start, e2-without-e1");
+    EXPECT_EQ(EpgVars({"--check", "--profile", "lenient", a(), c(), data.file("d-ch3_.ANA")}).code,
+              evxOk);
+    ini.WriteString("ChecksOff", "zero-length, no-such-check");
+    const TRunResult wrong = EpgVars({"--check", "--profile", "lenient", a()});
+    EXPECT_EQ(wrong.code, evxUsage);
+    EXPECT_TRUE(wrong.err.value(0).contains("ChecksOff has no-such-check")) << wrong.err.value(0).toStdString();
+}
+
+// Three insects in one picture: one band each, titled by its file, on one time axis.
+TEST_F(EpgVarsCommand, TimelineOfThreeFiles) {
+    const QString svg = data.file("out.svg");
+    const TRunResult r = EpgVars({"--timeline", svg, a(), b(), c()});
+    EXPECT_EQ(r.code, evxBadFiles); // b cannot be read: its band stays empty, and it is said
+    EXPECT_EQ(r.err.size(), 1);
+    const QString text = QString::fromUtf8(ReadAll(svg));
+    for (const char* title : {">a-ch1_.ANA<", ">b-ch2_.ANA (unreadable)<", ">c-ch10_.ana<"})
+        EXPECT_TRUE(text.contains(title)) << title;
+    EXPECT_EQ(EpgVars({"--timeline", data.file("out.png"), a(), c()}).code, evxOk);
+    EXPECT_FALSE(QImage(data.file("out.png")).isNull());
+    EXPECT_EQ(EpgVars({"--timeline", data.file("out.bmp"), a()}).code, evxUsage);
+}
