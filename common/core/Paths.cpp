@@ -71,13 +71,59 @@ QString ProgramFolder() {
 
 void SetProgramFolderOverride(const QString& folder) { g_folderOverride = folder; }
 
-QString ConfigFolder() {
-    const QString folder = ProgramFolder();
-    if (QFileInfo(folder).isWritable()) return folder;
-    const QString user =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/zor";
+namespace {
+// How a program knows it is installed: the build writes the absolute path of its build tree into
+// the program (ZOR_BUILD_TREE, set on this file by common/CMakeLists.txt). A program file found
+// inside that tree was started where the build put it; anywhere else (/usr/bin from the package,
+// a staging root of "cmake --install", a copy on another disk) it was installed. Asking the other
+// way round would not hold: the install prefix known at build time is not where "cmake --install
+// --prefix" or a relocated package puts the files, and a writable folder proves nothing, since
+// root can write to /usr/bin. A build tree that was moved or deleted afterwards makes its
+// programs count as installed, which only moves their settings to the per-user folder.
+QString BuildTree() {
+#ifdef ZOR_BUILD_TREE
+    static const QString tree = QFileInfo(QStringLiteral(ZOR_BUILD_TREE)).canonicalFilePath();
+    return tree;
+#else
+    return {};
+#endif
+}
+
+QString WithoutTrailingSlash(QString path) {
+    path = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    return path;
+}
+} // namespace
+
+bool SettingsBesideProgram(const QString& programFolder, const QString& buildTree, bool writable) {
+    if (!writable || buildTree.isEmpty() || programFolder.isEmpty()) return false;
+    const QString folder = WithoutTrailingSlash(programFolder);
+    const QString tree = WithoutTrailingSlash(buildTree);
+    if (folder == tree) return true;
+    return folder.startsWith(tree.endsWith('/') ? tree : tree + '/');
+}
+
+QString PerUserConfigFolder() {
+#ifdef Q_OS_UNIX
+    // A relative XDG_CONFIG_HOME would put the settings wherever the program was started from;
+    // the XDG rules say to ignore it.
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(base)) base = QDir::homePath() + "/.config";
+#else
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#endif
+    const QString user = base + "/zor";
     QDir().mkpath(user);
     return WithSeparator(user);
+}
+
+QString ConfigFolder() {
+    const QString folder = ProgramFolder();
+    // A program folder set by a test stands for a build tree of its own.
+    const QString tree = g_folderOverride.isEmpty() ? BuildTree() : folder;
+    if (SettingsBesideProgram(folder, tree, QFileInfo(folder).isWritable())) return folder;
+    return PerUserConfigFolder();
 }
 
 QString SettingsFileName() {

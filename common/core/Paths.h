@@ -24,13 +24,21 @@ QString ShortForm(const ProgramIdentity& id);
 
 // The folder of the running program file, with a trailing separator.
 QString ProgramFolder();
-// Tests point the program folder at a folder of their own (empty: back to the real one).
+// Tests point the program folder at a folder of their own (empty: back to the real one); it then
+// counts as a build tree, so the settings go there.
 void SetProgramFolderOverride(const QString& folder);
 // The running program file's full path.
 QString ProgramFilePath();
-// Folder that holds the settings file and the label sets: the program folder, or the per-user
-// configuration folder when the program folder cannot be written. Trailing separator.
+// Folder that holds the settings file and the label sets: the program folder for a program run
+// from the build tree that made it (each build keeps its own settings), else the per-user
+// configuration folder. Trailing separator.
 QString ConfigFolder();
+// The per-user configuration folder the programs share: "zor" in $XDG_CONFIG_HOME, or in
+// ~/.config when that is unset or not an absolute path. Made when missing. Trailing separator.
+QString PerUserConfigFolder();
+// The rule behind ConfigFolder: settings stay beside the program only when its folder lies in
+// buildTree (the folder itself or below it) and can be written. An empty buildTree matches nothing.
+bool SettingsBesideProgram(const QString& programFolder, const QString& buildTree, bool writable);
 // The running program's settings file: its file name with the extension ".ini".
 QString SettingsFileName();
 

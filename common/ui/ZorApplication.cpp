@@ -4,8 +4,63 @@
 #include "ZorErrors.h"
 
 #include <QDebug>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QWidget>
 
-ZorApplication::ZorApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+#ifdef Q_OS_UNIX
+const int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// A signal handler may do almost nothing: it writes one byte, and the event loop does the rest.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+#endif
+} // namespace
+
+ZorApplication::ZorApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Desktops that match windows to their menu entries by application id (Wayland) find the
+    // entry named after the program file.
+    setDesktopFileName(QFileInfo(applicationFilePath()).completeBaseName());
+    closeOnTerminationSignal();
+}
+
+ZorApplication::~ZorApplication() {
+#ifdef Q_OS_UNIX
+    // Nobody reads the pipe any more: a late signal ends the program the usual way.
+    for (int s : kTerminationSignals) std::signal(s, SIG_DFL);
+#endif
+}
+
+void ZorApplication::closeOnTerminationSignal() {
+#ifdef Q_OS_UNIX
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        closeAllWindows();
+        bool anyShown = false;
+        for (const QWidget* w : topLevelWidgets()) anyShown = anyShown || w->isVisible();
+        if (!anyShown) quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : kTerminationSignals) ::sigaction(s, &sa, nullptr);
+#endif
+}
 
 void ReportUnhandledError(const QString& text) {
     qWarning().noquote() << "Unhandled error:" << text;

@@ -5,10 +5,17 @@
 #include <QApplication>
 #include <functional>
 
+// A termination signal (SIGTERM from a session ending or a kill, SIGINT, SIGHUP) closes the
+// windows as their close buttons would, so settings and window placement are saved; a window that
+// refuses to close (the recorder during a run) keeps the program running.
 class ZorApplication : public QApplication {
 public:
     ZorApplication(int& argc, char** argv);
+    ~ZorApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void closeOnTerminationSignal();
 };
 
 // Shows an error that nothing else caught.

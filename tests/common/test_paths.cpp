@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -35,6 +36,89 @@ TEST(Paths, FoldersAndDataDirectory) {
     EXPECT_EQ(DataFilePath("x.aq4"), "/tmp/d/x.aq4");
     SetDataDirectory("");
     EXPECT_EQ(DataDirectory(), QDir::homePath() + "/ZOR_data");
+}
+
+namespace {
+// Sets (or, with nullptr, removes) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value) qputenv(name, value);
+        else qunsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) qputenv(name_, old_);
+        else qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+} // namespace
+
+TEST(Paths, SettingsStayBesideTheProgramOnlyInItsBuildTree) {
+    const struct {
+        const char* folder;
+        const char* tree;
+        bool writable;
+        bool beside;
+    } cases[] = {
+        {"/work/b/recorder/", "/work/b", true, true},
+        {"/work/b/", "/work/b", true, true},
+        {"/work/b", "/work/b/", true, true},
+        {"/work/b/x/../analyser", "/work/./b", true, true},
+        // Installed, even where root can write.
+        {"/usr/bin/", "/work/b", true, false},
+        {"/usr/local/bin/", "/work/b", true, false},
+        // A sibling whose name merely starts with the tree's name.
+        {"/work/build-pkg/recorder/", "/work/build", true, false},
+        {"/work/b/recorder/", "/work/b", false, false},
+        {"/work/b/recorder/", "", true, false},
+        {"", "/work/b", true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsBesideProgram(c.folder, c.tree, c.writable), c.beside)
+            << c.folder << " in " << c.tree << (c.writable ? "" : " read-only");
+}
+
+TEST(Paths, PerUserConfigFolderFollowsXdgConfigHome) {
+    TempFolder tmp;
+    const QByteArray home = QFile::encodeName(tmp.file("home"));
+    const QByteArray xdg = QFile::encodeName(tmp.file("xdg"));
+    const QString atHome = tmp.file("home") + "/.config/zor/";
+    const struct {
+        const char* xdgConfigHome; // nullptr: unset
+        QString folder;
+    } cases[] = {
+        {xdg.constData(), tmp.file("xdg") + "/zor/"},
+        {nullptr, atHome},
+        {"", atHome},
+        // The XDG rules ignore a relative path: it would depend on where the program started.
+        {"relative/config", atHome},
+    };
+    ScopedEnv homeEnv("HOME", home.constData());
+    for (const auto& c : cases) {
+        ScopedEnv xdgEnv("XDG_CONFIG_HOME", c.xdgConfigHome);
+        EXPECT_EQ(PerUserConfigFolder(), c.folder) << (c.xdgConfigHome ? c.xdgConfigHome : "unset");
+        EXPECT_TRUE(QFileInfo(c.folder).isDir()) << c.folder.toStdString();
+    }
+}
+
+TEST(Paths, ConfigFolderInTheBuildTree) {
+    {
+        // A folder set by a test counts as a build tree of its own.
+        ScopedProgramFolder folder;
+        EXPECT_EQ(ConfigFolder(), folder.path() + "/");
+        EXPECT_EQ(SettingsFileName(),
+                  folder.path() + "/" + QFileInfo(ProgramFilePath()).completeBaseName() + ".ini");
+    }
+    // This test program runs where the build put it, so the build's own marker must know the
+    // folder: otherwise every program of the build would take its settings from the home folder.
+    SetProgramFolderOverride(QString());
+    EXPECT_EQ(ConfigFolder(), ProgramFolder());
 }
 
 TEST(Paths, BuildNumberFromTheVersionRecord) {
