@@ -7,6 +7,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6 libsimpleini-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libkissfft-dev
   libgl-dev
+  desktop-file-utils lintian
 )
 missing=()
 for p in "${packages[@]}"; do
