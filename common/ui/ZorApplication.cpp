@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -29,8 +30,11 @@ void OnTerminationSignal(int) {
 
 ZorApplication::ZorApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Desktops that match windows to their menu entries by application id (Wayland) find the
-    // entry named after the program file.
-    setDesktopFileName(QFileInfo(applicationFilePath()).completeBaseName());
+    // entry named after the program file; elsewhere the windows show the icon installed under
+    // that name (none in the build tree, where the windows keep the default).
+    const QString name = QFileInfo(applicationFilePath()).completeBaseName();
+    setDesktopFileName(name);
+    setWindowIcon(QIcon::fromTheme(name));
     closeOnTerminationSignal();
 }
 
