@@ -4,6 +4,7 @@
 # platform, ended by SIGTERM as a desktop session ends them. Their settings file must appear in
 # that home's configuration folder and nowhere else, although root could write beside them.
 #   test_install.sh BUILD_FOLDER PROGRAM...
+# KEEP_WORK=1 keeps the staging root, the home folders and the programs' output for a look.
 set -euo pipefail
 build="$1"
 shift
