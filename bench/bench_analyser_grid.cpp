@@ -69,3 +69,18 @@ void BM_GridWindowMark(benchmark::State& state) {
 BENCHMARK(BM_GridWindowMark)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// What the mark checks and the timeline add to every change of the grid in the window: the
+// rows read back, checked, listed and tinted, and the band drawn anew.
+void BM_GridWindowChecksAndTimeline(benchmark::State& state) {
+    TGridRows rows(Rows().begin(), Rows().begin() + state.range(0));
+    SortGridRows(rows, true);
+    TfrmMain w(true);
+    w.SetGridRows(rows);
+    for (auto _ : state) {
+        w.RunMarkChecks();
+        benchmark::DoNotOptimize(w.Findings().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GridWindowChecksAndTimeline)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "About.h"
 #include "AsystFile.h"
 #include "Dialogs.h"
+#include "EpgTimelineBar.h"
 #include "FormPlacement.h"
 #include "Inspect.h"
 #include "Numbers.h"
@@ -181,6 +182,7 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     CreateMenu();
     CreateStatusBar();
     SetupAnalysisGrid();
+    CreateMarkChecks();
 
     if (!skipPlacement_) RestoreFormPlacement(this, QStringLiteral("frmMain"));
     setMinimumSize(kMinWidth, kMinHeight);
@@ -545,12 +547,14 @@ void TfrmMain::changeEvent(QEvent* e) {
 void TfrmMain::ArrangeControls() {
     QWidget* cw = centralWidget();
     const int w = cw->width(), h = cw->height();
-    const int hourH = std::max(
-        60, std::min(kMaxHourPanelHeight, (h - kControlPanelHeight - kFilePanelHeight - 20) / 2));
+    const int timelineH = TEpgTimelineBar::kHeight;
+    const int hourH = std::max(60, std::min(kMaxHourPanelHeight,
+                                            (h - kControlPanelHeight - kFilePanelHeight - timelineH - 20) / 2));
     pnFile->setGeometry(0, 0, w, kFilePanelHeight);
-    pnHour->setGeometry(0, kFilePanelHeight, w, hourH);
+    pbTimeline->setGeometry(kCaptionWidth, kFilePanelHeight, w - kCaptionWidth - 4, timelineH);
+    pnHour->setGeometry(0, kFilePanelHeight + timelineH, w, hourH);
     pnControl->setGeometry(0, h - kControlPanelHeight, w, kControlPanelHeight);
-    const int detailTop = kFilePanelHeight + hourH;
+    const int detailTop = kFilePanelHeight + timelineH + hourH;
     pnDetail->setGeometry(0, detailTop, w, std::max(60, h - kControlPanelHeight - detailTop));
 
     // File panel.
@@ -617,9 +621,18 @@ void TfrmMain::ArrangeControls() {
     bnInspectDetails->raise();
 
     // Control panel: scale at the left, grid at the right, waveform buttons between them.
+    // The findings list takes room from the waveform buttons only where there is room to spare.
+    int findingsW = std::clamp((w - kMinWidth) / 2, 0, 340);
+    if (findingsW < 120) findingsW = 0;
     pnScale->setGeometry(0, 0, kScalePanelWidth, kControlPanelHeight);
     pnGrid->setGeometry(w - kGridPanelWidth, 0, kGridPanelWidth, kControlPanelHeight);
-    pnWave->setGeometry(kScalePanelWidth, 0, std::max(0, w - kScalePanelWidth - kGridPanelWidth),
+    lbFindings->setVisible(findingsW > 0);
+    labFindingsCaption->setVisible(findingsW > 0);
+    lbFindings->setGeometry(w - kGridPanelWidth - findingsW, 20, std::max(0, findingsW - 4),
+                            kControlPanelHeight - 24);
+    labFindingsCaption->setGeometry(w - kGridPanelWidth - findingsW, 2, std::max(0, findingsW - 4), 16);
+    pnWave->setGeometry(kScalePanelWidth, 0,
+                        std::max(0, w - kScalePanelWidth - kGridPanelWidth - findingsW),
                         kControlPanelHeight);
 
     const int sliderTop = 4, sliderH = 100;
@@ -771,6 +784,7 @@ void TfrmMain::ShowHour(const THourInfo& info, int hour) {
     chHour->replot(QCustomPlot::rpQueuedReplot);
     ShowStatus(Format("OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)", info.n, sampleRate_, info.tFirst,
                       info.tLast));
+    RunMarkChecks(); // the timeline spans the recording now loaded
 }
 
 void TfrmMain::OpenHour(const QString& name, int hour) {
@@ -926,6 +940,7 @@ void TfrmMain::SetFrame(double length, double start) {
     cbFrameBand->topLeft->setCoords(s.start, 0);
     cbFrameBand->bottomRight->setCoords(s.end, 1);
     chHour->replot(QCustomPlot::rpQueuedReplot);
+    pbTimeline->SetFrame(s.start, s.end);
 }
 
 void TfrmMain::MoveFrameByFraction(double f) {

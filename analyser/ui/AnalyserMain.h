@@ -4,6 +4,7 @@
 
 #include "AnalyserCore.h"
 #include "AnalysisGrid.h"
+#include "EpgChecks.h"
 #include "FrameNavigation.h"
 #include "HourLoading.h"
 #include "PlotVector.h"
@@ -20,6 +21,8 @@ class QCPItemStraightLine;
 class QCustomPlot;
 class QFrame;
 class QGroupBox;
+class QListWidget;
+class TEpgTimelineBar;
 class QLabel;
 class QMenu;
 class QMouseEvent;
@@ -293,4 +296,29 @@ public:
 
 private:
     QPointer<QWidget> frmEpgVars_; // one window; the menu item brings it to the front
+
+    // --- Mark checks and the waveform timeline ---------------------------------------------------
+public:
+    TEpgTimelineBar* pbTimeline = nullptr; // above the hour chart
+    QListWidget* lbFindings = nullptr;     // beside the grid, when the window is wide enough
+    QLabel* labFindingsCaption = nullptr;
+    QLabel* spFindings = nullptr;          // the count, in the status bar
+    const TEpgFindings& Findings() const { return findings_; }
+    // Whether the grid row (0-based, as shown) has a finding: it is tinted.
+    bool RowHasFinding(int row) const;
+    // The checks and the timeline of the grid as it is; every change of the grid runs them.
+    void RunMarkChecks();
+    void lbFindingsClick(int index);
+    // Loads the hour of t when needed, moves the frame over it and puts the cursor there.
+    void pbTimelineClick(double t);
+    void SaveTimelinePicture();
+
+private:
+    void CreateMarkChecks();
+    // The frame over t, loading its hour first when needed; false when the hour cannot be had.
+    bool ShowTime(double t);
+    TEpgFindings findings_;
+    std::vector<bool> findingRows_;
+    QString timelineFile_; // the recording (its path without the hour) whose length is below
+    double recordingSeconds_ = 0;
 };

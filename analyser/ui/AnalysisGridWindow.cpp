@@ -27,7 +27,11 @@
 
 namespace {
 
-// Paints every data row red while the grid holds a repeated waveform, shows the active cell in
+// A row that a mark check has something to say about.
+const QColor kFindingTint(255, 224, 150);
+
+// Paints every data row red while the grid holds a repeated waveform, tints the rows of mark
+// findings, shows the active cell in
 // bold, and hands in-place edits to the window, which may refuse them.
 class TGridDelegate : public QStyledItemDelegate {
 public:
@@ -38,7 +42,9 @@ public:
         QStyleOptionViewItem o(option);
         initStyleOption(&o, index);
         if (owner_->grAnalysis->currentIndex() == index) o.font.setBold(true);
-        if (!owner_->GridShownValid()) {
+        if (owner_->GridShownValid() && owner_->RowHasFinding(index.row())) {
+            o.backgroundBrush = kFindingTint;
+        } else if (!owner_->GridShownValid()) {
             o.backgroundBrush = QColor(Qt::red);
             o.palette.setColor(QPalette::Text, Qt::white);
             o.palette.setColor(QPalette::HighlightedText, Qt::white);
@@ -150,6 +156,7 @@ void TfrmMain::SortGrid(bool latestFirst) {
 
 void TfrmMain::GridChanged() {
     gridValid_ = GridIsValid();
+    RunMarkChecks();
     grAnalysis->viewport()->update();
 }
 
@@ -217,21 +224,25 @@ void TfrmMain::grAnalysisClickCell(int row, int) {
     double t = -1;
     if (!ParseLocaleFloat(r[gcStart], t)) t = -1;
     if (t <= 0) return;
-    if (t < frameStart_ || t > frameEnd_) {
-        const QCPRange hour = chHour->xAxis->range();
-        if (t < hour.lower || t > hour.upper) {
-            const int delta = int(RoundHalfEven(t / kSecondsPerHour + 0.5)) - currentHour_;
-            if (!StepHour(delta)) return;
-        }
-        double start = (currentHour_ - 1) * double(kSecondsPerHour);
-        while (start + frameLength_ < t)
-            start += frameLength_;
-        SetDetailView(TDetailMode::Raw, TProcessing::None);
-        SetFrame(frameLength_, start);
-    }
+    if (!ShowTime(t)) return;
     double mv = 0;
     if (!ParseLocaleFloat(r[gcMilliVolts], mv)) mv = 0;
     SetCursorPos(t, mv / 1000);
+}
+
+bool TfrmMain::ShowTime(double t) {
+    if (t >= frameStart_ && t <= frameEnd_) return true;
+    const QCPRange hour = chHour->xAxis->range();
+    if (t < hour.lower || t > hour.upper) {
+        const int delta = int(RoundHalfEven(t / kSecondsPerHour + 0.5)) - currentHour_;
+        if (!StepHour(delta)) return false;
+    }
+    double start = (currentHour_ - 1) * double(kSecondsPerHour);
+    while (start + frameLength_ < t)
+        start += frameLength_;
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+    SetFrame(frameLength_, start);
+    return true;
 }
 
 // --- Editing -------------------------------------------------------------------------------------

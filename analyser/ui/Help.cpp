@@ -100,6 +100,8 @@ QString TfrmHelp::HelpDocument() {
       << "</ol>"
       << "<hr></li>"
       << "<li>" + heading.arg("EPG variables") + "<br><br>" + EpgVariablesHelpHtml() + "<hr></li>"
+      << "<li>" + heading.arg("Mark checks and the waveform timeline") + "<br><br>" +
+             EpgChecksHelpHtml() + "<hr></li>"
       << "</ol>"
       << "</body></html>";
     // Consecutive lines run on as one paragraph.

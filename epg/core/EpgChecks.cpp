@@ -1,5 +1,6 @@
 #include "EpgChecks.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -16,7 +17,7 @@ constexpr RuleName kRuleNames[] = {
     {TEpgRule::EndMark, "end-mark"},     {TEpgRule::TimeOrder, "time-order"},
     {TEpgRule::NoRole, "no-role"},       {TEpgRule::SubPhase, "sub-phase"},
     {TEpgRule::E2NoE1, "e2-without-e1"}, {TEpgRule::ProbeStart, "probe-start"},
-    {TEpgRule::ZeroLength, "zero-length"},
+    {TEpgRule::ZeroLength, "zero-length"}, {TEpgRule::NotAMark, "not-a-mark"},
 };
 
 } // namespace
@@ -43,6 +44,13 @@ bool EpgRuleFromName(QStringView name, TEpgRule& rule) {
             return true;
         }
     return false;
+}
+
+TEpgFinding EpgNotAMarkFinding(const QString& readerError) {
+    static const QRegularExpression row(QStringLiteral("^row (\\d+): (.*)$"));
+    const QRegularExpressionMatch m = row.match(readerError);
+    if (!m.hasMatch()) return {TEpgRule::NotAMark, 0, 0, readerError};
+    return {TEpgRule::NotAMark, m.captured(1).toInt(), 0, m.captured(2)};
 }
 
 TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,

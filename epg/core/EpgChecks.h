@@ -19,6 +19,7 @@ enum class TEpgRule {
     E2NoE1,     // aphid sequence: E2 with no E1 before it in its phloem period
     ProbeStart, // aphid sequence: a probe that does not open with pathway
     ZeroLength, // the next mark starts at the same time
+    NotAMark,   // a row whose code is no label slot or whose start is no number
 };
 
 // The rule's name as profiles and the command line spell it ("end-mark", "time-order", ...).
@@ -34,6 +35,9 @@ struct TEpgFinding {
     QString reason;
 };
 using TEpgFindings = std::vector<TEpgFinding>;
+
+// The finding of a row that is no mark, from the reason the mark reader gives ("row 3: ...").
+TEpgFinding EpgNotAMarkFinding(const QString& readerError);
 
 // Every finding of the marks, in the order of their rows; rulesOff and the profile's checksOff are
 // not checked. The sequence rules (E2NoE1, ProbeStart) apply in the aphid sequence only.

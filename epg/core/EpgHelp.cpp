@@ -111,7 +111,8 @@ QString EpgVarsHelpText() {
                               "at the end, a probe cut off at the start, sequence departures");
     h += Item("--check", "instead of the variables, check the marks of every file: one line per "
                          "finding as file,row,rule,reason (row: the line in the file); exit code 1 "
-                         "when there is any. The rules: end-mark (T missing or not last), "
+                         "when there is any. The rules: not-a-mark (a line that is no mark; the "
+                         "file is not checked further), end-mark (T missing or not last), "
                          "time-order, no-role (a label in no role of the profile), sub-phase (II-1, "
                          "II-2, II-3 outside a pd), zero-length, and in the aphid sequence "
                          "e2-without-e1 (in its phloem period) and probe-start (a probe that does "
@@ -198,5 +199,30 @@ QString EpgVariablesHelpHtml() {
     for (const QString& c : EpgOpenChoices())
         l << "<li>" + c.toHtmlEscaped() + "</li>";
     l << "</ul>";
+    return l.join(' ');
+}
+
+QString EpgChecksHelpHtml() {
+    QStringList l;
+    l << "Every change of the grid checks the marks, as a statistics program would later: the "
+         "<b>Mark checks</b> list beside the grid (when the window is wide enough) names each "
+         "finding with its row, the rows concerned are tinted and the status bar gives the "
+         "count. Click a finding to go to its mark; its hour is loaded when needed. The checks "
+         "are warnings only: nothing is refused for them."
+      << "<br><br>The rules: <b>not-a-mark</b> (a row whose code is no label slot), "
+         "<b>end-mark</b> (the end mark T missing, or not the last mark), <b>time-order</b>, "
+         "<b>no-role</b> (a label in no role of the profile), <b>sub-phase</b> (II-1, II-2 or "
+         "II-3 outside a pd), <b>zero-length</b> (the next mark starts at the same time), and in "
+         "the aphid sequence <b>e2-without-e1</b> (an E2 with no E1 before it in its phloem "
+         "period) and <b>probe-start</b> (a probe that does not open with C, pd or E1e; a "
+         "recording that opens inside a probe is not blamed for it). The profile and the "
+         "sequence are those chosen in the EPG variables window; a profile switches rules off "
+         "with ChecksOff= in epgprofiles.ini."
+      << "<br><br>The <b>waveform timeline</b> above the hour chart shows the whole recording, "
+         "one colour per waveform (a set that colour-blind readers can tell apart), with its "
+         "legend, hour ticks and the detail frame outlined. Click it to go to that time; "
+         "right-click to save it as an SVG or PNG picture. <tt>epgvars --timeline out.svg "
+         "FILES</tt> draws one band per insect of an experiment, and <tt>epgvars --check "
+         "FILES</tt> checks many files at once.";
     return l.join(' ');
 }

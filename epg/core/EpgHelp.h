@@ -15,3 +15,5 @@ QStringList EpgOpenChoices();
 QString EpgVarsHelpText();
 // A section of the analyser's help (HTML): the window, the conventions and the variables.
 QString EpgVariablesHelpHtml();
+// A section of the analyser's help (HTML): the mark checks and the waveform timeline.
+QString EpgChecksHelpHtml();

@@ -121,17 +121,17 @@ int CheckAndDraw(const TRun& run, std::vector<TFileJob>& jobs, const TEpgProfile
     for (TFileJob& job : jobs) {
         TEpgMarks marks;
         const bool read = ReadMarks(run, job, marks);
+        TEpgFindings found;
         if (!read) {
             io.err(QStringLiteral("%1: %2: %3").arg(kProgram, job.path, job.row.status));
             ++bad;
-            if (check) {
-                AppendEpgCsvField(out, job.path);
-                out += ",,unreadable,";
-                AppendEpgCsvField(out, job.row.status);
-                out += '\n';
-            }
+            // A line that is no mark (or a file that cannot be read) is the file's one finding.
+            found.push_back(EpgNotAMarkFinding(job.row.status));
         } else if (check) {
-            for (const TEpgFinding& f : CheckEpgMarks(marks, profile, options.sequence)) {
+            found = CheckEpgMarks(marks, profile, options.sequence);
+        }
+        if (check) {
+            for (const TEpgFinding& f : found) {
                 AppendEpgCsvField(out, job.path);
                 out += ',' + (f.row > 0 ? QByteArray::number(f.row) : QByteArray()) + ',' +
                        EpgRuleName(f.rule).toLatin1() + ',';

@@ -241,7 +241,7 @@ TEST_F(EpgVarsCommand, CheckListsEveryFindingWithItsLine) {
     EXPECT_EQ(r.lines(),
               QList<QByteArray>({
                   "file,row,rule,reason",
-                  b().toUtf8() + ",,unreadable,\"row 2: start \"\"zz\"\" is not a number of seconds\"",
+                  b().toUtf8() + ",2,not-a-mark,\"start \"\"zz\"\" is not a number of seconds\"",
                   d + ",2,zero-length,E1 has no length: the next mark (row 3) starts at the same time",
                   d + ",3,probe-start,\"a probe opens with E2, not with pathway (C, pd or E1e)\"",
                   d + ",3,e2-without-e1,E2 has no E1 before it in its phloem period",

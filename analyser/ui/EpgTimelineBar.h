@@ -1,0 +1,45 @@
+#pragma once
+// The waveform timeline above the hour chart: the whole recording as one band of colour per
+// waveform, with its legend and hour ticks, the detail frame outlined. A click goes to that time;
+// the context menu saves the picture.
+
+#include "EpgTimeline.h"
+
+#include <QWidget>
+#include <functional>
+
+class TEpgTimelineBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEpgTimelineBar(QWidget* parent = nullptr);
+
+    // The band and the time range it is drawn over (the whole recording).
+    void SetBand(const TEpgBand& band, double t0, double t1);
+    void SetFrame(double start, double end);
+    const TEpgBand& Band() const { return band_; }
+    double TimeStart() const { return t0_; }
+    double TimeEnd() const { return t1_; }
+    // The time under x (in the widget), clamped to the range.
+    double TimeAt(int x) const;
+    // The band's rectangle in the widget.
+    QRectF BandRect() const;
+
+    // Called with the time the user clicked.
+    std::function<void(double)> onClick;
+    // Asks for a file and saves the picture; the window supplies the dialogs.
+    std::function<void()> onSavePicture;
+
+    static constexpr int kHeight = 50;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    double LegendWidth() const;
+
+    TEpgBand band_;
+    double t0_ = 0, t1_ = 3600;
+    double frameStart_ = 0, frameEnd_ = 0;
+};

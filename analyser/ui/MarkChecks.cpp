@@ -1,0 +1,151 @@
+// Mark checks and the waveform timeline in the main window: the findings beside the grid, the
+// rows they concern tinted, their count in the status bar, and the band of the whole recording
+// above the hour chart. The profile and the sequence are those chosen in the EPG variables window.
+
+#include "AnalyserMain.h"
+
+#include "Dialogs.h"
+#include "EpgProfile.h"
+#include "EpgTimelineBar.h"
+#include "MyStRegIni.h"
+#include "Numbers.h"
+#include "Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <algorithm>
+
+namespace {
+
+// The profile and sequence remembered by the EPG variables window; the default profile when that
+// one cannot be had (the checks never stop the marking for it).
+void CheckSettings(TEpgProfile& profile, TEpgSequence& sequence) {
+    TStRegIni ini(SettingsFileName());
+    ini.SetCurrentSection(QStringLiteral("EpgVariables"));
+    QString error;
+    if (!LoadEpgProfile(ini.ReadString(QStringLiteral("Profile"), DefaultEpgProfileName()), profile,
+                        error))
+        profile = BuiltInEpgProfile(DefaultEpgProfileName());
+    TEpgOptions o;
+    if (!SetEpgChoice(o, u"sequence", ini.ReadString(QStringLiteral("sequence"), QStringLiteral("aphid")),
+                      error))
+        o.sequence = TEpgSequence::Aphid;
+    sequence = o.sequence;
+}
+
+} // namespace
+
+void TfrmMain::CreateMarkChecks() {
+    pbTimeline = new TEpgTimelineBar(centralWidget());
+    pbTimeline->onClick = [this](double t) { pbTimelineClick(t); };
+    pbTimeline->onSavePicture = [this] { SaveTimelinePicture(); };
+
+    lbFindings = new QListWidget(pnControl);
+    lbFindings->setObjectName(QStringLiteral("lbFindings"));
+    lbFindings->setAccessibleName(QStringLiteral("Mark check findings"));
+    lbFindings->setToolTip(QStringLiteral("What the mark checks found: click one to go to its mark"));
+    // One line a finding, cut short at the list's edge; the tooltip has all of it.
+    lbFindings->setWordWrap(false);
+    lbFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbFindings->setTextElideMode(Qt::ElideRight);
+    labFindingsCaption = new QLabel(QStringLiteral("Mark checks"), pnControl);
+    connect(lbFindings, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* it) { lbFindingsClick(lbFindings->row(it)); });
+
+    spFindings = new QLabel(this);
+    spFindings->setObjectName(QStringLiteral("spFindings"));
+    statusBar()->insertWidget(1, spFindings);
+    RunMarkChecks();
+}
+
+bool TfrmMain::RowHasFinding(int row) const {
+    return row >= 0 && size_t(row) < findingRows_.size() && findingRows_[size_t(row)];
+}
+
+void TfrmMain::RunMarkChecks() {
+    if (!lbFindings) return; // the grid is set up before the checks' controls
+    const TGridRows rows = GridRows();
+    QStringList labels;
+    for (int code = 1; code <= TWaves::kSlots; ++code) labels << WaveLabel(code);
+    TEpgMarks marks;
+    QString error;
+    findings_.clear();
+    if (!rows.empty() && !EpgMarksFromGrid(rows, labels, marks, error)) {
+        // A row that is no mark (a code typed that is no slot): that is the finding.
+        findings_.push_back(EpgNotAMarkFinding(error));
+        marks = TEpgMarks();
+    }
+    TEpgProfile profile;
+    TEpgSequence sequence = TEpgSequence::Aphid;
+    CheckSettings(profile, sequence);
+    if (!rows.empty() && findings_.empty()) findings_ = CheckEpgMarks(marks, profile, sequence);
+
+    findingRows_.assign(rows.size(), false);
+    lbFindings->clear();
+    for (const TEpgFinding& f : findings_) {
+        if (f.row >= 1 && size_t(f.row) <= rows.size()) findingRows_[size_t(f.row - 1)] = true;
+        auto* item = new QListWidgetItem(
+            (f.row > 0 ? QStringLiteral("Row %1: ").arg(f.row) : QString()) + f.reason, lbFindings);
+        item->setToolTip((f.row > 0 ? QStringLiteral("Row %1, ").arg(f.row) : QString()) +
+                         EpgRuleName(f.rule) + ": " + f.reason);
+    }
+    spFindings->setText(rows.empty() ? QString()
+                        : findings_.empty()
+                            ? QStringLiteral("Marks checked: no findings")
+                            : Format("Marks checked: %d finding%s", int(findings_.size()),
+                                     findings_.size() == 1 ? "" : "s"));
+    spFindings->setStyleSheet(findings_.empty() ? QString() : QStringLiteral("color: #a05000"));
+
+    // The whole recording: its length from the hour files, or as far as the marks and the
+    // loaded hour reach.
+    // Every hour of a recording gives its length; another hour loaded changes nothing.
+    if (timelineFile_ != PathWithoutExtension(currentFile_)) {
+        timelineFile_ = PathWithoutExtension(currentFile_);
+        recordingSeconds_ = 0;
+        if (!currentFile_.isEmpty()) {
+            try {
+                recordingSeconds_ = RecordingDuration(currentFile_, sampleRate_);
+            } catch (const std::exception&) {
+                recordingSeconds_ = 0; // the hour chart says what is wrong with the file
+            }
+        }
+    }
+    const TEpgBand band = EpgBandFromMarks(marks, profile);
+    const double end = std::max({recordingSeconds_, band.end, hourMax_, 1.0});
+    pbTimeline->SetBand(band, 0, end);
+    pbTimeline->SetFrame(frameStart_, frameEnd_);
+}
+
+void TfrmMain::lbFindingsClick(int index) {
+    if (index < 0 || size_t(index) >= findings_.size()) return;
+    const int row = findings_[size_t(index)].row - 1;
+    if (row < 0 || row >= grAnalysis->rowCount()) return;
+    grAnalysis->setCurrentCell(row, 0);
+    grAnalysisClickCell(row, 0);
+}
+
+void TfrmMain::pbTimelineClick(double t) {
+    if (currentFile_.isEmpty() || loading_) return;
+    if (!ShowTime(t)) return;
+    SetCursorPos(t, 0);
+}
+
+void TfrmMain::SaveTimelinePicture() {
+    const QString base = currentFile_.isEmpty() ? QDir(DataDirectory()).filePath(QStringLiteral("grid"))
+                                                : PathWithoutExtension(currentFile_);
+    const QString name = Dialogs().saveFileName(QStringLiteral("Save timeline picture"),
+                                                base + QStringLiteral("_timeline.svg"),
+                                                QStringLiteral("SVG picture (*.svg);;PNG picture (*.png)"));
+    if (name.isEmpty()) return;
+    TEpgBand band = pbTimeline->Band();
+    band.title = QFileInfo(currentFile_).completeBaseName(); // the recording, not one hour
+    QString error;
+    if (!SaveEpgTimelinePicture(name, {band}, error))
+        Dialogs().showMessage(QStringLiteral("Error saving timeline picture: ") + error, MsgKind::Error);
+    else
+        ShowStatus(QStringLiteral("Timeline saved as ") + name);
+}

@@ -1,0 +1,137 @@
+#include "AnalyserMain.h"
+#include "Dialogs.h"
+#include "EpgTimelineBar.h"
+#include "HourFixtures.h"
+#include "MyStRegIni.h"
+#include "Paths.h"
+#include "TestSupport.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+namespace {
+
+class MarkChecksWindow : public ::testing::Test {
+protected:
+    MarkChecksWindow() {
+        SetProgramIdentity(kAnalyserIdentity);
+        SetDataDirectory(tmp.file("data"));
+        // Two hours of a recording, a minute of samples each.
+        WriteHourFile(file("rec-ch1.D01"), 6000);
+        WriteHourFile(file("rec-ch1.D02"), 6000);
+    }
+    ~MarkChecksWindow() override { SetDataDirectory(QString()); }
+
+    void Start(TfrmMain& w) {
+        dialogs.fileAnswers.push_back(file("rec-ch1.D01"));
+        QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    }
+    QString file(const QString& name) const { return tmp.file(name); }
+
+    ScopedProgramFolder folder;
+    ScopedScriptedDialogs dialogs;
+    TempFolder tmp;
+};
+
+// C 0, np 10, then an E2 in hour 2 that opens a probe with no E1: two findings on its row, which
+// is tinted; a click on a finding loads hour 2 and puts the cursor on the mark.
+const TGridRows kRows = {
+    {"99", "3700.0", "0"}, {"5", "3650.00", "0"}, {"1", "10.00", "0"}, {"2", "0.00", "0"}};
+
+} // namespace
+
+TEST_F(MarkChecksWindow, FindingsAreListedTintedCountedAndLeadToTheirMark) {
+    TfrmMain w(false);
+    w.resize(1600, 1000);
+    w.show();
+    Start(w);
+    EXPECT_EQ(w.spFindings->text(), "");
+    w.SetGridRows(kRows);
+    ASSERT_EQ(w.lbFindings->count(), 2);
+    EXPECT_EQ(w.lbFindings->item(0)->text(),
+              "Row 2: a probe opens with E2, not with pathway (C, pd or E1e)");
+    EXPECT_EQ(w.lbFindings->item(1)->text(), "Row 2: E2 has no E1 before it in its phloem period");
+    EXPECT_EQ(w.spFindings->text(), "Marks checked: 2 findings");
+    EXPECT_TRUE(w.lbFindings->isVisible());
+
+    // The tint, as the user sees it: row 2 differs from row 3.
+    w.grAnalysis->setCurrentCell(-1, -1);
+    const QImage grid = w.grAnalysis->viewport()->grab().toImage();
+    auto colourOfRow = [&](int row) {
+        const QRect r = w.grAnalysis->visualItemRect(w.grAnalysis->item(row, 1));
+        return grid.pixelColor(r.right() - 3, r.center().y());
+    };
+    EXPECT_EQ(colourOfRow(1), QColor(255, 224, 150));
+    EXPECT_NE(colourOfRow(2), QColor(255, 224, 150));
+
+    QTest::mouseClick(w.lbFindings->viewport(), Qt::LeftButton, {},
+                      w.lbFindings->visualItemRect(w.lbFindings->item(1)).center());
+    EXPECT_EQ(w.labHourNum->text(), "2");
+    EXPECT_EQ(w.labCursorX->text(), "3650.00 sec");
+    EXPECT_EQ(w.grAnalysis->currentRow(), 1);
+
+    // Marked as the analyst meant: the findings go.
+    TGridRows fixed = kRows;
+    fixed.insert(fixed.begin() + 2, {"4", "3600.00", "0"});
+    fixed.insert(fixed.begin() + 3, {"2", "3500.00", "0"});
+    w.SetGridRows(fixed);
+    EXPECT_EQ(w.lbFindings->count(), 0);
+    EXPECT_EQ(w.spFindings->text(), "Marks checked: no findings");
+
+    // A profile that switches both rules off, chosen in the EPG variables window's settings.
+    TStRegIni profiles(EpgProfilesFileName());
+    profiles.SetCurrentSection("lenient");
+    profiles.WriteString("ChecksOff", "probe-start, e2-without-e1");
+    TStRegIni settings(SettingsFileName());
+    settings.SetCurrentSection("EpgVariables");
+    settings.WriteString("Profile", "lenient");
+    w.SetGridRows(kRows);
+    EXPECT_EQ(w.lbFindings->count(), 0);
+    w.close();
+}
+
+TEST_F(MarkChecksWindow, TimelineShowsTheRecordingGoesToATimeAndIsSaved) {
+    TfrmMain w(false);
+    w.resize(1280, 720);
+    w.show();
+    Start(w);
+    w.SetGridRows(kRows);
+    TEpgTimelineBar& bar = *w.pbTimeline;
+    // From the start to the end mark, which lies past the last sample of the two hour files.
+    EXPECT_EQ(bar.TimeStart(), 0);
+    EXPECT_EQ(bar.TimeEnd(), 3700);
+    // The colour under each mark's stretch.
+    const QImage img = bar.grab().toImage();
+    const QRectF band = bar.BandRect();
+    auto xOf = [&](double t) { return int(band.left() + t / bar.TimeEnd() * band.width()); };
+    auto colourAt = [&](double t) { return img.pixelColor(xOf(t), int(band.center().y())); };
+    EXPECT_EQ(colourAt(5), EpgRoleColour(erPath));
+    EXPECT_EQ(colourAt(1800), EpgRoleColour(erNP));
+    EXPECT_EQ(colourAt(3680), EpgRoleColour(erIng));
+
+    // A click at 3630 s loads hour 2 and shows that time.
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(xOf(3630), int(band.center().y())));
+    EXPECT_EQ(w.labHourNum->text(), "2");
+    const QCPRange frame = w.chDetails->xAxis->range();
+    EXPECT_LE(frame.lower, bar.TimeAt(xOf(3630)));
+    EXPECT_GE(frame.upper, bar.TimeAt(xOf(3630)));
+
+    dialogs.fileAnswers.push_back(file("rec_timeline.svg"));
+    w.SaveTimelinePicture();
+    EXPECT_EQ(dialogs.fileDialogDefaults.last(), file("rec-ch1_timeline.svg"));
+    const QByteArray svg = ReadAll(file("rec_timeline.svg"));
+    EXPECT_TRUE(svg.contains(">rec-ch1<"));
+    EXPECT_TRUE(svg.contains(EpgRoleColour(erIng).name().toLatin1()));
+    if (qEnvironmentVariableIsSet("ZOR_SHOTS")) {
+        w.grab().save("/tmp/shot-1280.png");
+        w.resize(1600, 1000);
+        QApplication::processEvents();
+        w.grab().save("/tmp/shot-1600.png");
+    }
+    w.close();
+}
