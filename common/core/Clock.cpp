@@ -25,4 +25,8 @@ IClock& Clock() {
     return g_clock ? *g_clock : system;
 }
 
-void SetClock(IClock* c) { g_clock = c; }
+IClock* SetClock(IClock* c) {
+    IClock* previous = g_clock;
+    g_clock = c;
+    return previous;
+}

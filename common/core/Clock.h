@@ -41,5 +41,19 @@ private:
 
 // The clock in use: the system clock unless a test installed another one.
 IClock& Clock();
-// Installs c (not owned); nullptr returns to the system clock.
-void SetClock(IClock* c);
+// Installs c (not owned); nullptr returns to the system clock. Returns the clock installed before
+// (nullptr for the system clock).
+IClock* SetClock(IClock* c);
+
+// Installs a clock for as long as the guard lives and then puts back the one before, also when a
+// failed test assertion leaves the scope early.
+class ScopedClock {
+public:
+    explicit ScopedClock(IClock& c) : previous_(SetClock(&c)) {}
+    ~ScopedClock() { SetClock(previous_); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+private:
+    IClock* previous_;
+};

@@ -33,4 +33,8 @@ const ISerialEnumerator& SerialEnumerator() {
     return g_enum ? *g_enum : system;
 }
 
-void SetSerialEnumerator(const ISerialEnumerator* e) { g_enum = e; }
+const ISerialEnumerator* SetSerialEnumerator(const ISerialEnumerator* e) {
+    const ISerialEnumerator* previous = g_enum;
+    g_enum = e;
+    return previous;
+}

@@ -25,7 +25,20 @@ public:
 
 // The enumerator in use: the system's (QSerialPortInfo) unless a test installed another.
 const ISerialEnumerator& SerialEnumerator();
-void SetSerialEnumerator(const ISerialEnumerator* e);
+// nullptr returns to the system's; returns the enumerator installed before (nullptr: the system's).
+const ISerialEnumerator* SetSerialEnumerator(const ISerialEnumerator* e);
+
+// Installs an enumerator for as long as the guard lives, then puts back the one before.
+class ScopedSerialEnumerator {
+public:
+    explicit ScopedSerialEnumerator(const ISerialEnumerator& e) : previous_(SetSerialEnumerator(&e)) {}
+    ~ScopedSerialEnumerator() { SetSerialEnumerator(previous_); }
+    ScopedSerialEnumerator(const ScopedSerialEnumerator&) = delete;
+    ScopedSerialEnumerator& operator=(const ScopedSerialEnumerator&) = delete;
+
+private:
+    const ISerialEnumerator* previous_;
+};
 
 // A fixed list, for tests.
 class FixedSerialEnumerator : public ISerialEnumerator {

@@ -5,6 +5,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <csignal>
 #include <sys/resource.h>
 #endif
 
@@ -24,5 +25,17 @@ bool SetProcessPriority(int level, QString& error) {
     if (::setpriority(PRIO_PROCESS, 0, nice) == 0) return true;
     error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
+#endif
+}
+
+bool EndProcess(int64_t pid) {
+#ifdef Q_OS_WIN
+    HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid));
+    if (!h) return false;
+    const bool ended = TerminateProcess(h, 1) != 0;
+    CloseHandle(h);
+    return ended;
+#else
+    return ::kill(pid_t(pid), SIGTERM) == 0;
 #endif
 }

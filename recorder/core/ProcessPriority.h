@@ -3,6 +3,12 @@
 // lowered again at the end. An unprivileged user may not raise it; that is reported, not fatal.
 
 #include <QString>
+#include <cstdint>
 
 // 0 normal, 1 high, 2 real time. false with error set when the system refuses.
 bool SetProcessPriority(int level, QString& error);
+
+// Asks another process to end: SIGTERM where there are signals, so it may clean up; on Windows,
+// which has no such request for a process without a window, TerminateProcess. false when the
+// system refuses (no such process, no right to end it).
+bool EndProcess(int64_t pid);

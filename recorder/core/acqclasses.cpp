@@ -67,25 +67,42 @@ int ScansPerEvent(int64_t requestedSeconds, int channels, double sampleRate, int
 }
 
 TSampler::TSampler(const QString& portName, int baudRate, const QString& modelId)
-    : portName_(portName), modelId_(modelId), baudRate_(baudRate), isDemo_(IsDemo(modelId)),
-      isOrvan_(IsOrvan8d(modelId)) {}
+    : portName_(portName), modelId_(modelId), baudRate_(baudRate), model_(ParseModel(modelId)),
+      isDemo_(model_ == DeviceModel::Demo), isOrvan_(model_ == DeviceModel::Orvan8d) {}
 
 TSampler::~TSampler() = default;
 
-int TSampler::MaxChannels(const QString& m) {
-    if (IsDI158(m) || IsDI155(m)) return 4;
-    if (IsDI148(m) || IsDI149(m) || IsDI710(m) || IsOrvan8d(m)) return 8;
-    if (IsDemo(m)) return 4;
+int TSampler::MaxChannels(const QString& m) { return MaxChannels(ParseModel(m)); }
+
+int TSampler::MaxChannels(DeviceModel m) {
+    switch (m) {
+    case DeviceModel::DI158:
+    case DeviceModel::DI155:
+    case DeviceModel::Demo: return 4;
+    case DeviceModel::DI148:
+    case DeviceModel::DI149:
+    case DeviceModel::DI710:
+    case DeviceModel::Orvan8d: return 8;
+    case DeviceModel::Unknown: break;
+    }
     return 0;
 }
 
 int TSampler::DefaultGainCode(const QString& m, bool pgl) {
-    if (IsDI158(m)) return 1;
-    if (IsDI155(m)) return 104;
-    if (IsDI148(m) || IsDI149(m)) return 0;
-    if (IsDI710(m)) return pgl ? 0 : 1;
-    if (IsOrvan8d(m)) return 0;
-    if (IsDemo(m)) return 1;
+    return DefaultGainCode(ParseModel(m), pgl);
+}
+
+int TSampler::DefaultGainCode(DeviceModel m, bool pgl) {
+    switch (m) {
+    case DeviceModel::DI158:
+    case DeviceModel::Demo: return 1;
+    case DeviceModel::DI155: return 104;
+    case DeviceModel::DI710: return pgl ? 0 : 1;
+    case DeviceModel::DI148:
+    case DeviceModel::DI149:
+    case DeviceModel::Orvan8d:
+    case DeviceModel::Unknown: break;
+    }
     return 0;
 }
 
@@ -135,13 +152,13 @@ void TSampler::StartAcquisition(bool clearData, int32_t eventPoint, double sampl
         for (int i = 0; i < ChannelCount; ++i) {
             channels << slots_[i].channel;
             const int g = slots_[i].gain;
-            gains << (IsDI155(modelId_) && g >= 100 ? g - 100 : g);
+            gains << (model_ == DeviceModel::DI155 && g >= 100 ? g - 100 : g);
         }
         control_->SetADChannelCount(int16_t(ChannelCount));
         double burst = baudRate_ / 32;
-        if (IsDI710(modelId_))
+        if (model_ == DeviceModel::DI710)
             burst = 2400;
-        else if (IsDI149(modelId_) || IsDI155(modelId_))
+        else if (model_ == DeviceModel::DI149 || model_ == DeviceModel::DI155)
             burst = 5000 / ChannelCount;
         control_->SetMaxBurstRate(burst);
         control_->SetEventPoint(eventPoint);
@@ -212,7 +229,7 @@ int TSampler::ReadBlock(int sampleCount) {
                 rate = demoRate_;
             else {
                 rate = control_->SampleRate();
-                if (IsDI155(modelId_) && block.Rows() > 1) rate /= block.Rows();
+                if (model_ == DeviceModel::DI155 && block.Rows() > 1) rate /= block.Rows();
             }
         }
         const double dt = rate > 0 ? 1.0 / rate : 0;

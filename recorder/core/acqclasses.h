@@ -3,6 +3,7 @@
 // DATAQ device through its control or of the built-in demo source, and the store of the samples
 // and time stamps of the newest block.
 
+#include "DeviceModel.h"
 #include "UIntList.h"
 
 #include <QString>
@@ -43,13 +44,12 @@ public:
     // Model tables, usable without an engine.
     static int MaxChannels(const QString& modelId);
     static int DefaultGainCode(const QString& modelId, bool pgl);
-    static bool IsDI158(const QString& m) { return m.contains("158"); }
-    static bool IsDI155(const QString& m) { return m.contains("155"); }
-    static bool IsDI148(const QString& m) { return m.contains("148"); }
-    static bool IsDI149(const QString& m) { return m.contains("149"); }
-    static bool IsDI710(const QString& m) { return m.contains("710"); }
-    static bool IsOrvan8d(const QString& m) { return m.contains("ORVAN8D"); }
-    static bool IsDemo(const QString& m) { return m.contains("Demo"); }
+    static int MaxChannels(DeviceModel m);
+    static int DefaultGainCode(DeviceModel m, bool pgl);
+    static bool IsDI710(const QString& m) { return ParseModel(m) == DeviceModel::DI710; }
+    static bool IsDI155(const QString& m) { return ParseModel(m) == DeviceModel::DI155; }
+    static bool IsOrvan8d(const QString& m) { return ParseModel(m) == DeviceModel::Orvan8d; }
+    static bool IsDemo(const QString& m) { return ParseModel(m) == DeviceModel::Demo; }
 
     // The control is not owned; attach it after creation, detach it before freeing the engine.
     void AttachControl(TDataqSdk* control) { control_ = control; }
@@ -58,7 +58,7 @@ public:
     void SetChannel(int slot, int channel, int gainCode);
     int ChannelOf(int slot) const;
     int GainCodeOf(int slot) const;
-    int DefaultGainCode() const { return DefaultGainCode(modelId_, PglModel); }
+    int DefaultGainCode() const { return DefaultGainCode(model_, PglModel); }
     void ClearData();
 
     void StartAcquisition(bool clearData, int32_t eventPoint, double sampleRate);
@@ -88,9 +88,10 @@ public:
     QString ControlErrorText(int index) const;
     double RunMilliseconds() const { return double(stopTick_ - startTick_); }
 
-    bool IsDataqDevice() const { return !isDemo_ && !isOrvan_; }
-    bool IsOrvan() const { return isOrvan_; }
-    bool IsDemoSource() const { return isDemo_; }
+    DeviceModel Model() const { return model_; }
+    bool IsDataqDevice() const { return IsDataqModel(model_); }
+    bool IsOrvan() const { return model_ == DeviceModel::Orvan8d; }
+    bool IsDemoSource() const { return model_ == DeviceModel::Demo; }
     QString TimingMethod() const { return QStringLiteral("DATAQ"); }
     const QString& ModelId() const { return modelId_; }
     const QString& PortName() const { return portName_; }
@@ -151,6 +152,7 @@ private:
     QString portName_;
     QString modelId_;
     int baudRate_ = 38400;
+    DeviceModel model_;
     bool isDemo_ = false;
     bool isOrvan_ = false;
     uint32_t startTick_ = 0;

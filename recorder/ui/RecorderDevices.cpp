@@ -36,7 +36,7 @@ void TfrmMain::installDeviceSupport() {
     AmplifierRecording = [this] { AmplifierLoop(); };
     RebuildChannelLabel = [this] {
         const int ch = DisplayedChannel - 1;
-        if (!sampler_ || !sampler_->IsOrvan()) {
+        if (!amplifierSelected()) {
             labSelChan->setText(Format("Ch%d", DisplayedChannel));
         } else if (IsRecording()) {
             labSelChan->setText(ChannelLabelFromStatus(ch, StatusLines));
@@ -76,17 +76,17 @@ void TfrmMain::ManualDeviceChoice() {
 }
 
 void TfrmMain::timerChanInfoTimer() {
-    if (!sampler_ || sampler_->Running || g_amplifierStreaming) return;
+    if (!source_ || Sampler()->Running || g_amplifierStreaming) return;
     timerChanInfo->stop();
-    frmOrvan->QueryInfo(sampler_->PortNumber(), -1);
+    frmOrvan->QueryInfo(Sampler()->PortNumber(), -1);
     if (RebuildChannelLabel) RebuildChannelLabel();
     if (frmOrvan->ErrorFlag()) Status("Error: " + frmOrvan->ErrorText());
     // The device may have changed while the query waited.
-    if (sampler_ && sampler_->IsOrvan()) timerChanInfo->start();
+    if (amplifierSelected()) timerChanInfo->start();
 }
 
 void TfrmMain::miShowOrvanSettingsClick() {
-    if (!sampler_ || !sampler_->IsOrvan() || IsRecording()) return;
+    if (!amplifierSelected() || IsRecording()) return;
     StatusLines.clear();
     frmInfo->Clear();
     frmInfo->ShowInfo();
@@ -95,7 +95,7 @@ void TfrmMain::miShowOrvanSettingsClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
         OrvanLink link;
-        link.Open(sampler_->PortNumber());
+        link.Open(Sampler()->PortNumber());
         OrvanSettingsDump(link, [this](const QString& l) { frmInfo->AddLine(l); }, StatusLines);
         link.Close();
     }
@@ -126,7 +126,7 @@ void TfrmMain::AmplifierLoop() {
         // Unplugged or switched off: end the run as a device error does, keeping what was
         // written.
         StampedStatus("Amplifier lost: " + error, true);
-        if (!sampler_ || !sampler_->Running) return;
+        if (!source_ || !Sampler()->Running) return;
         Dialogs().showMessage("Amplifier lost: " + error +
                                   "\rThe recording has been stopped. The data written before are kept.",
                               MsgKind::Error);
@@ -137,9 +137,9 @@ void TfrmMain::AmplifierLoop() {
         ~Streaming() { g_amplifierStreaming = false; }
     } streaming;
     try {
-        loop.Run(*sampler_);
+        loop.Run(*Sampler());
     } catch (const std::exception&) {
-        if (sampler_ && sampler_->Running) StopSequence();
+        if (source_ && Sampler()->Running) StopSequence();
         throw;
     }
 }

@@ -13,6 +13,7 @@
 #include "Numbers.h"
 #include "OrvanInfo.h"
 #include "Paths.h"
+#include "ProcessPriority.h"
 #include "SimDataq.h"
 #include "Terminal.h"
 #include "ZorApplication.h"
@@ -38,8 +39,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
-
-#include <csignal>
 
 namespace {
 constexpr int kMeasurementHeight = 118;
@@ -145,14 +144,14 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
 }
 
 TfrmMain::~TfrmMain() {
-    if (sampler_) sampler_->StopAcquisition();
+    if (source_) Sampler()->StopAcquisition();
     demoTimer->stop();
     timerChanInfo->stop();
     dataqSdk_->DetachEvents();
     primary_.CloseWithoutRewrite();
     RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });
-    if (sampler_) sampler_->AttachControl(nullptr);
-    sampler_.reset();
+    if (source_) Sampler()->AttachControl(nullptr);
+    source_.reset();
     delete frmOrvan;
     delete frmMessage;
     delete frmInfo;
@@ -331,7 +330,7 @@ void TfrmMain::buildStatusBar() {
     connect(miShowMeasLog, &QAction::triggered, this, [this] { miShowMeasLogClick(ShiftHeld()); });
     connect(miSettings, &QAction::triggered, this, &TfrmMain::spOptionsClick);
     connect(pmVersion, &QMenu::aboutToShow, this, [this] {
-        miShowOrvanSettings->setEnabled(sampler_ && sampler_->IsOrvan());
+        miShowOrvanSettings->setEnabled(amplifierSelected());
     });
 }
 
@@ -454,9 +453,9 @@ void TfrmMain::FormActivate() {
     frmMessage->ShowMessage("Check for supported devices");
     CheckDevices();
     frmMessage->CloseMessage();
-    if (sampler_ && sampler_->IsDataqDevice()) processCheck();
+    if (source_ && source_->UsesDriverProcess()) processCheck();
     if (C > 0) BuildStrips(C);
-    Status(sampler_ && sampler_->IsDemoSource() ? "Ready to measure (demo)" : "Ready to measure");
+    Status(source_ ? source_->ReadyText() : QString("Ready to measure"));
 
     Logs.startup << "Initialization done";
     spCount->setText("0 (0)");
@@ -490,7 +489,7 @@ void TfrmMain::CheckDevices() {
         const int g = TSampler::DefaultGainCode(model, pgl);
         r << Format("  Range       : +/- %.2f V (%d)", RangeVolts(g, pgl),
                     TSampler::IsDI155(model) ? g - 100 : g);
-        if (!TSampler::IsDemo(model) && !TSampler::IsOrvan8d(model)) {
+        if (IsDataqModel(ParseModel(model))) {
             const int port = Dataq.PortNumber(i);
             r << Format("  Serial num  : %s", Dataq.ReadSerial && port > 0 ? Dataq.ReadSerial(port)
                                                                              : QString())
@@ -509,15 +508,15 @@ void TfrmMain::CheckDevices() {
 void TfrmMain::ChooseDevice(int i, int channels) {
     const QString model = Dataq.ModelId(i);
     const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
-    if (sampler_) sampler_->AttachControl(nullptr);
-    sampler_ = std::make_unique<TSampler>(Dataq.PortName(i), 38400, model);
-    sampler_->AttachControl(dataqSdk_.get());
-    sampler_->PglModel = pgl;
-    for (int k = 0; k < channels; ++k) sampler_->SetChannel(k, k, sampler_->DefaultGainCode());
+    if (source_) Sampler()->AttachControl(nullptr);
+    source_ = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, dataqSdk_.get());
+    Sampler()->PglModel = pgl;
+    for (int k = 0; k < channels; ++k) Sampler()->SetChannel(k, k, Sampler()->DefaultGainCode());
     C = std::max(0, channels);
-    // The amplifier streams at 100 Hz whatever the options say.
-    if (sampler_->IsOrvan()) fs = 100;
-    if (sampler_->IsOrvan())
+    // The amplifier streams at 100 Hz whatever the options say, and its information window
+    // keeps the channel label up to date between recordings.
+    if (amplifierSelected()) fs = 100;
+    if (amplifierSelected())
         timerChanInfo->start();
     else
         timerChanInfo->stop();
@@ -525,7 +524,7 @@ void TfrmMain::ChooseDevice(int i, int channels) {
 }
 
 void TfrmMain::processCheck() {
-    const QString p = DataqPortProcessName(sampler_ ? sampler_->PortNumber() : 1);
+    const QString p = DataqPortProcessName(source_ ? Sampler()->PortNumber() : 1);
     Status("Checking process: " + p);
     Logs.deviceReport << "Checking process: " + p;
     // Only this user's processes: the program may run with rights over every user's.
@@ -536,7 +535,7 @@ void TfrmMain::processCheck() {
     }
     Logs.deviceReport << Format("Found %s, PID=%d", p, pid);
     Logs.deviceReport << Format("Ending process PID=%d", pid);
-    ::kill(pid_t(pid), SIGTERM);
+    EndProcess(pid);
     QThread::msleep(250);
     Logs.deviceReport << (ProcessIdByName(p, true) != 0 ? "Process close failed" : "Process closed");
 }
@@ -583,7 +582,7 @@ void TfrmMain::RefreshComment1(const QDateTime& start) {
 }
 
 void TfrmMain::updateOverrunPane() {
-    spOverruns->setText(sampler_ ? Format("Overruns: %d", sampler_->Overruns) : QString("?"));
+    spOverruns->setText(source_ ? Format("Overruns: %d", Sampler()->Overruns) : QString("?"));
 }
 
 void TfrmMain::updateInvertPane() {
@@ -616,7 +615,7 @@ void TfrmMain::SetRecordingState(bool recording) {
     if (visible) show();
 }
 
-bool TfrmMain::IsRecording() const { return recording_ || (sampler_ && sampler_->Running); }
+bool TfrmMain::IsRecording() const { return recording_ || (source_ && Sampler()->Running); }
 
 // ---- actions ----
 
@@ -655,7 +654,7 @@ void TfrmMain::miShowMeasLogClick(bool shift) { ShowMeasurementLog(shift); }
 void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
     if (IsRecording()) return;
     if (modifiers & Qt::ShiftModifier) {
-        TfrmTerm term(sampler_ ? sampler_->PortNumber() : 0, this);
+        TfrmTerm term(source_ ? Sampler()->PortNumber() : 0, this);
         term.exec();
         return;
     }
@@ -668,7 +667,7 @@ void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
 
 void TfrmMain::spOptionsClick() {
     if (IsRecording()) return;
-    TfrmOptions dlg(Options, sampler_ ? sampler_->ModelId() : QString(), this);
+    TfrmOptions dlg(Options, source_ ? Sampler()->ModelId() : QString(), this);
     if (ExecOptions(dlg) != QDialog::Accepted) return;
     fs = Options.SampleRate;
     RefreshComment1();
@@ -718,8 +717,8 @@ void TfrmMain::bnChartClick(int channel) {
     // Until points are held only the displayed channel and its label change.
     DisplayedChannel = channel;
     if (RebuildChannelLabel) RebuildChannelLabel();
-    if (sampler_ && sampler_->IsOrvan() && !IsRecording())
-        frmOrvan->SendChannelSelect(sampler_->PortNumber(), channel);
+    if (amplifierSelected() && !IsRecording())
+        frmOrvan->SendChannelSelect(Sampler()->PortNumber(), channel);
 }
 
 // ---- window events ----

@@ -2,6 +2,7 @@
 // The recorder's main window: the measurement fields, the progress boxes, the detail chart and
 // the channel strips, the status bar, start-up and the device, options and folder actions.
 
+#include "AcquisitionSource.h"
 #include "LiveDisplay.h"
 #include "Options.h"
 #include "PrimaryFile.h"
@@ -104,7 +105,12 @@ public:
     int C = 0;        // channels in use
     double fs = 100;  // sample rate per channel
     int DisplayedChannel = 1;
-    TSampler* Sampler() const { return sampler_.get(); }
+    TSampler* Sampler() const { return source_ ? &source_->Sampler() : nullptr; }
+    IAcquisitionSource* Source() const { return source_.get(); }
+    // The amplifier has windows and a channel label of its own; nothing else asks for the kind.
+    bool amplifierSelected() const {
+        return source_ && source_->Model() == DeviceModel::Orvan8d;
+    }
     TDataqSdk* DataqSdk1() const { return dataqSdk_.get(); }
 
     // The status message, plain or stamped with the time; optionally also logged.
@@ -270,7 +276,7 @@ private:
     QString openFolder_; // where the open dialog starts next time
 
     std::unique_ptr<TDataqSdk> dataqSdk_;
-    std::unique_ptr<TSampler> sampler_;
+    std::unique_ptr<IAcquisitionSource> source_;
     bool activated_ = false;
     bool recording_ = false;
     int strips_ = 0;

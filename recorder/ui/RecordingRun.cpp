@@ -54,10 +54,10 @@ void TfrmMain::bnStartMeasClick() {
         userStop();
         return;
     }
-    if (!sampler_) return;
+    if (!source_) return;
     // A recording takes the channels of the selected device, whatever a file opened before had.
-    if (C != sampler_->ChannelCount) {
-        C = sampler_->ChannelCount;
+    if (C != Sampler()->ChannelCount) {
+        C = Sampler()->ChannelCount;
         BuildStrips(C);
     }
     if (!startChecks()) return;
@@ -144,7 +144,7 @@ void TfrmMain::startRun() {
                               MsgKind::Error);
         return;
     }
-    sampler_->ClearData();
+    Sampler()->ClearData();
     aborted_ = false;
     n_ = 0;
     PendingChannel = -1;
@@ -156,7 +156,7 @@ void TfrmMain::startRun() {
     scansPerBlock_ = ScansPerEvent(requestedSeconds_, C, fs, Options.DataReqTime_4chan_msec,
                                    Options.DataReqTime_8chan_msec);
 
-    if (sampler_->IsOrvan()) {
+    if (source_->HasAcquisitionLoop()) {
         if (AmplifierRecording) {
             AmplifierRecording();
         } else {
@@ -168,40 +168,34 @@ void TfrmMain::startRun() {
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     AddToMeasLog("Issuing start");
-    sampler_->StartAcquisition(true, scansPerBlock_ * C, fs);
+    source_->Start(scansPerBlock_ * C, fs);
     AddToMeasLog(
-        Format("Elapsed time: %.1f sec", sampler_->ElapsedSeconds(sampler_->SampleCount())));
-    if (sampler_->IsDemoSource()) {
+        Format("Elapsed time: %.1f sec", Sampler()->ElapsedSeconds(Sampler()->SampleCount())));
+    if (source_->PacedByTimer()) {
         demoTimer->setInterval(int(RoundHalfEven(scansPerBlock_ * 1000.0 / fs)));
         demoLastTick_ = 0;
         demoTimer->start();
     }
     QApplication::restoreOverrideCursor();
 
-    if (sampler_->Running) {
+    if (Sampler()->Running) {
         MarkRecordingStarted();
         AddToMeasLog(
             Format("Measurement starts %s (%d)", DateTimeText(startTime_), int64_t(startCounter_)));
-        if (sampler_->IsDemoSource()) {
-            AddToMeasLog("Demo device");
-        } else {
-            TDataqSdk* c = sampler_->Control();
-            AddToMeasLog(Format("ID: %d, serial: %s, rev : %d", int(c->InfoBoardID()),
-                                c->InfoSerial(), int(c->InfoRev())));
-            RaiseProcessPriority();
-        }
-        const double actual = sampler_->Control() ? sampler_->Control()->SampleRate() : 0;
+        for (const QString& line : source_->Describe())
+            AddToMeasLog(line);
+        if (source_->RaisesPriority()) RaiseProcessPriority();
+        const double actual = Sampler()->Control() ? Sampler()->Control()->SampleRate() : 0;
         AddToMeasLog(Format("Requested sample rate   : %.0f Hz", fs));
         AddToMeasLog(Format("Actual    sample rate   : %.2f Hz", actual));
         AddToMeasLog(Format("Requested recording time: %d sec = %d points/channel",
                             requestedSeconds_, planned_));
-        AddToMeasLog(Format("Number of channels      : %d", sampler_->ChannelCount));
+        AddToMeasLog(Format("Number of channels      : %d", Sampler()->ChannelCount));
         AddToMeasLog(Format("Range                   : +/- %.2f V",
-                            RangeVolts(sampler_->GainCodeOf(0), sampler_->PglModel)));
-        if (TSampler::IsDI710(sampler_->ModelId()))
-            AddToMeasLog(
-                Format("DI-710 model            : %s", sampler_->PglModel ? "PGL" : "PGH"));
-        AddToMeasLog(Format("Timing method used      : %s", sampler_->TimingMethod()));
+                            RangeVolts(Sampler()->GainCodeOf(0), Sampler()->PglModel)));
+        const QString variant = source_->VariantLine();
+        if (!variant.isEmpty()) AddToMeasLog(variant);
+        AddToMeasLog(Format("Timing method used      : %s", Sampler()->TimingMethod()));
         const QString now = DateTimeText(Clock().now());
         StampedStatus(Format("Recording started %s", now));
         AddToMeasLog(" ");
@@ -210,7 +204,7 @@ void TfrmMain::startRun() {
         demoTimer->stop();
         primary_.CloseWithoutRewrite();
         Status("Start failed: " +
-                   (sampler_->LastError.isEmpty() ? QString("Control error") : sampler_->LastError),
+                   (Sampler()->LastError.isEmpty() ? QString("Control error") : Sampler()->LastError),
                true);
     }
     QApplication::processEvents();
@@ -258,24 +252,18 @@ void TfrmMain::DataqSdk1NewData(int16_t count) {
     const QString pre = prefix(entry);
     if (busy_) {
         // Entered again while the previous block let the window work: this block is dropped.
-        if (sampler_) sampler_->CountOverrun();
+        if (source_) Sampler()->CountOverrun();
         StampedStatus(pre + Format("Data handler busy - overrun (data count=%d)", int(count)),
                       true);
         updateOverrunPane();
-        if (sampler_ && sampler_->IsDataqDevice() && sampler_->Control()) {
-            try {
-                sampler_->Control()->GetData();
-            } catch (const std::exception&) {
-                // The data are dropped either way.
-            }
-        }
+        if (source_) source_->DiscardBlock();
         return;
     }
-    if (!sampler_ || !sampler_->Running) {
+    if (!source_ || !Sampler()->Running) {
         AddToMeasLog(pre + "Not started");
         return;
     }
-    if (sampler_->IsDataqDevice() && sampler_->ControlErrorCount() > 0) {
+    if (source_->StopsOnControlError() && Sampler()->ControlErrorCount() > 0) {
         AddToMeasLog(pre + "Control errors - stopping");
         deviceErrorStop();
         return;
@@ -285,16 +273,11 @@ void TfrmMain::DataqSdk1NewData(int16_t count) {
         spCount->setText("0 (0)");
         return;
     }
-    int p;
-    if (sampler_->IsOrvan()) {
-        p = C > 0 ? count / C : 0;
-    } else {
-        p = sampler_->ReadBlock(count);
-        if (p < 0) {
-            StampedStatus(sampler_->LastError);
-            AddToMeasLog(pre + "Error " + sampler_->LastError);
-            return;
-        }
+    const int p = source_->ReadBlock(count, C);
+    if (p < 0) {
+        StampedStatus(Sampler()->LastError);
+        AddToMeasLog(pre + "Error " + Sampler()->LastError);
+        return;
     }
     busy_ = true;
     struct ClearBusy {
@@ -305,7 +288,7 @@ void TfrmMain::DataqSdk1NewData(int16_t count) {
     if (Logs.level >= 2) {
         const int64_t pts = (C > 0 ? count / C : 0) + n_;
         AddToMeasLog(Format("NewData - elapsed time=%.1f sec (%d samples)",
-                            sampler_->ElapsedSeconds(pts), pts));
+                            Sampler()->ElapsedSeconds(pts), pts));
     }
 
     // The newest points of the block, at most a buffer's worth; older ones of an oversized
@@ -323,7 +306,7 @@ void TfrmMain::DataqSdk1NewData(int16_t count) {
     for (int m = 0; m < C; ++m) {
         if (m == 0 && keep < taken)
             AddToMeasLog(pre + Format("NewData - Enough points, adding only %d points", keep));
-        const int got = sampler_->GetVolts(sampler_->ChannelOf(m), taken, volts, kMaxScansPerBlock);
+        const int got = Sampler()->GetVolts(Sampler()->ChannelOf(m), taken, volts, kMaxScansPerBlock);
         if (got < taken) std::fill(volts, volts + (taken - got), 0.0f);
         float* shown = Display.HasMemory(m + 1) ? Display.Values(m + 1) + n_ : nullptr;
         for (int i = 0; i < keep; ++i) {
@@ -343,7 +326,7 @@ void TfrmMain::DataqSdk1NewData(int16_t count) {
     detailKeys.resize(keep);
     float* times = Display.Times() + n_;
     for (int i = 0; i < keep; ++i) {
-        const double t = sampler_->BlockTime(first + i);
+        const double t = Sampler()->BlockTime(first + i);
         times[i] = float(t);
         detailKeys[i] = t;
     }
@@ -383,39 +366,39 @@ void TfrmMain::DataqSdk1NewData(int16_t count) {
     maxProc_ = std::max(maxProc_, ms);
     spCount->setText(Format("%d (%d)", int(count), ms));
 
-    if (n_ >= planned_ && sampler_->Running) {
+    if (n_ >= planned_ && Sampler()->Running) {
         if (Logs.level >= 1) AddToMeasLog(blockLine(counter(), ms));
         const QString now = DateTimeText(Clock().now());
         StampedStatus(Format("Recording done %s", now));
         AddToMeasLog(pre + Format("Recording done %s", now));
         AddToMeasLog(" ");
         AddToMeasLog(Format("Time last data point     : %.2f seconds (%d points)",
-                            sampler_->LastBlockTime(), sampler_->SampleCount()));
+                            Sampler()->LastBlockTime(), Sampler()->SampleCount()));
         AddToMeasLog(Format("Number of samples/channel: %d (%d)", n_, planned_));
         const int64_t bytes = primary_.BytesWritten();
         AddToMeasLog(Format("Total bytes written      : %d (%d/channel)", bytes, bytes / C));
         AddToMeasLog(
             Format("Total samples written    : %d (%d/channel)", bytes / 4, bytes / 4 / C));
         StopSequence();
-        const double runMs = sampler_->RunMilliseconds();
+        const double runMs = Sampler()->RunMilliseconds();
         AddToMeasLog(Format("Measurement total time (PC clock): %.2f hours (%.1f sec)",
                             runMs / 3600000.0, runMs / 1000.0));
         AddToMeasLog(" ");
     }
-    if (!sampler_->Running) {
+    if (!Sampler()->Running) {
         if (!aborted_) runConversion();
         finalStatistics(entry);
     }
 }
 
 void TfrmMain::finalStatistics(uint32_t entry) {
-    const double seconds = sampler_->RunMilliseconds() / 1000.0;
+    const double seconds = Sampler()->RunMilliseconds() / 1000.0;
     const double perCall = calls_ > 0 ? double(uint32_t(entry - startCounter_)) / calls_ : 0;
     AddToMeasLog(Format("Specified sample rate: %.2f Hz", fs));
     double measured = fs, deviation = 0;
-    const bool dataq = sampler_->IsDataqDevice();
+    const bool dataq = source_->MeasuresRate();
     if (dataq) {
-        measured = seconds > 0 ? double(sampler_->SampleCount()) / seconds : fs;
+        measured = source_->MeasuredRate(fs);
         deviation = std::fabs(measured - fs) * 100 / fs;
         AddToMeasLog(Format("Measured  sample rate: %.2f Hz", measured));
         AddToMeasLog(Format("Deviation            : %.2f %%", deviation));
@@ -436,14 +419,12 @@ void TfrmMain::finalStatistics(uint32_t entry) {
 // ---- the ends of a run ----
 
 void TfrmMain::StopSequence() {
-    if (sampler_) sampler_->StopAcquisition();
+    if (source_) Sampler()->StopAcquisition();
     demoTimer->stop();
     AddToMeasLog(" ");
     AddToMeasLog(Format("Stopped at %s", DateTimeText(Clock().now())));
-    AddToMeasLog(Format("Overruns: %d", sampler_ ? sampler_->Overruns : 0));
-    double rate = fs;
-    if (sampler_ && sampler_->IsDataqDevice() && sampler_->RunMilliseconds() > 0)
-        rate = double(sampler_->SampleCount()) / (sampler_->RunMilliseconds() / 1000.0);
+    AddToMeasLog(Format("Overruns: %d", source_ ? Sampler()->Overruns : 0));
+    const double rate = source_ ? source_->MeasuredRate(fs) : fs;
     edComment1->setText(CommentLine1(startTime_, RecordingHours(), rate));
     if (primary_.IsOpen()) {
         AddToMeasLog("Save header to file");
@@ -454,16 +435,16 @@ void TfrmMain::StopSequence() {
     lowerProcessPriority();
     Display.Running = false;
     SetRecordingState(false);
-    if (!sampler_) return;
-    if (sampler_->IsOrvan()) {
+    if (!source_) return;
+    if (amplifierSelected()) {
         timerChanInfo->start();
         return;
     }
-    AddToMeasLog(Format("Control error count: %d", sampler_->ControlErrorCount()));
+    AddToMeasLog(Format("Control error count: %d", Sampler()->ControlErrorCount()));
     bool reset = false;
-    for (int i = 0; i < sampler_->ControlErrorCount(); ++i) {
-        AddToMeasLog("  " + sampler_->ControlErrorText(i));
-        reset = reset || NeedsDeviceReset(sampler_->ControlErrorCode(i));
+    for (int i = 0; i < Sampler()->ControlErrorCount(); ++i) {
+        AddToMeasLog("  " + Sampler()->ControlErrorText(i));
+        reset = reset || NeedsDeviceReset(Sampler()->ControlErrorCode(i));
     }
     if (!reset) return;
     Status("Control error", true);
@@ -471,8 +452,8 @@ void TfrmMain::StopSequence() {
         "Please disconnect your acquisition device, wait a few seconds and then reconnect.");
     QString box = "There were errors during the recording.\rTo reset the acquisition device please "
                   "disconnect it,\rwait a few seconds and then reconnect.";
-    const int port = sampler_->PortNumber();
-    if (sampler_->IsDataqDevice() && port > 16) {
+    const int port = Sampler()->PortNumber();
+    if (source_->PortBeyondDriver(port)) {
         const QString note = Format("Please note: your device is connected to COM%d ", port);
         AddToMeasLog(note);
         AddToMeasLog("but DATAQ supports only COM1 to COM16.");
@@ -531,23 +512,23 @@ void TfrmMain::fileErrorStop(const QString& error) {
 
 void TfrmMain::DataqSdk1OverRun() {
     StampedStatus("Data overrun", true);
-    if (sampler_) sampler_->CountOverrun();
+    if (source_) Sampler()->CountOverrun();
     updateOverrunPane();
 }
 
 void TfrmMain::DataqSdk1ControlError(int32_t code) {
-    if (sampler_) sampler_->AddControlError(QString::number(code));
+    if (source_) Sampler()->AddControlError(QString::number(code));
     StampedStatus(Format("Control error: %d", int64_t(code)), true);
-    if (!sampler_ || sampler_->IsDemoSource()) {
+    if (!source_ || source_->IgnoresControlErrors()) {
         AddToMeasLog("Ignored (demomode)");
         return;
     }
-    if (sampler_->Running) deviceErrorStop();
+    if (Sampler()->Running) deviceErrorStop();
 }
 
 void TfrmMain::demoTimerTimer() {
-    if (!sampler_) return;
-    const double e = sampler_->ElapsedSeconds(0);
+    if (!source_) return;
+    const double e = Sampler()->ElapsedSeconds(0);
     const int64_t k = Trunc(fs * (e - demoLastTick_));
     demoLastTick_ = e;
     // A tick that comes very late brings no more than one block can take.
@@ -559,13 +540,13 @@ void TfrmMain::demoTimerTimer() {
 void TfrmMain::resetDisplayForRun() {
     Display.SetRequestedSeconds(double(requestedSeconds_));
     double lo = -10, hi = 10;
-    sampler_->ValueRange(lo, hi);
+    Sampler()->ValueRange(lo, hi);
     Display.SetValueRange(lo, hi);
     Display.SetCount(0);
     Display.ResetWindow();
     Series1->data()->clear();
     Series1->setPen(QPen(TLiveDisplay::ChannelColour(DisplayedChannel)));
-    const double v = sampler_->IsOrvan() ? 6.144 : 5;
+    const double v = source_->DetailRange();
     Chart1->yAxis->setRange(-v, v);
     setTimeWindow(0);
 }
@@ -597,7 +578,7 @@ void TfrmMain::advanceDisplay(int64_t from, double newest) {
         Series1->data()->removeBefore(newest - kDetailKeepSeconds);
     Chart1->replot(QCustomPlot::rpQueuedReplot);
     Display.DrawNew(from);
-    edRecProgress->setText(FormatDuration(RoundHalfEven(sampler_->ElapsedSeconds(n_))));
+    edRecProgress->setText(FormatDuration(RoundHalfEven(Sampler()->ElapsedSeconds(n_))));
     Display.RedrawOnePending();
 }
 

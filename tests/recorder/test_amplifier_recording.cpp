@@ -15,6 +15,7 @@
 #include "SerialPorts.h"
 #include "SimulatorThread.h"
 #include "TestSupport.h"
+#include "WaitUntil.h"
 #include "acqclasses.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@ struct AmplifierFixture : ::testing::Test {
     TempFolder data;
     ScopedScriptedDialogs dialogs;
     FixedSerialEnumerator noPorts{{}};
+    ScopedSerialEnumerator noPortsInstalled{noPorts};
     SimulatorThread simThread;
     OrvanSimulator* sim = simThread.sim;
     std::unique_ptr<TfrmMain> w;
@@ -41,7 +43,6 @@ struct AmplifierFixture : ::testing::Test {
     AmplifierFixture() {
         SetProgramIdentity(kRecorderIdentity);
         SetDataDirectory(data.path());
-        SetSerialEnumerator(&noPorts);
         SetComPortPath(7, sim->devicePath());
         TStRegIni ini(SettingsFileName());
         ini.SetCurrentSection("SimulatedDevices");
@@ -49,7 +50,6 @@ struct AmplifierFixture : ::testing::Test {
     }
     ~AmplifierFixture() override {
         w.reset();
-        SetSerialEnumerator(nullptr);
         SetDataDirectory(QString());
     }
     template <typename F> void onSim(F f) { simThread.run(f); }
@@ -111,9 +111,11 @@ TEST_F(AmplifierFixture, ChosenAtStartAndByTheSelectionWindow) {
     EXPECT_EQ(m.labSelChan->text(), "Ch1\n76x\n10T");
     // A channel picked before anything is recorded goes to the amplifier at once.
     m.bnChartClick(8);
-    QThread::msleep(150);
     int selected = 0;
-    onSim([&] { selected = sim->selectedChannel(); });
+    EXPECT_TRUE(WaitUntil([&] {
+        onSim([&] { selected = sim->selectedChannel(); });
+        return selected == 8;
+    }));
     EXPECT_EQ(selected, 8);
     EXPECT_EQ(m.labSelChan->text(), "Ch8\n250x\n7");
 }

@@ -21,7 +21,7 @@ TEST(ComPorts, DefaultNumberingAndSettingsTable) {
         {"ttyACM0", "/dev/ttyACM0", "DI-158", "DATAQ", "", true, 0x0683, 0x1580},
         {"rfcomm0", "/dev/rfcomm0", "", "", "", false, 0, 0},
     });
-    SetSerialEnumerator(&fake);
+    ScopedSerialEnumerator fakeInstalled(fake);
     EXPECT_EQ(ComPortPath(1), "/dev/ttyS0");
     EXPECT_EQ(ComPortPath(42), "/dev/ttyUSB1");
     EXPECT_EQ(ComPortPath(61), "/dev/ttyACM0");
@@ -33,7 +33,6 @@ TEST(ComPorts, DefaultNumberingAndSettingsTable) {
     EXPECT_EQ(ComPortPath(42), "/dev/pts/9");
     EXPECT_EQ(ComPortPath(7), "/dev/pts/8");
     EXPECT_EQ(ComNumberOfDevice("/dev/pts/8"), 7);
-    SetSerialEnumerator(nullptr);
 }
 
 TEST(ComPorts, OpensAPseudoTerminalDespiteModemLines) {

@@ -33,7 +33,7 @@ TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
     InFolder cwd(cwdFolder.path());
     SetDataDirectory(data.path());
     FixedSerialEnumerator none({});
-    SetSerialEnumerator(&none);
+    ScopedSerialEnumerator noneInstalled(none);
     TDataq list;
     UseSystemDevices(list);
     EXPECT_EQ(list.Enumerate(), 1);
@@ -51,7 +51,6 @@ TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
     UseSystemDevices(again);
     EXPECT_EQ(again.Enumerate(), 1);
     EXPECT_EQ(cwdFolder.read("victim"), "keep me");
-    SetSerialEnumerator(nullptr);
     SetDataDirectory(QString());
 }
 
@@ -67,7 +66,7 @@ TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {
         {"ttyACM0", dataq.sim->devicePath(), "DI-158", "DATAQ", "", true, 0x0683, 0x1580},
         {"ttyACM1", "/dev/ttyACM1", "Modem", "Other", "", true, 0x1234, 0x0001},
     });
-    SetSerialEnumerator(&devices);
+    ScopedSerialEnumerator devicesInstalled(devices);
     TDataq list;
     UseSystemDevices(list);
     ASSERT_EQ(list.Enumerate(), 3);
@@ -82,14 +81,13 @@ TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {
     EXPECT_TRUE(list.Trace.contains("  Device reply: []"));
     EXPECT_TRUE(list.Trace.contains("  Not a DATAQ or FTDI device (not VID_0683 or VID_0403)"));
     EXPECT_TRUE(list.Trace.contains("  Device ID    : 158"));
-    SetSerialEnumerator(nullptr);
 }
 
 TEST(DeviceScan, SimulatedDevicesFromTheSettings) {
     ScopedProgramFolder folder;
     InFolder cwd(folder.path());
     FixedSerialEnumerator none({});
-    SetSerialEnumerator(&none);
+    ScopedSerialEnumerator noneInstalled(none);
     SimulatorThread amp;
     SetComPortPath(7, amp.sim->devicePath());
     TStRegIni ini(SettingsFileName());
@@ -108,5 +106,4 @@ TEST(DeviceScan, SimulatedDevicesFromTheSettings) {
     EXPECT_EQ(list.DeviceName(3), "ZOD ORVAN8D (COM7)");
     EXPECT_EQ(list.ModelId(3), "ORVAN8D");
     EXPECT_EQ(ReadDataqSerial(92), "");
-    SetSerialEnumerator(nullptr);
 }

@@ -11,8 +11,7 @@
 namespace {
 // A driven clock for the duration of one test.
 struct ScopedManualClock : ManualClock {
-    ScopedManualClock() { SetClock(this); }
-    ~ScopedManualClock() override { SetClock(nullptr); }
+    ScopedClock installed{*this};
 };
 
 void Configure(TSampler& s, int channels) {

@@ -27,7 +27,7 @@ void ThreeDevices(TDataq& d) {
 TEST(FrmSelDev, ListsDevicesAndConnections) {
     ScopedProgramFolder folder;
     FixedSerialEnumerator ports({{"ttyS2", "/dev/ttyS2", "16550A", "", "", false, 0, 0}});
-    SetSerialEnumerator(&ports);
+    ScopedSerialEnumerator portsInstalled(ports);
     SetComPortPath(7, "/dev/pts/77");
     TfrmSelDev w(nullptr, ThreeDevices);
     EXPECT_EQ(w.windowTitle(), "Select recording device");
@@ -53,13 +53,12 @@ TEST(FrmSelDev, ListsDevicesAndConnections) {
     EXPECT_EQ(w.lbConnection->currentRow(), 2);
     w.lbConnection->setCurrentRow(0);
     EXPECT_EQ(w.SelectedPortNumber(), -1);
-    SetSerialEnumerator(nullptr);
 }
 
 TEST(FrmSelDev, TestRunsTheSixCommandsOncePerPress) {
     ScopedProgramFolder folder;
     FixedSerialEnumerator none({});
-    SetSerialEnumerator(&none);
+    ScopedSerialEnumerator noneInstalled(none);
     OrvanSimulator sim;
     ASSERT_TRUE(sim.open());
     SetComPortPath(7, sim.devicePath());
@@ -80,13 +79,12 @@ TEST(FrmSelDev, TestRunsTheSixCommandsOncePerPress) {
         EXPECT_FALSE(log.contains("CmdIndex"));
     }
     EXPECT_EQ(sim.commands().size(), 12);
-    SetSerialEnumerator(nullptr);
 }
 
 TEST(FrmSelDev, TestOnAPortThatDoesNotOpen) {
     ScopedProgramFolder folder;
     FixedSerialEnumerator none({});
-    SetSerialEnumerator(&none);
+    ScopedSerialEnumerator noneInstalled(none);
     ScopedScriptedDialogs dialogs;
     TfrmSelDev w(nullptr, ThreeDevices);
     w.lbDevice->setCurrentRow(2);
@@ -94,5 +92,4 @@ TEST(FrmSelDev, TestOnAPortThatDoesNotOpen) {
     w.bnTest->click();
     EXPECT_EQ(dialogs.messages, QStringList({"Test error: COM7 does not exist"}));
     EXPECT_FALSE(w.timerCmd->busy());
-    SetSerialEnumerator(nullptr);
 }

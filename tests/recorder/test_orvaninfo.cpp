@@ -1,4 +1,4 @@
-#include "ClockWait.h"
+#include "WaitUntil.h"
 #include "ComPorts.h"
 #include "CommandSequencer.h"
 #include "OrvanInfo.h"
@@ -31,9 +31,11 @@ TEST(OrvanInfo, QueryInfoReadsGainsResistancesAndSelectsChannel) {
         EXPECT_EQ(w.ChannelResistanceText(c.ch), c.res) << c.ch;
     }
     // The selection command has no reply: it is repeated until the wait runs out.
-    WaitProcessingEvents(50);
     int selected = 0;
-    amp.run([&] { selected = amp.sim->selectedChannel(); });
+    EXPECT_TRUE(WaitUntil([&] {
+        amp.run([&] { selected = amp.sim->selectedChannel(); });
+        return selected == 3;
+    }));
     EXPECT_EQ(selected, 3);
     EXPECT_EQ(log.mid(0, 4), QStringList({"Open port: COM7", "Send [Gain]", "Wait for data",
                                           "Received [G512,512,1023,0,256,768,1056,4095]"}));
@@ -74,9 +76,11 @@ TEST(OrvanInfo, ChannelSelectOnItsOwn) {
     SetComPortPath(7, amp.sim->devicePath());
     TfrmOrvan w;
     w.SendChannelSelect(7, 5);
-    WaitProcessingEvents(100);
     int selected = 0;
-    amp.run([&] { selected = amp.sim->selectedChannel(); });
+    EXPECT_TRUE(WaitUntil([&] {
+        amp.run([&] { selected = amp.sim->selectedChannel(); });
+        return selected == 5;
+    }));
     EXPECT_EQ(selected, 5);
     EXPECT_EQ(w.Memo1->toPlainText(), "Send [SM00301,00005]");
     w.SendChannelSelect(44, 5); // no such port: ignored

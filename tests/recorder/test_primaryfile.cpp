@@ -50,7 +50,7 @@ TEST(PrimaryFile, NamesCountsAndSpace) {
 TEST(PrimaryFile, CreateAppendRewriteHeader) {
     TempFolder tmp;
     ManualClock clock;
-    SetClock(&clock);
+    ScopedClock clockInstalled(clock);
     TPrimaryFile f;
     const QString path = tmp.file("rec.aq4");
     ASSERT_TRUE(f.Create(path, kLines));
@@ -81,7 +81,6 @@ TEST(PrimaryFile, CreateAppendRewriteHeader) {
     EXPECT_EQ(b.size(), g.HeaderBytes() + 80);
     EXPECT_EQ(b.mid(g.HeaderBytes()), Raw(two));
     EXPECT_TRUE(b.startsWith("sh\xf3rt    "));
-    SetClock(nullptr);
 }
 
 TEST(PrimaryFile, CreateFailuresNameTheirStage) {

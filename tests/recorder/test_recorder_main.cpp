@@ -29,8 +29,7 @@
 
 namespace {
 struct ScopedManualClock : ManualClock {
-    ScopedManualClock() { SetClock(this); }
-    ~ScopedManualClock() override { SetClock(nullptr); }
+    ScopedClock installed{*this};
 };
 
 // Program folder, data directory, dialogs and clock of one test.

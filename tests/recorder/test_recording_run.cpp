@@ -35,8 +35,7 @@
 
 namespace {
 struct ScopedManualClock : ManualClock {
-    ScopedManualClock() { SetClock(this); }
-    ~ScopedManualClock() override { SetClock(nullptr); }
+    ScopedClock installed{*this};
 };
 
 float Volts(int32_t count, double range) {

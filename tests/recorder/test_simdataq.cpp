@@ -12,8 +12,7 @@
 
 namespace {
 struct ScopedManualClock : ManualClock {
-    ScopedManualClock() { SetClock(this); }
-    ~ScopedManualClock() override { SetClock(nullptr); }
+    ScopedClock installed{*this};
 };
 
 // A recording run in miniature: every NewData reads a block, every OverRun and ControlError is

@@ -2,6 +2,7 @@
 #include "OrvanSimulator.h"
 #include "Terminal.h"
 #include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -58,13 +59,13 @@ TEST(Terminal, OpenSendReceiveClose) {
     t.rgTerminator->button(TfrmTerm::tCRLF)->click();
     t.edCmd->setText("out");
     t.bnSend->click();
-    QTest::qWait(200);
+    EXPECT_TRUE(WaitUntil([&] { return sim.commands().size() >= 2; }));
     EXPECT_EQ(sim.commands().last(), "About");
 
     t.cbPrefixNul->setChecked(true);
     t.edCmd->setText("GPC");
     t.bnSend->click();
-    QTest::qWait(200);
+    EXPECT_TRUE(WaitUntil([&] { return sim.commands().last() != "About"; }));
     EXPECT_EQ(sim.commands().last(), QString(QChar(0)) + "GPC");
 
     t.bnOpen->click();

@@ -1,0 +1,30 @@
+#pragma once
+// The device models the recorder knows, recognised once from the short text that names them in
+// the device list ("158", "DI-710", "ORVAN8D", "Demo"), so no later decision reads the text again.
+
+#include <QString>
+
+enum class DeviceModel { Unknown, DI158, DI155, DI148, DI149, DI710, Orvan8d, Demo };
+
+// The first model whose marker the text contains, in the order the device tables have always
+// tried them, so a text that happened to hold two markers keeps the model it had.
+inline DeviceModel ParseModel(const QString& modelId) {
+    struct Marker {
+        const char* text;
+        DeviceModel model;
+    };
+    static const Marker kMarkers[] = {
+        {"158", DeviceModel::DI158},       {"155", DeviceModel::DI155},
+        {"148", DeviceModel::DI148},       {"149", DeviceModel::DI149},
+        {"710", DeviceModel::DI710},       {"ORVAN8D", DeviceModel::Orvan8d},
+        {"Demo", DeviceModel::Demo},
+    };
+    for (const Marker& m : kMarkers)
+        if (modelId.contains(QLatin1String(m.text))) return m.model;
+    return DeviceModel::Unknown;
+}
+
+// A DATAQ device is anything that is neither the demo source nor the amplifier.
+inline bool IsDataqModel(DeviceModel m) {
+    return m != DeviceModel::Demo && m != DeviceModel::Orvan8d;
+}
