@@ -52,35 +52,6 @@ QColor TLiveDisplay::ChannelColour(int channel) {
     return colours[(std::max(channel, 1) - 1) % 4];
 }
 
-void TLiveDisplay::Release() {
-    for (auto& v : values_)
-        v.Release();
-    times_.Release();
-    channels_ = 0;
-    n_ = 0;
-}
-
-void TLiveDisplay::Allocate(int channels, int64_t points) {
-    Release();
-    channels = std::clamp(channels, 0, 8);
-    try {
-        times_.Allocate(points);
-        for (int c = 0; c < channels; ++c)
-            values_[c].Allocate(points);
-    } catch (...) {
-        Release();
-        throw;
-    }
-    channels_ = channels;
-}
-
-int64_t TLiveDisplay::MemoryBytes() const {
-    int64_t b = times_.Capacity() * 4;
-    for (const auto& v : values_)
-        b += v.Capacity() * 4;
-    return b;
-}
-
 // ---- strips ----
 
 void TLiveDisplay::AttachStrips(const std::vector<TStripBox*>& strips, TScaleBox* scale) {
@@ -135,7 +106,7 @@ QRect TLiveDisplay::drawRange(TStripBox& s, int64_t from, int64_t to) {
 
 void TLiveDisplay::DrawNew(int64_t from) {
     for (TStripBox* s : strips_) {
-        const QRect dirty = drawRange(*s, from, n_);
+        const QRect dirty = drawRange(*s, from, Count());
         if (!dirty.isEmpty()) s->update(dirty);
     }
 }
@@ -174,7 +145,7 @@ void TLiveDisplay::FullRedraw(TStripBox& s) {
     pic.fill(Qt::white);
     s.HasLast = false;
     const double te = Te();
-    if (n_ <= 0 || te <= t0_ || !HasMemory(s.Channel()) || vmax_ <= vmin_) return;
+    if (Count() <= 0 || te <= t0_ || !HasMemory(s.Channel()) || vmax_ <= vmin_) return;
     const int w = pic.width(), h = pic.height();
     const double kx = double(w - 2 * kMargin) / (te - t0_);
     const double ky = -double(h) / (vmax_ - vmin_);
@@ -183,20 +154,20 @@ void TLiveDisplay::FullRedraw(TStripBox& s) {
     auto col = [&](int64_t i) { return int(RoundHalfEven((t[i] - t0_) * kx + kMargin)); };
     auto row = [&](float value) { return int(RoundHalfEven((value - vmin_) * ky + h)); };
     // Fewer points than columns up to the newest one: every point is drawn.
-    if (n_ < col(n_ - 1) - kMargin) {
-        drawRange(s, 0, n_);
+    if (Count() < col(Count() - 1) - kMargin) {
+        drawRange(s, 0, Count());
         return;
     }
 
     // Otherwise one pass with the lowest and highest value of each column.
-    int64_t i = std::lower_bound(t, t + n_, float(t0_)) - t;
-    if (i >= n_) return;
+    int64_t i = std::lower_bound(t, t + Count(), float(t0_)) - t;
+    if (i >= Count()) return;
     int vcol = col(i);
     float lo = v[i], hi = v[i];
     line_.clear();
-    for (++i; i < n_ && t[i] <= te; ++i) {
+    for (++i; i < Count() && t[i] <= te; ++i) {
         const int e = col(i);
-        if (e == vcol && i != n_ - 1) {
+        if (e == vcol && i != Count() - 1) {
             lo = std::min(lo, v[i]);
             hi = std::max(hi, v[i]);
             continue;

@@ -1,8 +1,9 @@
 #pragma once
-// The live display of a recording: the display memory (every point of every channel since the
-// start and their times), one strip per channel and the time scale below them. Each strip draws
-// into a picture of its own, so a block only adds its new line segments and a repaint of the
-// window costs one copy of the picture.
+// The live display of a recording: one strip per channel and the time scale below them, drawn
+// from the display memory. Each strip draws into a picture of its own, so a block only adds its
+// new line segments and a repaint of the window costs one copy of the picture.
+
+#include "DisplayMemory.h"
 
 #include <QColor>
 #include <QImage>
@@ -13,30 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// One channel's points, or the shared times, for a whole recording. Taken in one piece and left
-// uninitialised, so the system hands out pages only as the recording fills them.
-class TDataVec {
-public:
-    // Throws std::bad_alloc when the room cannot be had.
-    void Allocate(int64_t n) {
-        data_.reset();
-        cap_ = 0;
-        data_.reset(new float[size_t(std::max<int64_t>(n, 0))]);
-        cap_ = std::max<int64_t>(n, 0);
-    }
-    void Release() {
-        data_.reset();
-        cap_ = 0;
-    }
-    float* Data() { return data_.get(); }
-    const float* Data() const { return data_.get(); }
-    int64_t Capacity() const { return cap_; }
-
-private:
-    std::unique_ptr<float[]> data_;
-    int64_t cap_ = 0;
-};
 
 class TLiveDisplay;
 
@@ -72,30 +49,11 @@ private:
     TLiveDisplay& display_;
 };
 
-class TLiveDisplay {
+class TLiveDisplay : public TDisplayMemory {
 public:
     // Channel 1 black, 2 blue, 3 red, 4 green, then again.
     static QColor ChannelColour(int channel);
     static constexpr int kMargin = 4;
-
-    // Room for `points` points on each of `channels` channels and as many times; the other
-    // channels get none. Throws std::bad_alloc; the old memory is gone either way.
-    void Allocate(int channels, int64_t points);
-    void Release();
-    int Channels() const { return channels_; }
-    int64_t Capacity() const { return times_.Capacity(); }
-    bool HasMemory(int channel) const {
-        return channel >= 1 && channel <= channels_ && values_[channel - 1].Capacity() > 0;
-    }
-    // Points held, the same for every channel.
-    int64_t Count() const { return n_; }
-    void SetCount(int64_t n) { n_ = n; }
-    float* Values(int channel) { return values_[channel - 1].Data(); }
-    const float* Values(int channel) const { return values_[channel - 1].Data(); }
-    float* Times() { return times_.Data(); }
-    const float* Times() const { return times_.Data(); }
-    // Bytes of display memory taken.
-    int64_t MemoryBytes() const;
 
     void AttachStrips(const std::vector<TStripBox*>& strips, TScaleBox* scale);
     const std::vector<TStripBox*>& Strips() const { return strips_; }
@@ -125,10 +83,6 @@ private:
     // Draws onto the picture and returns the part that changed.
     QRect drawRange(TStripBox& s, int64_t from, int64_t to);
 
-    TDataVec values_[8];
-    TDataVec times_;
-    int channels_ = 0;
-    int64_t n_ = 0;
     double t0_ = 0, t1_ = 600, requested_ = 36;
     double vmin_ = -10, vmax_ = 10;
     std::vector<TStripBox*> strips_;

@@ -392,7 +392,6 @@ void TfrmMain::DataqSdk1NewData(int16_t count) {
 }
 
 void TfrmMain::finalStatistics(uint32_t entry) {
-    const double seconds = Sampler()->RunMilliseconds() / 1000.0;
     const double perCall = calls_ > 0 ? double(uint32_t(entry - startCounter_)) / calls_ : 0;
     AddToMeasLog(Format("Specified sample rate: %.2f Hz", fs));
     double measured = fs, deviation = 0;

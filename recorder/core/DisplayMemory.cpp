@@ -1,0 +1,30 @@
+#include "DisplayMemory.h"
+
+void TDisplayMemory::Release() {
+    for (auto& v : values_)
+        v.Release();
+    times_.Release();
+    channels_ = 0;
+    n_ = 0;
+}
+
+void TDisplayMemory::Allocate(int channels, int64_t points) {
+    Release();
+    channels = std::clamp(channels, 0, 8);
+    try {
+        times_.Allocate(points);
+        for (int c = 0; c < channels; ++c)
+            values_[c].Allocate(points);
+    } catch (...) {
+        Release();
+        throw;
+    }
+    channels_ = channels;
+}
+
+int64_t TDisplayMemory::MemoryBytes() const {
+    int64_t b = times_.Capacity() * 4;
+    for (const auto& v : values_)
+        b += v.Capacity() * 4;
+    return b;
+}
