@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,9 +37,10 @@ QString DecodeText(const QByteArray& bytes) {
 // Splits one line at tabs into at most three fields; what lies beyond the third is dropped. A
 // field that begins with a double quote runs to the next lone double quote ("" inside stands for
 // one), so it may hold a tab; what follows it up to the tab is dropped. Fields are views into the
-// line, or into scratch when a doubled quote had to be undone.
-int SplitFields(QStringView line, std::array<QStringView, 3>& fields,
-                std::array<QString, 3>& scratch) {
+// line, or into scratch when a doubled quote had to be undone. Kept out of the reader's loop:
+// lines with quotes are rare, and the loop stays small without them.
+Q_NEVER_INLINE int SplitFields(QStringView line, std::array<QStringView, 3>& fields,
+                               std::array<QString, 3>& scratch) {
     int count = 0;
     qsizetype i = 0;
     const qsizetype n = line.size();
@@ -158,74 +162,162 @@ QByteArray AnalysisFileBytes(const TGridRows& rows) {
     return out;
 }
 
-void ForEachAnalysisFileRow(const QByteArray& bytes, const TGridRowVisitor& visit) {
-    QString decoded;
-    QStringView all;
+namespace {
+
+// Characters that can end a line (CR, LF), split it (tab) or open a field in quotes; the other
+// control characters below CR come along and are passed over.
+bool MaySplit(char16_t c) {
+    return c <= '\r' || c == '"';
+}
+
+constexpr qsizetype kBlock = 32; // characters per look, one bit each
+
+// The characters of a block that may end or split a field (bit i: character i).
+uint32_t Specials(const char16_t* p, qsizetype available) {
+    uint32_t m = 0;
+    const qsizetype n = std::min(kBlock, available);
+    for (qsizetype i = 0; i < n; ++i)
+        if (MaySplit(p[i])) m |= uint32_t(1) << i;
+    return m;
+}
+
+} // namespace
+
+TAnalysisFileRows::TAnalysisFileRows(const QByteArray& bytes) {
     // The analyser's own files are UTF-16 LE, the form the text already has in memory: they are
     // read in place instead of being copied first.
     const qsizetype payload = bytes.size() - 2;
     if (bytes.startsWith("\xFF\xFE") && payload % 2 == 0 &&
         quintptr(bytes.constData() + 2) % alignof(char16_t) == 0) {
-        all = QStringView(reinterpret_cast<const char16_t*>(bytes.constData() + 2), payload / 2);
+        text_ = reinterpret_cast<const char16_t*>(bytes.constData() + 2);
+        size_ = payload / 2;
     } else {
-        decoded = DecodeText(bytes);
-        all = decoded;
+        decoded_ = DecodeText(bytes);
+        text_ = reinterpret_cast<const char16_t*>(decoded_.utf16());
+        size_ = decoded_.size();
     }
-    std::array<QStringView, 3> fields;
-    std::array<QString, 3> scratch;
-    int line = 0;
-    const char16_t* p = all.utf16();
-    const qsizetype n = all.size();
-    // One pass finds the line's end and its first two tabs; a line with a field in quotes goes
-    // through the full splitting. Lines end with CR LF, a lone CR or a lone LF; only text after
-    // the last break is a line without one.
-    qsizetype start = 0, tab1 = -1, tab2 = -1, tabs = 0;
-    bool quoted = n > 0 && p[0] == '"';
-    auto endLine = [&](qsizetype end) {
-        const QStringView text = all.sliced(start, end - start);
-        int count;
-        if (quoted) {
-            count = SplitFields(text, fields, scratch);
-        } else {
-            const qsizetype e0 = tabs > 0 ? tab1 : end, e1 = tabs > 1 ? tab2 : end;
-            fields[0] = all.sliced(start, e0 - start);
-            fields[1] = tabs > 0 ? all.sliced(tab1 + 1, e1 - tab1 - 1) : QStringView();
-            if (tabs > 1) {
-                qsizetype e2 = tab2 + 1;
-                while (e2 < end && p[e2] != '\t')
-                    ++e2;
-                fields[2] = all.sliced(tab2 + 1, e2 - tab2 - 1);
-            } else {
-                fields[2] = QStringView();
+}
+
+void TAnalysisFileRows::LoadWindow(qsizetype from) {
+    window_ = from;
+#ifdef __SSE2__
+    // Characters are squeezed into bytes first: above 255 they become 255, which is nothing
+    // special, and from 0x8000 on they become 0, which only sends the line to the careful
+    // reading below.
+    const char16_t* p = text_ + from;
+    const __m128i tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
+                  quote = _mm_set1_epi8('"'), zero = _mm_setzero_si128();
+    uint64_t tabs = 0, breaks = 0, special = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 8));
+        const __m128i v = _mm_packus_epi16(lo, hi);
+        const int shift = 16 * k;
+        tabs |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)))) << shift;
+        breaks |= uint64_t(uint32_t(_mm_movemask_epi8(
+                      _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))))
+                  << shift;
+        // c <= CR exactly when CR taken from c (stopping at 0) leaves 0.
+        special |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(
+                       _mm_cmpeq_epi8(_mm_subs_epu8(v, cr), zero), _mm_cmpeq_epi8(v, quote)))))
+                   << shift;
+    }
+    tabs_ = tabs;
+    breaks_ = breaks;
+    odd_ = special & ~tabs & ~breaks;
+#endif
+}
+
+bool TAnalysisFileRows::Next(std::array<QStringView, 3>& fields, int& count) {
+    // Lines end with CR LF, a lone CR or a lone LF; only text after the last break is a line
+    // without one.
+    if (start_ >= size_) return false;
+    const char16_t* const text = text_;
+    const qsizetype start = start_, size = size_;
+    const QStringView all(text, size);
+    ++line_;
+    qsizetype tab[3] = {0, 0, 0}, end = size, next = size;
+    int tabs = 0;
+#ifdef __SSE2__
+    // A line as the analyser writes it ("2\t1800.25\t-50\r\n") is read from the masks of the
+    // window of 64 characters it lies in, a window serving four or five lines.
+    qsizetype rel = start - window_;
+    uint64_t breaks = rel < kWindow ? breaks_ >> rel : 0;
+    if (breaks == 0 && size - start >= kWindow) {
+        LoadWindow(start);
+        rel = 0;
+        breaks = breaks_;
+    }
+    if (breaks != 0) {
+        const int at = qCountTrailingZeroBits(breaks);
+        const uint64_t before = (uint64_t(1) << at) - 1;
+        if (((odd_ >> rel) & before) == 0) {
+            uint64_t t = (tabs_ >> rel) & before;
+            end = start + at;
+            for (qsizetype& x : tab) {
+                x = t ? start + qCountTrailingZeroBits(t) : end;
+                tabs += t != 0;
+                t &= t - 1;
             }
-            count = int(std::min<qsizetype>(tabs + 1, 3));
+            start_ = end + 1 + (text[end] == '\r' && end + 1 < size && text[end + 1] == '\n');
+            fields[0] = all.sliced(start, tab[0] - start);
+            fields[1] = tabs > 0 ? all.sliced(tab[0] + 1, tab[1] - tab[0] - 1) : QStringView();
+            fields[2] = tabs > 1 ? all.sliced(tab[1] + 1, tab[2] - tab[1] - 1) : QStringView();
+            count = std::min(tabs + 1, 3);
+            return true;
         }
-        visit(++line, fields, count);
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c > '\r') continue;
-        if (c == '\t') {
-            if (++tabs == 1) tab1 = i;
-            else if (tabs == 2) tab2 = i;
-            if (i + 1 < n && p[i + 1] == '"') quoted = true;
-            continue;
-        }
-        if (c != '\r' && c != '\n') continue;
-        endLine(i);
-        if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
-        start = i + 1;
-        tabs = 0;
-        quoted = start < n && p[start] == '"';
     }
-    if (start < n) endLine(n);
+#endif
+    // Anything else (a long line, the last few, quotes, control characters) is read looking at
+    // every character that may end or split a field.
+    bool quoted = false, broken = false;
+    for (qsizetype block = start; block < size && !broken; block += kBlock) {
+        for (uint32_t mask = Specials(text + block, size - block); mask != 0; mask &= mask - 1) {
+            const qsizetype i = block + qCountTrailingZeroBits(mask);
+            const char16_t c = text[i];
+            if (c == '\t') {
+                if (tabs < 3) tab[tabs] = i;
+                ++tabs;
+            } else if (c == '"') {
+                if (i == start || text[i - 1] == '\t') quoted = true;
+            } else if (c == '\r' || c == '\n') {
+                end = i;
+                next = i + 1 + (c == '\r' && i + 1 < size && text[i + 1] == '\n');
+                broken = true;
+                break;
+            }
+        }
+    }
+    start_ = next;
+    if (quoted) {
+        // A field in quotes may hold tabs: the line goes through the full splitting.
+        count = SplitFields(all.sliced(start, end - start), fields, scratch_);
+        return true;
+    }
+    fields[0] = all.sliced(start, (tabs > 0 ? tab[0] : end) - start);
+    fields[1] =
+        tabs > 0 ? all.sliced(tab[0] + 1, (tabs > 1 ? tab[1] : end) - tab[0] - 1) : QStringView();
+    fields[2] =
+        tabs > 1 ? all.sliced(tab[1] + 1, (tabs > 2 ? tab[2] : end) - tab[1] - 1) : QStringView();
+    count = std::min(tabs + 1, 3);
+    return true;
+}
+
+void ForEachAnalysisFileRow(const QByteArray& bytes, const TGridRowVisitor& visit) {
+    TAnalysisFileRows rows(bytes);
+    std::array<QStringView, 3> fields;
+    int count = 0;
+    while (rows.Next(fields, count))
+        visit(rows.Line(), fields, count);
 }
 
 TGridRows ParseAnalysisFile(const QByteArray& bytes) {
     TGridRows rows;
-    ForEachAnalysisFileRow(bytes, [&rows](int, const std::array<QStringView, 3>& f, int) {
+    TAnalysisFileRows reader(bytes);
+    std::array<QStringView, 3> f;
+    int count = 0;
+    while (reader.Next(f, count))
         rows.push_back({f[0].toString(), f[1].toString(), f[2].toString()});
-    });
     return rows;
 }
 
@@ -270,26 +362,26 @@ bool GridCellNumber(QStringView cell, double& value) {
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     {
         const char16_t* p = cell.utf16();
-        const qsizetype n = cell.size();
-        qsizetype i = n > 0 && p[0] == '-' ? 1 : 0;
-        int64_t digits = 0;
-        int count = 0, decimals = -1;
-        bool simple = i < n;
-        for (; simple && i < n; ++i) {
-            const char16_t c = p[i];
-            if (c >= '0' && c <= '9') {
-                digits = digits * 10 + (c - '0');
-                ++count;
-                if (decimals >= 0) ++decimals;
-            } else if ((c == '.' || c == ',') && decimals < 0) {
-                decimals = 0;
-            } else {
-                simple = false;
-            }
+        const char16_t* const end = p + cell.size();
+        const bool negative = p < end && *p == '-';
+        p += negative;
+        auto digit = [](char16_t c) { return char16_t(c - '0') < 10; };
+        // Unsigned: a run of digits too long for the fast path may wrap around harmlessly.
+        uint64_t digits = 0;
+        const char16_t* const whole = p;
+        while (p < end && digit(*p))
+            digits = digits * 10 + uint64_t(*p++ - '0');
+        qsizetype count = p - whole, decimals = 0;
+        if (p < end && (*p == '.' || *p == ',')) {
+            const char16_t* const fraction = ++p;
+            while (p < end && digit(*p))
+                digits = digits * 10 + uint64_t(*p++ - '0');
+            decimals = p - fraction;
         }
-        if (simple && count > 0 && count <= 15) {
-            const double v = double(digits) / kPowers[decimals > 0 ? decimals : 0];
-            value = p[0] == '-' ? -v : v;
+        count += decimals;
+        if (p == end && count > 0 && count <= 15) {
+            const double v = double(int64_t(digits)) / kPowers[decimals];
+            value = negative ? -v : v;
             return true;
         }
     }

@@ -44,6 +44,33 @@ TGridRows ParseAnalysisFile(const QByteArray& bytes);
 using TGridRowVisitor =
     std::function<void(int line, const std::array<QStringView, 3>& fields, int count)>;
 void ForEachAnalysisFileRow(const QByteArray& bytes, const TGridRowVisitor& visit);
+// The same reading one row at a time, for a batch that stops at the first bad row and wants no
+// call through a std::function per row. bytes must outlive the reader; the fields of a row live
+// until the next call of Next.
+class TAnalysisFileRows {
+public:
+    explicit TAnalysisFileRows(const QByteArray& bytes);
+    // The next line's first three fields (missing ones empty) and their number, at most 3;
+    // false after the last line.
+    bool Next(std::array<QStringView, 3>& fields, int& count);
+    // The line Next gave last (1 = first line).
+    int Line() const { return line_; }
+
+private:
+    static constexpr qsizetype kWindow = 64;
+    // Masks of the characters window_ ... window_ + 63 (bit i: character window_ + i).
+    void LoadWindow(qsizetype from);
+
+    QString decoded_; // the text when the file's bytes cannot be read in place
+    const char16_t* text_ = nullptr;
+    qsizetype size_ = 0;
+    qsizetype start_ = 0; // of the next line
+    int line_ = 0;
+    qsizetype window_ = -kWindow;
+    uint64_t tabs_ = 0, breaks_ = 0;
+    uint64_t odd_ = 0;               // quotes and control characters other than tab, CR and LF
+    std::array<QString, 3> scratch_; // fields in quotes with a doubled quote undone
+};
 // A file written where the other decimal separator is in use: the first "." or "," of Start and
 // mV becomes the separator given, which must be "." or ","; any other leaves the rows alone.
 void RepairDecimalSeparators(TGridRows& rows, QChar decimalSeparator);
