@@ -63,11 +63,12 @@ bool EpgMarksFromFile(const QByteArray& bytes, const QStringList& labelNames, TE
     marks = TEpgMarks();
     const std::vector<int> slotLabels = SlotLabels(labelNames, marks);
     marks.marks.reserve(size_t(bytes.size() / 24));
-    bool ok = true;
-    ForEachAnalysisFileRow(bytes, [&](int line, const std::array<QStringView, 3>& f, int) {
-        if (ok) ok = AddRow(f[gcWave], f[gcStart], line, slotLabels, marks, error);
-    });
-    return ok;
+    TAnalysisFileRows rows(bytes);
+    std::array<QStringView, 3> f;
+    int count = 0;
+    while (rows.Next(f, count))
+        if (!AddRow(f[gcWave], f[gcStart], rows.Line(), slotLabels, marks, error)) return false;
+    return true;
 }
 
 bool EpgMarksFromGrid(const TGridRows& rowsLatestFirst, const QStringList& labelNames,

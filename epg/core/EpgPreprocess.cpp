@@ -36,11 +36,17 @@ QString EpgNoteKindName(TEpgNoteKind kind) {
     return QString();
 }
 
-QString EpgRejectReason(const TEpgMarks& marks, const TEpgProfile& profile,
-                        std::vector<int>& roles) {
-    roles.assign(size_t(marks.labels.size()), -1);
-    for (qsizetype i = 0; i < marks.labels.size(); ++i)
-        if (marks.labels[i] != EndMarkLabel()) roles[size_t(i)] = profile.RoleOf(marks.labels[i]);
+std::vector<int> EpgLabelRoles(const QStringList& labels, const TEpgProfile& profile) {
+    std::vector<int> roles(size_t(labels.size()), -1);
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        if (labels[i] != EndMarkLabel()) roles[size_t(i)] = profile.RoleOf(labels[i]);
+    return roles;
+}
+
+namespace {
+
+QString RejectReason(const TEpgMarks& marks, const TEpgProfile& profile,
+                     const std::vector<int>& roles) {
     if (marks.empty()) return QStringLiteral("no marks (the end mark T is missing)");
     const int end = int(marks.labels.indexOf(EndMarkLabel()));
     const TEpgMark* previous = nullptr;
@@ -64,9 +70,53 @@ QString EpgRejectReason(const TEpgMarks& marks, const TEpgProfile& profile,
     return QString();
 }
 
+// Sub-phases belong to the pd they follow; II-1 is often not marked: it is what comes before
+// the first sub-phase that is. Inserting it moves the later sub-phases up, from the back.
+void AddUnmarkedII1(TEpgEvents& events, TEpgSubPhases& subs) {
+    auto needs = [&](const TEpgEvent& e) {
+        return e.role == erPd && e.subCount > 0 && subs[size_t(e.firstSub)].start > e.start;
+    };
+    size_t added = 0;
+    for (const TEpgEvent& e : events) {
+        if (!needs(e)) continue;
+        if (subs[size_t(e.firstSub)].role != erII1) ++added;
+    }
+    if (added == 0) {
+        for (const TEpgEvent& e : events)
+            if (needs(e)) subs[size_t(e.firstSub)].start = e.start;
+        return;
+    }
+    size_t to = subs.size() + added;
+    subs.resize(to);
+    for (size_t k = events.size(); k-- > 0;) {
+        TEpgEvent& e = events[k];
+        const bool fix = needs(e), insert = fix && subs[size_t(e.firstSub)].role != erII1;
+        const auto first = subs.begin() + e.firstSub;
+        std::copy_backward(first, first + e.subCount, subs.begin() + qsizetype(to));
+        to -= size_t(e.subCount);
+        if (insert) {
+            --to;
+            subs[to] = TEpgSubPhase{erII1, e.start, subs[to + 1].start};
+            ++e.subCount;
+        } else if (fix) {
+            subs[to].start = e.start;
+        }
+        e.firstSub = int(to);
+    }
+}
+
+} // namespace
+
+QString EpgRejectReason(const TEpgMarks& marks, const TEpgProfile& profile,
+                        std::vector<int>& roles) {
+    roles = EpgLabelRoles(marks.labels, profile);
+    return RejectReason(marks, profile, roles);
+}
+
 QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TEpgEvents& events,
-                       TEpgNotes& notes) {
+                       TEpgSubPhases& subs, TEpgNotes& notes) {
     events.clear();
+    subs.clear();
     events.reserve(marks.size());
     const std::vector<TEpgMark>& list = marks.marks;
     for (size_t i = 0; i + 1 < list.size(); ++i) {
@@ -83,24 +133,21 @@ QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TE
                 notes.push_back({TEpgNoteKind::Dropped, m.row, m.t,
                                  QStringLiteral("%1 has no length: left out").arg(marks.Label(m))});
             } else {
-                events.back().subs.push_back({role, m.t, end});
+                subs.push_back({role, m.t, end});
+                ++events.back().subCount;
             }
             events.back().end = end;
             continue;
         }
-        TEpgEvent& e = events.emplace_back();
-        e.role = role;
-        e.label = m.label;
-        e.start = m.t;
-        e.end = end;
-        e.row = m.row;
+        events.push_back({role, m.label, m.t, end, m.row, false, -1, int(subs.size()), 0});
     }
 
     // Zero-length events first, so that C, pd (zero), C becomes one C. Kept events move down in
-    // place.
+    // place. An event without length has no sub-phases (they would have given it one), so the
+    // sub-phases of a repeat follow those of the event it joins.
     size_t kept = 0;
     for (size_t i = 0; i < events.size(); ++i) {
-        TEpgEvent& e = events[i];
+        const TEpgEvent& e = events[i];
         const QString& name = marks.labels[e.label];
         if (e.end == e.start) {
             notes.push_back({TEpgNoteKind::Dropped, e.row, e.start,
@@ -116,27 +163,20 @@ QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TE
                                  .arg(name)
                                  .arg(k.row)});
             k.end = e.end;
-            k.subs.insert(k.subs.end(), e.subs.begin(), e.subs.end());
+            k.subCount += e.subCount;
             continue;
         }
-        if (kept != i) events[kept] = std::move(e);
+        if (kept != i) events[kept] = e;
         ++kept;
     }
     events.resize(kept);
-
-    // II-1 is often not marked: it is what comes before the first sub-phase that is.
-    for (TEpgEvent& e : events) {
-        if (e.role != erPd || e.subs.empty() || e.subs.front().start <= e.start) continue;
-        if (e.subs.front().role == erII1)
-            e.subs.front().start = e.start;
-        else
-            e.subs.insert(e.subs.begin(), TEpgSubPhase{erII1, e.start, e.subs.front().start});
-    }
+    if (!subs.empty()) AddUnmarkedII1(events, subs);
     return QString();
 }
 
-std::vector<TEpgProbe> FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart) {
-    std::vector<TEpgProbe> probes;
+void FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart,
+                   std::vector<TEpgProbe>& probes) {
+    probes.clear();
     bool inProbe = false;
     for (size_t i = 0; i < count; ++i) {
         TEpgEvent& e = events[i];
@@ -146,17 +186,21 @@ std::vector<TEpgProbe> FindEpgProbes(TEpgEvents& events, size_t count, double re
             continue;
         }
         if (!inProbe) {
-            TEpgProbe p;
+            TEpgProbe& p = probes.emplace_back();
             p.start = e.start;
             p.first = int(i);
             p.leftTruncated = e.start <= recordingStart;
-            probes.push_back(p);
             inProbe = true;
         }
         probes.back().end = e.end;
         probes.back().last = int(i);
         e.probe = int(probes.size()) - 1;
     }
+}
+
+std::vector<TEpgProbe> FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart) {
+    std::vector<TEpgProbe> probes;
+    FindEpgProbes(events, count, recordingStart, probes);
     return probes;
 }
 
@@ -183,14 +227,25 @@ std::vector<std::pair<int, int>> EpgPhloemPeriods(const TEpgEvents& events, size
 TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                              const TEpgOptions& options) {
     TEpgPrepared p;
+    PrepareEpgMarks(marks, EpgLabelRoles(marks.labels, profile), profile, options, p);
+    return p;
+}
+
+void PrepareEpgMarks(const TEpgMarks& marks, const std::vector<int>& roles,
+                     const TEpgProfile& profile, const TEpgOptions& options, TEpgPrepared& p) {
     p.labels = marks.labels;
-    std::vector<int> roles;
-    p.rejected = EpgRejectReason(marks, profile, roles);
-    if (p.rejected.isEmpty()) p.rejected = BuildEpgEvents(marks, roles, p.events, p.notes);
+    p.events.clear();
+    p.subs.clear();
+    p.probes.clear();
+    p.notes.clear();
+    p.recordingStart = p.recordingEnd = p.w0 = p.w1 = p.excluded = 0;
+    p.rejected = RejectReason(marks, profile, roles);
+    if (p.rejected.isEmpty()) p.rejected = BuildEpgEvents(marks, roles, p.events, p.subs, p.notes);
     if (!p.rejected.isEmpty()) {
         p.events.clear();
+        p.subs.clear();
         p.notes.push_back({TEpgNoteKind::Rejected, 0, 0, p.rejected});
-        return p;
+        return;
     }
 
     p.recordingStart = marks.marks.front().t;
@@ -212,8 +267,9 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
             if (options.shortRecording == TEpgShort::Exclude) {
                 p.rejected = text;
                 p.events.clear();
+                p.subs.clear();
                 p.notes.push_back({TEpgNoteKind::Rejected, 0, 0, text});
-                return p;
+                return;
             }
             p.notes.push_back({TEpgNoteKind::ShortRecording, 0, p.recordingEnd, text});
         } else {
@@ -223,27 +279,30 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
 
     // Clip to the window. The event running at its end is cut off by it, and the last event of
     // the recording always is: nobody knows how long it went on after the end mark.
-    size_t kept = 0;
+    size_t kept = 0, keptSubs = 0;
     for (size_t i = 0; i < p.events.size(); ++i) {
+        // In place: a copy whose fields were just written one by one is slow to copy again.
         TEpgEvent& e = p.events[i];
         if (e.end <= p.w0 || e.start >= p.w1) continue;
         const bool cut = e.end > p.w1 || (e.end == p.w1 && p.w1 == p.recordingEnd);
         e.start = std::max(e.start, p.w0);
         e.end = std::min(e.end, p.w1);
         e.truncated = cut;
-        if (!e.subs.empty()) {
-            auto outside = [&](TEpgSubPhase& s) {
-                s.start = std::max(s.start, p.w0);
-                s.end = std::min(s.end, p.w1);
-                return s.end <= s.start;
-            };
-            e.subs.erase(std::remove_if(e.subs.begin(), e.subs.end(), outside), e.subs.end());
+        const size_t first = keptSubs;
+        for (int k = 0; k < e.subCount; ++k) {
+            TEpgSubPhase s = p.subs[size_t(e.firstSub + k)];
+            s.start = std::max(s.start, p.w0);
+            s.end = std::min(s.end, p.w1);
+            if (!(s.end <= s.start)) p.subs[keptSubs++] = s;
         }
+        e.firstSub = int(first);
+        e.subCount = int(keptSubs - first);
         if (e.role == erExcluded) p.excluded += e.Duration();
-        if (kept != i) p.events[kept] = std::move(e);
+        if (kept != i) p.events[kept] = e;
         ++kept;
     }
     p.events.resize(kept);
+    p.subs.resize(keptSubs);
     if (!p.events.empty() && p.events.back().truncated) {
         const TEpgEvent& last = p.events.back();
         p.notes.push_back(
@@ -257,7 +316,7 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                                                                     "duration"))});
     }
 
-    p.probes = FindEpgProbes(p.events, p.events.size(), p.recordingStart);
+    FindEpgProbes(p.events, p.events.size(), p.recordingStart, p.probes);
     if (!p.probes.empty() && p.probes.front().leftTruncated)
         p.notes.push_back({TEpgNoteKind::LeftTruncated, p.events.front().row, p.w0,
                            QStringLiteral("the recording opens inside a probe: probe 1 is "
@@ -272,21 +331,22 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                                        .arg(k + 1)
                                        .arg(p.labels[e.label])});
         }
-        for (const auto& [first, last] :
-             EpgPhloemPeriods(p.events, p.events.size(), options.sequence)) {
-            bool e1 = false;
-            for (int i = first; i <= last; ++i) {
-                const TEpgEvent& e = p.events[size_t(i)];
-                if (e.role == erSal) e1 = true;
-                if (e.role == erIng && !e1) {
-                    p.notes.push_back({TEpgNoteKind::Sequence, e.row, e.start,
-                                       QStringLiteral("%1 has no E1 before it in its phloem "
-                                                      "period")
-                                           .arg(p.labels[e.label])});
-                    break;
-                }
+        // Each phloem period (a run of E1 and E2; G ends it in this sequence) is noted once
+        // when an E2 in it comes before any E1.
+        bool e1 = false, noted = false;
+        for (const TEpgEvent& e : p.events) {
+            if (!IsPhloemRole(e.role)) {
+                e1 = noted = false;
+                continue;
+            }
+            if (e.role == erSal) e1 = true;
+            if (e.role == erIng && !e1 && !noted) {
+                p.notes.push_back({TEpgNoteKind::Sequence, e.row, e.start,
+                                   QStringLiteral("%1 has no E1 before it in its phloem "
+                                                  "period")
+                                       .arg(p.labels[e.label])});
+                noted = true;
             }
         }
     }
-    return p;
 }

@@ -14,18 +14,22 @@ struct TEpgSubPhase {
     double start = 0, end = 0;
 };
 
+// Plain data, so that thousands of them are copied and moved as bytes.
 struct TEpgEvent {
     int role = erNP;
     int label = 0; // index into the marks' labels
     double start = 0, end = 0;
-    int row = 0;                    // of the mark that starts it
-    bool truncated = false;         // cut off by the end of the window or of the recording
-    int probe = -1;                 // index into the probes; -1 outside probes
-    std::vector<TEpgSubPhase> subs; // a pd's sub-phases, in time order
+    int row = 0;            // of the mark that starts it
+    bool truncated = false; // cut off by the end of the window or of the recording
+    int probe = -1;         // index into the probes; -1 outside probes
+    // A pd's sub-phases, in time order: subCount of them from firstSub on in the list that goes
+    // with the events. Every event's sub-phases follow those of the events before it.
+    int firstSub = 0, subCount = 0;
 
     double Duration() const { return end - start; }
 };
 using TEpgEvents = std::vector<TEpgEvent>;
+using TEpgSubPhases = std::vector<TEpgSubPhase>;
 
 struct TEpgProbe {
     double start = 0, end = 0;
@@ -59,6 +63,7 @@ struct TEpgPrepared {
     QString rejected;   // why the insect cannot be computed; empty when it can
     QStringList labels; // the names the events' labels index
     TEpgEvents events;  // merged and clipped to the window, in time order
+    TEpgSubPhases subs; // the events' sub-phases
     std::vector<TEpgProbe> probes;
     double recordingStart = 0, recordingEnd = 0;
     double w0 = 0, w1 = 0; // the analysis window
@@ -66,15 +71,20 @@ struct TEpgPrepared {
     TEpgNotes notes;
 };
 
+// The role of each of the marks' labels (T gets -1; a label in no role too).
+std::vector<int> EpgLabelRoles(const QStringList& labels, const TEpgProfile& profile);
 // Step 1: why the marks cannot be computed (times that decrease, T missing or not last, a label
-// in no role), or empty. roles receives the role of each of the marks' labels (T gets -1).
+// in no role), or empty. roles receives the role of each of the marks' labels, as
+// EpgLabelRoles gives them.
 QString EpgRejectReason(const TEpgMarks& marks, const TEpgProfile& profile,
                         std::vector<int>& roles);
-// Steps 2 and 3 on marks that passed step 1: the events of the whole recording, unclipped.
-// Empty reason when they could be built; else why (a sub-phase outside a pd).
+// Steps 2 and 3 on marks that passed step 1: the events of the whole recording, unclipped, and
+// their sub-phases. Empty reason when they could be built; else why (a sub-phase outside a pd).
 QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TEpgEvents& events,
-                       TEpgNotes& notes);
+                       TEpgSubPhases& subs, TEpgNotes& notes);
 // The probes among the first count events, each a run of probing events; sets each event's probe.
+void FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart,
+                   std::vector<TEpgProbe>& probes);
 std::vector<TEpgProbe> FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart);
 // Phloem periods among the first count events, as index ranges [first, last]. The
 // non-conventional sequence keeps G between phloem events inside the period.
@@ -83,3 +93,7 @@ std::vector<std::pair<int, int>> EpgPhloemPeriods(const TEpgEvents& events, size
 // Every step.
 TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                              const TEpgOptions& options);
+// The same for a batch: roles as EpgLabelRoles gives them for the marks' labels, and the
+// result goes into p, whose lists keep their room from one insect to the next.
+void PrepareEpgMarks(const TEpgMarks& marks, const std::vector<int>& roles,
+                     const TEpgProfile& profile, const TEpgOptions& options, TEpgPrepared& p);

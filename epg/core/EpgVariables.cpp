@@ -1,7 +1,7 @@
 #include "EpgVariables.h"
 
 #include <algorithm>
-#include <tuple>
+#include <atomic>
 
 namespace {
 
@@ -130,60 +130,64 @@ std::vector<TEpgVariable> MakeStandard() {
     return v;
 }
 
-// What the waveform events of one kind add up to: (probe, duration) in time order.
-using TItems = std::vector<std::pair<int, double>>;
+// What the events of one waveform family add up to, taken both ways at once as they come in time
+// order: over the whole insect, and within each probe that has any, then averaged over those
+// probes. Every sum adds in the same order as a list of (probe, duration) would be summed.
+struct TFamily {
+    bool byProbe = false;                                      // the probe view is wanted
+    double n = 0, sum = 0, max = 0;                            // the insect
+    double probes = 0, sumN = 0, sumS = 0, sumM = 0, sumX = 0; // over the probes
+    int probe = 0;
+    double pn = 0, ps = 0, px = 0; // the probe being added to
 
-double Sum(const TItems& items) {
-    double s = 0;
-    for (const auto& it : items)
-        s += it.second;
-    return s;
-}
-
-// Count, total, mean and maximum of a family; per probe, each is taken within every probe that
-// has items and then averaged over those probes.
-void PutFamily(std::vector<double>& all, const TItems& items, TEpgAggregate aggregate, int num,
-               int ttl, int mn, int max) {
-    double n = 0, s = 0, m = kEpgNA, x = kEpgNA;
-    if (aggregate == TEpgAggregate::Insect) {
-        n = double(items.size());
-        s = Sum(items);
-        if (!items.empty()) {
-            m = s / n;
-            x = 0;
-            for (const auto& it : items)
-                x = std::max(x, it.second);
-        }
-    } else {
-        double probes = 0, sumN = 0, sumS = 0, sumM = 0, sumX = 0;
-        for (size_t i = 0; i < items.size();) {
-            size_t j = i;
-            double ps = 0, px = 0;
-            while (j < items.size() && items[j].first == items[i].first) {
-                ps += items[j].second;
-                px = std::max(px, items[j].second);
-                ++j;
+    void Add(int itemProbe, double d) {
+        n += 1;
+        sum += d;
+        max = std::max(max, d);
+        if (!byProbe) return;
+        if (pn > 0 && itemProbe != probe) Close();
+        probe = itemProbe;
+        pn += 1;
+        ps += d;
+        px = std::max(px, d);
+    }
+    void Close() {
+        if (pn == 0) return;
+        probes += 1;
+        sumN += pn;
+        sumS += ps;
+        sumM += ps / pn;
+        sumX += px;
+        pn = ps = px = 0;
+    }
+    // The mean within the probes that have any, averaged over them (NA without any).
+    double MeanPerProbe() {
+        Close();
+        return probes > 0 ? sumM / probes : kEpgNA;
+    }
+    // Count, total, mean and maximum (-1: not wanted).
+    void Put(std::vector<double>& all, TEpgAggregate aggregate, int num, int ttl, int mn, int mx) {
+        Close();
+        double cn = 0, s = 0, m = kEpgNA, x = kEpgNA;
+        if (aggregate == TEpgAggregate::Insect) {
+            cn = n;
+            s = sum;
+            if (n > 0) {
+                m = sum / n;
+                x = max;
             }
-            const double pn = double(j - i);
-            probes += 1;
-            sumN += pn;
-            sumS += ps;
-            sumM += ps / pn;
-            sumX += px;
-            i = j;
-        }
-        if (probes > 0) {
-            n = sumN / probes;
+        } else if (probes > 0) {
+            cn = sumN / probes;
             s = sumS / probes;
             m = sumM / probes;
             x = sumX / probes;
         }
+        if (num >= 0) all[size_t(num)] = cn;
+        if (ttl >= 0) all[size_t(ttl)] = s;
+        if (mn >= 0) all[size_t(mn)] = m;
+        if (mx >= 0) all[size_t(mx)] = x;
     }
-    if (num >= 0) all[size_t(num)] = n;
-    if (ttl >= 0) all[size_t(ttl)] = s;
-    if (mn >= 0) all[size_t(mn)] = m;
-    if (max >= 0) all[size_t(max)] = x;
-}
+};
 
 double Ratio(double part, double whole) {
     return whole > 0 ? 100 * part / whole : kEpgNA;
@@ -228,8 +232,30 @@ QStringList AllEpgVariableCodes(const TEpgProfile& profile) {
     return l;
 }
 
+namespace {
+
+// What one thread keeps from one insect to the next, so that a batch allocates next to nothing.
+struct TEpgWorkspace {
+    TEpgPrepared prepared;
+    std::vector<TEpgProbe> probes;
+    std::vector<double> all;
+    std::vector<TFamily> families;
+    std::vector<int> firstM, firstN;
+    std::vector<double> npM, npN;
+    // The roles of the label list last seen by this calculator: files named by one label set
+    // all have the same labels.
+    quint64 calculator = 0;
+    QStringList labels;
+    std::vector<int> roles;
+};
+
+thread_local TEpgWorkspace workspace;
+std::atomic<quint64> calculatorCount{0};
+
+} // namespace
+
 TEpgCalculator::TEpgCalculator(const TEpgProfile& profile, const TEpgOptions& options)
-    : profile_(profile), options_(options), all_(AllEpgVariables(profile)) {
+    : profile_(profile), options_(options), all_(AllEpgVariables(profile)), id_(++calculatorCount) {
     for (size_t i = 0; i < all_.size(); ++i) {
         const TEpgVariable& v = all_[i];
         const bool wanted = profile_.variables.isEmpty()
@@ -242,24 +268,32 @@ TEpgCalculator::TEpgCalculator(const TEpgProfile& profile, const TEpgOptions& op
 }
 
 TEpgResult TEpgCalculator::Compute(const TEpgMarks& marks) const {
+    TEpgWorkspace& w = workspace;
+    if (w.calculator != id_ || w.labels != marks.labels) {
+        w.roles = EpgLabelRoles(marks.labels, profile_);
+        w.labels = marks.labels;
+        w.calculator = id_;
+    }
+    TEpgPrepared& p = w.prepared;
+    PrepareEpgMarks(marks, w.roles, profile_, options_, p);
     TEpgResult r;
-    TEpgPrepared p = PrepareEpgMarks(marks, profile_, options_);
     r.values.assign(selected_.size(), kEpgNA);
     if (!p.rejected.isEmpty()) {
         r.status = p.rejected;
-        r.notes = std::move(p.notes);
+        r.notes = p.notes;
         return r;
     }
-    std::vector<double> all(all_.size(), kEpgNA);
-    Fill(p, all);
+    w.all.assign(all_.size(), kEpgNA);
+    Fill(p, w.all);
     for (size_t i = 0; i < selectedIndex_.size(); ++i)
-        r.values[i] = all[selectedIndex_[i]];
+        r.values[i] = w.all[selectedIndex_[i]];
     r.status = TEpgResult::OkStatus();
-    r.notes = std::move(p.notes);
+    r.notes = p.notes;
     return r;
 }
 
 void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
+    TEpgWorkspace& ws = workspace;
     TEpgEvents& ev = p.events;
     const TEpgOptions& o = options_;
     const TEpgThresholds& th = profile_.thresholds;
@@ -271,48 +305,180 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     const bool drop = o.cut == TEpgCut::Drop && n > 0 && ev.back().truncated;
     const size_t m = drop ? n - 1 : n;
     const double w0 = p.w0, w1 = drop ? ev.back().start : p.w1;
-    const std::vector<TEpgProbe> probesKeep = p.probes; // set each event's probe for all n
-    std::vector<TEpgProbe> probes = drop ? FindEpgProbes(ev, m, p.recordingStart) : probesKeep;
-    if (drop) FindEpgProbes(ev, n, p.recordingStart); // the dropped event's probe, for onsets
+    const std::vector<TEpgProbe>& probesKeep = p.probes;
+    // Without the dropped event; the events before it keep their probe numbers.
+    if (drop) FindEpgProbes(ev, m, p.recordingStart, ws.probes);
+    const std::vector<TEpgProbe>& probes = drop ? ws.probes : probesKeep;
 
     auto d = [&](size_t i) { return ev[i].Duration(); };
     auto isSus = [&](size_t i) {
         if (i >= m || ev[i].role != erIng) return false;
         return o.susE2 == TEpgSusE2::AtLeast ? d(i) >= th.susE2 : d(i) > th.susE2;
     };
-    auto first = [&](size_t count, auto pred) -> int {
-        for (size_t i = 0; i < count; ++i)
-            if (pred(i)) return int(i);
-        return -1;
-    };
-    auto phloem = [&](size_t i) { return IsPhloemRole(ev[i].role); };
-    // The events of each role, found in one pass; every family below looks only at its own.
-    std::vector<std::vector<int>> byRole(size_t(erFirstExtra + profile_.extraRoles.size()));
-    for (size_t i = 0; i < m; ++i)
-        if (ev[i].role >= 0 && size_t(ev[i].role) < byRole.size())
-            byRole[size_t(ev[i].role)].push_back(int(i));
-    auto items = [&](int role, auto pred) {
-        TItems l;
-        l.reserve(byRole[size_t(role)].size());
-        for (int i : byRole[size_t(role)])
-            if (pred(size_t(i))) l.emplace_back(ev[size_t(i)].probe, d(size_t(i)));
-        return l;
-    };
-    auto anyEvent = [](size_t) { return true; };
-    // The first event of a role in the first m events, or among all n (the keep view).
-    auto firstOf = [&](int role, size_t count) -> int {
-        if (!byRole[size_t(role)].empty()) return byRole[size_t(role)].front();
-        return count > m && ev[m].role == role ? int(m) : -1;
-    };
     auto absent = [&](double censored) {
         return o.absent == TEpgAbsent::Censor ? censored : kEpgNA;
     };
-    auto npBefore = [&](int until) {
-        double s = 0;
-        for (int i = 0; i < until; ++i)
-            if (ev[size_t(i)].role == erNP) s += d(size_t(i));
-        return s;
+
+    // Families, indexed below; the extra roles' two each come last.
+    enum { fNp, fC, fPd, fII2, fII3, fE1e, fE1, fE2, fSus, fSnglE1, fG, fLngG, fF, kFixedFamilies };
+    const size_t extras = size_t(profile_.extraRoles.size());
+    std::vector<TFamily>& fam = ws.families;
+    TFamily blank;
+    blank.byProbe = agg == TEpgAggregate::Probe;
+    fam.assign(kFixedFamilies + 2 * extras, blank);
+    fam[fC].byProbe = true; // MnCPrb is a mean per probe whatever the aggregation
+    auto extraFamily = [&](int role, int which) -> TFamily& {
+        return fam[kFixedFamilies + 2 * size_t(role - erFirstExtra) + size_t(which)];
     };
+
+    // The first event of each role among the first m events and among all n, with the np time
+    // before it.
+    const size_t roles = size_t(erFirstExtra) + extras;
+    ws.firstM.assign(roles, -1);
+    ws.firstN.assign(roles, -1);
+    ws.npM.assign(roles, 0);
+    ws.npN.assign(roles, 0);
+    int iE = -1, oE = -1, iSus = -1;
+    double npRun = 0, excluded = 0, durScndNp = kEpgNA, toE2 = 0, toSus = 0;
+
+    // C periods: C joined across pd and E1e (merged), or each C mark with the pd right after it
+    // (literal); a period is counted once it is complete.
+    const bool pdIsC = o.pd == TEpgPd::Pathway, merged = o.cCount == TEpgCCount::Merged;
+    bool cOpen = false;
+    int cProbe = 0;
+    double cTime = 0;
+    auto closeC = [&] {
+        if (cOpen) fam[fC].Add(cProbe, cTime);
+        cOpen = false;
+    };
+
+    // Phloem periods (runs of E1 and E2; the non-conventional sequence keeps G between them
+    // inside the period) among the first m.
+    const bool joinG = o.sequence == TEpgSequence::NonConventional;
+    bool inPeriod = false;
+    int periods = 0, firstPeriodStart = -1, firstPeriodLast = -1;
+
+    // An E1 cut off by the window's end, or whose successor lies outside it, is not classified;
+    // what follows an E1 is read in the keep view: an E1 before a dropped E2 still led to E2.
+    auto classified = [&](size_t i) { return !ev[i].truncated && i + 1 < n; };
+
+    for (size_t i = 0; i < n; ++i) {
+        const TEpgEvent& e = ev[i];
+        const int role = e.role;
+        const double di = d(i);
+        const bool phloem = IsPhloemRole(role);
+        if (role >= 0 && size_t(role) < roles) {
+            if (ws.firstN[size_t(role)] < 0) {
+                ws.firstN[size_t(role)] = int(i);
+                ws.npN[size_t(role)] = npRun;
+            }
+            if (i < m && ws.firstM[size_t(role)] < 0) {
+                ws.firstM[size_t(role)] = int(i);
+                ws.npM[size_t(role)] = npRun;
+            }
+        }
+        if (phloem && oE < 0) oE = int(i);
+        if (i >= m) break;
+        if (phloem && iE < 0) iE = int(i);
+
+        // C periods.
+        const bool isC = role == erPath || (pdIsC && role == erPd);
+        if (merged) {
+            if (isC) {
+                if (!cOpen) {
+                    cOpen = true;
+                    cProbe = e.probe;
+                    cTime = di;
+                } else {
+                    cTime += di;
+                }
+            } else if (role != erPd && role != erE1e) {
+                closeC();
+            }
+        } else if (role == erPath) {
+            closeC();
+            cOpen = true;
+            cProbe = e.probe;
+            cTime = di;
+        } else if (pdIsC && role == erPd) {
+            // Counted literally, a pd is part of the C mark it follows.
+            if (i > 0 && ev[i - 1].role == erPath) {
+                cTime += di;
+            } else {
+                closeC();
+                cOpen = true;
+                cProbe = e.probe;
+                cTime = di;
+            }
+        }
+
+        // Phloem periods.
+        if (phloem) {
+            if (!inPeriod) {
+                inPeriod = true;
+                if (++periods == 1) firstPeriodStart = int(i);
+            }
+            if (periods == 1) firstPeriodLast = int(i);
+        } else if (!(joinG && role == erXyl)) {
+            inPeriod = false;
+        }
+
+        switch (role) {
+        case erNP:
+            fam[fNp].Add(e.probe, di);
+            if (fam[fNp].n == 2) durScndNp = di;
+            npRun += di;
+            break;
+        case erExcluded:
+            excluded += di;
+            break;
+        case erPd: {
+            fam[fPd].Add(e.probe, di);
+            double s2 = 0, s3 = 0;
+            for (int k = 0; k < e.subCount; ++k) {
+                const TEpgSubPhase& sp = p.subs[size_t(e.firstSub + k)];
+                if (sp.role == erII2) s2 += sp.end - sp.start;
+                if (sp.role == erII3) s3 += sp.end - sp.start;
+            }
+            if (s2 > 0) fam[fII2].Add(e.probe, s2);
+            if (s3 > 0) fam[fII3].Add(e.probe, s3);
+            break;
+        }
+        case erE1e:
+            fam[fE1e].Add(e.probe, di);
+            break;
+        case erSal:
+            fam[fE1].Add(e.probe, di);
+            if (classified(i)) {
+                if (ev[i + 1].role != erIng) fam[fSnglE1].Add(e.probe, di);
+                if (ev[i + 1].role == erIng) toE2 += 1;
+                if (isSus(i + 1)) toSus += 1;
+            }
+            break;
+        case erIng:
+            fam[fE2].Add(e.probe, di);
+            if (isSus(i)) {
+                fam[fSus].Add(e.probe, di);
+                if (iSus < 0) iSus = int(i);
+            }
+            break;
+        case erXyl:
+            fam[fG].Add(e.probe, di);
+            if (di > th.lngG) fam[fLngG].Add(e.probe, di);
+            break;
+        case erDer:
+            fam[fF].Add(e.probe, di);
+            break;
+        default:
+            if (role >= erFirstExtra && size_t(role) < roles) {
+                extraFamily(role, 0).Add(e.probe, di);
+                if (di >= th.lngExtra[size_t(role - erFirstExtra)])
+                    extraFamily(role, 1).Add(e.probe, di);
+            }
+            break;
+        }
+    }
+    closeC();
 
     // --- Probes and np ---
     const size_t K = probes.size();
@@ -329,24 +495,12 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     all[vDurFrstPrb] = K > 0 ? probes[0].Duration() : kEpgNA;
     all[vDurScndPrb] = K > 1 ? probes[1].Duration() : kEpgNA;
     all[vNumShrtPrb] = shortPrb;
-    const TItems np = items(erNP, anyEvent);
-    PutFamily(all, np, TEpgAggregate::Insect, vNumNp, vTtlNp, vMnNp, -1);
-    all[vDurScndNp] = np.size() > 1 ? np[1].second : kEpgNA;
+    fam[fNp].Put(all, TEpgAggregate::Insect, vNumNp, vTtlNp, vMnNp, -1);
+    all[vDurScndNp] = durScndNp;
     all[vTmFrstPrb] = K ? probes[0].start - w0 : absent(w1 - w0);
-    double excluded = 0;
-    for (size_t i = 0; i < m; ++i)
-        if (ev[i].role == erExcluded) excluded += d(i);
     all[vPctPrbW] = Ratio(SP, w1 - w0 - excluded);
 
-    const int iE1 = firstOf(erSal, m);
-    const int iE2 = firstOf(erIng, m);
-    const int iE = first(m, phloem);
-    int iSus = -1;
-    for (int i : byRole[erIng])
-        if (isSus(size_t(i))) {
-            iSus = i;
-            break;
-        }
+    const int iE1 = ws.firstM[erSal], iE2 = ws.firstM[erIng];
     auto probesAfter = [&](int i) {
         if (i < 0) return kEpgNA;
         double c = 0;
@@ -358,97 +512,29 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     all[vNumPrbAftFrstSusE2] = probesAfter(iSus);
 
     // --- Pathway ---
-    const bool pdIsC = o.pd == TEpgPd::Pathway;
-    auto isC = [&](size_t i) { return ev[i].role == erPath || (pdIsC && ev[i].role == erPd); };
-    TItems cPeriods;
-    if (o.cCount == TEpgCCount::Merged) {
-        for (size_t i = 0; i < m;) {
-            if (!isC(i)) {
-                ++i;
-                continue;
-            }
-            double c = d(i);
-            size_t last = i;
-            for (size_t j = i + 1; j < m && (isC(j) || ev[j].role == erPd || ev[j].role == erE1e);
-                 ++j)
-                if (isC(j)) {
-                    c += d(j);
-                    last = j;
-                }
-            cPeriods.emplace_back(ev[i].probe, c);
-            i = last + 1;
-        }
-    } else {
-        for (size_t i = 0; i < m; ++i) {
-            if (ev[i].role == erPath)
-                cPeriods.emplace_back(ev[i].probe, d(i));
-            else if (pdIsC && ev[i].role == erPd) {
-                // Counted literally, a pd is part of the C mark it follows.
-                if (i > 0 && ev[i - 1].role == erPath)
-                    cPeriods.back().second += d(i);
-                else
-                    cPeriods.emplace_back(ev[i].probe, d(i));
-            }
-        }
-    }
-    const double SC = Sum(cPeriods);
-    PutFamily(all, cPeriods, agg, vNumC, vTtlC, vMnC, vMaxC);
-    {
-        double probesWithC = 0, sum = 0;
-        for (size_t i = 0; i < cPeriods.size();) {
-            size_t j = i;
-            double s = 0;
-            while (j < cPeriods.size() && cPeriods[j].first == cPeriods[i].first)
-                s += cPeriods[j++].second;
-            sum += s / double(j - i);
-            probesWithC += 1;
-            i = j;
-        }
-        all[vMnCPrb] = probesWithC > 0 ? sum / probesWithC : kEpgNA;
-    }
+    const double SC = fam[fC].sum;
+    all[vMnCPrb] = fam[fC].MeanPerProbe();
+    fam[fC].Put(all, agg, vNumC, vTtlC, vMnC, vMaxC);
     all[vPrcntPrbC] = K ? Ratio(SC, SP) : kEpgNA;
-    PutFamily(all, items(erPd, anyEvent), agg, vNumPd, vTtlPd, vMnPd, -1);
-    for (const auto& [role, num, ttl] :
-         {std::tuple{erII2, vNumII2, vTtlII2}, std::tuple{erII3, vNumII3, vTtlII3}}) {
-        TItems sub;
-        for (int i : byRole[erPd]) {
-            double s = 0;
-            for (const TEpgSubPhase& sp : ev[size_t(i)].subs)
-                if (sp.role == role) s += sp.end - sp.start;
-            if (s > 0) sub.emplace_back(ev[size_t(i)].probe, s);
-        }
-        PutFamily(all, sub, agg, num, ttl, -1, -1);
-    }
-    const int iPd = firstOf(erPd, m);
+    fam[fPd].Put(all, agg, vNumPd, vTtlPd, vMnPd, -1);
+    fam[fII2].Put(all, agg, vNumII2, vTtlII2, -1, -1);
+    fam[fII3].Put(all, agg, vNumII3, vTtlII3, -1, -1);
+    const int iPd = ws.firstM[erPd];
     all[vTmFrstPd] = iPd >= 0 ? ev[size_t(iPd)].start - w0 : absent(w1 - w0);
-    PutFamily(all, items(erE1e, anyEvent), agg, vNumE1e, vTtlE1e, -1, -1);
+    fam[fE1e].Put(all, agg, vNumE1e, vTtlE1e, -1, -1);
     all[vDurPrbBfrFrstE] =
         iE >= 0 ? ev[size_t(iE)].start - probes[size_t(ev[size_t(iE)].probe)].start : kEpgNA;
 
     // --- Phloem ---
-    const TItems e1 = items(erSal, anyEvent), e2 = items(erIng, anyEvent),
-                 sus = items(erIng, isSus);
-    const double SE1 = Sum(e1), SE2 = Sum(e2);
-    PutFamily(all, e1, agg, vNumE1, vTtlE1, vMnE1, vMaxE1);
-    PutFamily(all, e2, agg, vNumE2, vTtlE2, vMnE2, vMaxE2);
-    PutFamily(all, sus, agg, vNumSusE2, vTtlSusE2, -1, -1);
-    all[vPrcntE2SusE2] = Ratio(Sum(sus), SE2);
-    // What follows an E1 is read in the keep view: an E1 before a dropped E2 still led to E2.
-    // An E1 cut off by the window's end, or whose successor lies outside it, is not classified.
-    auto classified = [&](size_t i) { return !ev[i].truncated && i + 1 < n; };
-    PutFamily(all, items(erSal, [&](size_t i) { return classified(i) && ev[i + 1].role != erIng; }),
-              agg, vNumSnglE1, vTtlSnglE1, -1, -1);
-    double toE2 = 0, toSus = 0;
-    for (int e : byRole[erSal]) {
-        const size_t i = size_t(e);
-        if (!classified(i)) continue;
-        if (ev[i + 1].role == erIng) toE2 += 1;
-        if (isSus(i + 1)) toSus += 1;
-    }
-    all[vPctE1toE2] = e1.empty() ? kEpgNA : 100 * toE2 / double(e1.size());
-    all[vPctE1toSusE2] = e1.empty() ? kEpgNA : 100 * toSus / double(e1.size());
-    const auto periods = EpgPhloemPeriods(ev, m, o.sequence);
-    all[vNumEPer] = double(periods.size());
+    const double SE1 = fam[fE1].sum, SE2 = fam[fE2].sum, nE1 = fam[fE1].n;
+    fam[fE1].Put(all, agg, vNumE1, vTtlE1, vMnE1, vMaxE1);
+    fam[fE2].Put(all, agg, vNumE2, vTtlE2, vMnE2, vMaxE2);
+    all[vPrcntE2SusE2] = Ratio(fam[fSus].sum, SE2);
+    fam[fSus].Put(all, agg, vNumSusE2, vTtlSusE2, -1, -1);
+    fam[fSnglE1].Put(all, agg, vNumSnglE1, vTtlSnglE1, -1, -1);
+    all[vPctE1toE2] = nE1 == 0 ? kEpgNA : 100 * toE2 / nE1;
+    all[vPctE1toSusE2] = nE1 == 0 ? kEpgNA : 100 * toSus / nE1;
+    all[vNumEPer] = double(periods);
     if (iE >= 0) {
         double dur = 0;
         if (o.firstE == TEpgFirstE::E1E2) {
@@ -457,8 +543,8 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
                 ev[size_t(iE) + 1].role == erIng)
                 dur += d(size_t(iE) + 1);
         } else {
-            for (int i = periods.front().first; i <= periods.front().second; ++i)
-                if (phloem(size_t(i))) dur += d(size_t(i));
+            for (int i = firstPeriodStart; i <= firstPeriodLast; ++i)
+                if (IsPhloemRole(ev[size_t(i)].role)) dur += d(size_t(i));
         }
         all[vDurFrstE] = dur;
     }
@@ -470,17 +556,15 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     all[vPotE2Idx] = iE2 >= 0 ? Ratio(SE2, w1 - ev[size_t(iE2)].start) : kEpgNA;
 
     // --- Xylem and derailed ---
-    const TItems g = items(erXyl, anyEvent), f = items(erDer, anyEvent);
-    PutFamily(all, g, agg, vNumG, vTtlG, vMnG, vMaxG);
-    PutFamily(all, items(erXyl, [&](size_t i) { return d(i) > th.lngG; }), agg, vNumLngG, -1, -1,
-              -1);
-    all[vPrcntPrbG] = K ? Ratio(Sum(g), SP) : kEpgNA;
-    PutFamily(all, f, agg, vNumF, vTtlF, vMnF, -1);
-    all[vPrcntPrbF] = K ? Ratio(Sum(f), SP) : kEpgNA;
+    const double SG = fam[fG].sum, SF = fam[fF].sum;
+    fam[fG].Put(all, agg, vNumG, vTtlG, vMnG, vMaxG);
+    fam[fLngG].Put(all, agg, vNumLngG, -1, -1, -1);
+    all[vPrcntPrbG] = K ? Ratio(SG, SP) : kEpgNA;
+    fam[fF].Put(all, agg, vNumF, vTtlF, vMnF, -1);
+    all[vPrcntPrbF] = K ? Ratio(SF, SP) : kEpgNA;
 
     // --- Time to first, and sequence ---
-    const int oE = first(n, phloem), oE1 = firstOf(erSal, n), oE2 = firstOf(erIng, n),
-              oG = firstOf(erXyl, n);
+    const int oE1 = ws.firstN[erSal], oE2 = ws.firstN[erIng], oG = ws.firstN[erXyl];
     const bool anyProbe = !probesKeep.empty();
     const double sP1 = anyProbe ? probesKeep.front().start : 0;
     auto tmFrst = [&](int i) { return i >= 0 ? ev[size_t(i)].start - w0 : absent(w1 - w0); };
@@ -493,7 +577,6 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         const double k = ev[size_t(i)].probe + 1;
         return o.nPrb == TEpgNPrb::Including ? k : k - 1;
     };
-    auto npBfr = [&](int i) { return i >= 0 ? npBefore(i) : kEpgNA; };
     all[vTmFrstE] = tmFrst(oE);
     all[vTmFrstE2] = tmFrst(oE2);
     all[vTmFrstSusE2] = tmFrst(iSus);
@@ -505,22 +588,20 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     all[vNPrbToFrstE1] = nPrbTo(oE1);
     all[vNPrbToFrstE2] = nPrbTo(oE2);
     all[vNPrbToFrstG] = nPrbTo(oG);
-    all[vDurNpBfrFrstE1] = npBfr(oE1);
-    all[vDurNpBfrFrstG] = npBfr(oG);
+    all[vDurNpBfrFrstE1] = oE1 >= 0 ? ws.npN[erSal] : kEpgNA;
+    all[vDurNpBfrFrstG] = oG >= 0 ? ws.npN[erXyl] : kEpgNA;
 
     // --- Extra roles ---
-    for (qsizetype x = 0; x < profile_.extraRoles.size(); ++x) {
+    for (size_t x = 0; x < extras; ++x) {
         const int role = erFirstExtra + int(x);
-        const size_t base = kStandardCount + size_t(x) * kExtraCount;
-        const TItems it = items(role, anyEvent);
-        PutFamily(all, it, agg, int(base + xNum), int(base + xTtl), int(base + xMn),
-                  int(base + xMax));
-        const double lng = th.lngExtra[size_t(x)];
-        PutFamily(all, items(role, [&](size_t i) { return d(i) >= lng; }), agg, int(base + xNumLng),
-                  -1, -1, -1);
-        all[base + xPrcntPrb] = K ? Ratio(Sum(it), SP) : kEpgNA;
-        const int oX = firstOf(role, m);
+        const size_t base = kStandardCount + x * kExtraCount;
+        TFamily& it = extraFamily(role, 0);
+        const double sum = it.sum;
+        it.Put(all, agg, int(base + xNum), int(base + xTtl), int(base + xMn), int(base + xMax));
+        extraFamily(role, 1).Put(all, agg, int(base + xNumLng), -1, -1, -1);
+        all[base + xPrcntPrb] = K ? Ratio(sum, SP) : kEpgNA;
+        const int oX = ws.firstM[size_t(role)];
         all[base + xTmFrstPrbFrst] = tmFrstPrb(oX);
-        all[base + xDurNpBfrFrst] = npBfr(oX);
+        all[base + xDurNpBfrFrst] = oX >= 0 ? ws.npM[size_t(role)] : kEpgNA;
     }
 }

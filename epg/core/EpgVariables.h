@@ -57,4 +57,5 @@ private:
     std::vector<TEpgVariable> all_;
     std::vector<TEpgVariable> selected_;
     std::vector<size_t> selectedIndex_; // into all_
+    quint64 id_;                        // tells calculators apart in the per-thread workspace
 };

@@ -33,6 +33,7 @@ struct TRun {
     QString forcedSet;
     QStringList setNames;
     std::map<QString, QStringList> setLabels; // set name (empty: default) -> its 12 names
+    const QByteArray* wideNA = nullptr;       // set: each row is written out by its worker
 };
 
 struct TFileJob {
@@ -40,6 +41,7 @@ struct TFileJob {
     TEpgLabelChoice labels;
     TEpgInsectRow row;
     TEpgNotes notes;
+    QByteArray wide; // the row of the wide table, when the workers write them
 };
 
 // The marks of the job's file; false with the row's status saying why not.
@@ -68,11 +70,14 @@ void ComputeFile(const TRun& run, TFileJob& job) {
     job.row.values.assign(calc.Variables().size(), kEpgNA);
     job.notes.push_back({TEpgNoteKind::Labels, 0, 0, job.labels.reason});
     TEpgMarks marks;
-    if (!ReadMarks(run, job, marks)) return;
-    TEpgResult r = calc.Compute(marks);
-    job.row.status = r.status;
-    job.row.values = std::move(r.values);
-    job.notes.insert(job.notes.end(), r.notes.begin(), r.notes.end());
+    if (ReadMarks(run, job, marks)) {
+        TEpgResult r = calc.Compute(marks);
+        job.row.status = r.status;
+        job.row.values = std::move(r.values);
+        job.notes.insert(job.notes.end(), r.notes.begin(), r.notes.end());
+    }
+    // Writing numbers as text costs as much as computing them: it is shared out too.
+    if (run.wideNA) AppendEpgWideRow(job.wide, job.row, *run.wideNA);
 }
 
 // Analysis files of the paths: files as given, folders searched through (subfolders too) for
@@ -244,6 +249,8 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     TRun run;
     TEpgCalculator calculator(profile, options);
     run.calculator = &calculator;
+    const bool wide = !cl.isSet("summary") && format == "wide";
+    if (wide) run.wideNA = &na;
     TWaves waves;
     waves.GetWaveSetNames(run.setNames);
     run.forcedSet = cl.value("labels");
@@ -305,7 +312,6 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
         t.join();
 
     QByteArray out;
-    out.reserve(qsizetype(jobs.size()) * 64 * qsizetype(calculator.Variables().size() / 8 + 1));
     std::vector<TEpgInsectRow> rows;
     if (cl.isSet("summary")) {
         for (TFileJob& j : jobs)
@@ -317,8 +323,12 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
             AppendEpgLongRows(out, j.row, calculator.Variables(), na);
     } else {
         out = EpgWideHeader(calculator.Variables());
+        qsizetype size = out.size();
         for (const TFileJob& j : jobs)
-            AppendEpgWideRow(out, j.row, na);
+            size += j.wide.size();
+        out.reserve(size);
+        for (const TFileJob& j : jobs)
+            out += j.wide;
     }
 
     int bad = 0;
