@@ -3,7 +3,8 @@
 # into build-fuzz/ and runs each for a while, starting from its corpus in fuzz/corpus/.
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET ...]     (default 60 s, every target)
 # Prints per target the executions, the crashes and the sanitizer reports; new inputs the fuzzer
-# finds stay in build-fuzz/corpus/<target>/, crashing ones in build-fuzz/crashes/<target>/.
+# finds stay in build-fuzz/corpus/<target>/, crashing ones of the last run in
+# build-fuzz/crashes/<target>/.
 # Exit code 1 when any target crashed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,8 @@ failed=0
 for t in "${targets[@]}"; do
   work="build-fuzz/corpus/$t"
   crashes="build-fuzz/crashes/$t"
+  # Crashes of an earlier run were reported then; this run's are counted alone.
+  rm -rf "$crashes"
   mkdir -p "$work" "$crashes"
   log="build-fuzz/fuzz_$t.log"
   status=0
