@@ -88,6 +88,49 @@ TEST(AnalysisGridRows, QuotesShortAndLongLinesAndGarbage) {
     EXPECT_EQ(rows, expected);
 }
 
+// Long files go through the reader's fast path a window of characters at a time: lines that
+// straddle a window's edge, every line break, quotes, control characters, text above 255 and
+// lines longer than a window must come out as the short texts above do.
+TEST(AnalysisGridRows, LongFilesReadAsShortOnes) {
+    const char* breaks[] = {"\r\n", "\n", "\r"};
+    QString text;
+    TGridRows expected;
+    for (int i = 0; i < 400; ++i) {
+        TGridRow row = {QString::number(i % 13), QString::number(i * 7.25, 'f', 2), "-50"};
+        QString line = row[0] + '\t' + row[1] + '\t' + row[2];
+        switch (i % 9) {
+        case 1: // a cell in quotes holding a tab
+            row[2] = "a\tb";
+            line = row[0] + '\t' + row[1] + "\t\"a\tb\"";
+            break;
+        case 3: // a control character and a character the fast path squeezes to nothing
+            row[1] = QString("1\x01") + QChar(0x8001);
+            line = row[0] + '\t' + row[1] + '\t' + row[2];
+            break;
+        case 5: // longer than a window, with a fourth field that is dropped
+            row[1] = QString(90, '9');
+            line = row[0] + '\t' + row[1] + '\t' + row[2] + "\textra";
+            break;
+        case 7: // two fields only, one of them holding text above 255
+            row = {QString(QChar(0x20AC)), "5", QString()};
+            line = row[0] + '\t' + row[1];
+            break;
+        }
+        expected.push_back(row);
+        text += line + breaks[i % 3];
+    }
+    text += "99\t2900.0\t0"; // the last line without a break
+    expected.push_back({"99", "2900.0", "0"});
+    QByteArray le = kBom;
+    le.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    EXPECT_EQ(ParseAnalysisFile(le), expected);
+    EXPECT_EQ(ParseAnalysisFile(QByteArray("\xEF\xBB\xBF") + text.toUtf8()), expected);
+    int lines = 0;
+    ForEachAnalysisFileRow(
+        le, [&](int line, const std::array<QStringView, 3>&, int) { EXPECT_EQ(line, ++lines); });
+    EXPECT_EQ(lines, int(expected.size()));
+}
+
 TEST(AnalysisGridRows, RepairsTheOtherDecimalSeparatorInStartAndMvOnly) {
     struct Case {
         QChar sep;
