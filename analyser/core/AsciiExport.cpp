@@ -59,18 +59,21 @@ void ExportHourAsText(const QString& f, const QString& output, int hour, double 
     const THourData d = IsAsystFile(f) ? ReadAsystFile(f, hour, nullptr, readProgress)
                                        : ReadHourFile(f, hour, sampleRate, nullptr, readProgress);
 
+    // Written aside slice by slice and renamed over the old file at the end, so a failed write
+    // never leaves half a file and the old export stays whole.
+    TReplacementFile out(output);
     const char dec = AsciiDecimalSeparator();
     QByteArray text;
-    text.reserve(qsizetype(d.n) * 28);
+    text.reserve(qsizetype(std::min(kLinesPerSlice, d.n)) * kMaxLineBytes);
     const QString outName = QFileInfo(output).fileName();
     for (int64_t from = 0; from < d.n; from += kLinesPerSlice) {
         const int64_t count = std::min(kLinesPerSlice, d.n - from);
+        text.clear();
         AppendAsciiLines(text, d.times.data() + from, d.values.data() + from, count, dec);
+        out.write(text);
         if (status) status(Format("%s: %d/%d", outName, from + count, d.n));
     }
-
-    // Written aside and renamed over the old file, so a failed write never leaves half a file.
-    ReplaceFile(output, text);
+    out.commit();
 }
 
 TExportResult ExportAllHours(const QString& currentFile, double sampleRate,

@@ -75,6 +75,14 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
     for (qsizetype i = 0; i < marks.labels.size(); ++i)
         if (marks.labels[i] != EndMarkLabel()) roles[size_t(i)] = profile.RoleOf(marks.labels[i]);
     auto role = [&](const TEpgMark& m) { return roles[size_t(m.label)]; };
+    // The mark that ends the event of mark i: the next one, but for a pd the next one that is not
+    // one of its sub-phases (a pd whose II-2 starts with it still lasts as long as they do).
+    auto endOf = [&](size_t i) -> const TEpgMark* {
+        size_t j = i + 1;
+        if (role(list[i]) == erPd)
+            while (j < list.size() && !marks.IsEnd(list[j]) && IsSubPhaseRole(role(list[j]))) ++j;
+        return j < list.size() ? &list[j] : nullptr;
+    };
 
     // The rules of single marks and neighbours.
     for (size_t i = 0; i < list.size(); ++i) {
@@ -96,11 +104,12 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                     .arg(Seconds(m.t))
                     .arg(list[i - 1].row)
                     .arg(Seconds(list[i - 1].t)));
-        if (!last && !marks.IsEnd(m) && list[i + 1].t == m.t)
+        const TEpgMark* end = marks.IsEnd(m) ? nullptr : endOf(i);
+        if (end && end->t == m.t)
             add(TEpgRule::ZeroLength, m,
                 QStringLiteral("%1 has no length: the next mark (row %2) starts at the same time")
                     .arg(marks.Label(m))
-                    .arg(list[i + 1].row));
+                    .arg(end->row));
     }
     if (!marks.IsEnd(list.back()))
         add(TEpgRule::EndMark, list.back(),
@@ -126,7 +135,7 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                                     : QStringLiteral("nothing comes before it")));
             continue;
         }
-        if (i + 1 < list.size() && list[i + 1].t == m.t) continue; // no event: see ZeroLength
+        if (const TEpgMark* end = endOf(i); end && end->t == m.t) continue; // no event
         holder = &m;
         if (sequence != TEpgSequence::Aphid) continue;
         const bool probing = IsProbingRole(r);

@@ -49,6 +49,9 @@ TEST(EpgChecks, EachRuleFiresOnItsFaultAndOnlyThere) {
         // A recording that opens inside a probe is not blamed for how that probe began.
         {"zero length", Marks({{"C", 0}, {"C", 50}, {"pd", 80}, {"C", 80}, {"np", 100}, {"T", 200}}),
          {"zero-length@3"}, Marks({{"E1", 0}, {"E2", 50}, {"np", 100}, {"T", 200}})},
+        // A pd lasts as long as its sub-phases, even when II-2 starts with it.
+        {"pd of sub-phases only", Marks({{"C", 0}, {"pd", 10}, {"II-2", 10}, {"II-3", 10}, {"C", 20}, {"T", 30}}),
+         {"zero-length@3"}, Marks({{"C", 0}, {"pd", 10}, {"II-2", 10}, {"II-3", 15}, {"C", 20}, {"T", 30}})},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Found(Check(c.bad)), c.expected) << c.what;
