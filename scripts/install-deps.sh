@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the programs and the tests need, when missing.
+# Packages named on the command line are installed as well (the fuzz and sanitizer builds add
+# clang that way).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  libqcustomplot-dev libqcustomplot2.1-qt6 libsimpleini-dev
+  libqcustomplot-dev libqcustomplot2.1-qt6
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libkissfft-dev
   libgl-dev
   desktop-file-utils lintian
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do
