@@ -9,6 +9,16 @@
 #include <initializer_list>
 #include <utility>
 
+// The bytes of ASCII text as the analyser saves it: UTF-16 little-endian after FF FE.
+inline QByteArray Utf16Le(const QByteArray& ascii) {
+    QByteArray out("\xFF\xFE", 2);
+    for (char c : ascii) {
+        out.append(c);
+        out.append('\0');
+    }
+    return out;
+}
+
 inline TEpgMarks Marks(std::initializer_list<std::pair<const char*, double>> list) {
     TEpgMarks m;
     int row = 0;

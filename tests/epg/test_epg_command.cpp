@@ -10,15 +10,6 @@
 
 namespace {
 
-QByteArray Utf16Le(const QByteArray& ascii) {
-    QByteArray out("\xFF\xFE", 2);
-    for (char c : ascii) {
-        out.append(c);
-        out.append('\0');
-    }
-    return out;
-}
-
 struct TRunResult {
     int code = -1;
     QByteArray out;

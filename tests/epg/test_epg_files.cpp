@@ -9,15 +9,6 @@
 
 namespace {
 
-// The bytes of ASCII text as the analyser saves it: UTF-16 little-endian after FF FE.
-QByteArray Utf16Le(const QByteArray& ascii) {
-    QByteArray out("\xFF\xFE", 2);
-    for (char c : ascii) {
-        out.append(c);
-        out.append('\0');
-    }
-    return out;
-}
 
 QByteArray Utf16Be(const QByteArray& ascii) {
     QByteArray out("\xFE\xFF", 2);
