@@ -2,6 +2,7 @@
 
 #include "DataqSdk.h"
 #include "Numbers.h"
+#include "OrvanLoop.h"
 
 bool IAcquisitionSource::Start(int32_t eventPoint, double rate) {
     sampler_->StartAcquisition(true, eventPoint, rate);
@@ -65,6 +66,18 @@ public:
     int ReadBlock(int count, int channels) override { return channels > 0 ? count / channels : 0; }
     double DetailRange() const override { return 6.144; }
     bool HasAcquisitionLoop() const override { return true; }
+    void Pump(const PumpHooks& h) override {
+        TOrvanLoop loop;
+        loop.Pending = h.pendingChannel;
+        loop.Displayed = h.displayedChannel;
+        loop.StatusLines = h.statusLines;
+        loop.DataHandler = h.dataHandler;
+        loop.KeepAlive = h.keepAlive;
+        loop.DeviceLost = [this](const QString& error) {
+            if (DeviceLost) DeviceLost(error);
+        };
+        loop.Run(*sampler_);
+    }
 };
 
 } // namespace

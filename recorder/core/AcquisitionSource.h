@@ -70,6 +70,21 @@ public:
     // Raised once when the device goes away during a run (unplugged, switched off).
     std::function<void(const QString& error)> DeviceLost;
 
+    // What a source that drives the run itself needs from it.
+    struct PumpHooks {
+        // The run's data handler, with the samples of all channels together.
+        std::function<void(int count)> dataHandler;
+        // Lets events through while no block comes, so STOP stays reachable.
+        std::function<void()> keepAlive;
+        // The channel selection as RecordingHooks describes it.
+        int* pendingChannel = nullptr;
+        std::function<int()> displayedChannel;
+        QStringList* statusLines = nullptr;
+    };
+    // Feeds the run until the engine stops, for a source whose blocks no event brings (the
+    // amplifier's frames are read in a loop); the others return at once.
+    virtual void Pump(const PumpHooks&) {}
+
 protected:
     explicit IAcquisitionSource(std::unique_ptr<TSampler> sampler)
         : sampler_(std::move(sampler)) {}

@@ -1,10 +1,8 @@
 // The main window's device side: finding devices, the manual choice through the selection
-// window, the amplifier information window and timer, the amplifier's settings dump, and
-// recording from the amplifier.
+// window, the amplifier information window and timer, and the amplifier's settings dump.
 
 #include "RecorderMain.h"
 
-#include "Clock.h"
 #include "DeviceScan.h"
 #include "Dialogs.h"
 #include "FrmInfo.h"
@@ -12,7 +10,6 @@
 #include "Numbers.h"
 #include "OrvanInfo.h"
 #include "OrvanLink.h"
-#include "OrvanLoop.h"
 #include "OrvanStatus.h"
 #include "acqclasses.h"
 
@@ -21,19 +18,12 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
-namespace {
-// Set while an amplifier recording holds the amplifier's port: the end of a run (the
-// conversion window, the questions) happens inside the loop, before it lets the port go.
-bool g_amplifierStreaming = false;
-} // namespace
-
 void TfrmMain::installDeviceSupport() {
     DeviceListSetup = UseSystemDevices;
     DeviceListSetup(Dataq);
     frmOrvan = new TfrmOrvan;
     connect(timerChanInfo, &QTimer::timeout, this, &TfrmMain::timerChanInfoTimer);
     connect(miShowOrvanSettings, &QAction::triggered, this, &TfrmMain::miShowOrvanSettingsClick);
-    AmplifierRecording = [this] { AmplifierLoop(); };
     RebuildChannelLabel = [this] {
         const int ch = DisplayedChannel - 1;
         if (!amplifierSelected()) {
@@ -76,7 +66,8 @@ void TfrmMain::ManualDeviceChoice() {
 }
 
 void TfrmMain::timerChanInfoTimer() {
-    if (!source_ || Sampler()->Running || g_amplifierStreaming) return;
+    // A run holds the amplifier's port until it is over, conversion and questions included.
+    if (!source_ || Sampler()->Running || run_->State() != RunState::Idle) return;
     timerChanInfo->stop();
     frmOrvan->QueryInfo(Sampler()->PortNumber(), -1);
     if (RebuildChannelLabel) RebuildChannelLabel();
@@ -102,44 +93,4 @@ void TfrmMain::miShowOrvanSettingsClick() {
     QApplication::restoreOverrideCursor();
     if (timerRan) timerChanInfo->start();
     frmInfo->ShowInfo();
-}
-
-void TfrmMain::AmplifierLoop() {
-    RaiseProcessPriority();
-    fs = 100;
-    Chart1->yAxis->setRange(-6.144, 6.144);
-    MarkRecordingStarted();
-    const QString now = DateTimeText(Clock().now());
-    StampedStatus(Format("Recording started %s", now));
-    AddToMeasLog("------------------------------------------------------");
-    AddToMeasLog(Format("Orvan8d measurement starts %s (%d)", now, int64_t(startCounter_)));
-
-    TOrvanLoop loop;
-    loop.Pending = &PendingChannel;
-    loop.Displayed = [this] { return DisplayedChannel - 1; };
-    loop.StatusLines = &StatusLines;
-    loop.DataHandler = [this](int count) { DataqSdk1NewData(int16_t(std::min(count, 32767))); };
-    // The data handler is where window events are processed; when the amplifier sends nothing
-    // the loop does it, so STOP still works.
-    loop.KeepAlive = [] { QApplication::processEvents(); };
-    loop.DeviceLost = [this](const QString& error) {
-        // Unplugged or switched off: end the run as a device error does, keeping what was
-        // written.
-        StampedStatus("Amplifier lost: " + error, true);
-        if (!source_ || !Sampler()->Running) return;
-        Dialogs().showMessage("Amplifier lost: " + error +
-                                  "\rThe recording has been stopped. The data written before are kept.",
-                              MsgKind::Error);
-        deviceErrorStop();
-    };
-    struct Streaming {
-        Streaming() { g_amplifierStreaming = true; }
-        ~Streaming() { g_amplifierStreaming = false; }
-    } streaming;
-    try {
-        loop.Run(*Sampler());
-    } catch (const std::exception&) {
-        if (source_ && Sampler()->Running) StopSequence();
-        throw;
-    }
 }

@@ -91,8 +91,7 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     l->addWidget(pnCharts, 1);
     buildStatusBar();
 
-    demoTimer = new QTimer(this);
-    connect(demoTimer, &QTimer::timeout, this, &TfrmMain::demoTimerTimer);
+    installRun();
     timerChanInfo = new QTimer(this);
     timerChanInfo->setInterval(4000);
     // Alt+F4 must not end a recording; outside one it closes the window as usual.
@@ -100,7 +99,6 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     connect(altF4, &QShortcut::activated, this, [this] {
         if (!IsRecording()) close();
     });
-    blockBuffer_.assign(kBlockSamples, 0.0f);
     ConvertAfterRecording = [this](int channels, const QString& path, const QStringList& lines,
                                    double rate) {
         return TfrmConvert::RunAfterRecording(this, channels, path, lines, rate);
@@ -145,10 +143,9 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
 
 TfrmMain::~TfrmMain() {
     if (source_) Sampler()->StopAcquisition();
-    demoTimer->stop();
     timerChanInfo->stop();
     dataqSdk_->DetachEvents();
-    primary_.CloseWithoutRewrite();
+    run_->Abandon();
     RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });
     if (source_) Sampler()->AttachControl(nullptr);
     source_.reset();
@@ -510,6 +507,7 @@ void TfrmMain::ChooseDevice(int i, int channels) {
     const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
     if (source_) Sampler()->AttachControl(nullptr);
     source_ = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, dataqSdk_.get());
+    run_->SetSource(source_.get());
     Sampler()->PglModel = pgl;
     for (int k = 0; k < channels; ++k) Sampler()->SetChannel(k, k, Sampler()->DefaultGainCode());
     C = std::max(0, channels);
@@ -597,7 +595,6 @@ void TfrmMain::updateDataDirectoryTexts() {
 }
 
 void TfrmMain::SetRecordingState(bool recording) {
-    recording_ = recording;
     bnStartMeas->setText(recording ? "STOP" : "START");
     bnStartMeas->setStyleSheet(recording ? kStopStyle : kStartIdleStyle);
     for (QWidget* w : std::initializer_list<QWidget*>{edFile, edRecTime, edComment2, edComment3})
@@ -615,7 +612,7 @@ void TfrmMain::SetRecordingState(bool recording) {
     if (visible) show();
 }
 
-bool TfrmMain::IsRecording() const { return recording_ || (source_ && Sampler()->Running); }
+bool TfrmMain::IsRecording() const { return run_->Recording() || (source_ && Sampler()->Running); }
 
 // ---- actions ----
 

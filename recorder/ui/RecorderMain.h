@@ -7,6 +7,7 @@
 #include "Options.h"
 #include "PrimaryFile.h"
 #include "RecorderLogs.h"
+#include "RecordingRun.h"
 #include "acqdataq.h"
 
 #include <QDateTime>
@@ -91,7 +92,7 @@ public:
     QAction* miShowMeasLog = nullptr;
     QAction* miShowOrvanSettings = nullptr;
     QAction* miSettings = nullptr;
-    // Timers: the demo source's pacing and the amplifier's channel information.
+    // Timers: the demo source's pacing (the run's own) and the amplifier's channel information.
     QTimer* demoTimer = nullptr;
     QTimer* timerChanInfo = nullptr;
 
@@ -158,23 +159,15 @@ public:
     // The primary file of the last run (empty before the first).
     QString LastPrimaryFile;
 
-    // ---- the recording run ----
+    // ---- the recording run (TRecordingRun does the work; the window shows it) ----
+    TRecordingRun& Run() { return *run_; }
     // The data handler: one block of Count points (all channels together). Called by the
-    // control's NewData event, the demo timer and the amplifier acquisition loop (which has
-    // already handed the engine the block's volts and times).
-    void DataqSdk1NewData(int16_t count);
-    void DataqSdk1OverRun();
-    void DataqSdk1ControlError(int32_t code);
-    void demoTimerTimer();
-    // Stops the engine, rewrites the header and closes the file; the same for every end.
-    void StopSequence();
-    // The amplifier acquisition loop takes over the start here (it returns when the engine
-    // stops); until it is plugged in, an amplifier recording cannot start.
-    std::function<void()> AmplifierRecording;
-    // The part of the start that every source shares once it runs: start time and counter,
-    // comment line 1, the progress boxes and the recording state.
-    void MarkRecordingStarted();
-    void RaiseProcessPriority();
+    // control's NewData event, the demo timer and the amplifier acquisition loop.
+    void DataqSdk1NewData(int16_t count) { run_->DataHandler(count); }
+    void DataqSdk1OverRun() { run_->OverRun(); }
+    void DataqSdk1ControlError(int32_t code) { run_->ControlError(code); }
+    void demoTimerTimer() { run_->DemoTick(); }
+    void StopSequence() { run_->StopSequence(); }
     // Runs the pending channel selection (end of each block).
     void PendingSelectionStep();
     // Rebuilds the channel label for the displayed channel.
@@ -192,21 +185,21 @@ public:
 
     // What the run and the display hold (for the amplifier loop and for tests).
     TLiveDisplay Display;
-    int64_t PointsSoFar() const { return n_; }
-    int64_t PlannedPoints() const { return planned_; }
-    int64_t RequestedSeconds() const { return requestedSeconds_; }
-    int64_t ByteTotal() const { return primary_.BytesWritten(); }
-    bool AbortedFlag() const { return aborted_; }
-    int CallCount() const { return calls_; }
-    bool PrimaryFileOpen() const { return primary_.IsOpen(); }
-    QDateTime StartTime() const { return startTime_; }
+    int64_t PointsSoFar() const { return run_->PointsSoFar(); }
+    int64_t PlannedPoints() const { return run_->PlannedPoints(); }
+    int64_t RequestedSeconds() const { return run_->RequestedSeconds(); }
+    int64_t ByteTotal() const { return run_->ByteTotal(); }
+    bool AbortedFlag() const { return run_->AbortedFlag(); }
+    int CallCount() const { return run_->CallCount(); }
+    bool PrimaryFileOpen() const { return run_->PrimaryFileOpen(); }
+    QDateTime StartTime() const { return run_->StartTime(); }
     // Scans per channel in one block of the current run.
-    int ScansPerBlock() const { return scansPerBlock_; }
+    int ScansPerBlock() const { return run_->ScansPerBlock(); }
     // Fills the detail chart with all points held of channel k (1-based) in its colour.
     void ShowChannel(int k);
 
     // Date and time as the status texts and the measurement log show them.
-    static QString DateTimeText(const QDateTime& t);
+    static QString DateTimeText(const QDateTime& t) { return RunDateTimeText(t); }
     static QPixmap PlusMinusPicture();
     static QPixmap MinusPlusPicture();
 
@@ -218,8 +211,6 @@ public:
     void ManualDeviceChoice();
     void timerChanInfoTimer();
     void miShowOrvanSettingsClick();
-    // An amplifier recording: the start, then the acquisition loop until the engine stops.
-    void AmplifierLoop();
     // Runs the selection window; tests replace it to drive the window without a modal loop.
     std::function<int(TfrmSelDev&)> SelDevRunner;
     // How device lists find devices (the system's serial devices unless a test says otherwise).
@@ -244,41 +235,21 @@ private:
     void processCheck();
     void installDeviceSupport();
     int ExecOptions(TfrmOptions& dlg);
-    // The recording run.
-    bool startChecks();
-    void startRun();
-    void userStop();
-    void fileErrorStop(const QString& error);
-    void deviceErrorStop();
-    void askConversion(const QString& question);
-    void runConversion();
-    void finalStatistics(uint32_t entry);
-    void writeLogFileGuarded();
-    void lowerProcessPriority();
-    QString prefix(uint32_t counter) const;
-    uint32_t counter() const;
+    // The recording run's side of the window.
+    void installRun();
+    RunRequest runRequest() const;
     void resetDisplayForRun();
     void setTimeWindow(double m);
+    void showNewPoints(int64_t from, int count, const double* times);
     void advanceDisplay(int64_t from, double newestTime);
     void setProgressBoxes();
 
-    TPrimaryFile primary_;
-    std::vector<float> blockBuffer_;
-    int64_t n_ = 0, planned_ = 0, requestedSeconds_ = 0;
-    int scansPerBlock_ = 0;
-    QDateTime startTime_;
-    uint32_t startCounter_ = 0;
-    int calls_ = 0;
-    int minProc_ = 100000, maxProc_ = 0;
-    bool busy_ = false;
-    bool aborted_ = false;
-    double demoLastTick_ = 0;
+    std::unique_ptr<TRecordingRun> run_;
     QString openFolder_; // where the open dialog starts next time
 
     std::unique_ptr<TDataqSdk> dataqSdk_;
     std::unique_ptr<IAcquisitionSource> source_;
     bool activated_ = false;
-    bool recording_ = false;
     int strips_ = 0;
     QPixmap plusMinus_, minusPlus_;
 };

@@ -1,0 +1,628 @@
+#include "RecordingRun.h"
+
+#include "AcquisitionSource.h"
+#include "Clock.h"
+#include "DataqSdk.h"
+#include "Dialogs.h"
+#include "DisplayMemory.h"
+#include "HourFile.h"
+#include "Numbers.h"
+#include "Options.h"
+#include "Paths.h"
+#include "ProcessPriority.h"
+#include "RecorderLogs.h"
+#include "ZorErrors.h"
+#include "acqclasses.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Disk space a recording must leave free before the user is asked whether to go on.
+constexpr int64_t kFreeMarginBytes = 52428800;
+
+uint32_t Counter() {
+    return uint32_t(Clock().msCounter());
+}
+} // namespace
+
+QString RunDateTimeText(const QDateTime& t) {
+    const QLocale l;
+    return l.toString(t.date(), QLocale::ShortFormat) + ' ' +
+           l.toString(t.time(), QLocale::LongFormat);
+}
+
+TRecordingRun::TRecordingRun(TOptions& options, TRecorderLogs& logs, TDisplayMemory& memory)
+    : options_(options), logs_(logs), memory_(memory) {
+    blockBuffer_.assign(kBlockSamples, 0.0f);
+    blockTimes_.assign(kMaxScansPerBlock, 0.0);
+    QObject::connect(&demoTimer_, &QTimer::timeout, [this] { DemoTick(); });
+}
+
+TRecordingRun::~TRecordingRun() {
+    Abandon();
+}
+
+void TRecordingRun::Abandon() {
+    demoTimer_.stop();
+    primary_.CloseWithoutRewrite();
+}
+
+QString TRecordingRun::prefix(uint32_t c) const {
+    return Format("%8d: ", int64_t(uint32_t(c - startCounter_)));
+}
+
+void TRecordingRun::log(const QString& text) {
+    logs_.measurement << text;
+    if (Hooks.logLine) Hooks.logLine(text);
+}
+
+void TRecordingRun::status(const QString& text, bool addToLog) {
+    if (Hooks.status) Hooks.status(text);
+    if (addToLog) log(text);
+}
+
+void TRecordingRun::stampedStatus(const QString& text, bool addToLog) {
+    status(QLocale().toString(Clock().now().time(), QLocale::LongFormat) + "> " + text);
+    if (addToLog) log(text);
+}
+
+void TRecordingRun::setComment1(const QString& text) {
+    comment1_ = text;
+    if (Hooks.comment1Changed) Hooks.comment1Changed(text);
+}
+
+// ---- start ----
+
+bool TRecordingRun::Start(const RunRequest& request) {
+    if (state_ != RunState::Idle || !source_) return false;
+    if (!StartChecks(request)) return false;
+    request_ = request;
+    state_ = RunState::Starting;
+    end_ = RunEnd::None;
+    if (Hooks.starting) Hooks.starting();
+    if (!createPrimaryFile()) {
+        state_ = RunState::Idle;
+        return true;
+    }
+    const double hours = request_.hours;
+    const int c = request_.channels;
+    requestedSeconds_ = RoundHalfEven(hours * 3600);
+    planned_ = RoundHalfEven(hours * 3600 * request_.rate);
+    try {
+        memory_.Allocate(c, planned_ + 100);
+    } catch (const std::exception& e) {
+        primary_.CloseWithoutRewrite();
+        state_ = RunState::Idle;
+        Dialogs().showMessage("Error getting memory for data storage: " + ExceptionText(e),
+                              MsgKind::Error);
+        return true;
+    }
+    source_->Sampler().ClearData();
+    aborted_ = false;
+    n_ = 0;
+    memory_.SetCount(0);
+    if (Hooks.prepared) Hooks.prepared();
+    logs_.measurement.clear();
+    minProc_ = 100000;
+    maxProc_ = 0;
+    calls_ = 0;
+    scansPerBlock_ =
+        ScansPerEvent(requestedSeconds_, c, request_.rate, options_.DataReqTime_4chan_msec,
+                      options_.DataReqTime_8chan_msec);
+    if (source_->HasAcquisitionLoop())
+        startAmplifier();
+    else
+        startSource();
+    return true;
+}
+
+bool TRecordingRun::StartChecks(const RunRequest& r) {
+    IDialogs& d = Dialogs();
+    if (r.fileName.trimmed().isEmpty()) {
+        d.showMessage("No datafile has been specified.", MsgKind::Error);
+        return false;
+    }
+    const QString dir = DataDirectory();
+    if (!QDir(dir).exists()) {
+        d.showMessage("The specified data directory does not exist:\r" + dir, MsgKind::Error);
+        return false;
+    }
+    const QString path = PrimaryFilePath(dir, r.fileName, r.channels);
+    if (QFileInfo::exists(path) &&
+        !d.askYesNo("Datafile: " + path + "\r" +
+                    "Intermediate datafile already exists. Overwrite it?"))
+        return false;
+    if (!(r.hours > 0)) {
+        d.showMessage("Recording time is zero, less than zero or a bad numerical value.",
+                      MsgKind::Error);
+        return false;
+    }
+    if (r.hours > 24) {
+        d.showMessage(Format("Recording time is too long, maximum is %d hours.", 24),
+                      MsgKind::Error);
+        return false;
+    }
+    const int64_t needed = SpaceNeeded(r.hours, r.channels, r.rate);
+    const int64_t free = Hooks.freeSpace ? Hooks.freeSpace(dir) : FreeDiskSpace(dir);
+    // A file system that reports no figure is not held against the recording.
+    if (free >= 0) {
+        const QString sizes = Format("Required size on disk: %d kB\rFree space on disk: %d kB\r",
+                                     needed / 1024, free / 1024);
+        if (needed > free) {
+            d.showMessage(sizes + " \rThere is not enough space on the specified disk.",
+                          MsgKind::Error);
+            return false;
+        }
+        if (free - needed < kFreeMarginBytes &&
+            !d.askYesNo(sizes + " \r" + "This measurement will almost fill the specified disk.\r" +
+                        "Continue anyway?"))
+            return false;
+    }
+    if (r.comment2.isEmpty()) {
+        d.showMessage("Please enter a short description in comment line 2.", MsgKind::Error);
+        return false;
+    }
+    return true;
+}
+
+bool TRecordingRun::createPrimaryFile() {
+    const QString path = PrimaryFilePath(DataDirectory(), request_.fileName, request_.channels);
+    // Comment line 1 is generated now, so the header written at the stop has the same length.
+    setComment1(CommentLine1(Clock().now(), request_.hours, request_.rate));
+    if (!primary_.Create(path, HeaderLines())) {
+        if (primary_.FailedStage() == TPrimaryFile::Stage::Header) {
+            status("File error (header)", true);
+            Dialogs().showMessage("Error creating file (writing header):" + primary_.ErrorText(),
+                                  MsgKind::Error);
+        } else {
+            status("File error (data): " + primary_.ErrorText(), true);
+            Dialogs().showMessage("Error opening file (writing data):" + primary_.ErrorText(),
+                                  MsgKind::Error);
+        }
+        return false;
+    }
+    path_ = path;
+    if (Hooks.fileCreated) Hooks.fileCreated(path);
+    return true;
+}
+
+void TRecordingRun::startSource() {
+    TSampler& s = source_->Sampler();
+    const double fs = request_.rate;
+    if (Hooks.waitCursor) Hooks.waitCursor(true);
+    log("Issuing start");
+    source_->Start(scansPerBlock_ * request_.channels, fs);
+    log(Format("Elapsed time: %.1f sec", s.ElapsedSeconds(s.SampleCount())));
+    if (source_->PacedByTimer()) {
+        demoTimer_.setInterval(int(RoundHalfEven(scansPerBlock_ * 1000.0 / fs)));
+        demoLastTick_ = 0;
+        demoTimer_.start();
+    }
+    if (Hooks.waitCursor) Hooks.waitCursor(false);
+
+    if (s.Running) {
+        markRecordingStarted();
+        log(Format("Measurement starts %s (%d)", RunDateTimeText(startTime_),
+                   int64_t(startCounter_)));
+        for (const QString& line : source_->Describe())
+            log(line);
+        if (source_->RaisesPriority()) raiseProcessPriority();
+        const double actual = s.Control() ? s.Control()->SampleRate() : 0;
+        log(Format("Requested sample rate   : %.0f Hz", fs));
+        log(Format("Actual    sample rate   : %.2f Hz", actual));
+        log(Format("Requested recording time: %d sec = %d points/channel", requestedSeconds_,
+                   planned_));
+        log(Format("Number of channels      : %d", s.ChannelCount));
+        log(Format("Range                   : +/- %.2f V",
+                   RangeVolts(s.GainCodeOf(0), s.PglModel)));
+        const QString variant = source_->VariantLine();
+        if (!variant.isEmpty()) log(variant);
+        log(Format("Timing method used      : %s", s.TimingMethod()));
+        const QString now = RunDateTimeText(Clock().now());
+        stampedStatus(Format("Recording started %s", now));
+        log(" ");
+        log(prefix(Counter()) + Format("Recording started %s", now));
+    } else {
+        demoTimer_.stop();
+        primary_.CloseWithoutRewrite();
+        state_ = RunState::Idle;
+        status("Start failed: " + (s.LastError.isEmpty() ? QString("Control error") : s.LastError),
+               true);
+    }
+    QCoreApplication::processEvents();
+}
+
+void TRecordingRun::startAmplifier() {
+    raiseProcessPriority();
+    // The amplifier streams at 100 Hz whatever the options say.
+    request_.rate = 100;
+    markRecordingStarted();
+    const QString now = RunDateTimeText(Clock().now());
+    stampedStatus(Format("Recording started %s", now));
+    log("------------------------------------------------------");
+    log(Format("Orvan8d measurement starts %s (%d)", now, int64_t(startCounter_)));
+
+    IAcquisitionSource* source = source_;
+    IAcquisitionSource::PumpHooks h;
+    h.dataHandler = [this](int count) { DataHandler(int16_t(std::min(count, 32767))); };
+    h.keepAlive = [] { QCoreApplication::processEvents(); };
+    h.pendingChannel = Hooks.pendingChannel;
+    h.displayedChannel = Hooks.displayedChannel;
+    h.statusLines = Hooks.statusLines;
+    source->DeviceLost = [this](const QString& error) {
+        // Unplugged or switched off: end the run as a device error does, keeping what was
+        // written.
+        stampedStatus("Amplifier lost: " + error, true);
+        if (!source_ || !source_->Running()) return;
+        Dialogs().showMessage(
+            "Amplifier lost: " + error +
+                "\rThe recording has been stopped. The data written before are kept.",
+            MsgKind::Error);
+        deviceErrorStop(RunEnd::DeviceLost);
+    };
+    pumping_ = true;
+    try {
+        source->Pump(h);
+    } catch (const std::exception&) {
+        pumping_ = false;
+        if (source->Running()) {
+            end_ = RunEnd::DeviceError;
+            StopSequence();
+        }
+        finishIfOver();
+        throw;
+    }
+    pumping_ = false;
+    finishIfOver();
+}
+
+void TRecordingRun::markRecordingStarted() {
+    startTime_ = Clock().now();
+    startCounter_ = Counter();
+    setComment1(CommentLine1(startTime_, request_.hours, request_.rate));
+    if (Hooks.started) Hooks.started();
+    setRecordingState(true);
+}
+
+void TRecordingRun::setRecordingState(bool recording) {
+    state_ = recording ? RunState::Recording : RunState::Stopping;
+    if (Hooks.recordingStateChanged) Hooks.recordingStateChanged(recording);
+}
+
+void TRecordingRun::raiseProcessPriority() {
+    if (options_.ProcessPriority == 0) return;
+    QString error;
+    if (!SetProcessPriority(options_.ProcessPriority, error))
+        log("Process priority not raised: " + error);
+}
+
+void TRecordingRun::lowerProcessPriority() {
+    if (options_.ProcessPriority == 0) return;
+    QString error;
+    SetProcessPriority(0, error);
+}
+
+// ---- the data handler ----
+
+void TRecordingRun::DataHandler(int16_t count) {
+    const uint32_t entry = Counter();
+    ++calls_;
+    ++depth_;
+    struct Leave {
+        TRecordingRun& run;
+        ~Leave() {
+            --run.depth_;
+            run.finishIfOver();
+        }
+    } leave{*this};
+    const int64_t nAtEntry = n_;
+    const QString pre = prefix(entry);
+    if (busy_) {
+        // Entered again while the previous block let the window work: this block is dropped.
+        if (source_) source_->Sampler().CountOverrun();
+        stampedStatus(pre + Format("Data handler busy - overrun (data count=%d)", int(count)),
+                      true);
+        if (Hooks.overrunsChanged) Hooks.overrunsChanged();
+        if (source_) source_->DiscardBlock();
+        return;
+    }
+    if (!source_ || !source_->Running()) {
+        log(pre + "Not started");
+        return;
+    }
+    TSampler& s = source_->Sampler();
+    if (source_->StopsOnControlError() && s.ControlErrorCount() > 0) {
+        log(pre + "Control errors - stopping");
+        deviceErrorStop(RunEnd::DeviceError);
+        return;
+    }
+    if (count == 0) {
+        log(pre + "No data");
+        if (Hooks.blockDone) Hooks.blockDone(0, 0);
+        return;
+    }
+    const int C = request_.channels;
+    const int p = source_->ReadBlock(count, C);
+    if (p < 0) {
+        stampedStatus(s.LastError);
+        log(pre + "Error " + s.LastError);
+        return;
+    }
+    busy_ = true;
+    struct ClearBusy {
+        bool& busy;
+        ~ClearBusy() { busy = false; }
+    } clearBusy{busy_};
+
+    const int level = logs_.level;
+    if (level >= 2) {
+        const int64_t pts = (C > 0 ? count / C : 0) + n_;
+        log(Format("NewData - elapsed time=%.1f sec (%d samples)", s.ElapsedSeconds(pts), pts));
+    }
+
+    // The newest points of the block, at most a buffer's worth; older ones of an oversized
+    // block are dropped together with their times.
+    const int taken = std::min(p, kMaxScansPerBlock);
+    const int64_t first = p - taken;
+    int keep = taken;
+    if (n_ + keep > planned_) keep = int(std::max<int64_t>(0, planned_ - n_));
+    keep = int(std::min<int64_t>(keep, std::max<int64_t>(0, memory_.Capacity() - n_)));
+    const bool invert = options_.InvertSignal;
+    float* buf = blockBuffer_.data();
+    float volts[kMaxScansPerBlock];
+    int64_t counted = 0;
+    for (int m = 0; m < C; ++m) {
+        if (m == 0 && keep < taken)
+            log(pre + Format("NewData - Enough points, adding only %d points", keep));
+        const int got = s.GetVolts(s.ChannelOf(m), taken, volts, kMaxScansPerBlock);
+        if (got < taken) std::fill(volts, volts + (taken - got), 0.0f);
+        float* shown = memory_.HasMemory(m + 1) ? memory_.Values(m + 1) + n_ : nullptr;
+        for (int i = 0; i < keep; ++i) {
+            const float v = invert ? -volts[i] : volts[i];
+            buf[i * C + m] = v;
+            if (shown) shown[i] = v;
+        }
+        counted += keep;
+        if (m == 0 && level >= 2)
+            log(Format("NewData - Data count so far=%d", C == 1 ? n_ + keep : n_));
+    }
+    float* times = memory_.Times() + n_;
+    double* exact = blockTimes_.data();
+    for (int i = 0; i < keep; ++i) {
+        const double t = s.BlockTime(first + i);
+        times[i] = float(t);
+        exact[i] = t;
+    }
+    n_ += keep;
+    memory_.SetCount(n_);
+
+    bool fileFailed = false;
+    if (counted > 0) {
+        const int64_t before = primary_.BytesWritten();
+        fileFailed = !primary_.Append(buf, counted);
+        const int64_t written = primary_.BytesWritten() - before;
+        if (level >= 2)
+            log(pre + Format("NewData - written = %d bytes = %d samples (nFile=%d)", written,
+                             written / 4, counted));
+    }
+
+    if (fileFailed) {
+        fileErrorStop(primary_.ErrorText());
+    } else {
+        if (Hooks.pointsAdded) Hooks.pointsAdded(nAtEntry, keep, exact);
+        // The user may press STOP here; the stop then runs at once and this block ends below.
+        QCoreApplication::processEvents();
+    }
+
+    const int added = keep;
+    auto blockLine = [&](uint32_t at, int ms) {
+        return prefix(at) + Format("NewData - %2d points/chan processed in %3d msecs (n=%d, N=%d)",
+                                   added, ms, int(count), n_);
+    };
+    const uint32_t done = Counter();
+    const int ms = int(uint32_t(done - entry));
+    if (level >= 1) log(blockLine(entry, ms));
+    minProc_ = std::min(minProc_, ms);
+    maxProc_ = std::max(maxProc_, ms);
+    if (Hooks.blockDone) Hooks.blockDone(int(count), ms);
+
+    if (n_ >= planned_ && s.Running) {
+        if (level >= 1) log(blockLine(Counter(), ms));
+        const QString now = RunDateTimeText(Clock().now());
+        stampedStatus(Format("Recording done %s", now));
+        log(pre + Format("Recording done %s", now));
+        log(" ");
+        log(Format("Time last data point     : %.2f seconds (%d points)", s.LastBlockTime(),
+                   s.SampleCount()));
+        log(Format("Number of samples/channel: %d (%d)", n_, planned_));
+        const int64_t bytes = primary_.BytesWritten();
+        log(Format("Total bytes written      : %d (%d/channel)", bytes, bytes / C));
+        log(Format("Total samples written    : %d (%d/channel)", bytes / 4, bytes / 4 / C));
+        end_ = RunEnd::Planned;
+        StopSequence();
+        const double runMs = s.RunMilliseconds();
+        log(Format("Measurement total time (PC clock): %.2f hours (%.1f sec)", runMs / 3600000.0,
+                   runMs / 1000.0));
+        log(" ");
+    }
+    if (!s.Running) {
+        if (!aborted_) runConversion();
+        finalStatistics(entry);
+    }
+}
+
+void TRecordingRun::finalStatistics(uint32_t entry) {
+    const double fs = request_.rate;
+    const double perCall = calls_ > 0 ? double(uint32_t(entry - startCounter_)) / calls_ : 0;
+    log(Format("Specified sample rate: %.2f Hz", fs));
+    double measured = fs, deviation = 0;
+    const bool dataq = source_->MeasuresRate();
+    if (dataq) {
+        measured = source_->MeasuredRate(fs);
+        deviation = std::fabs(measured - fs) * 100 / fs;
+        log(Format("Measured  sample rate: %.2f Hz", measured));
+        log(Format("Deviation            : %.2f %%", deviation));
+    }
+    log(Format("Calls to NewData     : %d", calls_));
+    log(Format("Time per call        : %.1f msecs", perCall));
+    log(Format("Data process time min: %d msecs", minProc_));
+    log(Format("Data process time max: %d msecs", maxProc_));
+    writeLogFile();
+    if (dataq && deviation > 1)
+        Dialogs().showMessage(QString("Deviation in sample rate greater than 1%.\r \r") +
+                                  Format("Specified rate: %.2f Hz", fs) + "\r" +
+                                  Format("Measured rate: %.2f Hz", measured) + "\r" + " \r" +
+                                  "Your acquisition device may be faulty.",
+                              MsgKind::Information);
+}
+
+// ---- the ends of a run ----
+
+void TRecordingRun::StopSequence() {
+    if (end_ == RunEnd::None) end_ = RunEnd::User;
+    if (source_) source_->Stop();
+    demoTimer_.stop();
+    log(" ");
+    log(Format("Stopped at %s", RunDateTimeText(Clock().now())));
+    log(Format("Overruns: %d", source_ ? source_->Sampler().Overruns : 0));
+    const double rate = source_ ? source_->MeasuredRate(request_.rate) : request_.rate;
+    setComment1(CommentLine1(startTime_, request_.hours, rate));
+    if (primary_.IsOpen()) {
+        log("Save header to file");
+        if (!primary_.RewriteHeaderAndClose(HeaderLines()))
+            status("File error (header): " + primary_.ErrorText(), true);
+    }
+    lowerProcessPriority();
+    setRecordingState(false);
+    // The amplifier reports no control errors: its link ends the run when the device goes.
+    if (!source_ || source_->HasAcquisitionLoop()) return;
+    TSampler& s = source_->Sampler();
+    log(Format("Control error count: %d", s.ControlErrorCount()));
+    bool reset = false;
+    for (int i = 0; i < s.ControlErrorCount(); ++i) {
+        log("  " + s.ControlErrorText(i));
+        reset = reset || NeedsDeviceReset(s.ControlErrorCode(i));
+    }
+    if (!reset) return;
+    status("Control error", true);
+    log("Please disconnect your acquisition device, wait a few seconds and then reconnect.");
+    QString box = "There were errors during the recording.\rTo reset the acquisition device please "
+                  "disconnect it,\rwait a few seconds and then reconnect.";
+    const int port = s.PortNumber();
+    if (source_->PortBeyondDriver(port)) {
+        const QString note = Format("Please note: your device is connected to COM%d ", port);
+        log(note);
+        log("but DATAQ supports only COM1 to COM16.");
+        box += "\r \r" + note + "\r" +
+               "but DATAQ supports only COM1 to COM16. Please change the COM port\r" +
+               "your device is using and try again.";
+    }
+    Dialogs().showMessage(box, MsgKind::Error);
+}
+
+void TRecordingRun::writeLogFile() {
+    if (Hooks.writeLogFile) {
+        Hooks.writeLogFile();
+        return;
+    }
+    try {
+        QStringList lines;
+        logs_.Dump(lines);
+        SaveLines8(LogFilePath(request_.fileName), lines);
+    } catch (const std::exception& e) {
+        Dialogs().showMessage(ExceptionText(e), MsgKind::Error);
+    }
+}
+
+void TRecordingRun::askConversion(const QString& question) {
+    // Judged by the points the run handled: the amplifier loop empties the engine's lists
+    // after every ten frames, so the engine's count would say nothing was recorded.
+    if (n_ <= 0) return;
+    aborted_ = true;
+    if (Dialogs().askYesNo(question)) runConversion();
+}
+
+void TRecordingRun::runConversion() {
+    if (!Hooks.convert) return;
+    const RunState before = state_;
+    state_ = RunState::Converting;
+    Hooks.convert(request_.channels, path_, HeaderLines(), request_.rate);
+    state_ = before;
+}
+
+void TRecordingRun::UserStop() {
+    ++depth_;
+    status("Stopped by user", true);
+    end_ = RunEnd::User;
+    StopSequence();
+    writeLogFile();
+    askConversion("Measurement aborted by user. Convert data to hour-based files?");
+    --depth_;
+    finishIfOver();
+}
+
+void TRecordingRun::deviceErrorStop(RunEnd why) {
+    end_ = why;
+    StopSequence();
+    writeLogFile();
+    askConversion("Measurement aborted by hardware (control) error. Convert data to hour-based "
+                  "files?");
+}
+
+void TRecordingRun::fileErrorStop(const QString& error) {
+    // A block that cannot be written ends the run as a user stop does: what is on disk stays,
+    // the header is rewritten, and the user may convert what was recorded.
+    stampedStatus("File error (data): " + error, true);
+    end_ = RunEnd::FileError;
+    StopSequence();
+    writeLogFile();
+    Dialogs().showMessage("Error writing file (writing data):" + error +
+                              "\rThe recording has been stopped. The data written before are kept.",
+                          MsgKind::Error);
+    askConversion("Measurement aborted by file error. Convert data to hour-based files?");
+}
+
+void TRecordingRun::finishIfOver() {
+    if (state_ == RunState::Idle || state_ == RunState::Recording || depth_ > 0 || pumping_) return;
+    if (source_ && source_->Running()) return;
+    state_ = RunState::Idle;
+    if (Hooks.ended) Hooks.ended(end_);
+}
+
+// ---- events of the control and the demo timer ----
+
+void TRecordingRun::OverRun() {
+    stampedStatus("Data overrun", true);
+    if (source_) source_->Sampler().CountOverrun();
+    if (Hooks.overrunsChanged) Hooks.overrunsChanged();
+}
+
+void TRecordingRun::ControlError(int32_t code) {
+    if (source_) source_->Sampler().AddControlError(QString::number(code));
+    stampedStatus(Format("Control error: %d", int64_t(code)), true);
+    if (!source_ || source_->IgnoresControlErrors()) {
+        log("Ignored (demomode)");
+        return;
+    }
+    if (source_->Running()) {
+        ++depth_;
+        deviceErrorStop(RunEnd::DeviceError);
+        --depth_;
+        finishIfOver();
+    }
+}
+
+void TRecordingRun::DemoTick() {
+    if (!source_) return;
+    const double e = source_->Sampler().ElapsedSeconds(0);
+    const int64_t k = Trunc(request_.rate * (e - demoLastTick_));
+    demoLastTick_ = e;
+    // A tick that comes very late brings no more than one block can take.
+    if (k > 0) DataHandler(int16_t(std::min<int64_t>(k, kMaxScansPerBlock) * request_.channels));
+}

@@ -1,0 +1,180 @@
+#pragma once
+// One recording from START to the last line of its log: the start checks, the primary file, the
+// data handler every block passes through, the three ways a run ends (its planned end, STOP, an
+// error of the device or of the disk), the measurement log and the statistics. It holds no
+// widget: a window shows what the hooks report, and a recording without a window is the same run.
+
+#include "PrimaryFile.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class IAcquisitionSource;
+class TDisplayMemory;
+class TOptions;
+struct TRecorderLogs;
+
+enum class RunState { Idle, Starting, Recording, Stopping, Converting };
+enum class RunEnd { None, Planned, User, DeviceError, DeviceLost, FileError };
+
+// What the run tells its observer. Every hook may be left empty.
+struct RecordingHooks {
+    // The status message as it is to be shown (stamped with the time where the run says so).
+    std::function<void(const QString&)> status;
+    // A line the run has just added to the measurement log.
+    std::function<void(const QString&)> logLine;
+    // Comment line 1 was generated again (start, stop).
+    std::function<void(const QString&)> comment1Changed;
+    // The checks passed and the run is about to create its file.
+    std::function<void()> starting;
+    // The primary file exists; everything after this converts from it.
+    std::function<void(const QString& path)> fileCreated;
+    // Display memory taken and counters reset: the charts go back to their start.
+    std::function<void()> prepared;
+    // The source runs: start time and comment line 1 are set, the recording state follows.
+    std::function<void()> started;
+    // Recording (true) or idle (false) from here on.
+    std::function<void(bool)> recordingStateChanged;
+    // `count` points per channel were written, the first at index `from` of the display memory;
+    // `times` holds their times as the source gave them.
+    std::function<void(int64_t from, int count, const double* times)> pointsAdded;
+    // The block count and the processing time of the block just handled (both 0 for no data).
+    std::function<void(int count, int ms)> blockDone;
+    std::function<void()> overrunsChanged;
+    std::function<void(bool on)> waitCursor;
+    // Converts the primary file to hour files; true when done.
+    std::function<bool(int channels, const QString& path, const QStringList& lines, double rate)>
+        convert;
+    // Writes the measurement log file (the run writes its logs itself when this is empty).
+    std::function<void()> writeLogFile;
+    // Free bytes on the disk of a folder (FreeDiskSpace when empty).
+    std::function<int64_t(const QString&)> freeSpace;
+    // The run is over: file closed, log written, conversion done or declined.
+    std::function<void(RunEnd)> ended;
+
+    // The amplifier's channel selection, kept by whoever shows the channels: the pending choice
+    // (index, -1 for none), the displayed channel's index and the status frames.
+    int* pendingChannel = nullptr;
+    std::function<int()> displayedChannel;
+    QStringList* statusLines = nullptr;
+};
+
+// What the boxes of the measurement group held at START.
+struct RunRequest {
+    QString fileName; // as typed; trimmed where a path is built from it
+    double hours = 0; // 0 when the box held no number
+    QString comment2, comment3;
+    int channels = 0;
+    double rate = 100;
+};
+
+class TRecordingRun {
+public:
+    // Options, logs and display memory stay the caller's and must outlive the run.
+    TRecordingRun(TOptions& options, TRecorderLogs& logs, TDisplayMemory& memory);
+    ~TRecordingRun();
+    TRecordingRun(const TRecordingRun&) = delete;
+    TRecordingRun& operator=(const TRecordingRun&) = delete;
+
+    RecordingHooks Hooks;
+    // The selected source (not owned); replaced with the device, never during a run.
+    void SetSource(IAcquisitionSource* source) { source_ = source; }
+    IAcquisitionSource* Source() const { return source_; }
+
+    // The checks, then the start; false when a check failed or the user said No. For the
+    // amplifier it returns when its acquisition loop has ended.
+    bool Start(const RunRequest& request);
+    bool StartChecks(const RunRequest& request);
+    // STOP while recording.
+    void UserStop();
+    // Every block, all channels together: the control's data event, the demo timer and the
+    // amplifier's loop (which has already handed the engine the block's volts and times).
+    void DataHandler(int16_t count);
+    void OverRun();
+    void ControlError(int32_t code);
+    // The demo source's pacing: one block of the points due since the last tick.
+    void DemoTick();
+    QTimer* DemoTimer() { return &demoTimer_; }
+    // Stops the source, rewrites the header and closes the file; the same for every end.
+    void StopSequence();
+    // The program goes away during a run: the file is closed as it stands.
+    void Abandon();
+
+    RunState State() const { return state_; }
+    bool Recording() const { return state_ == RunState::Recording; }
+    int64_t PointsSoFar() const { return n_; }
+    int64_t PlannedPoints() const { return planned_; }
+    int64_t RequestedSeconds() const { return requestedSeconds_; }
+    int64_t ByteTotal() const { return primary_.BytesWritten(); }
+    bool AbortedFlag() const { return aborted_; }
+    int CallCount() const { return calls_; }
+    bool PrimaryFileOpen() const { return primary_.IsOpen(); }
+    QString PrimaryPath() const { return path_; }
+    QDateTime StartTime() const { return startTime_; }
+    int ScansPerBlock() const { return scansPerBlock_; }
+    double Rate() const { return request_.rate; }
+    int Channels() const { return request_.channels; }
+    QString Comment1() const { return comment1_; }
+    QStringList HeaderLines() const { return {comment1_, request_.comment2, request_.comment3}; }
+    RunEnd LastEnd() const { return end_; }
+
+private:
+    void log(const QString& text);
+    void status(const QString& text, bool addToLog = false);
+    void stampedStatus(const QString& text, bool addToLog = false);
+    void setComment1(const QString& text);
+    bool createPrimaryFile();
+    void startSource();
+    void startAmplifier();
+    void markRecordingStarted();
+    void setRecordingState(bool recording);
+    void raiseProcessPriority();
+    void lowerProcessPriority();
+    void userStop();
+    void deviceErrorStop(RunEnd why);
+    void fileErrorStop(const QString& error);
+    void askConversion(const QString& question);
+    void runConversion();
+    void finalStatistics(uint32_t entry);
+    void writeLogFile();
+    void finishIfOver();
+    QString prefix(uint32_t counter) const;
+
+    TOptions& options_;
+    TRecorderLogs& logs_;
+    TDisplayMemory& memory_;
+    IAcquisitionSource* source_ = nullptr;
+    QTimer demoTimer_;
+
+    RunRequest request_;
+    RunState state_ = RunState::Idle;
+    RunEnd end_ = RunEnd::None;
+    TPrimaryFile primary_;
+    QString path_;
+    QString comment1_;
+    std::vector<float> blockBuffer_;
+    std::vector<double> blockTimes_;
+    int64_t n_ = 0, planned_ = 0, requestedSeconds_ = 0;
+    int scansPerBlock_ = 0;
+    QDateTime startTime_;
+    uint32_t startCounter_ = 0;
+    int calls_ = 0;
+    int minProc_ = 100000, maxProc_ = 0;
+    // Set while a block is being handled: a block that comes in while the handler lets events
+    // through is an overrun, not a second interleaved append.
+    bool busy_ = false;
+    bool aborted_ = false;
+    // Handlers under way and whether the amplifier's loop still holds its port: the end of a
+    // run (the questions, the conversion) happens inside them, so the run is over only after.
+    int depth_ = 0;
+    bool pumping_ = false;
+    double demoLastTick_ = 0;
+};
+
+// Date and time as the status texts and the measurement log show them.
+QString RunDateTimeText(const QDateTime& t);
