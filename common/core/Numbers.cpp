@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 int64_t RoundHalfEven(double v) {
     // nearbyint follows the current rounding mode, which is to-nearest-even by default.
@@ -205,8 +206,17 @@ int FormatGeneralC(char* buf, double v, char dec) {
         return int(std::strlen(t));
     }
     // Round to 15 significant digits first; the exponent of the rounded value decides the form.
+    // The shortest text that reads back as v is much cheaper to find than a fixed-precision one,
+    // and when it has at most 15 digits it is that rounding already: a normal double's half ulp is
+    // under a ninth of a unit in the 15th digit, so no other 15-digit decimal lies nearer. Below
+    // the normal range the ulp is coarser than that and the shortest text can drop digits the
+    // rounding keeps (5E-324 against 4.94065645841247E-324), so those go the long way.
     char e[40];
-    auto r = std::to_chars(e, e + sizeof e, v, std::chars_format::scientific, 14);
+    auto r = std::to_chars(e, e + sizeof e, v, std::chars_format::scientific);
+    int shortestDigits = 0;
+    for (const char* q = e; q < r.ptr && *q != 'e'; ++q) shortestDigits += *q >= '0' && *q <= '9';
+    if (shortestDigits > 15 || std::fabs(v) < std::numeric_limits<double>::min())
+        r = std::to_chars(e, e + sizeof e, v, std::chars_format::scientific, 14);
     *r.ptr = 0;
     // e looks like "-d.dddddddddddddde[+-]xx"
     const char* p = e;

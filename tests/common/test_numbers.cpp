@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
 TEST(Numbers, RoundHalfEvenAndTrunc) {
     const struct { double v; int64_t round, trunc; } cases[] = {
         {0.5, 0, 0}, {1.5, 2, 1}, {2.5, 2, 2}, {-0.5, 0, 0}, {-1.5, -2, -1},
@@ -35,6 +42,85 @@ TEST(Numbers, GeneralFormat) {
     };
     for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.v, '.'), c.text) << c.text;
     EXPECT_EQ(FormatGeneral(-0.5, ','), "-0,5");
+}
+
+namespace {
+// The general format built straight from the C library's rounding to 15 significant digits, which
+// is exact: what the bulk formatter must match byte for byte however it gets its digits.
+std::string GeneralFromPrintf(double v) {
+    if (v == 0) return "0";
+    char e[64];
+    std::snprintf(e, sizeof e, "%.14e", v);
+    std::string digits;
+    const char* p = e;
+    for (; *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits += *p;
+    int exp10 = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = v < 0 ? "-" : "";
+    const int nd = int(digits.size());
+    if (exp10 >= -5 && exp10 < 15) {
+        if (exp10 < 0) return out + "0." + std::string(-exp10 - 1, '0') + digits;
+        for (int k = 0; k <= exp10; ++k) out += k < nd ? digits[k] : '0';
+        if (nd > exp10 + 1) out += "." + digits.substr(exp10 + 1);
+        return out;
+    }
+    out += digits.substr(0, 1);
+    if (nd > 1) out += "." + digits.substr(1);
+    return out + "E" + std::to_string(exp10);
+}
+
+std::string GeneralC(double v) {
+    char buf[64];
+    return std::string(buf, FormatGeneralC(buf, v, '.'));
+}
+} // namespace
+
+// The bulk formatter takes the shortest digits when they are few enough; every kind of value where
+// that could part from the rounding to 15 digits: ties, values whose shortest form has 16 or 17
+// digits, the edges of the fixed form, the normal range's edges and the denormals below it.
+TEST(Numbers, GeneralFormatMatchesFifteenDigitRounding) {
+    const double tricky[] = {
+        -0.0, 1, 10, 1e14, 1e15, 1e16, 1e-5, 1e-6, 9.99999999999999e14, 999999999999999.5,
+        0.5, 1.5, 2.5, 0.125, 1e22, 1e23, 0.1, 0.2, 0.3, 0.1 + 0.2, 1.0 / 3, 2.0 / 3,
+        123456789012345.6, 1234567890123456.7, 0.1234567890123456, 1.0000000000000002,
+        0.9999999999999999, 9.999999999999995, 9.9999999999999995, 5e-5, 4.9999999999999996e-5,
+        0.000099999999999999995, 1799.99, 600.01, 3600.0000000000005, 1.7976931348623157e308,
+        2.2250738585072014e-308, 2.2250738585072009e-308, 4.9406564584124654e-324, 1e-310,
+        1.23456789e-320, 5.5e-300, 1e300, 8.5e-15, 1.05, 1.15, 1.25, 1.35, 2.675, 0.045,
+        std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), std::nextafter(1e15, 0.0),
+        std::nextafter(1e-5, 0.0), std::nextafter(1e-5, 1.0),
+    };
+    for (double v : tricky) {
+        EXPECT_EQ(GeneralC(v), GeneralFromPrintf(v)) << std::hexfloat << v;
+        EXPECT_EQ(GeneralC(-v), GeneralFromPrintf(-v)) << std::hexfloat << -v;
+    }
+
+    // Seeded sweep: any bit pattern (mostly 17 shortest digits), decimals of 1 to 17 digits at
+    // every scale (the few-digit values take the shortcut), and the neighbours of those decimals.
+    std::mt19937_64 rng(18);
+    int differing = 0;
+    for (int i = 0; i < 300000 && differing < 5; ++i) {
+        double v;
+        if (i % 3 == 0) {
+            const uint64_t bits = rng();
+            std::memcpy(&v, &bits, sizeof v);
+            if (!std::isfinite(v)) continue;
+        } else {
+            const int digits = 1 + int(rng() % 17);
+            const std::string mantissa = std::to_string(rng() % 100000000000000000ull).substr(0, digits);
+            const std::string text = mantissa + "e" + std::to_string(int(rng() % 640) - 330);
+            v = std::strtod(text.c_str(), nullptr);
+            if (i % 3 == 2) v = std::nextafter(v, rng() % 2 ? HUGE_VAL : -HUGE_VAL);
+            if (rng() % 2) v = -v;
+            if (!std::isfinite(v)) continue;
+        }
+        if (GeneralC(v) != GeneralFromPrintf(v)) {
+            ++differing;
+            ADD_FAILURE() << std::hexfloat << v << ": " << GeneralC(v) << " against "
+                          << GeneralFromPrintf(v);
+        }
+    }
 }
 
 TEST(Numbers, ParsingInTheUsersLocale) {
