@@ -135,8 +135,9 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                                     : QStringLiteral("nothing comes before it")));
             continue;
         }
-        if (const TEpgMark* end = endOf(i); end && end->t == m.t) continue; // no event
+        // A sub-phase belongs to the mark before it, even one of no length.
         holder = &m;
+        if (const TEpgMark* end = endOf(i); end && end->t == m.t) continue; // no event
         if (sequence != TEpgSequence::Aphid) continue;
         const bool probing = IsProbingRole(r);
         if (probing && !inProbe && !IsPathwayRole(r) && !(firstProbe && !previous))
