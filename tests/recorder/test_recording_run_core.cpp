@@ -1,0 +1,305 @@
+// The recording run without any window: a demo, a DATAQ and an amplifier recording driven
+// through TRecordingRun alone, each of the ways a run ends, and what stays on disk afterwards.
+
+#include "AcquisitionSource.h"
+#include "Clock.h"
+#include "ComPorts.h"
+#include "Dialogs.h"
+#include "DisplayMemory.h"
+#include "HourFile.h"
+#include "Numbers.h"
+#include "Options.h"
+#include "OrvanSimulator.h"
+#include "Paths.h"
+#include "RecorderLogs.h"
+#include "RecordingRun.h"
+#include "SerialPorts.h"
+#include "SimDataq.h"
+#include "SimulatorThread.h"
+#include "TestSupport.h"
+#include "acqclasses.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A run with everything it needs and nothing else: options, logs, display memory, a source, and
+// hooks that write down what an observer would see.
+struct RunParts {
+    ScopedProgramFolder program;
+    TempFolder data;
+    ScopedScriptedDialogs dialogs;
+    TOptions options;
+    TRecorderLogs logs;
+    TDisplayMemory memory;
+    TRecordingRun run{options, logs, memory};
+    TSimulatedDataq control;
+    std::unique_ptr<IAcquisitionSource> source;
+
+    QStringList statuses;
+    QList<RunEnd> ends;
+    QList<bool> recordingStates;
+    QList<RunState> statesWhileConverting;
+    QStringList converted;
+    int64_t pointsShown = 0;
+    std::function<void(int64_t)> afterBlock; // points so far, after each block is shown
+
+    RunParts() {
+        SetDataDirectory(data.path());
+        RecordingHooks& h = run.Hooks;
+        h.status = [this](const QString& s) { statuses << s; };
+        h.ended = [this](RunEnd e) { ends << e; };
+        h.recordingStateChanged = [this](bool r) { recordingStates << r; };
+        h.pointsAdded = [this](int64_t from, int count, const double*) {
+            EXPECT_EQ(from, pointsShown);
+            pointsShown += count;
+            if (afterBlock) afterBlock(run.PointsSoFar());
+        };
+        h.convert = [this](int, const QString& path, const QStringList&, double) {
+            statesWhileConverting << run.State();
+            converted << path;
+            return true;
+        };
+        h.freeSpace = [](const QString&) { return int64_t(1) << 40; };
+    }
+    ~RunParts() { SetDataDirectory(QString()); }
+
+    void use(const QString& port, const QString& model, int channels) {
+        run.SetSource(nullptr);
+        source = MakeAcquisitionSource(port, 38400, model, &control);
+        for (int k = 0; k < channels; ++k)
+            source->Sampler().SetChannel(k, k, source->Sampler().DefaultGainCode());
+        run.SetSource(source.get());
+        control.OnNewData = [this](int16_t count) { run.DataHandler(count); };
+        control.OnControlError = [this](int32_t code) { run.ControlError(code); };
+    }
+    RunRequest request(double hours, int channels) const {
+        RunRequest r;
+        r.fileName = "plant7";
+        r.hours = hours;
+        r.comment2 = "plant 7";
+        r.channels = channels;
+        r.rate = 100;
+        return r;
+    }
+    QString file(const QString& name) const { return QDir(data.path()).filePath(name); }
+    const QStringList& log() const { return logs.measurement; }
+};
+
+struct ClockedRun : RunParts, ::testing::Test {
+    ManualClock clock;
+    ScopedClock installed{clock};
+
+    void runDemo() {
+        for (int i = 0; i < 100000 && run.Recording(); ++i) {
+            clock.advance(run.DemoTimer()->interval());
+            run.DemoTick();
+        }
+    }
+    void runDataq() {
+        for (int i = 0; i < 100000 && run.Recording(); ++i) {
+            clock.advance(250);
+            control.Poll();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ClockedRun, DemoRecordingOfAHundredthOfAnHour) {
+    logs.level = 1;
+    use("", "Demo", 4);
+    ASSERT_TRUE(run.Start(request(0.01, 4)));
+    EXPECT_EQ(run.State(), RunState::Recording);
+    EXPECT_TRUE(run.DemoTimer()->isActive());
+    EXPECT_EQ(run.DemoTimer()->interval(), 250);
+    EXPECT_EQ(run.PlannedPoints(), 3600);
+    runDemo();
+
+    EXPECT_EQ(run.State(), RunState::Idle);
+    EXPECT_FALSE(run.DemoTimer()->isActive());
+    EXPECT_EQ(ends, QList<RunEnd>({RunEnd::Planned}));
+    EXPECT_EQ(recordingStates, QList<bool>({true, false}));
+    EXPECT_EQ(statesWhileConverting, QList<RunState>({RunState::Converting}));
+    EXPECT_EQ(converted, QStringList({file("plant7.aq4")}));
+    EXPECT_EQ(run.PointsSoFar(), 3600);
+    EXPECT_EQ(pointsShown, 3600);
+    EXPECT_EQ(memory.Count(), 3600);
+    EXPECT_FLOAT_EQ(memory.Times()[3599], 35.99f);
+    EXPECT_EQ(run.CallCount(), 144);
+    EXPECT_FALSE(run.AbortedFlag());
+    EXPECT_FALSE(run.PrimaryFileOpen());
+
+    // The header holds comment line 1 as it was rewritten at the stop, then every frame.
+    const QByteArray bytes = ReadAll(file("plant7.aq4"));
+    const QByteArray header = HeaderBytes({run.Comment1(), "plant 7", ""});
+    EXPECT_TRUE(run.Comment1().startsWith("ZOR: "));
+    ASSERT_EQ(bytes.size(), header.size() + 3600 * 16);
+    EXPECT_EQ(bytes.left(header.size()), header);
+
+    for (const char* line :
+         {"Demo device", "Requested recording time: 36 sec = 3600 points/channel",
+          "Number of samples/channel: 3600 (3600)",
+          "Total bytes written      : 57600 (14400/channel)", "Specified sample rate: 100.00 Hz",
+          "Calls to NewData     : 144", "Overruns: 0"})
+        EXPECT_TRUE(log().contains(line)) << line;
+    // The demo measures no rate of its own.
+    EXPECT_FALSE(log().join('\n').contains("Measured  sample rate"));
+    EXPECT_EQ(log().filter("processed in").size(), 145); // one a block, the last one twice
+    EXPECT_EQ(statuses.filter("> Recording done ").size(), 1);
+
+    // Without a window the run writes its log file itself.
+    QStringList dumped;
+    logs.Dump(dumped);
+    EXPECT_EQ(ReadAll(file("plant7_log.txt")), dumped.join("\r\n").toLatin1() + "\r\n");
+}
+
+// However a run ends, it ends once, what was written stays, and the header is rewritten. Only a
+// handler that sees the end gives the statistics.
+TEST(RecordingRunCore, EveryEndKeepsWhatWasWritten) {
+    ManualClock clock;
+    ScopedClock installed{clock};
+    struct Case {
+        const char* what;
+        const char* model;
+        std::function<void(RunParts&)> endIt; // after the 10th block; none for the planned end
+        bool answer;                          // to the conversion question
+        RunEnd end;
+        QString question;
+    };
+    const QString byUser = "Measurement aborted by user. Convert data to hour-based files?";
+    const QString byDevice =
+        "Measurement aborted by hardware (control) error. Convert data to hour-based files?";
+    const Case cases[] = {
+        {"planned end", "Demo", nullptr, false, RunEnd::Planned, ""},
+        {"STOP between blocks", "Demo", [](RunParts& p) { p.run.UserStop(); }, true, RunEnd::User,
+         byUser},
+        {"control error 19", "158", [](RunParts& p) { p.control.InjectControlError(19); }, false,
+         RunEnd::DeviceError, byDevice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunParts p;
+        p.use("COM4", c.model, 4);
+        p.dialogs.yesNoAnswers = {c.answer};
+        int blocks = 0;
+        p.afterBlock = [&](int64_t) { ++blocks; };
+        ASSERT_TRUE(p.run.Start(p.request(0.01, 4)));
+        bool endedIt = false;
+        for (int i = 0; i < 1000 && p.run.State() != RunState::Idle; ++i) {
+            clock.advance(250);
+            if (p.source->PacedByTimer())
+                p.run.DemoTick();
+            else
+                p.control.Poll();
+            if (blocks == 10 && c.endIt && !endedIt) {
+                endedIt = true;
+                c.endIt(p);
+            }
+        }
+        EXPECT_EQ(p.run.State(), RunState::Idle);
+        EXPECT_EQ(p.ends, QList<RunEnd>({c.end}));
+        EXPECT_EQ(p.recordingStates, QList<bool>({true, false}));
+        EXPECT_EQ(p.dialogs.questions,
+                  c.question.isEmpty() ? QStringList() : QStringList{c.question});
+        EXPECT_EQ(p.run.AbortedFlag(), !c.question.isEmpty());
+        EXPECT_EQ(p.converted.size(), c.question.isEmpty() || c.answer ? 1 : 0);
+        const int64_t n = p.run.PointsSoFar();
+        if (c.end == RunEnd::Planned) {
+            EXPECT_EQ(n, 3600);
+        } else { // ten blocks of 25, and the one that brings the error for the device
+            EXPECT_GE(n, 250);
+            EXPECT_LE(n, 275);
+        }
+        const QByteArray header = HeaderBytes(p.run.HeaderLines());
+        const QByteArray bytes = ReadAll(p.file("plant7.aq4"));
+        EXPECT_EQ(bytes.size(), header.size() + n * 16);
+        EXPECT_EQ(bytes.left(header.size()), header);
+        EXPECT_EQ(p.log().filter(QRegularExpression("^Stopped at ")).size(), 1);
+        EXPECT_EQ(p.log().filter("Calls to NewData").size(), c.end == RunEnd::Planned ? 1 : 0);
+        EXPECT_TRUE(QFile::exists(p.file("plant7_log.txt")));
+    }
+}
+
+// STOP pressed while a block lets events through: the block is written whole, the run ends once,
+// and the interrupted block still gives the statistics.
+TEST_F(ClockedRun, StopInsideABlockEndsTheRunOnce) {
+    use("", "Demo", 4);
+    afterBlock = [this](int64_t n) {
+        if (n == 125) run.UserStop();
+        EXPECT_NE(run.State(), RunState::Idle); // not over while the block is still handled
+    };
+    ASSERT_TRUE(run.Start(request(0.01, 4)));
+    runDemo();
+    EXPECT_EQ(run.State(), RunState::Idle);
+    EXPECT_EQ(ends, QList<RunEnd>({RunEnd::User}));
+    EXPECT_EQ(run.PointsSoFar(), 125);
+    EXPECT_EQ(ReadAll(file("plant7.aq4")).size(), HeaderBytes(run.HeaderLines()).size() + 125 * 16);
+    EXPECT_EQ(log().filter("Calls to NewData     : 5").size(), 1);
+    EXPECT_TRUE(converted.isEmpty()); // the question was answered No
+}
+
+namespace {
+// The amplifier on a pseudo-terminal, answering from its own thread, on the real clock: its
+// frames come at 100 a second and their time stamps count frames.
+struct AmplifierRun : RunParts, ::testing::Test {
+    FixedSerialEnumerator noPorts{{}};
+    ScopedSerialEnumerator noPortsInstalled{noPorts};
+    SimulatorThread simThread;
+    QStringList statusLines;
+    int pending = -1;
+
+    AmplifierRun() {
+        SetComPortPath(7, simThread.sim->devicePath());
+        run.Hooks.statusLines = &statusLines;
+        run.Hooks.pendingChannel = &pending;
+        run.Hooks.displayedChannel = [] { return 0; };
+        use("COM7", "ORVAN8D", 8);
+    }
+};
+} // namespace
+
+TEST_F(AmplifierRun, RecordsUntilThePlannedEnd) {
+    ASSERT_TRUE(simThread.opened);
+    ASSERT_TRUE(run.Start(request(0.001, 8))); // 360 frames; returns when the loop has ended
+    EXPECT_EQ(run.State(), RunState::Idle);
+    EXPECT_EQ(ends, QList<RunEnd>({RunEnd::Planned}));
+    EXPECT_EQ(run.Rate(), 100);
+    EXPECT_EQ(run.PointsSoFar(), 360);
+    EXPECT_EQ(run.CallCount(), 36); // every ten frames
+    EXPECT_NEAR(memory.Times()[359], 3.59, 1e-5);
+    EXPECT_EQ(ReadAll(file("plant7.aq8")).size(), HeaderBytes(run.HeaderLines()).size() + 360 * 32);
+    EXPECT_TRUE(log().contains("------------------------------------------------------"));
+    EXPECT_FALSE(log().join('\n').contains("Control error count"));
+    EXPECT_FALSE(statusLines.isEmpty());
+    bool streaming = true;
+    simThread.run([&] { streaming = simThread.sim->streaming(); });
+    EXPECT_FALSE(streaming);
+}
+
+TEST_F(AmplifierRun, UnpluggedAmplifierEndsTheRunAndKeepsTheData) {
+    ASSERT_TRUE(simThread.opened);
+    dialogs.yesNoAnswers = {true};
+    // Pulled out after five blocks, counted in frames rather than time.
+    afterBlock = [this](int64_t n) {
+        if (n == 50) simThread.run([this] { simThread.sim->hangUp(); });
+    };
+    ASSERT_TRUE(run.Start(request(0.01, 8)));
+    EXPECT_EQ(run.State(), RunState::Idle);
+    EXPECT_EQ(ends, QList<RunEnd>({RunEnd::DeviceLost}));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Amplifier lost: "));
+    EXPECT_TRUE(dialogs.messages[0].endsWith(
+        "\rThe recording has been stopped. The data written before are kept."));
+    EXPECT_EQ(dialogs.questions,
+              QStringList({"Measurement aborted by hardware (control) error. Convert data to "
+                           "hour-based files?"}));
+    const int64_t n = run.PointsSoFar();
+    EXPECT_GE(n, 50);
+    EXPECT_LT(n, 3600);
+    EXPECT_EQ(ReadAll(file("plant7.aq8")).size(), HeaderBytes(run.HeaderLines()).size() + n * 32);
+    EXPECT_EQ(converted, QStringList({file("plant7.aq8")}));
+}
