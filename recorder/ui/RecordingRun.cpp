@@ -3,9 +3,6 @@
 // request built from the measurement group.
 
 #include "Clock.h"
-#include "Dialogs.h"
-#include "FrmInfo.h"
-#include "HourFile.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "RecorderMain.h"

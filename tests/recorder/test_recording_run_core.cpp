@@ -173,12 +173,19 @@ TEST(RecordingRunCore, EveryEndKeepsWhatWasWritten) {
     const QString byUser = "Measurement aborted by user. Convert data to hour-based files?";
     const QString byDevice =
         "Measurement aborted by hardware (control) error. Convert data to hour-based files?";
+    const QString byFile = "Measurement aborted by file error. Convert data to hour-based files?";
+    // The disk takes half of the next block: the whole blocks before it stay.
+    FailingDisk disk(DiskFault::FileSizeLimit);
+    const auto fillDisk = [&disk](RunParts& p) {
+        disk.arm(QFile(p.file("plant7.aq4")).size() + 200);
+    };
     const Case cases[] = {
         {"planned end", "Demo", nullptr, false, RunEnd::Planned, ""},
         {"STOP between blocks", "Demo", [](RunParts& p) { p.run.UserStop(); }, true, RunEnd::User,
          byUser},
         {"control error 19", "158", [](RunParts& p) { p.control.InjectControlError(19); }, false,
          RunEnd::DeviceError, byDevice},
+        {"disk full", "Demo", fillDisk, false, RunEnd::FileError, byFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,6 +207,7 @@ TEST(RecordingRunCore, EveryEndKeepsWhatWasWritten) {
                 c.endIt(p);
             }
         }
+        disk.disarm();
         EXPECT_EQ(p.run.State(), RunState::Idle);
         EXPECT_EQ(p.ends, QList<RunEnd>({c.end}));
         EXPECT_EQ(p.recordingStates, QList<bool>({true, false}));
@@ -210,16 +218,19 @@ TEST(RecordingRunCore, EveryEndKeepsWhatWasWritten) {
         const int64_t n = p.run.PointsSoFar();
         if (c.end == RunEnd::Planned) {
             EXPECT_EQ(n, 3600);
-        } else { // ten blocks of 25, and the one that brings the error for the device
+        } else { // ten blocks of 25, and the one that brings the error of the device or disk
             EXPECT_GE(n, 250);
             EXPECT_LE(n, 275);
         }
+        const bool fileFailed = c.end == RunEnd::FileError;
         const QByteArray header = HeaderBytes(p.run.HeaderLines());
         const QByteArray bytes = ReadAll(p.file("plant7.aq4"));
-        EXPECT_EQ(bytes.size(), header.size() + n * 16);
+        EXPECT_EQ(p.run.ByteTotal(), (fileFailed ? 250 : n) * 16);
+        EXPECT_EQ(bytes.size(), header.size() + p.run.ByteTotal());
         EXPECT_EQ(bytes.left(header.size()), header);
         EXPECT_EQ(p.log().filter(QRegularExpression("^Stopped at ")).size(), 1);
-        EXPECT_EQ(p.log().filter("Calls to NewData").size(), c.end == RunEnd::Planned ? 1 : 0);
+        const bool handlerSawTheEnd = c.end == RunEnd::Planned || fileFailed;
+        EXPECT_EQ(p.log().filter("Calls to NewData").size(), handlerSawTheEnd ? 1 : 0);
         EXPECT_TRUE(QFile::exists(p.file("plant7_log.txt")));
     }
 }
