@@ -207,29 +207,49 @@ int FormatGeneralC(char* buf, double v, char dec) {
     }
     // Round to 15 significant digits first; the exponent of the rounded value decides the form.
     // The shortest text that reads back as v is much cheaper to find than a fixed-precision one,
-    // and when it has at most 15 digits it is that rounding already: a normal double's half ulp is
-    // under a ninth of a unit in the 15th digit, so no other 15-digit decimal lies nearer. Below
-    // the normal range the ulp is coarser than that and the shortest text can drop digits the
-    // rounding keeps (5E-324 against 4.94065645841247E-324), so those go the long way.
+    // and of all texts of its length it is the nearest to v. For a normal double that settles the
+    // rounding without the exact value: within half an ulp, under 0.111 of a unit in the 15th
+    // digit, no other 15-digit decimal lies nearer, so up to 15 digits it is the rounding itself. A
+    // 16- or 17-digit text lies within about half a unit of its last digit of v (a little more
+    // below a power of two, where the ulp halves), so v falls on the same side of the half-way
+    // point unless the dropped part is exactly one half. Those, and values below the normal range
+    // (whose ulp is coarser: 5E-324 against 4.94065645841247E-324), take the fixed-precision
+    // conversion.
     char e[40];
     auto r = std::to_chars(e, e + sizeof e, v, std::chars_format::scientific);
-    int shortestDigits = 0;
-    for (const char* q = e; q < r.ptr && *q != 'e'; ++q) shortestDigits += *q >= '0' && *q <= '9';
-    if (shortestDigits > 15 || std::fabs(v) < std::numeric_limits<double>::min())
-        r = std::to_chars(e, e + sizeof e, v, std::chars_format::scientific, 14);
     *r.ptr = 0;
-    // e looks like "-d.dddddddddddddde[+-]xx"
-    const char* p = e;
     bool neg = false;
-    if (*p == '-') {
-        neg = true;
-        ++p;
+    char digits[24];
+    int nd = 0, exp10 = 0;
+    auto split = [&] { // e looks like "-d.dddde[+-]xx"
+        const char* p = e;
+        neg = *p == '-';
+        p += neg;
+        nd = 0;
+        for (; *p != 'e'; ++p)
+            if (*p != '.') digits[nd++] = *p;
+        exp10 = std::atoi(p + 1);
+    };
+    split();
+    const bool normal = std::fabs(v) >= std::numeric_limits<double>::min();
+    const int dropped = nd <= 15 ? 0 : (digits[15] - '0') * 10 + (nd > 16 ? digits[16] - '0' : 0);
+    if (!normal || dropped == 50) {
+        r = std::to_chars(e, e + sizeof e, v, std::chars_format::scientific, 14);
+        *r.ptr = 0;
+        split();
+    } else if (nd > 15) {
+        nd = 15;
+        if (dropped > 50) {
+            int k = 14;
+            for (; k >= 0 && digits[k] == '9'; --k) digits[k] = '0';
+            if (k >= 0) {
+                ++digits[k];
+            } else {
+                digits[0] = '1';
+                ++exp10;
+            }
+        }
     }
-    char digits[16];
-    int nd = 0;
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.') digits[nd++] = *p;
-    int exp10 = std::atoi(p + 1);
     while (nd > 1 && digits[nd - 1] == '0') --nd;
     char* o = buf;
     if (neg) *o++ = '-';

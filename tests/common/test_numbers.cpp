@@ -76,9 +76,10 @@ std::string GeneralC(double v) {
 }
 } // namespace
 
-// The bulk formatter takes the shortest digits when they are few enough; every kind of value where
-// that could part from the rounding to 15 digits: ties, values whose shortest form has 16 or 17
-// digits, the edges of the fixed form, the normal range's edges and the denormals below it.
+// The bulk formatter rounds the shortest digits when it can tell that gives the same; every kind of
+// value where that could part from the rounding to 15 digits: ties, values whose shortest form has
+// 16 or 17 digits (dropped digits near half-way, carries through nines), the edges of the fixed
+// form, the normal range's edges and the denormals below it.
 TEST(Numbers, GeneralFormatMatchesFifteenDigitRounding) {
     const double tricky[] = {
         -0.0, 1, 10, 1e14, 1e15, 1e16, 1e-5, 1e-6, 9.99999999999999e14, 999999999999999.5,
@@ -89,11 +90,20 @@ TEST(Numbers, GeneralFormatMatchesFifteenDigitRounding) {
         2.2250738585072014e-308, 2.2250738585072009e-308, 4.9406564584124654e-324, 1e-310,
         1.23456789e-320, 5.5e-300, 1e300, 8.5e-15, 1.05, 1.15, 1.25, 1.35, 2.675, 0.045,
         std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), std::nextafter(1e15, 0.0),
-        std::nextafter(1e-5, 0.0), std::nextafter(1e-5, 1.0),
+        std::nextafter(1e-5, 0.0), std::nextafter(1e-5, 1.0), 9999999999999998.0,
+        0.12345678901234549, 0.12345678901234551, 0.12345678901234538, 0.12345678901234562,
+        0.12345678901234537, 0.12345678901234563, 99999999999999.94, 9.9999999999999964e-6,
     };
     for (double v : tricky) {
         EXPECT_EQ(GeneralC(v), GeneralFromPrintf(v)) << std::hexfloat << v;
         EXPECT_EQ(GeneralC(-v), GeneralFromPrintf(-v)) << std::hexfloat << -v;
+    }
+
+    // Below a power of two the shortest text may stray furthest from the value.
+    for (int k = -1022; k <= 1023; ++k) {
+        const double two = std::ldexp(1.0, k);
+        for (double v : {two, std::nextafter(two, 0.0), std::nextafter(two, HUGE_VAL)})
+            ASSERT_EQ(GeneralC(v), GeneralFromPrintf(v)) << std::hexfloat << v;
     }
 
     // Seeded sweep: any bit pattern (mostly 17 shortest digits), decimals of 1 to 17 digits at
