@@ -322,10 +322,10 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     // Families, indexed below; the extra roles' two each come last.
     enum { fNp, fC, fPd, fII2, fII3, fE1e, fE1, fE2, fSus, fSnglE1, fG, fLngG, fF, kFixedFamilies };
     const size_t extras = size_t(profile_.extraRoles.size());
-    std::vector<TFamily>& fam = ws.families;
     TFamily blank;
     blank.byProbe = agg == TEpgAggregate::Probe;
-    fam.assign(kFixedFamilies + 2 * extras, blank);
+    ws.families.assign(kFixedFamilies + 2 * extras, blank);
+    TFamily* const fam = ws.families.data();
     fam[fC].byProbe = true; // MnCPrb is a mean per probe whatever the aggregation
     auto extraFamily = [&](int role, int which) -> TFamily& {
         return fam[kFixedFamilies + 2 * size_t(role - erFirstExtra) + size_t(which)];
@@ -362,19 +362,25 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     // what follows an E1 is read in the keep view: an E1 before a dropped E2 still led to E2.
     auto classified = [&](size_t i) { return !ev[i].truncated && i + 1 < n; };
 
+    // Plain pointers, here and for the families: through the vectors every store into a family
+    // made the compiler fetch them again.
+    int* const firstN = ws.firstN.data();
+    int* const firstM = ws.firstM.data();
+    double* const npN = ws.npN.data();
+    double* const npM = ws.npM.data();
     for (size_t i = 0; i < n; ++i) {
         const TEpgEvent& e = ev[i];
         const int role = e.role;
         const double di = d(i);
         const bool phloem = IsPhloemRole(role);
         if (role >= 0 && size_t(role) < roles) {
-            if (ws.firstN[size_t(role)] < 0) {
-                ws.firstN[size_t(role)] = int(i);
-                ws.npN[size_t(role)] = npRun;
+            if (firstN[role] < 0) {
+                firstN[role] = int(i);
+                npN[role] = npRun;
             }
-            if (i < m && ws.firstM[size_t(role)] < 0) {
-                ws.firstM[size_t(role)] = int(i);
-                ws.npM[size_t(role)] = npRun;
+            if (i < m && firstM[role] < 0) {
+                firstM[role] = int(i);
+                npM[role] = npRun;
             }
         }
         if (phloem && oE < 0) oE = int(i);
