@@ -65,6 +65,7 @@ public:
     explicit TOrvanSource(std::unique_ptr<TSampler> s) : IAcquisitionSource(std::move(s)) {}
     int ReadBlock(int count, int channels) override { return channels > 0 ? count / channels : 0; }
     double DetailRange() const override { return 6.144; }
+    double FixedRate() const override { return 100; }
     bool HasAcquisitionLoop() const override { return true; }
     void Pump(const PumpHooks& h) override {
         TOrvanLoop loop;

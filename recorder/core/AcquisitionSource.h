@@ -47,6 +47,9 @@ public:
     // The sample rate the source reached in its last run, for the header and the statistics;
     // `requested` when it has no clock of its own to measure against.
     virtual double MeasuredRate(double requested) const { return requested; }
+    // The rate per channel it always records at, whatever the options say; 0 when it takes the
+    // rate it is given.
+    virtual double FixedRate() const { return 0; }
     // Whether the rate it reaches is a property of the hardware, worth measuring and reporting.
     virtual bool MeasuresRate() const { return false; }
     // Whether the process priority is raised while it records (the demo gains nothing by it).

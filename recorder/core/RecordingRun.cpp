@@ -81,8 +81,10 @@ void TRecordingRun::setComment1(const QString& text) {
 
 bool TRecordingRun::Start(const RunRequest& request) {
     if (state_ != RunState::Idle || !source_) return false;
-    if (!StartChecks(request)) return false;
-    request_ = request;
+    RunRequest r = request;
+    if (source_->FixedRate() > 0) r.rate = source_->FixedRate();
+    if (!StartChecks(r)) return false;
+    request_ = r;
     state_ = RunState::Starting;
     end_ = RunEnd::None;
     if (Hooks.starting) Hooks.starting();
@@ -240,8 +242,6 @@ void TRecordingRun::startSource() {
 
 void TRecordingRun::startAmplifier() {
     raiseProcessPriority();
-    // The amplifier streams at 100 Hz whatever the options say.
-    request_.rate = 100;
     markRecordingStarted();
     const QString now = RunDateTimeText(Clock().now());
     stampedStatus(Format("Recording started %s", now));

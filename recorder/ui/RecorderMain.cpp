@@ -511,9 +511,9 @@ void TfrmMain::ChooseDevice(int i, int channels) {
     Sampler()->PglModel = pgl;
     for (int k = 0; k < channels; ++k) Sampler()->SetChannel(k, k, Sampler()->DefaultGainCode());
     C = std::max(0, channels);
-    // The amplifier streams at 100 Hz whatever the options say, and its information window
-    // keeps the channel label up to date between recordings.
-    if (amplifierSelected()) fs = 100;
+    // A source with a rate of its own (the amplifier streams at 100 Hz) overrides the options.
+    if (source_->FixedRate() > 0) fs = source_->FixedRate();
+    // The amplifier's information window keeps the channel label up to date between recordings.
     if (amplifierSelected())
         timerChanInfo->start();
     else

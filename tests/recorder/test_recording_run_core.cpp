@@ -275,7 +275,9 @@ struct AmplifierRun : RunParts, ::testing::Test {
 
 TEST_F(AmplifierRun, RecordsUntilThePlannedEnd) {
     ASSERT_TRUE(simThread.opened);
-    ASSERT_TRUE(run.Start(request(0.001, 8))); // 360 frames; returns when the loop has ended
+    RunRequest r = request(0.001, 8); // 360 frames
+    r.rate = 200;                     // the amplifier's own rate wins
+    ASSERT_TRUE(run.Start(r));        // returns when the loop has ended
     EXPECT_EQ(run.State(), RunState::Idle);
     EXPECT_EQ(ends, QList<RunEnd>({RunEnd::Planned}));
     EXPECT_EQ(run.Rate(), 100);
