@@ -54,7 +54,9 @@ struct THourData : THourInfo {
     double Value(int64_t i) const { return values[size_t(i)]; }
     void SetValue(int64_t i, double v) { values[size_t(i)] = v; }
     void Truncate(int64_t count) {
-        const auto filled = std::min<ptrdiff_t>(nextTime - times.data(), count);
+        // Arrays filled whole (not by Append) count as filled to their end.
+        const ptrdiff_t written = nextTime ? nextTime - times.data() : ptrdiff_t(times.size());
+        const auto filled = std::min<ptrdiff_t>(written, count);
         times.resize(size_t(count));
         values.resize(size_t(count));
         nextTime = times.data() + filled;

@@ -83,8 +83,9 @@ TEST(Settings, IntegerFloatAndStringParsing) {
 
 TEST(Settings, GarbageLinesDoNotHideTheGoodOnes) {
     TempFolder tmp;
-    tmp.write("s.ini", QByteArray("\xff\xfe garbage\r\n=novalue\r\n[Options]\r\nthis line is junk\r\n"
-                                  "Rate=100\r\n[broken\r\nKey=7\r\n\0\0\x01\r\n", 90));
+    static const char text[] = "\xff\xfe garbage\r\n=novalue\r\n[Options]\r\nthis line is junk\r\n"
+                               "Rate=100\r\n[broken\r\nKey=7\r\n\0\0\x01\r\n";
+    tmp.write("s.ini", QByteArray(text, sizeof text - 1));
     TStRegIni ini(tmp.file("s.ini"));
     ini.SetCurrentSection("Options");
     EXPECT_EQ(ini.ReadInteger("Rate", 0), 100);
