@@ -2,9 +2,11 @@
 
 #include "Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 void AppendEpgCsvField(QByteArray& out, const QString& text) {
     const QByteArray b = text.toUtf8();
@@ -20,20 +22,25 @@ void AppendEpgCsvField(QByteArray& out, const QString& text) {
     out += '"';
 }
 
+namespace {
+
+// Writes the text of a value that is not missing at o, with room for 40 characters; returns its end.
+char* PutEpgNumber(char* o, double v) {
+    // Counts and whole seconds are most of a table: written as integers, they skip the general
+    // format's rounding to 15 digits, which leaves them as they are anyway.
+    if (v == std::trunc(v) && std::abs(v) < 1e15) return std::to_chars(o, o + 40, int64_t(v)).ptr;
+    return o + FormatGeneralC(o, v, '.');
+}
+
+} // namespace
+
 void AppendEpgValue(QByteArray& out, double v, const QByteArray& na) {
     if (IsEpgNA(v)) {
         out += na;
         return;
     }
     char buf[40];
-    // Counts and whole seconds are most of a table: written as integers, they skip the general
-    // format's rounding to 15 digits, which leaves them as they are anyway.
-    if (v == std::trunc(v) && std::abs(v) < 1e15) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, int64_t(v));
-        out.append(buf, r.ptr - buf);
-        return;
-    }
-    out.append(buf, FormatGeneralC(buf, v, '.'));
+    out.append(buf, PutEpgNumber(buf, v) - buf);
 }
 
 QByteArray EpgWideHeader(const std::vector<TEpgVariable>& variables) {
@@ -52,11 +59,24 @@ void AppendEpgWideRow(QByteArray& out, const TEpgInsectRow& row, const QByteArra
     AppendEpgCsvField(out, row.status);
     out += ',';
     out += row.channel.toLatin1();
+    // The numbers are written in place, into room made once: appended one by one, each paid for
+    // the array's checks and a copy.
+    const qsizetype at = out.size();
+    const qsizetype room = std::max<qsizetype>(na.size(), 40) + 1;
+    out.resize(at + qsizetype(row.values.size()) * room + 1);
+    char* const first = out.data() + at;
+    char* o = first;
     for (double v : row.values) {
-        out += ',';
-        AppendEpgValue(out, v, na);
+        *o++ = ',';
+        if (IsEpgNA(v)) {
+            std::memcpy(o, na.constData(), size_t(na.size()));
+            o += na.size();
+        } else {
+            o = PutEpgNumber(o, v);
+        }
     }
-    out += '\n';
+    *o++ = '\n';
+    out.resize(at + (o - first));
 }
 
 QByteArray EpgLongHeader() {
