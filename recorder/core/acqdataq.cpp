@@ -1,6 +1,8 @@
 #include "acqdataq.h"
 
+#include "DeviceModel.h"
 #include "Numbers.h"
+#include "acqclasses.h"
 
 #include <QRegularExpression>
 
@@ -88,3 +90,42 @@ bool PglModelFor(const QString& m, const QString& variant, bool alwaysDI710UL) {
 }
 
 QString DataqPortProcessName(int port) { return Format("DISCN1%.2d.EXE", port); }
+
+QStringList DeviceReportLines(const TDataq& list, int n, bool alwaysDI710UL) {
+    QStringList r;
+    if (n == 1)
+        r << "No real device found, drivers may need to be installed:"
+          << "  * DATAQ driver CD (USB and virtual serial port)"
+          << "  * Device driver and ActiveX, e.g. new170.exe"
+          << "  * FTDI driver in case of Orvan8d";
+    r << " " << "Devices detected:";
+    for (int i = 0; i < n; ++i) {
+        const QString model = list.ModelId(i);
+        if (model.isEmpty()) continue;
+        const DeviceModel kind = ParseModel(model);
+        r << Format("  Device name : %s", list.DeviceName(i))
+          << Format("  Device ID   : %s", model) << Format("  COM port    : %s", list.PortName(i))
+          << Format("  Max channels: %d", TSampler::MaxChannels(kind));
+        QString variant = list.ModelVariant(i);
+        const bool pgl = PglModelFor(model, variant, alwaysDI710UL);
+        if (kind == DeviceModel::DI710 && alwaysDI710UL) variant = "PGL (forced)";
+        const int g = TSampler::DefaultGainCode(kind, pgl);
+        // The DI-155's gain codes count from 100; the report shows the range's own number.
+        r << Format("  Range       : +/- %.2f V (%d)", RangeVolts(g, pgl),
+                    kind == DeviceModel::DI155 ? g - 100 : g);
+        if (IsDataqModel(kind)) {
+            const int port = list.PortNumber(i);
+            r << Format("  Serial num  : %s",
+                        list.ReadSerial && port > 0 ? list.ReadSerial(port) : QString())
+              << Format("  Model       : %s", variant);
+        }
+        r << " ";
+    }
+    return r;
+}
+
+QString ForcedModelLine(const QString& modelId, bool alwaysDI710UL) {
+    return ParseModel(modelId) == DeviceModel::DI710 && alwaysDI710UL
+               ? QStringLiteral("DI-710 model forced to UL in Options")
+               : QString();
+}

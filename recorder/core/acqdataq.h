@@ -41,3 +41,10 @@ bool HasModelVariant(const QString& modelId);
 bool PglModelFor(const QString& modelId, const QString& variant, bool alwaysDI710UL);
 // The process that holds a DATAQ device's COM port.
 QString DataqPortProcessName(int port);
+
+// The report of a device check over the `count` entries enumerated: the driver hints when only
+// the demo device was found, then every device with its id, port, channels and range, and for
+// a DATAQ device its serial number and model.
+QStringList DeviceReportLines(const TDataq& list, int count, bool alwaysDI710UL);
+// The report line for a device chosen by hand whose model the options force; empty otherwise.
+QString ForcedModelLine(const QString& modelId, bool alwaysDI710UL);

@@ -51,8 +51,8 @@ void TfrmMain::ManualDeviceChoice() {
     if (i < 0 || i >= Dataq.Count()) return;
     const QString model = Dataq.ModelId(i);
     const QString variant = Dataq.ModelVariant(i);
-    if (TSampler::IsDI710(model) && Options.AlwaysDI710UL)
-        Logs.deviceReport << "DI-710 model forced to UL in Options";
+    const QString forced = ForcedModelLine(model, Options.AlwaysDI710UL);
+    if (!forced.isEmpty()) Logs.deviceReport << forced;
     QString caption = Dataq.DeviceName(i);
     if (i != 0) caption += "/" + variant;
     spDevice->setText(caption);

@@ -463,37 +463,10 @@ void TfrmMain::FormActivate() {
 }
 
 void TfrmMain::CheckDevices() {
-    QStringList& r = Logs.deviceReport;
-    r.clear();
+    Logs.deviceReport.clear();
     const int n = Dataq.Enumerate();
-    if (n == 1) {
-        r << "No real device found, drivers may need to be installed:"
-          << "  * DATAQ driver CD (USB and virtual serial port)"
-          << "  * Device driver and ActiveX, e.g. new170.exe"
-          << "  * FTDI driver in case of Orvan8d";
-        Status("No DATAQ or Orvan8d device found.");
-    }
-    r << " " << "Devices detected:";
-    for (int i = 0; i < n; ++i) {
-        const QString model = Dataq.ModelId(i);
-        if (model.isEmpty()) continue;
-        r << Format("  Device name : %s", Dataq.DeviceName(i))
-          << Format("  Device ID   : %s", model) << Format("  COM port    : %s", Dataq.PortName(i))
-          << Format("  Max channels: %d", TSampler::MaxChannels(model));
-        QString variant = Dataq.ModelVariant(i);
-        const bool pgl = PglModelFor(model, variant, Options.AlwaysDI710UL);
-        if (TSampler::IsDI710(model) && Options.AlwaysDI710UL) variant = "PGL (forced)";
-        const int g = TSampler::DefaultGainCode(model, pgl);
-        r << Format("  Range       : +/- %.2f V (%d)", RangeVolts(g, pgl),
-                    TSampler::IsDI155(model) ? g - 100 : g);
-        if (IsDataqModel(ParseModel(model))) {
-            const int port = Dataq.PortNumber(i);
-            r << Format("  Serial num  : %s", Dataq.ReadSerial && port > 0 ? Dataq.ReadSerial(port)
-                                                                             : QString())
-              << Format("  Model       : %s", variant);
-        }
-        r << " ";
-    }
+    if (n == 1) Status("No DATAQ or Orvan8d device found.");
+    Logs.deviceReport = DeviceReportLines(Dataq, n, Options.AlwaysDI710UL);
     const int chosen = n > 1 ? 1 : 0;
     const QString model = Dataq.ModelId(chosen);
     QString caption = Dataq.DeviceName(chosen);
