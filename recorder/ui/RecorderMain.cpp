@@ -148,6 +148,7 @@ TfrmMain::~TfrmMain() {
     run_->Abandon();
     RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });
     if (source_) Sampler()->AttachControl(nullptr);
+    run_->SetSource(nullptr);
     source_.reset();
     delete frmOrvan;
     delete frmMessage;
