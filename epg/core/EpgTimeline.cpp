@@ -109,6 +109,7 @@ TEpgBand EpgBandFromMarks(const TEpgMarks& marks, const TEpgProfile& profile, co
     double reached = -INFINITY; // the latest time drawn so far
     for (size_t i = 0; i < list.size(); ++i) {
         const TEpgMark& m = list[i];
+        band.start = std::min(band.start, m.t); // marks out of order, of a hand-edited file
         band.end = std::max(band.end, m.t);
         if (marks.IsEnd(m) || i + 1 == list.size()) continue;
         const double start = std::max(m.t, reached), end = list[i + 1].t;

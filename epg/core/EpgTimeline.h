@@ -28,7 +28,7 @@ struct TEpgBand {
     QStringList labels; // the names the spans' labels index
     std::vector<int> roles; // of each label
     std::vector<TEpgSpan> spans; // in time order
-    double start = 0, end = 0;   // the recording: first mark to the last
+    double start = 0, end = 0;   // the recording: the earliest mark to the latest
 };
 
 // The colour of a role (-1 for a label in no role).
