@@ -228,7 +228,10 @@ int FormatGeneralC(char* buf, double v, char dec) {
         nd = 0;
         for (; *p != 'e'; ++p)
             if (*p != '.') digits[nd++] = *p;
-        exp10 = std::atoi(p + 1);
+        const bool negExp = *++p == '-';
+        exp10 = 0;
+        for (++p; *p; ++p) exp10 = exp10 * 10 + (*p - '0');
+        if (negExp) exp10 = -exp10;
     };
     split();
     const bool normal = std::fabs(v) >= std::numeric_limits<double>::min();
