@@ -360,27 +360,27 @@ bool GridCellNumber(QStringView cell, double& value) {
     // power of ten is the correctly rounded value, as the general reading below gives it.
     static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    {
-        const char16_t* p = cell.utf16();
-        const char16_t* const end = p + cell.size();
-        const bool negative = p < end && *p == '-';
-        p += negative;
-        auto digit = [](char16_t c) { return char16_t(c - '0') < 10; };
+    // One loop over the cell's known length: a loop ending at the first non-digit and a second one
+    // for the decimals cost more, the length of the whole part varying from row to row.
+    if (const qsizetype n = cell.size(); n > 0 && n <= 17) {
+        const char16_t* const p = cell.utf16();
+        const bool negative = p[0] == '-';
         // Unsigned: a run of digits too long for the fast path may wrap around harmlessly.
         uint64_t digits = 0;
-        const char16_t* const whole = p;
-        while (p < end && digit(*p))
-            digits = digits * 10 + uint64_t(*p++ - '0');
-        qsizetype count = p - whole, decimals = 0;
-        if (p < end && (*p == '.' || *p == ',')) {
-            const char16_t* const fraction = ++p;
-            while (p < end && digit(*p))
-                digits = digits * 10 + uint64_t(*p++ - '0');
-            decimals = p - fraction;
+        qsizetype separator = -1, i = negative;
+        for (; i < n; ++i) {
+            const unsigned d = unsigned(p[i]) - '0';
+            if (d < 10)
+                digits = digits * 10 + d;
+            else if ((p[i] == '.' || p[i] == ',') && separator < 0)
+                separator = i;
+            else
+                break;
         }
-        count += decimals;
-        if (p == end && count > 0 && count <= 15) {
-            const double v = double(int64_t(digits)) / kPowers[decimals];
+        const qsizetype count = n - negative - (separator >= 0);
+        if (i == n && count > 0 && count <= 15) {
+            const double v =
+                double(int64_t(digits)) / kPowers[separator >= 0 ? n - 1 - separator : 0];
             value = negative ? -v : v;
             return true;
         }
