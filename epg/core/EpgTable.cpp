@@ -24,7 +24,8 @@ void AppendEpgCsvField(QByteArray& out, const QString& text) {
 
 namespace {
 
-// Writes the text of a value that is not missing at o, with room for 40 characters; returns its end.
+// Writes the text of a value that is not missing at o, which has room for 40 characters; returns
+// its end.
 char* PutEpgNumber(char* o, double v) {
     // Counts and whole seconds are most of a table: written as integers, they skip the general
     // format's rounding to 15 digits, which leaves them as they are anyway.

@@ -118,7 +118,8 @@ TEST(Numbers, GeneralFormatMatchesFifteenDigitRounding) {
             if (!std::isfinite(v)) continue;
         } else {
             const int digits = 1 + int(rng() % 17);
-            const std::string mantissa = std::to_string(rng() % 100000000000000000ull).substr(0, digits);
+            const std::string mantissa =
+                std::to_string(rng() % 100000000000000000ull).substr(0, digits);
             const std::string text = mantissa + "e" + std::to_string(int(rng() % 640) - 330);
             v = std::strtod(text.c_str(), nullptr);
             if (i % 3 == 2) v = std::nextafter(v, rng() % 2 ? HUGE_VAL : -HUGE_VAL);
