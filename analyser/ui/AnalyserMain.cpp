@@ -885,7 +885,7 @@ void TfrmMain::MoveCursor(double dx) {
     const int64_t i = NearestSample(x);
     SetCursorPos(x, i >= 0 ? SampleValue(i) : cursorY_);
     const int row = NearestMarkRow(x);
-    if (row > 0 && row <= grAnalysis->rowCount())
+    if (row > 0 && row <= doc_.Grid().Count())
         grAnalysis->setCurrentCell(row - 1, std::max(0, grAnalysis->currentColumn()));
 }
 
@@ -1115,16 +1115,12 @@ void TfrmMain::bnInspectDetailsClick() {
     QStringList marks;
     const bool withMarks = labelsShown_ && !GridIsEmpty();
     if (withMarks) {
-        for (int r = 0; r < grAnalysis->rowCount(); ++r) {
-            auto cell = [&](int c) {
-                const QTableWidgetItem* it = grAnalysis->item(r, c);
-                return it ? it->text() : QString();
-            };
+        for (const TGridRow& r : GridRows()) {
             int64_t code = 0;
             double start = 0, mv = 0;
-            if (!ParseInt(cell(0), code) || code <= 0) continue;
-            ParseLocaleFloat(cell(1), start);
-            ParseLocaleFloat(cell(2), mv);
+            if (!ParseInt(r[gcWave], code) || code <= 0) continue;
+            ParseLocaleFloat(r[gcStart], start);
+            ParseLocaleFloat(r[gcMilliVolts], mv);
             marks << Format("%d=%f/%f", code, start, mv / 1000);
         }
     }
@@ -1153,7 +1149,7 @@ void TfrmMain::bnWaveClick(int code) {
 }
 
 bool TfrmMain::GridIsEmpty() const {
-    return grAnalysis->rowCount() == 0;
+    return doc_.Grid().IsEmpty();
 }
 
 void TfrmMain::ApplyWaveLabels() {

@@ -3,6 +3,7 @@
 // with a cursor below it, the vertical scale, the waveform buttons and the analysis grid.
 
 #include "AnalyserCore.h"
+#include "AnalysisDocument.h"
 #include "AnalysisGrid.h"
 #include "EpgChecks.h"
 #include "FrameNavigation.h"
@@ -254,6 +255,7 @@ private:
     bool skipPlacement_ = false;
     TKeyUpDownRule keyRule_;
     TWaves waves_;
+    TAnalysisDocument doc_;
 
     // --- Analysis grid, grid file, waveform labels and help --------------------------------
 public:
@@ -261,9 +263,11 @@ public:
     // The validity the grid is painted with, computed again after every change of the rows.
     bool GridShownValid() const { return gridValid_; }
     QString WaveLabel(int code) const;
-    // The grid's data rows, top (latest) first; SetGridRows replaces them.
-    TGridRows GridRows() const;
+    // The grid's data rows, top (latest) first, as the document holds them; SetGridRows
+    // replaces them and shows them.
+    const TGridRows& GridRows() const { return doc_.Grid().Rows(); }
     void SetGridRows(const TGridRows& rows);
+    const TAnalysisDocument& Document() const { return doc_; }
     // An in-place edit of a data row (0-based); false when the text is refused.
     bool GridCellEdited(int row, int column, const QString& text);
     void grAnalysisClickCell(int row, int column);
@@ -273,6 +277,8 @@ public:
 private:
     void SetupAnalysisGrid();
     void SortGrid(bool latestFirst);
+    // The table mirrors the document's rows; every change of the rows ends here.
+    void ShowGridRows();
     void GridChanged();
     void RedrawLabels();
     bool gridValid_ = true;

@@ -126,16 +126,13 @@ void TfrmMain::SetupAnalysisGrid() {
     new TWaveLabelLayer(this, chDetails);
 }
 
-TGridRows TfrmMain::GridRows() const {
-    TGridRows rows(size_t(grAnalysis->rowCount()));
-    for (int r = 0; r < grAnalysis->rowCount(); ++r)
-        for (int c = 0; c < 3; ++c)
-            if (const QTableWidgetItem* it = grAnalysis->item(r, c))
-                rows[size_t(r)][c] = it->text();
-    return rows;
+void TfrmMain::SetGridRows(const TGridRows& rows) {
+    doc_.Grid().SetRows(rows);
+    ShowGridRows();
 }
 
-void TfrmMain::SetGridRows(const TGridRows& rows) {
+void TfrmMain::ShowGridRows() {
+    const TGridRows& rows = doc_.Grid().Rows();
     grAnalysis->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r)
         for (int c = 0; c < 3; ++c) {
@@ -149,9 +146,8 @@ void TfrmMain::SetGridRows(const TGridRows& rows) {
 }
 
 void TfrmMain::SortGrid(bool latestFirst) {
-    TGridRows rows = GridRows();
-    SortGridRows(rows, latestFirst);
-    SetGridRows(rows);
+    doc_.Grid().Sort(latestFirst);
+    ShowGridRows();
 }
 
 void TfrmMain::GridChanged() {
@@ -165,7 +161,7 @@ void TfrmMain::RedrawLabels() {
 }
 
 bool TfrmMain::GridIsValid() const {
-    return GridRowsValid(GridRows());
+    return doc_.Grid().IsValid();
 }
 
 QString TfrmMain::WaveLabel(int code) const {
@@ -192,10 +188,8 @@ void TfrmMain::AddMark(int code) {
     } else {
         row = MarkRow(code, x, y);
     }
-    TGridRows rows = GridRows();
-    rows.insert(rows.begin(), row);
-    SortGridRows(rows, true);
-    SetGridRows(rows);
+    doc_.Grid().AddMark(row);
+    ShowGridRows();
 
     if (waves_.UsesDefaultWaveNames()) {
         // II-2 and II-3 only follow a potential drop; a new probe or pathway phase hides them.
@@ -214,12 +208,12 @@ void TfrmMain::AddMark(int code) {
 }
 
 int TfrmMain::NearestMarkRow(double x) {
-    const int i = NearestGridRow(GridRows(), x);
+    const int i = doc_.Grid().NearestRow(x);
     return i < 0 ? -1 : i + 1;
 }
 
 void TfrmMain::grAnalysisClickCell(int row, int) {
-    if (row < 0 || row >= grAnalysis->rowCount()) return;
+    if (row < 0 || row >= doc_.Grid().Count()) return;
     const TGridRow r = GridRows()[size_t(row)];
     double t = -1;
     if (!ParseLocaleFloat(r[gcStart], t)) t = -1;
@@ -249,7 +243,7 @@ bool TfrmMain::ShowTime(double t) {
 
 bool TfrmMain::GridCellEdited(int row, int column, const QString& text) {
     // A message box shown from here takes the focus from the editor, which commits again.
-    if (gridEditing_ || row < 0 || row >= grAnalysis->rowCount() || column < 0 || column > 2)
+    if (gridEditing_ || row < 0 || row >= doc_.Grid().Count() || column < 0 || column > 2)
         return false;
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
@@ -260,17 +254,10 @@ bool TfrmMain::GridCellEdited(int row, int column, const QString& text) {
         gridEditing_ = false;
         return false;
     }
-    TGridRows rows = GridRows();
-    rows[size_t(row)][size_t(column)] = t;
-    const TGridRow edited = rows[size_t(row)];
-    SortGridRows(rows, true);
-    SetGridRows(rows);
+    const int moved = doc_.Grid().SetCell(row, column, t);
+    ShowGridRows();
     // The edited row stays the current one wherever the sort has put it.
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i] == edited) {
-            grAnalysis->setCurrentCell(int(i), column);
-            break;
-        }
+    if (moved >= 0) grAnalysis->setCurrentCell(moved, column);
     RedrawLabels();
     return true;
 }
@@ -282,8 +269,9 @@ void TfrmMain::miEditValueClick() {
     }
     const int row = std::max(0, grAnalysis->currentRow());
     const int column = std::max(0, grAnalysis->currentColumn());
-    const QTableWidgetItem* it = grAnalysis->item(row, column);
-    QString value = it ? it->text() : QString();
+    QString value = row < doc_.Grid().Count() && column < 3
+                         ? GridRows()[size_t(row)][size_t(column)]
+                         : QString();
     const QString header = grAnalysis->horizontalHeaderItem(column)->text();
     if (!Dialogs().inputText(QStringLiteral("Edit value"), Format("Row %d: %s", row + 1, header),
                              value))
@@ -293,9 +281,10 @@ void TfrmMain::miEditValueClick() {
 
 void TfrmMain::miDeleteRowClick() {
     const int row = grAnalysis->currentRow();
-    if (row < 0 || row >= grAnalysis->rowCount()) return;
+    if (!doc_.Grid().RemoveRow(row)) return;
+    // The table loses that very row, so its current cell and selection move as they always did.
     grAnalysis->removeRow(row);
-    GridChanged();
+    ShowGridRows();
     RedrawLabels();
 }
 
@@ -363,11 +352,9 @@ void TfrmMain::SaveAnalysisFile() {
                             QStringLiteral("\rOverwrite this existing file?")))
         return;
 
-    TGridRows rows = GridRows();
-    SortGridRows(rows, false);
     QString failure;
     try {
-        ReplaceFile(name, AnalysisFileBytes(rows));
+        ReplaceFile(name, doc_.Grid().FileBytes());
     } catch (const EFileError& e) {
         failure = e.text();
     }
@@ -399,11 +386,7 @@ void TfrmMain::LoadAnalysisFile(const QString& name) {
                               MsgKind::Error);
         return;
     }
-    TGridRows rows = ParseAnalysisFile(bytes);
-    if (!rows.empty()) {
-        RepairDecimalSeparators(rows, DecimalSeparator());
-        SortGridRows(rows, true);
-    }
-    SetGridRows(rows);
+    doc_.Grid().SetFromFileBytes(bytes, DecimalSeparator());
+    ShowGridRows();
     RedrawLabels();
 }

@@ -123,7 +123,7 @@ void TfrmMain::RunMarkChecks() {
 void TfrmMain::lbFindingsClick(int index) {
     if (index < 0 || size_t(index) >= findings_.size()) return;
     const int row = findings_[size_t(index)].row - 1;
-    if (row < 0 || row >= grAnalysis->rowCount()) return;
+    if (row < 0 || row >= doc_.Grid().Count()) return;
     grAnalysis->setCurrentCell(row, 0);
     grAnalysisClickCell(row, 0);
 }

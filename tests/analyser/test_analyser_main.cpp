@@ -288,8 +288,7 @@ TEST_F(AnalyserMainTest, TruncatedAndUnreadableFiles) {
 TEST_F(AnalyserMainTest, OpeningWithMarksInTheGridKeepsThemAndSaysSo) {
     WriteHourFile(file("g-ch1.D01"), 100);
     TfrmMain w(false);
-    w.grAnalysis->insertRow(0);
-    w.grAnalysis->setItem(0, 0, new QTableWidgetItem("2"));
+    w.SetGridRows({{"2", "", ""}});
     Start(w, file("g-ch1.D01"));
     EXPECT_EQ(dialogs.messages, QStringList({"New file has been loaded. Please note that the\r"
                                              "analysis grid contains data from a previous file."}));

@@ -1,0 +1,90 @@
+// The analysis document driven with no window at all: the grid's rows and their file.
+
+#include "AnalysisDocument.h"
+#include "FileReplace.h"
+#include "Numbers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The wave codes of the rows, top first: what the order and the validity depend on.
+std::vector<QString> Codes(const TGridModel& grid) {
+    std::vector<QString> codes;
+    for (const TGridRow& r : grid.Rows()) codes.push_back(r[gcWave]);
+    return codes;
+}
+
+TEST(AnalysisDocumentGrid, MarksGoInLatestFirstAndARepeatedWaveMakesTheGridInvalid) {
+    TAnalysisDocument doc;
+    TGridModel& grid = doc.Grid();
+    EXPECT_TRUE(grid.IsEmpty());
+    grid.AddMark(MarkRow(1, 10.0, 0.001));
+    grid.AddMark(MarkRow(2, 30.0, 0.002));
+    grid.AddMark(MarkRow(4, 20.0, 0.003));
+    EXPECT_EQ(Codes(grid), (std::vector<QString>{"2", "4", "1"}));
+    EXPECT_TRUE(grid.IsValid());
+    // Of two marks at the same time the newer one is shown above.
+    grid.AddMark(MarkRow(5, 20.0, 0));
+    EXPECT_EQ(Codes(grid), (std::vector<QString>{"2", "5", "4", "1"}));
+    EXPECT_EQ(grid.NearestRow(21.0), 1);
+
+    // A wave marked twice in a row, then the row between two equal waves taken away.
+    grid.AddMark(MarkRow(2, 40.0, 0));
+    EXPECT_FALSE(grid.IsValid());
+    ASSERT_TRUE(grid.RemoveRow(0));
+    EXPECT_TRUE(grid.IsValid());
+    EXPECT_FALSE(grid.RemoveRow(4));
+    EXPECT_FALSE(grid.RemoveRow(-1));
+    EXPECT_EQ(grid.Count(), 4);
+}
+
+TEST(AnalysisDocumentGrid, AnEditedCellSortsItsRowAndSaysWhereItWent) {
+    TGridModel grid;
+    grid.SetRows({{"3", "30", "0"}, {"2", "20", "0"}, {"1", "10", "0"}});
+    // The bottom row moved to the top by its new start.
+    EXPECT_EQ(grid.SetCell(2, gcStart, "35"), 0);
+    EXPECT_EQ(Codes(grid), (std::vector<QString>{"1", "3", "2"}));
+    EXPECT_EQ(grid.Rows()[0][gcStart], "35");
+    // A cell that is not there changes nothing.
+    for (auto [row, column] : {std::pair{3, 0}, {-1, 0}, {0, 3}, {0, -1}})
+        EXPECT_EQ(grid.SetCell(row, column, "7"), -1) << row << ',' << column;
+    EXPECT_EQ(Codes(grid), (std::vector<QString>{"1", "3", "2"}));
+}
+
+TEST(AnalysisDocumentGrid, SavedEarliestFirstAndLoadedBackLatestFirstWithThisComputersSeparator) {
+    const QChar sep = DecimalSeparator(), other = sep == '.' ? ',' : '.';
+    // Rows with numbers written with the separator given.
+    auto rows = [](QChar c, const TGridRows& plain) {
+        TGridRows out = plain;
+        for (TGridRow& r : out)
+            for (int col : {gcStart, gcMilliVolts}) r[size_t(col)].replace('.', c);
+        return out;
+    };
+    const TGridRows latestFirst = {{"99", "3600.0", "0"}, {"2", "20.50", "-3"}, {"1", "10.25", "4"}};
+    const TGridRows earliestFirst(latestFirst.rbegin(), latestFirst.rend());
+
+    TGridModel grid;
+    grid.SetRows(rows(sep, {latestFirst[1], latestFirst[2], latestFirst[0]}));
+    // The file holds the rows in time order; the grid keeps its own order.
+    EXPECT_EQ(ParseAnalysisFile(grid.FileBytes()), rows(sep, earliestFirst));
+    EXPECT_EQ(Codes(grid), (std::vector<QString>{"2", "1", "99"}));
+
+    // A file written on a computer with the other separator, through the disk.
+    QTemporaryDir dir;
+    const QString name = dir.filePath("insect_EPG.ANA");
+    ReplaceFile(name, AnalysisFileBytes(rows(other, earliestFirst)));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TAnalysisDocument loaded;
+    loaded.Grid().SetFromFileBytes(f.readAll(), sep);
+    EXPECT_EQ(loaded.Grid().Rows(), rows(sep, latestFirst));
+
+    // An empty file empties the grid.
+    loaded.Grid().SetFromFileBytes(QByteArray(), sep);
+    EXPECT_TRUE(loaded.Grid().IsEmpty());
+}
+
+} // namespace
