@@ -1,4 +1,5 @@
 #include "AnalysisDocument.h"
+#include "FrameNavigation.h"
 
 void TGridModel::AddMark(const TGridRow& row) {
     rows_.insert(rows_.begin(), row);
@@ -33,4 +34,32 @@ void TGridModel::SetFromFileBytes(const QByteArray& bytes, QChar decimalSeparato
         RepairDecimalSeparators(rows_, decimalSeparator);
         SortGridRows(rows_, true);
     }
+}
+
+int64_t TAnalysisDocument::NearestSample(double x) const {
+    return NearestSampleBy(SampleCount(), x, [this](int64_t i) { return SampleTime(i); });
+}
+
+TSampleSpan TAnalysisDocument::SamplesWithin(double lower, double upper) const {
+    // The times ascend: two binary searches.
+    int64_t lo = 0, hi = SampleCount();
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (SampleTime(mid) < lower)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    TSampleSpan span;
+    span.first = lo;
+    hi = SampleCount();
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (upper < SampleTime(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    span.last = lo - 1;
+    return span;
 }

@@ -358,6 +358,8 @@ void TfrmMain::CreateDetailPanel() {
     grDetailRaw->setName(QStringLiteral("Details"));
     grDetailRaw->setPen(QPen(QColor(0, 0, 160), 0));
     grDetailRaw->setData(grHour->data()); // the hour's samples, not a copy
+    chartSamples_ = std::make_unique<TChartSamples>(grHour->data());
+    doc_.BorrowSamples(chartSamples_.get());
     grDetailProcessed = chDetails->addGraph();
     grDetailProcessed->setName(QStringLiteral("Smoothed"));
     grDetailProcessed->setPen(QPen(Qt::red, 0));
@@ -575,7 +577,7 @@ void TfrmMain::ArrangeControls() {
     labHourNum->setGeometry(2, 18, bevW - 4, fh - 20);
     x += bevW + 4;
     bnHourNext->setGeometry(x, 4, hourBtnW, fh);
-    ShowFileName(currentFile_);
+    ShowFileName(doc_.Hour().file);
 
     // Hour chart, its caption and the strip under it.
     const int chartW = w - kCaptionWidth - 4;
@@ -692,17 +694,17 @@ void TfrmMain::ShowStatus(const QString& text) {
 
 void TfrmMain::bnStartAnalysisClick() {
     if (loading_) return;
-    QString dir = currentFile_.isEmpty() ? DataDirectory() : QFileInfo(currentFile_).path();
+    QString dir = doc_.Hour().file.isEmpty() ? DataDirectory() : QFileInfo(doc_.Hour().file).path();
     if (!QFileInfo(dir).isDir()) dir.clear();
     const QString path =
         Dialogs().openFileName(QStringLiteral("Select measurement file"), dir,
                                QStringLiteral("Hour 1 (*.D01);;Hour 2 (*.D02);;Other hour (*.D?"
                                               "?);;Asyst data file (*.DT?)"));
     if (path.isEmpty()) return;
-    currentFile_ = path;
+    doc_.Hour().file = path;
     ShowFileName(path);
-    currentHour_ = HourFromFileName(path);
-    OpenHour(path, currentHour_);
+    doc_.Hour().number = HourFromFileName(path);
+    OpenHour(path, doc_.Hour().number);
     SetCursorActive(true);
     if (!GridIsEmpty())
         Dialogs().showMessage(QStringLiteral("New file has been loaded. Please note that the\r"
@@ -715,17 +717,6 @@ void TfrmMain::ClearSeries() {
     grDetailProcessed->data()->clear();
 }
 
-int64_t TfrmMain::SampleCount() const {
-    return grHour->data()->size();
-}
-double TfrmMain::SampleTime(int64_t i) const {
-    return grHour->data()->at(int(i))->key;
-}
-double TfrmMain::SampleValue(int64_t i) const {
-    return grHour->data()->at(int(i))->value;
-}
-
-
 void TfrmMain::LoadHourFile(const QString& name, int hour) {
     loading_ = true;
     ClearSeries();
@@ -735,31 +726,23 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
     chDetails->replot(QCustomPlot::rpQueuedReplot);
     QCoreApplication::processEvents();
     try {
-        QStringList comments;
         TChartStore store;
-        THourInfo info;
-        if (IsAsystFile(name)) {
-            info = ReadAsystFileInto(name, hour, &comments, store);
-        } else {
-            info = ReadHourFileInto(name, hour, sampleRate_, &comments, store,
-                                    [this](int64_t done, int64_t n) {
-                                        ShowStatus(Format("%d/%d", done, n));
-                                        QCoreApplication::processEvents();
-                                    });
-        }
-        QLabel* labels[] = {labComment1, labComment2, labComment3};
-        // The reader doubles "&" for controls that take it as a mnemonic; labels here do not.
-        for (int i = 0; i < 3; ++i)
-            labels[i]->setText(
-                comments.value(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
-        ShowStatus(QStringLiteral("Update plot"));
-
-        const TLengthCheck length = CheckHourLength(info.n, sampleRate_);
-        if (!length.message.isEmpty()) Dialogs().showMessage(length.message, MsgKind::Information);
-        KeepSamples(store, info, length.keep);
-        const QString bad =
-            info.firstBad < 0 ? QString() : ReplaceBadValues(store, info.n, info.firstBad);
-        if (!bad.isEmpty()) Dialogs().showMessage(bad, MsgKind::Information);
+        const THourInfo info = doc_.ReadHour(
+            name, hour, store,
+            [this](int64_t done, int64_t n) {
+                ShowStatus(Format("%d/%d", done, n));
+                QCoreApplication::processEvents();
+            },
+            [this] {
+                QLabel* labels[] = {labComment1, labComment2, labComment3};
+                // The reader doubles "&" for controls that take it as a mnemonic; labels here
+                // do not.
+                for (int i = 0; i < 3; ++i)
+                    labels[i]->setText(doc_.Hour().comments.value(i).replace(QStringLiteral("&&"),
+                                                                             QStringLiteral("&")));
+                ShowStatus(QStringLiteral("Update plot"));
+            },
+            [](const QString& message) { Dialogs().showMessage(message, MsgKind::Information); });
         grHour->data()->set(store.points, true); // taken as sorted: no sorting of 360000 points
         ShowHour(info, hour);
     } catch (const std::exception& e) {
@@ -779,11 +762,11 @@ void TfrmMain::ShowHour(const THourInfo& info, int hour) {
     chHour->xAxis->setRange(hourMin_, hourMax_);
     SetFrame(frameLength_, hourMin_);
     // An hour of fewer than two samples tells nothing about the rate: the one in use stays.
-    DeriveSampleRate(info, sampleRate_);
+    doc_.TakeSampleRate(info);
     loading_ = false;
     chHour->replot(QCustomPlot::rpQueuedReplot);
-    ShowStatus(Format("OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)", info.n, sampleRate_, info.tFirst,
-                      info.tLast));
+    ShowStatus(Format("OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)", info.n, doc_.Hour().sampleRate,
+                      info.tFirst, info.tLast));
     RunMarkChecks(); // the timeline spans the recording now loaded
 }
 
@@ -797,21 +780,21 @@ void TfrmMain::OpenHour(const QString& name, int hour) {
 }
 
 void TfrmMain::UpdateHourButtons() {
-    bnHourPrev->setEnabled(currentHour_ > 1);
+    bnHourPrev->setEnabled(doc_.Hour().number > 1);
     bnHourNext->setEnabled(true);
 }
 
 bool TfrmMain::StepHour(int delta) {
     if (loading_) return false;
-    const QString name = HourFileName(currentFile_, currentHour_ + delta);
+    const QString name = HourFileName(doc_.Hour().file, doc_.Hour().number + delta);
     if (!QFileInfo(name).isFile()) {
         Dialogs().showMessage(QStringLiteral("File does not exist: ") + name, MsgKind::Information);
         return false;
     }
-    currentFile_ = name;
+    doc_.Hour().file = name;
     ShowFileName(name);
-    currentHour_ += delta;
-    OpenHour(name, currentHour_);
+    doc_.Hour().number += delta;
+    OpenHour(name, doc_.Hour().number);
     return true;
 }
 
@@ -857,8 +840,7 @@ void TfrmMain::SetCursorActive(bool on) {
 }
 
 int64_t TfrmMain::NearestSample(double x) const {
-    const QCPGraphDataContainer& c = *grHour->data();
-    return NearestSampleBy(c.size(), x, [&](int64_t i) { return c.at(int(i))->key; });
+    return doc_.NearestSample(x);
 }
 
 void TfrmMain::SetCursorPos(double x, double y) {
@@ -1090,13 +1072,13 @@ TfrmInspect* NewInspectWindow(QWidget* owner) {
 } // namespace
 
 void TfrmMain::bnInspectHourClick() {
-    if (grHour->data()->isEmpty()) return;
+    if (!HasSamples()) return;
     TfrmInspect* w = nullptr;
     try {
         w = NewInspectWindow(this);
         const QCPRange t = chHour->xAxis->range(), v = chHour->yAxis->range();
-        w->LoadFromChart(currentFile_, chHour, 0, true, nullptr, t.lower, t.upper, false, v.lower,
-                         v.upper);
+        w->LoadFromChart(doc_.Hour().file, chHour, 0, true, nullptr, t.lower, t.upper, false,
+                         v.lower, v.upper);
         w->show();
     } catch (const std::exception& e) {
         delete w;
@@ -1108,9 +1090,9 @@ void TfrmMain::bnInspectHourClick() {
 void TfrmMain::bnInspectDetailsClick() {
     const int series = grDetailProcessed->visible() ? 1 : 0;
     if (chDetails->graph(series)->data()->isEmpty()) return;
-    const QFileInfo fi(currentFile_);
+    const QFileInfo fi(doc_.Hour().file);
     const QString ext = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
-    const QString title = currentFile_.left(currentFile_.size() - ext.size()) +
+    const QString title = doc_.Hour().file.left(doc_.Hour().file.size() - ext.size()) +
                           Format("_%.0f_%.0f%s", frameStart_, frameEnd_, ext);
     QStringList marks;
     const bool withMarks = labelsShown_ && !GridIsEmpty();
@@ -1173,7 +1155,7 @@ bool TfrmMain::IsFirstKeyReceiver(QWidget* w) const {
 }
 
 bool TfrmMain::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
-    const TKeyAction a = MapKey(key, modifiers, !grHour->data()->isEmpty());
+    const TKeyAction a = MapKey(key, modifiers, HasSamples());
     switch (a.command) {
     case KeyCommand::OffsetBar:
         tbOffset->setValue(tbOffset->value() + int(a.amount));

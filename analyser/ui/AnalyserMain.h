@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <memory>
 
 class QAction;
 class QCPGraph;
@@ -23,6 +24,7 @@ class QCustomPlot;
 class QFrame;
 class QGroupBox;
 class QListWidget;
+class TChartSamples;
 class TEpgTimelineBar;
 class QLabel;
 class QMenu;
@@ -48,14 +50,15 @@ public:
     void OpenHour(const QString& name, int hour);
     // Moves to the file delta hours away; false (and a message) when it does not exist.
     bool StepHour(int delta);
-    const QString& CurrentFile() const { return currentFile_; }
-    int CurrentHour() const { return currentHour_; }
-    double SampleRate() const { return sampleRate_; }
-    // The hour's samples, read straight into the one container both charts draw.
-    int64_t SampleCount() const;
-    double SampleTime(int64_t i) const;
-    double SampleValue(int64_t i) const;
-    bool HasSamples() const { return SampleCount() > 0; }
+    const QString& CurrentFile() const { return doc_.Hour().file; }
+    int CurrentHour() const { return doc_.Hour().number; }
+    double SampleRate() const { return doc_.Hour().sampleRate; }
+    // The hour's samples, read straight into the one container both charts draw and lent to
+    // the document.
+    int64_t SampleCount() const { return doc_.SampleCount(); }
+    double SampleTime(int64_t i) const { return doc_.SampleTime(i); }
+    double SampleValue(int64_t i) const { return doc_.SampleValue(i); }
+    bool HasSamples() const { return doc_.HasSamples(); }
 
     // --- Window operations -----------------------------------------------------------------
     // Puts text into the first status panel and repaints it at once.
@@ -238,9 +241,6 @@ private:
     // Strip and hour chart share the plot area's pixel columns.
     bool HourScale(double& left, double& scale, double& minimum, double& maximum) const;
 
-    QString currentFile_;
-    int currentHour_ = 1;
-    double sampleRate_ = kDefaultSampleRate;
     double hourMin_ = 0, hourMax_ = kSecondsPerHour;
     int frameLength_ = kDefaultFrameLength;
     double frameStart_ = 0, frameEnd_ = kDefaultFrameLength;
@@ -256,6 +256,7 @@ private:
     TKeyUpDownRule keyRule_;
     TWaves waves_;
     TAnalysisDocument doc_;
+    std::unique_ptr<TChartSamples> chartSamples_; // the hour chart's points, lent to doc_
 
     // --- Analysis grid, grid file, waveform labels and help --------------------------------
 public:

@@ -178,7 +178,7 @@ void TfrmMain::AddMark(int code) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         double seconds = 0;
         try {
-            seconds = RecordingDuration(currentFile_, sampleRate_);
+            seconds = RecordingDuration(doc_.Hour().file, doc_.Hour().sampleRate);
         } catch (...) {
             QApplication::restoreOverrideCursor();
             throw;
@@ -228,10 +228,10 @@ bool TfrmMain::ShowTime(double t) {
     if (t >= frameStart_ && t <= frameEnd_) return true;
     const QCPRange hour = chHour->xAxis->range();
     if (t < hour.lower || t > hour.upper) {
-        const int delta = int(RoundHalfEven(t / kSecondsPerHour + 0.5)) - currentHour_;
+        const int delta = int(RoundHalfEven(t / kSecondsPerHour + 0.5)) - doc_.Hour().number;
         if (!StepHour(delta)) return false;
     }
-    double start = (currentHour_ - 1) * double(kSecondsPerHour);
+    double start = (doc_.Hour().number - 1) * double(kSecondsPerHour);
     while (start + frameLength_ < t)
         start += frameLength_;
     SetDetailView(TDetailMode::Raw, TProcessing::None);
@@ -339,7 +339,7 @@ void TfrmMain::SaveAnalysisFile() {
                                            "Continue saving anyway?")))
         return;
     const QString dflt =
-        DefaultAnalysisFileName(currentFile_, DataDirectory(), waves_.GetSelectedWaveSetTag());
+        DefaultAnalysisFileName(doc_.Hour().file, DataDirectory(), waves_.GetSelectedWaveSetTag());
     const QFileInfo dfi(dflt);
     if (saveGridFolder_.isEmpty()) saveGridFolder_ = dfi.absolutePath();
     QString name = Dialogs().saveFileName(QStringLiteral("Save analysis grid"),
@@ -370,7 +370,7 @@ void TfrmMain::miLoadGridClick() {
         !Dialogs().askYesNo(QStringLiteral("Loading grid from file will replace all the current "
                                            "contents.\rContinue anyway?")))
         return;
-    QString dir = currentFile_.isEmpty() ? DataDirectory() : QFileInfo(currentFile_).path();
+    QString dir = doc_.Hour().file.isEmpty() ? DataDirectory() : QFileInfo(doc_.Hour().file).path();
     if (!QFileInfo(dir).isDir()) dir.clear();
     const QString name = Dialogs().openFileName(QStringLiteral("Select analysis grid file"), dir,
                                                 Format("Analysis grid (*.%s)", "ANA"));

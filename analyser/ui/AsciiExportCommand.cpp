@@ -12,8 +12,8 @@ void TfrmMain::miSaveAsciiClick() {
     if (exporting_) return;
     exporting_ = true;
     // Copies: loading another file while the export shows its progress must not change them.
-    const QString file = currentFile_;
-    const double rate = sampleRate_;
+    const QString file = doc_.Hour().file;
+    const double rate = doc_.Hour().sampleRate;
     const QString statusBefore = spStatus->text();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // ExportAllHours reports its failures in the result; nothing else here throws.

@@ -2,6 +2,9 @@
 // The hour read straight into the points both charts draw: no second copy of 360000 samples.
 // The hour readers fill it through Reserve, Append, Truncate and the accessors.
 
+#include "AnalysisDocument.h"
+
+#include <QSharedPointer>
 #include <QVector>
 #include <cstdint>
 #include <qcustomplot.h>
@@ -30,4 +33,18 @@ struct TChartStore {
     double Time(int64_t i) const { return p[i].key; }
     double Value(int64_t i) const { return p[i].value; }
     void SetValue(int64_t i, double v) { p[i].value = v; }
+};
+
+// The loaded hour as the document sees it: the hour chart's points, which the detail chart
+// shares. Held by the container, not the graph, so a lookup costs no reference counting.
+class TChartSamples : public THourSamples {
+public:
+    explicit TChartSamples(QSharedPointer<QCPGraphDataContainer> points)
+        : points_(std::move(points)) {}
+    int64_t Count() const override { return points_->size(); }
+    double Time(int64_t i) const override { return points_->at(int(i))->key; }
+    double Value(int64_t i) const override { return points_->at(int(i))->value; }
+
+private:
+    QSharedPointer<QCPGraphDataContainer> points_;
 };

@@ -103,12 +103,12 @@ void TfrmMain::RunMarkChecks() {
     // The whole recording: its length from the hour files, or as far as the marks and the
     // loaded hour reach.
     // Every hour of a recording gives its length; another hour loaded changes nothing.
-    if (timelineFile_ != PathWithoutExtension(currentFile_)) {
-        timelineFile_ = PathWithoutExtension(currentFile_);
+    if (timelineFile_ != PathWithoutExtension(doc_.Hour().file)) {
+        timelineFile_ = PathWithoutExtension(doc_.Hour().file);
         recordingSeconds_ = 0;
-        if (!currentFile_.isEmpty()) {
+        if (!doc_.Hour().file.isEmpty()) {
             try {
-                recordingSeconds_ = RecordingDuration(currentFile_, sampleRate_);
+                recordingSeconds_ = RecordingDuration(doc_.Hour().file, doc_.Hour().sampleRate);
             } catch (const std::exception&) {
                 recordingSeconds_ = 0; // the hour chart says what is wrong with the file
             }
@@ -129,20 +129,21 @@ void TfrmMain::lbFindingsClick(int index) {
 }
 
 void TfrmMain::pbTimelineClick(double t) {
-    if (currentFile_.isEmpty() || loading_) return;
+    if (doc_.Hour().file.isEmpty() || loading_) return;
     if (!ShowTime(t)) return;
     SetCursorPos(t, 0);
 }
 
 void TfrmMain::SaveTimelinePicture() {
-    const QString base = currentFile_.isEmpty() ? QDir(DataDirectory()).filePath(QStringLiteral("grid"))
-                                                : PathWithoutExtension(currentFile_);
+    const QString base = doc_.Hour().file.isEmpty()
+                             ? QDir(DataDirectory()).filePath(QStringLiteral("grid"))
+                             : PathWithoutExtension(doc_.Hour().file);
     const QString name = Dialogs().saveFileName(QStringLiteral("Save timeline picture"),
                                                 base + QStringLiteral("_timeline.svg"),
                                                 QStringLiteral("SVG picture (*.svg);;PNG picture (*.png)"));
     if (name.isEmpty()) return;
     TEpgBand band = pbTimeline->Band();
-    band.title = QFileInfo(currentFile_).completeBaseName(); // the recording, not one hour
+    band.title = QFileInfo(doc_.Hour().file).completeBaseName(); // the recording, not one hour
     QString error;
     if (!SaveEpgTimelinePicture(name, {band}, error))
         Dialogs().showMessage(QStringLiteral("Error saving timeline picture: ") + error, MsgKind::Error);

@@ -1,8 +1,11 @@
-// The analysis document driven with no window at all: the grid's rows and their file.
+// The analysis document driven with no window at all: the grid's rows and their file, the loaded
+// hour and the samples it borrows.
 
 #include "AnalysisDocument.h"
 #include "FileReplace.h"
+#include "HourFixtures.h"
 #include "Numbers.h"
+#include "ZorErrors.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +16,8 @@ namespace {
 // The wave codes of the rows, top first: what the order and the validity depend on.
 std::vector<QString> Codes(const TGridModel& grid) {
     std::vector<QString> codes;
-    for (const TGridRow& r : grid.Rows()) codes.push_back(r[gcWave]);
+    for (const TGridRow& r : grid.Rows())
+        codes.push_back(r[gcWave]);
     return codes;
 }
 
@@ -60,10 +64,12 @@ TEST(AnalysisDocumentGrid, SavedEarliestFirstAndLoadedBackLatestFirstWithThisCom
     auto rows = [](QChar c, const TGridRows& plain) {
         TGridRows out = plain;
         for (TGridRow& r : out)
-            for (int col : {gcStart, gcMilliVolts}) r[size_t(col)].replace('.', c);
+            for (int col : {gcStart, gcMilliVolts})
+                r[size_t(col)].replace('.', c);
         return out;
     };
-    const TGridRows latestFirst = {{"99", "3600.0", "0"}, {"2", "20.50", "-3"}, {"1", "10.25", "4"}};
+    const TGridRows latestFirst = {
+        {"99", "3600.0", "0"}, {"2", "20.50", "-3"}, {"1", "10.25", "4"}};
     const TGridRows earliestFirst(latestFirst.rbegin(), latestFirst.rend());
 
     TGridModel grid;
@@ -85,6 +91,61 @@ TEST(AnalysisDocumentGrid, SavedEarliestFirstAndLoadedBackLatestFirstWithThisCom
     // An empty file empties the grid.
     loaded.Grid().SetFromFileBytes(QByteArray(), sep);
     EXPECT_TRUE(loaded.Grid().IsEmpty());
+}
+
+// The samples kept somewhere else than in the document, as the charts keep them.
+struct TLentSamples : THourSamples {
+    THourData d;
+    int64_t Count() const override { return int64_t(d.times.size()); }
+    double Time(int64_t i) const override { return d.Time(i); }
+    double Value(int64_t i) const override { return d.Value(i); }
+};
+
+TEST(AnalysisDocumentHour, ReadsAnHourChecksItAndAnswersFromTheSamplesItBorrows) {
+    TempFolder tmp;
+    // At 1 Hz a little more than an hour, with one value no recorder can give.
+    WriteHourFile(tmp.file("rec-ch1.D02"), 3602, [](int64_t i) { return i == 5 ? 500.0f : 0.25f; });
+    TAnalysisDocument doc;
+    doc.Hour().sampleRate = 1.0;
+    EXPECT_FALSE(doc.HasSamples());
+    EXPECT_EQ(doc.NearestSample(3610), -1);
+    EXPECT_EQ(doc.SamplesWithin(0, 1e9).Count(), 0);
+
+    TLentSamples lent;
+    QStringList notes;
+    bool commentsSeen = false;
+    const THourInfo info = doc.ReadHour(
+        tmp.file("rec-ch1.D02"), 2, lent.d, {},
+        [&] { commentsSeen = doc.Hour().comments.value(1) == "plant 7"; },
+        [&](const QString& note) { notes << note; });
+    EXPECT_TRUE(commentsSeen);
+    // First the cut, then the bad value.
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_TRUE(notes[0].startsWith("More than 1 hour of data found: 3602.0 sec"))
+        << notes[0].toStdString();
+    EXPECT_TRUE(notes[1].startsWith("1 bad amplitude values found")) << notes[1].toStdString();
+    EXPECT_NE(notes[1].indexOf("At 5: t=3605.00 sec"), -1) << notes[1].toStdString();
+    EXPECT_EQ(info.n, 3600);
+
+    doc.BorrowSamples(&lent);
+    doc.TakeSampleRate(info);
+    EXPECT_EQ(doc.Hour().sampleRate, 1.0);
+    ASSERT_EQ(doc.SampleCount(), 3600);
+    EXPECT_EQ(doc.SampleTime(0), 3600.0);
+    EXPECT_EQ(doc.SampleValue(5), 0.0);
+    EXPECT_EQ(doc.SampleValue(6), 0.25);
+    EXPECT_EQ(doc.NearestSample(3610.4), 10);
+    EXPECT_EQ(doc.NearestSample(3599.0), -1);
+    const TSampleSpan span = doc.SamplesWithin(3610.0, 3612.0);
+    EXPECT_EQ(span.first, 10);
+    EXPECT_EQ(span.last, 12);
+    EXPECT_EQ(doc.SamplesWithin(3610.2, 3610.8).Count(), 0);
+
+    // A file that cannot be read leaves the hour as it was.
+    THourData other;
+    EXPECT_THROW(doc.ReadHour(tmp.file("rec-ch1.D03"), 3, other, {}, {}, [](const QString&) {}),
+                 EFileError);
+    EXPECT_EQ(doc.Hour().comments.value(1), "plant 7");
 }
 
 } // namespace
