@@ -89,8 +89,9 @@ public:
 
     // Reads the hour file name (of either kind) as hour number hour into store, its comment lines
     // into the loaded hour, then cuts an overlong hour and sets bad values to 0; every message
-    // those checks give goes to note, in that order. Throws EFileError; the loaded hour's file and
-    // number are the caller's to set.
+    // those checks give goes to note, in that order. afterRead (when given) runs between the read
+    // and the checks, so a window can show the comments before the first message. Throws
+    // EFileError; the loaded hour's file and number are the caller's to set.
     template <typename Store>
     THourInfo ReadHour(const QString& name, int hour, Store& store, const ReadProgress& progress,
                        const std::function<void()>& afterRead,

@@ -275,6 +275,10 @@ public:
     void SaveAnalysisFile();
     void LoadAnalysisFile(const QString& name);
 
+signals:
+    // After every change of the document's rows, once the table shows them.
+    void gridRowsChanged();
+
 private:
     void SetupAnalysisGrid();
     void SortGrid(bool latestFirst);

@@ -154,6 +154,7 @@ void TfrmMain::GridChanged() {
     gridValid_ = GridIsValid();
     RunMarkChecks();
     grAnalysis->viewport()->update();
+    emit gridRowsChanged();
 }
 
 void TfrmMain::RedrawLabels() {

@@ -134,13 +134,7 @@ TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main
     recalc_->setSingleShot(true);
     recalc_->setInterval(0);
     connect(recalc_, &QTimer::timeout, this, [this] { Recalculate(); });
-    const QAbstractItemModel* grid = main_->grAnalysis->model();
-    auto later = [this] { recalc_->start(); };
-    connect(grid, &QAbstractItemModel::dataChanged, this, later);
-    connect(grid, &QAbstractItemModel::rowsInserted, this, later);
-    connect(grid, &QAbstractItemModel::rowsRemoved, this, later);
-    connect(grid, &QAbstractItemModel::modelReset, this, later);
-    connect(grid, &QAbstractItemModel::layoutChanged, this, later);
+    connect(main_, &TfrmMain::gridRowsChanged, this, [this] { recalc_->start(); });
 
     connect(cbProfile, &QComboBox::currentIndexChanged, this, [this] { cbProfileChange(); });
     for (QComboBox* cb : cbConventions)
