@@ -25,9 +25,6 @@ inline TComplex operator*(TComplex a, float s) {
 inline TComplex operator*(float s, TComplex a) {
     return {a.re * s, a.im * s};
 }
-inline TComplex Conj(TComplex a) {
-    return {a.re, -a.im};
-}
 inline bool operator==(TComplex a, TComplex b) {
     return a.re == b.re && a.im == b.im;
 }

@@ -65,7 +65,6 @@ public:
     void ShowStatus(const QString& text);
     void SetDetailView(TDetailMode mode, TProcessing kind);
     TDetailMode DetailMode() const { return detailMode_; }
-    TProcessing Processing() const { return processing_; }
     void SetCursorActive(bool on);
     bool CursorActive() const { return cursorActive_; }
     double CursorX() const { return cursorX_; }
@@ -77,7 +76,6 @@ public:
 
     // --- Detail frame ----------------------------------------------------------------------
     void SetFrame(double length, double start);
-    int FrameLength() const { return frameLength_; }
     double FrameStart() const { return frameStart_; }
     double FrameEnd() const { return frameEnd_; }
     void MoveFrameByFraction(double f);
@@ -268,7 +266,6 @@ public:
     // replaces them and shows them.
     const TGridRows& GridRows() const { return doc_.Grid().Rows(); }
     void SetGridRows(const TGridRows& rows);
-    const TAnalysisDocument& Document() const { return doc_; }
     // An in-place edit of a data row (0-based); false when the text is refused.
     bool GridCellEdited(int row, int column, const QString& text);
     void grAnalysisClickCell(int row, int column);

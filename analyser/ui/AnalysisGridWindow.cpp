@@ -3,6 +3,7 @@
 // waveform labels in the detail chart, the grid file, the label editor and the help.
 
 #include "AnalyserMain.h"
+#include "BusyCursor.h"
 #include "Dialogs.h"
 #include "FileReplace.h"
 #include "Help.h"
@@ -176,15 +177,11 @@ void TfrmMain::AddMark(int code) {
     const double x = cursorX_, y = cursorY_; // the raw sample, also while a processed view shows
     TGridRow row;
     if (code == 13) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         double seconds = 0;
-        try {
+        {
+            TBusyCursor busy;
             seconds = RecordingDuration(doc_.Hour().file, doc_.Hour().sampleRate);
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
         }
-        QApplication::restoreOverrideCursor();
         row = EndMarkRow(seconds);
     } else {
         row = MarkRow(code, x, y);

@@ -2,10 +2,11 @@
 
 #include "AnalyserMain.h"
 #include "AsciiExport.h"
+#include "BusyCursor.h"
 #include "Dialogs.h"
 #include "Numbers.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 
 void TfrmMain::miSaveAsciiClick() {
@@ -15,13 +16,14 @@ void TfrmMain::miSaveAsciiClick() {
     const QString file = doc_.Hour().file;
     const double rate = doc_.Hour().sampleRate;
     const QString statusBefore = spStatus->text();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // ExportAllHours reports its failures in the result; nothing else here throws.
-    const TExportResult r = ExportAllHours(file, rate, [this](const QString& text) {
-        ShowStatus(text);
-        QCoreApplication::processEvents();
-    });
-    QApplication::restoreOverrideCursor();
+    TExportResult r;
+    {
+        TBusyCursor busy;
+        r = ExportAllHours(file, rate, [this](const QString& text) {
+            ShowStatus(text);
+            QCoreApplication::processEvents();
+        });
+    }
     ShowStatus(statusBefore);
     exporting_ = false;
     if (!r.failedFile.isEmpty())

@@ -37,8 +37,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    double LegendWidth() const;
-
     TEpgBand band_;
     double t0_ = 0, t1_ = 3600;
     double frameStart_ = 0, frameEnd_ = 0;

@@ -1,5 +1,7 @@
 #include "Inspect.h"
 
+#include "BusyCursor.h"
+#include "ChartWidgets.h"
 #include "Dialogs.h"
 #include "FileReplace.h"
 #include "FormPlacement.h"
@@ -37,32 +39,6 @@ const char* const kSection = "frmInspect";
 constexpr int kExcelRowLimit = 65536;
 constexpr int kReductionGroup = 100;
 constexpr int kPointsPerPixelLimit = 20;
-
-// Shows the hourglass for the lifetime of the object, also when an error ends the work early.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// Axis labels with up to three decimals and no trailing zeros ("###0.###").
-class TLabelTicker : public QCPAxisTicker {
-protected:
-    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
-        QString s = Format("%.3f", tick);
-        const QChar dec = DecimalSeparator();
-        if (s.contains(dec)) {
-            while (s.endsWith('0'))
-                s.chop(1);
-            if (s.endsWith(dec)) s.chop(1);
-        }
-        if (s == "-0") s = "0";
-        return s;
-    }
-};
-
 
 QString PointsText(int visible, int total) {
     return Format("Visble=%d, total=%d points", visible, total);
@@ -419,7 +395,7 @@ void TfrmInspect::LoadFromChart(const QString& title, QCustomPlot* chart, int se
     }
     markNames_->marks = marks ? *marks : QStringList();
     drawAllPoints_ = drawAllPoints;
-    WaitCursor wait;
+    TBusyCursor busy;
     // The source is ordered by time: the points in range form one stretch.
     const auto begin = source->findBegin(tMin, false);
     const auto end = std::max(begin, source->findEnd(tMax, false));
@@ -443,7 +419,7 @@ void TfrmInspect::LoadFromVectors(const QString& title, const TPlotVector& x, co
         throw EZorError(Format("The X and Y vectors differ in length (%d and %d points)",
                                int64_t(x.size()), int64_t(y.size())));
     markNames_->marks.clear();
-    WaitCursor wait;
+    TBusyCursor busy;
     QVector<QCPGraphData> points(qsizetype(x.size()));
     for (size_t i = 0; i < x.size(); ++i)
         points[qsizetype(i)] = {x[i], y[i]};
@@ -714,7 +690,7 @@ void TfrmInspect::bnSaveTxtClick() {
             "Continue with export anyway?";
         if (!Dialogs().askYesNo(question)) return;
     }
-    WaitCursor wait;
+    TBusyCursor busy;
     const QString fileName = InspectTextFileName(title_, first, first + count);
     const char dec = DecimalSeparator().toLatin1();
     const auto data = seDetails->data();

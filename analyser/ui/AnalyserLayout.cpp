@@ -1,0 +1,598 @@
+// The analyser's main window, built and placed: its panels, charts, buttons, menu and status bar,
+// and where each goes when the window changes its size.
+
+#include "AnalyserMain.h"
+
+#include "ChartStore.h"
+
+#include "ChartWidgets.h"
+#include "EpgTimelineBar.h"
+#include "FormPlacement.h"
+#include "Numbers.h"
+#include "Paths.h"
+#include "ZorApplication.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+// The strip under the hour chart: painted and clicked through the window's handlers.
+class THourTrack : public QWidget {
+public:
+    THourTrack(TfrmMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+        setMouseTracking(true);
+        setCursor(Qt::CrossCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { owner_->pbHourTrackPaint(); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        owner_->pbHourTrackMouseMove(int(e->position().x()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        owner_->pbHourTrackMouseUp(int(e->position().x()));
+    }
+
+private:
+    TfrmMain* owner_;
+};
+
+namespace {
+
+constexpr int kFilePanelHeight = 65;
+constexpr int kControlPanelHeight = 132;
+constexpr int kMaxHourPanelHeight = 250;
+constexpr int kScalePanelWidth = 232;
+constexpr int kGridPanelWidth = 278;
+constexpr int kStripHeight = 20;
+constexpr int kCaptionWidth = 16;
+constexpr int kFrameStripHeight = 30;
+constexpr int kMinWidth = 886, kMinHeight = 542;
+const QColor kGridLines(192, 192, 192); // silver
+const QColor kLightYellow(255, 255, 196);
+
+void SetupChart(QCustomPlot* ch) {
+    ch->setInteractions(QCP::Interactions());
+    ch->axisRect()->setBackground(Qt::white);
+    ch->xAxis->setLabel(QStringLiteral("Time (sec)"));
+    ch->yAxis->setLabel(QStringLiteral("Output Voltage"));
+    ch->xAxis->grid()->setPen(QPen(kGridLines, 0, Qt::DotLine));
+    ch->yAxis->grid()->setPen(QPen(kGridLines, 0, Qt::DotLine));
+    ch->setFocusPolicy(Qt::ClickFocus);
+    ch->setMouseTracking(true);
+    // Nothing is drawn on the overlay (no selection rectangle): one paint buffer instead of two
+    // halves what every repaint has to clear and blend.
+    if (QCPLayer* overlay = ch->layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
+}
+
+QPushButton* Button(const QString& caption, QWidget* parent, const QString& accessible = {}) {
+    auto* b = new QPushButton(caption, parent);
+    if (!accessible.isEmpty()) b->setAccessibleName(accessible);
+    return b;
+}
+
+} // namespace
+
+// --- Start-up and shutdown -----------------------------------------------------------------------
+
+TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
+    : QMainWindow(parent), skipPlacement_(skipStoredPlacement) {
+    setWindowTitle(QStringLiteral("Velmora"));
+    resize(1024, 740);
+    setCentralWidget(new QWidget(this));
+
+    CreateFilePanel();
+    CreateHourPanel();
+    CreateDetailPanel();
+    CreateControlPanel();
+    CreateMenu();
+    CreateStatusBar();
+    SetupAnalysisGrid();
+    CreateMarkChecks();
+
+    if (!skipPlacement_) RestoreFormPlacement(this, QStringLiteral("frmMain"));
+    setMinimumSize(kMinWidth, kMinHeight);
+
+    bnHourPrev->setEnabled(false);
+    bnHourNext->setEnabled(false);
+    gbCursorPos->setVisible(false);
+
+    frameLength_ = kDefaultFrameLength;
+    labFrameLen->setText(Format("%ds", frameLength_));
+    UpdateMoveHints();
+    SetDetailView(TDetailMode::Raw, TProcessing::None);
+
+    chDetails->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(2.5));
+    chDetails->yAxis->setRange(-5, 5);
+    chHour->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(2.5));
+    chHour->yAxis->setRange(-5, 5);
+    chHour->xAxis->setRange(hourMin_, hourMax_);
+    SetFrame(frameLength_, 0);
+
+    labTime->clear();
+    labHourNum->setText(QStringLiteral("?"));
+    if (!waves_.UsesDefaultWaveNames()) ApplyWaveLabels();
+    spVersion->setText(ProgramShortForm());
+    ShowStatus(QStringLiteral("OK"));
+
+    // Keys reach the window before the control that has the focus, and the wheel over the
+    // track bars moves them one step at a time; both need to see events of every child.
+    qApp->installEventFilter(this);
+}
+
+TfrmMain::~TfrmMain() {
+    qApp->removeEventFilter(this);
+    RunGuarded([this] { SaveFormPlacement(this, QStringLiteral("frmMain")); });
+}
+
+void TfrmMain::CreateFilePanel() {
+    pnFile = new QWidget(centralWidget());
+    bnStartAnalysis = Button(QStringLiteral("START"), pnFile);
+    bnStartAnalysis->setToolTip(QStringLiteral("Open an hour file"));
+    bnStartAnalysis->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: blue; color: white; font-weight: bold; }"
+                       "QPushButton:pressed { background-color: navy; }"));
+    connect(bnStartAnalysis, &QPushButton::clicked, this, [this] { bnStartAnalysisClick(); });
+
+    labFile = new QLabel(pnFile);
+    labFile->setStyleSheet(QStringLiteral("background-color: silver; font-weight: bold;"));
+    labComment1 = new QLabel(pnFile);
+    labComment2 = new QLabel(pnFile);
+    labComment3 = new QLabel(pnFile);
+    for (QLabel* l : {labFile, labComment1, labComment2, labComment3})
+        l->setIndent(4);
+    for (QLabel* l : {labComment2, labComment3})
+        l->setStyleSheet(QStringLiteral("background-color: white;"));
+
+    bnHourPrev = Button(QStringLiteral("<H"), pnFile);
+    bnHourPrev->setToolTip(QStringLiteral("Previous hour"));
+    bnHourNext = Button(QStringLiteral("H>"), pnFile);
+    bnHourNext->setToolTip(QStringLiteral("Next hour"));
+    connect(bnHourPrev, &QPushButton::clicked, this, [this] { bnHourPrevClick(); });
+    connect(bnHourNext, &QPushButton::clicked, this, [this] { bnHourNextClick(); });
+
+    bevHour = new QFrame(pnFile);
+    bevHour->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    labHourCaption = new QLabel(QStringLiteral("Hour"), bevHour);
+    labHourNum = new QLabel(bevHour);
+    QFont f = labHourCaption->font();
+    f.setBold(true);
+    labHourCaption->setFont(f);
+    f.setPointSize(f.pointSize() * 2);
+    labHourNum->setFont(f);
+    labHourCaption->setAlignment(Qt::AlignCenter);
+    labHourNum->setAlignment(Qt::AlignCenter);
+}
+
+void TfrmMain::CreateHourPanel() {
+    pnHour = new QWidget(centralWidget());
+    capHour = new TVerticalCaption(QStringLiteral("1 HOUR"), pnHour);
+    chHour = new QCustomPlot(pnHour);
+    SetupChart(chHour);
+    chHour->xAxis->setTicker(QSharedPointer<TFixedTicker>::create(300));
+    // 360000 points at every repaint: merged per pixel column, taken as sorted, plain pen.
+    chHour->setPlottingHint(QCP::phFastPolylines, true);
+    chHour->setNotAntialiasedElements(QCP::aeAll);
+    grHour = chHour->addGraph();
+    grHour->setPen(QPen(Qt::black, 0));
+    grHour->setAdaptiveSampling(true);
+
+    cbFrameBand = new QCPItemRect(chHour);
+    cbFrameBand->setLayer(QStringLiteral("grid"));
+    cbFrameBand->setPen(Qt::NoPen);
+    cbFrameBand->setBrush(kLightYellow);
+    cbFrameBand->setSelectable(false);
+    cbFrameBand->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    cbFrameBand->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+
+    connect(chHour, &QCustomPlot::afterReplot, this, [this] {
+        if (!loading_ && chHour->axisRect()->backgroundBrush().color() != Qt::white) {
+            chHour->axisRect()->setBackground(Qt::white);
+            chHour->replot(QCustomPlot::rpQueuedReplot);
+        }
+        labTime->resize(std::max(0, chHour->axisRect()->left() - 4), labTime->height());
+        pbHourTrack->update();
+    });
+    connect(chHour, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* e) { chHourMousePress(e); });
+    connect(chHour, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* e) { chHourMouseMove(int(e->position().x())); });
+
+    pbHourTrack = new THourTrack(this, pnHour);
+    labTime = new QLabel(pnHour);
+    labTime->setAlignment(Qt::AlignCenter);
+
+    bnInspectHour = new QToolButton(pnHour);
+    bnInspectHour->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    bnInspectHour->setToolTip(QStringLiteral("Inspect"));
+    bnInspectHour->setAccessibleName(QStringLiteral("Inspect"));
+    connect(bnInspectHour, &QToolButton::clicked, this, [this] { bnInspectHourClick(); });
+}
+
+void TfrmMain::CreateDetailPanel() {
+    pnDetail = new QWidget(centralWidget());
+    pnFrameStrip = new QWidget(pnDetail);
+    labFrameMin = new QLabel(pnFrameStrip);
+    labFrameMin->setAlignment(Qt::AlignCenter);
+    labFrameMin->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
+
+    struct MoveButton {
+        QPushButton** button;
+        const char* caption;
+        const char* name;
+        int tag;
+        bool seconds;
+    };
+    const MoveButton moves[] = {
+        {&bnFramePrev5, "<<", "Frame back far", -5, false},
+        {&bnFramePrev1, "<", "Frame back", -1, false},
+        {&bnFramePrevFix1, "1", "One second back", -1, true},
+        {&bnFrameNextFix1, "1", "One second forward", 1, true},
+        {&bnFrameNext1, ">", "Frame forward", 1, false},
+        {&bnFrameNext5, ">>", "Frame forward far", 5, false},
+    };
+    for (const auto& m : moves) {
+        QPushButton* b =
+            Button(QString::fromLatin1(m.caption), pnFrameStrip, QString::fromLatin1(m.name));
+        b->setProperty("Tag", m.tag);
+        b->setProperty("Seconds", m.seconds);
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(400);
+        b->setAutoRepeatInterval(100);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            bnFrameMoveClick(b, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+        });
+        *m.button = b;
+    }
+    labFrameSize = new QLabel(QStringLiteral("frame size"), pnFrameStrip);
+    labFrameSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bnPrevFrameLen = Button(QStringLiteral("-"), pnFrameStrip, QStringLiteral("Shorter frame"));
+    bnPrevFrameLen->setToolTip(QStringLiteral("Shorter frame"));
+    bnNextFrameLen = Button(QStringLiteral("+"), pnFrameStrip, QStringLiteral("Longer frame"));
+    bnNextFrameLen->setToolTip(QStringLiteral("Longer frame"));
+    labFrameLen = new QLabel(pnFrameStrip);
+    labFrameLen->setAlignment(Qt::AlignCenter);
+    connect(bnPrevFrameLen, &QPushButton::clicked, this, [this] { bnPrevFrameLenClick(); });
+    connect(bnNextFrameLen, &QPushButton::clicked, this, [this] { bnNextFrameLenClick(); });
+
+    capDetail = new TVerticalCaption(QStringLiteral("DETAIL"), pnDetail);
+    chDetails = new QCustomPlot(pnDetail);
+    SetupChart(chDetails);
+    chDetails->xAxis->setTicker(QSharedPointer<TSecondsTicker>::create());
+    grDetailRaw = chDetails->addGraph();
+    grDetailRaw->setName(QStringLiteral("Details"));
+    grDetailRaw->setPen(QPen(QColor(0, 0, 160), 0));
+    grDetailRaw->setData(grHour->data()); // the hour's samples, not a copy
+    chartSamples_ = std::make_unique<TChartSamples>(grHour->data());
+    doc_.BorrowSamples(chartSamples_.get());
+    grDetailProcessed = chDetails->addGraph();
+    grDetailProcessed->setName(QStringLiteral("Smoothed"));
+    grDetailProcessed->setPen(QPen(Qt::red, 0));
+
+    crDetail = new QCPItemStraightLine(chDetails);
+    crDetail->setPen(QPen(Qt::red, 1));
+    crDetail->setSelectable(false);
+    crDetail->point1->setCoords(0, 0);
+    crDetail->point2->setCoords(0, 1);
+    crDetail->setVisible(false);
+
+    connect(chDetails, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* e) { chDetailsMousePress(e); });
+    connect(chDetails, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* e) { chDetailsMouseMove(e); });
+    connect(chDetails, &QCustomPlot::mouseRelease, this,
+            [this](QMouseEvent*) { draggingCursor_ = false; });
+
+    bnInspectDetails = new QToolButton(pnDetail);
+    bnInspectDetails->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    bnInspectDetails->setToolTip(QStringLiteral("Inspect"));
+    bnInspectDetails->setAccessibleName(QStringLiteral("Inspect"));
+    connect(bnInspectDetails, &QToolButton::clicked, this, [this] { bnInspectDetailsClick(); });
+}
+
+void TfrmMain::CreateControlPanel() {
+    pnControl = new QWidget(centralWidget());
+
+    pnScale = new QWidget(pnControl);
+    tbOffset = new QSlider(Qt::Vertical, pnScale);
+    tbOffset->setRange(kOffsetMin, kOffsetMax);
+    tbOffset->setValue(0);
+    tbOffset->setAccessibleName(QStringLiteral("Offset"));
+    tbRange = new QSlider(Qt::Vertical, pnScale);
+    tbRange->setRange(kRangeMin, kRangeMax);
+    tbRange->setValue(kRangeStart);
+    tbRange->setPageStep(1);
+    tbRange->setAccessibleName(QStringLiteral("Range"));
+    for (QSlider* s : {tbOffset, tbRange}) {
+        s->setTickPosition(QSlider::TicksRight);
+        s->setFocusPolicy(Qt::ClickFocus);
+    }
+    tbOffset->setTickInterval(10);
+    labOffset = new QLabel(QStringLiteral("Offset 0V"), pnScale);
+    labRange = new QLabel(QStringLiteral("Range 5V"), pnScale);
+    labOffsetTop = new QLabel(QStringLiteral("5,0"), pnScale);
+    labOffsetBottom = new QLabel(QStringLiteral("-5,0"), pnScale);
+    labOffsetTop->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labOffsetBottom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (int p = kRangeMin; p <= kRangeMax; ++p)
+        labRangeTicks[p - 1] = new QLabel(QString::fromLatin1(ScaleForRange(p).label), pnScale);
+    connect(tbOffset, &QSlider::valueChanged, this, [this] { tbOffsetChange(); });
+    connect(tbRange, &QSlider::valueChanged, this, [this] { tbRangeChange(); });
+
+    pnWave = new QWidget(pnControl);
+    gbCursorPos = new QGroupBox(QStringLiteral("Position"), pnWave);
+    bnLeft = Button(QStringLiteral("<"), gbCursorPos, QStringLiteral("Cursor back"));
+    bnLeft->setToolTip(QStringLiteral("Cursor back"));
+    bnLeft->setProperty("Tag", -1);
+    bnRight = Button(QStringLiteral(">"), gbCursorPos, QStringLiteral("Cursor forward"));
+    bnRight->setToolTip(QStringLiteral("Cursor forward"));
+    bnRight->setProperty("Tag", 1);
+    for (QPushButton* b : {bnLeft, bnRight}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, b] { bnCursorMoveClick(b); });
+    }
+    labCursorX = new QLabel(gbCursorPos);
+    labCursorY = new QLabel(gbCursorPos);
+    QFont bold = labCursorX->font();
+    bold.setBold(true);
+    labCursorX->setFont(bold);
+    labCursorY->setFont(bold);
+
+    pnWaveButtons2 = new QWidget(pnWave);
+    const QStringList names = TWaves::DefaultWaveNames();
+    for (int k = 1; k <= 13; ++k) {
+        QPushButton* b = Button(k <= 12 ? names.value(k - 1) : QStringLiteral("T"), pnWaveButtons2);
+        b->setObjectName(QStringLiteral("bnWave_%1").arg(k));
+        b->setProperty("Tag", k);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setToolTip(k <= 12 ? QStringLiteral("Mark a waveform start (F%1)").arg(k)
+                              : QStringLiteral("Mark the end of the recording"));
+        connect(b, &QPushButton::clicked, this, [this, k] { bnWaveClick(k); });
+        bnWave[k - 1] = b;
+        if (k <= 12) {
+            QLabel* l = new QLabel(QStringLiteral("F%1").arg(k), pnWaveButtons2);
+            l->setFont(bold);
+            labFKey[k - 1] = l;
+        }
+    }
+    // II-2 and II-3 appear only once a phloem phase has been marked.
+    for (int k : {9, 10}) {
+        bnWave[k - 1]->setVisible(false);
+        labFKey[k - 1]->setVisible(false);
+    }
+
+    pnGrid = new QWidget(pnControl);
+    labGridCaption = new QLabel(QStringLiteral("Analysis grid"), pnGrid);
+    labGridCaption->setFont(bold);
+    grAnalysis = new QTableWidget(0, 3, pnGrid);
+    grAnalysis->setObjectName(QStringLiteral("grAnalysis"));
+    grAnalysis->setHorizontalHeaderLabels(
+        {QStringLiteral("Wave"), QStringLiteral("Start"), QStringLiteral("mV")});
+    grAnalysis->verticalHeader()->setVisible(false);
+    grAnalysis->horizontalHeader()->setFixedHeight(22);
+    QFont hf = grAnalysis->horizontalHeader()->font();
+    hf.setBold(true);
+    grAnalysis->horizontalHeader()->setFont(hf);
+    grAnalysis->setColumnWidth(0, 64);
+    grAnalysis->setColumnWidth(1, 74);
+    grAnalysis->setColumnWidth(2, 57);
+    grAnalysis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grAnalysis->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grAnalysis, &QTableWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { puAnalysis->popup(grAnalysis->viewport()->mapToGlobal(p)); });
+    bnMenuAnalysis = Button(QStringLiteral("Menu"), pnGrid);
+    bnMenuAnalysis->setToolTip(QStringLiteral("Analysis menu"));
+    connect(bnMenuAnalysis, &QPushButton::clicked, this, [this] { bnMenuAnalysisClick(); });
+}
+
+void TfrmMain::CreateMenu() {
+    puAnalysis = new QMenu(this);
+    auto item = [this](const QString& caption, const QString& shortcut, void (TfrmMain::*f)()) {
+        QAction* a = puAnalysis->addAction(caption);
+        // The shortcuts are shown in the menu; the key handler runs the commands, so they are
+        // not registered with the window a second time.
+        if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
+        connect(a, &QAction::triggered, this, [this, f] { (this->*f)(); });
+        return a;
+    };
+    miHelp = item(QStringLiteral("Help"), {}, &TfrmMain::miHelpClick);
+    puAnalysis->addSeparator();
+    miDefineLabels =
+        item(QStringLiteral("Define waveform labels"), {}, &TfrmMain::miDefineLabelsClick);
+    miShowLabels = item(QStringLiteral("Show waveform labels"), {}, &TfrmMain::miShowLabelsClick);
+    miShowLabels->setCheckable(true);
+    puAnalysis->addSeparator();
+    miSmooth = item(QStringLiteral("Smooth"), QStringLiteral("Ctrl+O"), &TfrmMain::miSmoothClick);
+    miSmooth->setCheckable(true);
+    miFilter = item(QStringLiteral("Filter"), QStringLiteral("Ctrl+F"), &TfrmMain::miFilterClick);
+    miFilter->setCheckable(true);
+    miSpectrum =
+        item(QStringLiteral("Spectrum"), QStringLiteral("Ctrl+T"), &TfrmMain::miSpectrumClick);
+    puAnalysis->addSeparator();
+    miEditValue =
+        item(QStringLiteral("Edit value"), QStringLiteral("Ctrl+E"), &TfrmMain::miEditValueClick);
+    miEditValue->setVisible(false);
+    miDeleteRow =
+        item(QStringLiteral("Delete row"), QStringLiteral("Ctrl+D"), &TfrmMain::miDeleteRowClick);
+    miClearGrid = item(QStringLiteral("Clear grid"), {}, &TfrmMain::miClearGridClick);
+    puAnalysis->addSeparator();
+    miLoadGrid = item(QStringLiteral("Load other grid"), {}, &TfrmMain::miLoadGridClick);
+    miSaveGrid = item(QStringLiteral("Save this grid"), {}, &TfrmMain::miSaveGridClick);
+    puAnalysis->addSeparator();
+    miSaveAscii =
+        item(QStringLiteral("Save measured data as ASCII"), {}, &TfrmMain::miSaveAsciiClick);
+    puAnalysis->addSeparator();
+    miEpgVars = item(QStringLiteral("EPG variables"), {}, &TfrmMain::miEpgVarsClick);
+}
+
+void TfrmMain::CreateStatusBar() {
+    spStatus = new QLabel(QStringLiteral("Info ..."), this);
+    spVersion = new QLabel(this);
+    spVersion->setFixedWidth(180);
+    statusBar()->addWidget(spStatus, 1);
+    statusBar()->addWidget(spVersion);
+    statusBar()->setCursor(Qt::PointingHandCursor);
+}
+
+// --- Arrangement ---------------------------------------------------------------------------------
+
+void TfrmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    ArrangeControls();
+}
+
+void TfrmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    ArrangeControls();
+}
+
+void TfrmMain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) ArrangeControls();
+}
+
+void TfrmMain::ArrangeControls() {
+    QWidget* cw = centralWidget();
+    const int w = cw->width(), h = cw->height();
+    const int timelineH = TEpgTimelineBar::kHeight;
+    const int hourH = std::max(60, std::min(kMaxHourPanelHeight,
+                                            (h - kControlPanelHeight - kFilePanelHeight - timelineH - 20) / 2));
+    pnFile->setGeometry(0, 0, w, kFilePanelHeight);
+    pbTimeline->setGeometry(kCaptionWidth, kFilePanelHeight, w - kCaptionWidth - 4, timelineH);
+    pnHour->setGeometry(0, kFilePanelHeight + timelineH, w, hourH);
+    pnControl->setGeometry(0, h - kControlPanelHeight, w, kControlPanelHeight);
+    const int detailTop = kFilePanelHeight + timelineH + hourH;
+    pnDetail->setGeometry(0, detailTop, w, std::max(60, h - kControlPanelHeight - detailTop));
+
+    // File panel.
+    const int startW = 90, hourBtnW = 36, bevW = 70, fh = kFilePanelHeight - 8;
+    bnStartAnalysis->setGeometry(4, 4, startW, fh);
+    const int colW = std::max(40, (w - startW - 2 * hourBtnW - bevW - 40) / 2);
+    int x = 4 + startW + 8;
+    labFile->setGeometry(x, 4, colW, 26);
+    labComment1->setGeometry(x, 34, colW, 26);
+    x += colW + 8;
+    labComment2->setGeometry(x, 4, colW, 26);
+    labComment3->setGeometry(x, 34, colW, 26);
+    x += colW + 8;
+    bnHourPrev->setGeometry(x, 4, hourBtnW, fh);
+    x += hourBtnW + 4;
+    bevHour->setGeometry(x, 4, bevW, fh);
+    labHourCaption->setGeometry(2, 2, bevW - 4, 16);
+    labHourNum->setGeometry(2, 18, bevW - 4, fh - 20);
+    x += bevW + 4;
+    bnHourNext->setGeometry(x, 4, hourBtnW, fh);
+    ShowFileName(doc_.Hour().file);
+
+    // Hour chart, its caption and the strip under it.
+    const int chartW = w - kCaptionWidth - 4;
+    capHour->setGeometry(0, 0, kCaptionWidth, hourH - kStripHeight - 2);
+    chHour->setGeometry(kCaptionWidth, 0, chartW, hourH - kStripHeight - 2);
+    pbHourTrack->setGeometry(kCaptionWidth, hourH - kStripHeight - 2, chartW, kStripHeight);
+    labTime->setGeometry(kCaptionWidth + 2, hourH - kStripHeight,
+                         std::max(0, chHour->axisRect()->left() - 4), kStripHeight - 4);
+    labTime->raise();
+    bnInspectHour->setGeometry(kCaptionWidth + 2, chHour->height() - 22, 20, 20);
+    bnInspectHour->raise();
+
+    // Detail control strip: the frame start in the middle, the move buttons to both sides.
+    pnFrameStrip->setGeometry(0, 0, w, kFrameStripHeight);
+    const int bw = 30, bh = 24, by = 3, gap = 32, minW = 80;
+    const int mid = w / 2;
+    labFrameMin->setGeometry(mid - minW / 2, by, minW, bh);
+    x = mid - minW / 2;
+    for (QPushButton* b : {bnFramePrevFix1, bnFramePrev1, bnFramePrev5}) {
+        x -= gap + bw;
+        b->setGeometry(x, by, bw, bh);
+    }
+    x = mid + minW / 2;
+    for (QPushButton* b : {bnFrameNextFix1, bnFrameNext1, bnFrameNext5}) {
+        x += gap;
+        b->setGeometry(x, by, bw, bh);
+        x += bw;
+    }
+    x += 64;
+    const int captionW = labFrameSize->fontMetrics().horizontalAdvance(labFrameSize->text()) + 6;
+    labFrameSize->setGeometry(x, by, captionW, bh);
+    x += captionW + 4;
+    bnPrevFrameLen->setGeometry(x, by + 1, 22, 22);
+    x += 22 + 4;
+    labFrameLen->setGeometry(x, by, 32, bh);
+    x += 32 + 4;
+    bnNextFrameLen->setGeometry(x, by + 1, 22, 22);
+
+    const int dh = pnDetail->height() - kFrameStripHeight - 2;
+    capDetail->setGeometry(0, kFrameStripHeight, kCaptionWidth, dh);
+    chDetails->setGeometry(kCaptionWidth, kFrameStripHeight, chartW, dh);
+    bnInspectDetails->setGeometry(kCaptionWidth + 2, kFrameStripHeight + dh - 22, 20, 20);
+    bnInspectDetails->raise();
+
+    // Control panel: scale at the left, grid at the right, waveform buttons between them.
+    // The findings list takes room from the waveform buttons only where there is room to spare.
+    int findingsW = std::clamp((w - kMinWidth) / 2, 0, 340);
+    if (findingsW < 120) findingsW = 0;
+    pnScale->setGeometry(0, 0, kScalePanelWidth, kControlPanelHeight);
+    pnGrid->setGeometry(w - kGridPanelWidth, 0, kGridPanelWidth, kControlPanelHeight);
+    lbFindings->setVisible(findingsW > 0);
+    labFindingsCaption->setVisible(findingsW > 0);
+    lbFindings->setGeometry(w - kGridPanelWidth - findingsW, 20, std::max(0, findingsW - 4),
+                            kControlPanelHeight - 24);
+    labFindingsCaption->setGeometry(w - kGridPanelWidth - findingsW, 2, std::max(0, findingsW - 4), 16);
+    pnWave->setGeometry(kScalePanelWidth, 0,
+                        std::max(0, w - kScalePanelWidth - kGridPanelWidth - findingsW),
+                        kControlPanelHeight);
+
+    const int sliderTop = 4, sliderH = 100;
+    labOffsetTop->setGeometry(4, sliderTop, 40, 14);
+    labOffsetBottom->setGeometry(4, sliderTop + sliderH - 14, 40, 14);
+    tbOffset->setGeometry(50, sliderTop, 28, sliderH);
+    labOffset->setGeometry(8, sliderTop + sliderH + 4, 108, 18);
+    tbRange->setGeometry(150, sliderTop, 28, sliderH);
+    for (int p = kRangeMin; p <= kRangeMax; ++p) {
+        const int y = sliderTop + 2 + (kRangeMax - p) * (sliderH - 16) / (kRangeMax - kRangeMin);
+        labRangeTicks[p - 1]->setGeometry(182, y, 44, 14);
+    }
+    labRange->setGeometry(124, sliderTop + sliderH + 4, 104, 18);
+
+    const int boxW = std::max(0, pnWave->width() - 8);
+    gbCursorPos->setGeometry(4, 2, boxW, 50);
+    bnLeft->setGeometry(8, 20, 32, 24);
+    bnRight->setGeometry(bnLeft->geometry().right() + 1 + 8, 20, 32, 24);
+    const int right = bnRight->geometry().right() + 1;
+    const int labW = std::max(0, (boxW - right - 32) / 2);
+    labCursorX->setGeometry(right + 16, 22, labW, 20);
+    labCursorY->setGeometry(right + 16 + labW + 8, 22, labW, 20);
+
+    pnWaveButtons2->setGeometry(4, 56, boxW, kControlPanelHeight - 58);
+    const int sw = pnWaveButtons2->width(), sh = pnWaveButtons2->height(), fLabH = 14;
+    int size = (sw - 28) / 13, offset = 0;
+    if (sh - fLabH - 6 < size) {
+        size = sh - fLabH - 6;
+        offset = sw / 2 - (13 * size + 26) / 2;
+    }
+    size = std::max(size, 8);
+    for (int k = 1; k <= 13; ++k) {
+        const int bx = offset + (k - 1) * (size + 2);
+        bnWave[k - 1]->setGeometry(bx, 0, size, size);
+        if (k <= 12) labFKey[k - 1]->setGeometry(bx + 5, size + 2, size, fLabH);
+    }
+
+    labGridCaption->setGeometry(4, 2, 200, 16);
+    grAnalysis->setGeometry(4, 20, 214, kControlPanelHeight - 24);
+    bnMenuAnalysis->setGeometry(222, 20, 52, 24);
+}
