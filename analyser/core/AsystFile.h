@@ -6,10 +6,11 @@
 // offset 1024), then blocks of n signed 16-bit little-endian codes, each followed by 80 unused
 // bytes. The samples are always 100 per second, whatever rate the analyser works with.
 
-#include "HourLoading.h"
+#include "HourSamples.h"
 
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 #include <cstdint>
 #include <memory>
 

@@ -3,7 +3,7 @@
 // loaded hour goes through and the sample rate derived from it. Nothing here touches a window;
 // the main window shows what these functions return.
 
-#include "PlotVector.h"
+#include "HourSamples.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,58 +15,8 @@
 
 // Hour files are read in blocks of this size, not value by value.
 constexpr int kReadBlockBytes = 64000;
-constexpr double kSecondsPerHour = 3600.0;
-// Samples above this many volts cannot come from the recorder and are treated as bad.
-constexpr double kBadValueLimit = 100.0;
-// Above the limit, or no number at all (a damaged file can hold NaN, which every comparison
-// with the limit would let through).
-inline bool IsBadValue(double v) { return !(v <= kBadValueLimit); }
 // How many bad values are listed by name before the list is cut short.
 constexpr int kListedBadValues = 10;
-
-// What a read tells about the hour besides its samples.
-struct THourInfo {
-    double tFirst = 0;
-    double tLast = 0;
-    int64_t n = 0;
-    // Index of the first value above kBadValueLimit, -1 when there is none; noted while reading
-    // so the check for bad values need not look at a good hour a second time.
-    int64_t firstBad = -1;
-};
-
-// One loaded hour as two arrays: absolute times in seconds from the start of hour 1, values in
-// volts. It is also the simplest store for ReadHourFileInto (see there).
-struct THourData : THourInfo {
-    TPlotVector times;
-    TPlotVector values;
-
-    void Reserve(int64_t count) {
-        times.resize(size_t(count));
-        values.resize(size_t(count));
-        nextTime = times.data();
-        nextValue = values.data();
-    }
-    void Append(double t, double v) {
-        *nextTime++ = t;
-        *nextValue++ = v;
-    }
-    double Time(int64_t i) const { return times[size_t(i)]; }
-    double Value(int64_t i) const { return values[size_t(i)]; }
-    void SetValue(int64_t i, double v) { values[size_t(i)] = v; }
-    void Truncate(int64_t count) {
-        // Arrays filled whole (not by Append) count as filled to their end.
-        const ptrdiff_t written = nextTime ? nextTime - times.data() : ptrdiff_t(times.size());
-        const auto filled = std::min<ptrdiff_t>(written, count);
-        times.resize(size_t(count));
-        values.resize(size_t(count));
-        nextTime = times.data() + filled;
-        nextValue = values.data() + filled;
-    }
-
-private:
-    double* nextTime = nullptr;
-    double* nextValue = nullptr;
-};
 
 // The upper-cased extension contains "DT": an old Asyst data file.
 bool IsAsystFile(const QString& name);
@@ -80,9 +30,6 @@ QString HourFileName(const QString& name, int hour);
 // Number of whole samples behind the header; the header length goes to headerLength when given.
 // Throws EFileError when the file cannot be opened.
 int64_t HourSampleCount(const QString& name, int64_t* headerLength = nullptr);
-
-// Called after every block with the samples read so far and the samples in the file.
-using ReadProgress = std::function<void(int64_t done, int64_t total)>;
 
 // Opens an hour file, reads its header and hands out its samples in blocks of kReadBlockBytes.
 // Throws EFileError when the file cannot be opened or read.
