@@ -1,0 +1,44 @@
+#pragma once
+// The plan of a Fourier transform of one length: how the length splits into radices, the
+// twiddle tables of every stage, and for lengths with a large prime factor the chirp and the
+// transformed kernel of Bluestein's convolution. Made once per length (see FFTs.cpp for how the
+// transform runs on it); internal to the FFTs unit.
+
+#include <memory>
+#include <vector>
+
+namespace fft {
+
+// Above this radix the O(p^2) butterfly loses to the convolution (and its rounding grows).
+constexpr int kMaxDirectRadix = 64;
+
+int LargestPrimeFactor(int n);
+
+struct Stage {
+    int p = 0;                   // radix
+    int L = 0;                   // length of the transforms combined by this stage
+    int rp = 0;                  // N / (L * p): number of transforms of length L * p made
+    std::vector<float> twr, twi; // exp(-2*pi*i*c*k/(L*p)) at (c-1)*L + k, c = 1..p-1, k < L
+    std::vector<float> cs, sn;   // odd radices: cos and sin of 2*pi*j/p
+};
+
+struct Plan {
+    int n = 0;
+    int lanes = 1;
+    // Mixed radix
+    std::vector<Stage> stages;
+    std::vector<float> work; // two split buffers of n reals and n imaginaries each
+    // Bluestein
+    bool bluestein = false;
+    int m = 0;
+    std::unique_ptr<Plan> inner;
+    std::vector<float> chirpRe, chirpIm;   // exp(-i*pi*n^2/N), n < N
+    std::vector<float> kernelRe, kernelIm; // the kernel's transform, divided by M
+    std::vector<float> conv;               // interleaved work array of M values
+};
+
+// The plan for length n (n >= 1) on a machine that computes lanes floats at a time: the
+// mixed-radix transform, or Bluestein's algorithm when a prime factor exceeds kMaxDirectRadix.
+std::unique_ptr<Plan> MakePlan(int n, int lanes);
+
+} // namespace fft
