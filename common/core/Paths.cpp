@@ -13,6 +13,8 @@
 #include <QStorageInfo>
 #include <QSysInfo>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +71,9 @@ QString ProgramFolder() {
     return WithSeparator(QFileInfo(ProgramFilePath()).absolutePath());
 }
 
-void SetProgramFolderOverride(const QString& folder) { g_folderOverride = folder; }
+QString SetProgramFolderOverride(const QString& folder) {
+    return std::exchange(g_folderOverride, folder);
+}
 
 namespace {
 // How a program knows it is installed: the build writes the absolute path of its build tree into
@@ -139,9 +143,11 @@ QString DataDirectory() {
 #endif
 }
 
-void SetDataDirectory(const QString& folder) {
+QString SetDataDirectory(const QString& folder) {
+    const QString previous = g_dataDirectorySet ? g_dataDirectory : QString();
     g_dataDirectory = folder;
     g_dataDirectorySet = !folder.isEmpty();
+    return previous;
 }
 
 QString DataFilePath(const QString& fileName) {

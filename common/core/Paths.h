@@ -25,8 +25,8 @@ QString ShortForm(const ProgramIdentity& id);
 // The folder of the running program file, with a trailing separator.
 QString ProgramFolder();
 // Tests point the program folder at a folder of their own (empty: back to the real one); it then
-// counts as a build tree, so the settings go there.
-void SetProgramFolderOverride(const QString& folder);
+// counts as a build tree, so the settings go there. Returns the folder set before (empty: none).
+QString SetProgramFolderOverride(const QString& folder);
 // The running program file's full path.
 QString ProgramFilePath();
 // Folder that holds the settings file and the label sets: the program folder for a program run
@@ -43,10 +43,35 @@ bool SettingsBesideProgram(const QString& programFolder, const QString& buildTre
 QString SettingsFileName();
 
 QString DataDirectory();
-// An empty folder returns to the default.
-void SetDataDirectory(const QString& folder);
+// An empty folder returns to the default. Returns the folder set before (empty: the default).
+QString SetDataDirectory(const QString& folder);
 // The data directory, the separator and the file name.
 QString DataFilePath(const QString& fileName);
+
+// Point the program folder or the data directory at a folder of a test for as long as the guard
+// lives, then put back the one before, also when a failed assertion leaves the scope early.
+class ScopedProgramFolderOverride {
+public:
+    explicit ScopedProgramFolderOverride(const QString& folder)
+        : previous_(SetProgramFolderOverride(folder)) {}
+    ~ScopedProgramFolderOverride() { SetProgramFolderOverride(previous_); }
+    ScopedProgramFolderOverride(const ScopedProgramFolderOverride&) = delete;
+    ScopedProgramFolderOverride& operator=(const ScopedProgramFolderOverride&) = delete;
+
+private:
+    QString previous_;
+};
+
+class ScopedDataDirectory {
+public:
+    explicit ScopedDataDirectory(const QString& folder) : previous_(SetDataDirectory(folder)) {}
+    ~ScopedDataDirectory() { SetDataDirectory(previous_); }
+    ScopedDataDirectory(const ScopedDataDirectory&) = delete;
+    ScopedDataDirectory& operator=(const ScopedDataDirectory&) = delete;
+
+private:
+    QString previous_;
+};
 
 // The build number in the program file's version record; 0 when it carries none. An empty path
 // means the running program.

@@ -193,11 +193,7 @@ TEST(AnalysisGridRows, DefaultFileName) {
 
 class AnalysisGridTest : public ::testing::Test {
 protected:
-    AnalysisGridTest() {
-        SetProgramIdentity(kAnalyserIdentity);
-        SetDataDirectory(tmp.file("data"));
-    }
-    ~AnalysisGridTest() override { SetDataDirectory(QString()); }
+    AnalysisGridTest() { SetProgramIdentity(kAnalyserIdentity); }
 
     void Start(TfrmMain& w, const QString& path) {
         dialogs.fileAnswers.push_back(path);
@@ -219,6 +215,7 @@ protected:
     ScopedProgramFolder folder;
     ScopedScriptedDialogs dialogs;
     TempFolder tmp;
+    ScopedDataDirectory data{tmp.file("data")};
 };
 
 TEST_F(AnalysisGridTest, MarkTakesTheRawSampleInBothSeparators) {

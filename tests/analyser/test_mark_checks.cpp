@@ -20,12 +20,10 @@ class MarkChecksWindow : public ::testing::Test {
 protected:
     MarkChecksWindow() {
         SetProgramIdentity(kAnalyserIdentity);
-        SetDataDirectory(tmp.file("data"));
         // Two hours of a recording, a minute of samples each.
         WriteHourFile(file("rec-ch1.D01"), 6000);
         WriteHourFile(file("rec-ch1.D02"), 6000);
     }
-    ~MarkChecksWindow() override { SetDataDirectory(QString()); }
 
     void Start(TfrmMain& w) {
         dialogs.fileAnswers.push_back(file("rec-ch1.D01"));
@@ -36,6 +34,7 @@ protected:
     ScopedProgramFolder folder;
     ScopedScriptedDialogs dialogs;
     TempFolder tmp;
+    ScopedDataDirectory data{tmp.file("data")};
 };
 
 // C 0, np 10, then an E2 in hour 2 that opens a probe with no E1: two findings on its row, which

@@ -10,7 +10,7 @@
 TEST(About, ShowsIdentityPathsAndSystem) {
     ScopedProgramFolder folder;
     SetProgramIdentity(kAnalyserIdentity);
-    SetDataDirectory("/data/zor");
+    ScopedDataDirectory data("/data/zor");
     TfrmNewAbout about;
     EXPECT_EQ(about.windowTitle(), "About ....");
     EXPECT_EQ(about.labProgram->text(), "Velmora");
@@ -21,7 +21,6 @@ TEST(About, ShowsIdentityPathsAndSystem) {
     EXPECT_EQ(about.labDataPath->text(), "Default measurement data path: /data/zor");
     EXPECT_EQ(about.labOS->text(), OSDescription() + " " + OSVersionNumber());
     EXPECT_EQ(about.labOSBuild->text(), Format("Build %d: %s", OSBuildNumber(), OSServicePack()));
-    SetDataDirectory("");
 }
 
 TEST(About, AnyKeyCloses) {

@@ -30,11 +30,17 @@ TEST(Paths, FoldersAndDataDirectory) {
     ScopedProgramFolder folder;
     EXPECT_EQ(ProgramFolder(), folder.path() + "/");
     EXPECT_EQ(DataDirectory(), QDir::homePath() + "/ZOR_data");
-    SetDataDirectory("/tmp/d");
-    EXPECT_EQ(DataFilePath("x.aq4"), "/tmp/d/x.aq4");
-    SetDataDirectory("/tmp/d/");
-    EXPECT_EQ(DataFilePath("x.aq4"), "/tmp/d/x.aq4");
-    SetDataDirectory("");
+    {
+        ScopedDataDirectory data("/tmp/d");
+        EXPECT_EQ(DataFilePath("x.aq4"), "/tmp/d/x.aq4");
+        {
+            ScopedDataDirectory inner("/tmp/d/");
+            EXPECT_EQ(DataFilePath("x.aq4"), "/tmp/d/x.aq4");
+        }
+        EXPECT_EQ(DataDirectory(), "/tmp/d");
+        EXPECT_EQ(SetDataDirectory(""), "/tmp/d");
+        EXPECT_EQ(DataDirectory(), QDir::homePath() + "/ZOR_data");
+    }
     EXPECT_EQ(DataDirectory(), QDir::homePath() + "/ZOR_data");
 }
 
@@ -117,7 +123,7 @@ TEST(Paths, ConfigFolderInTheBuildTree) {
     }
     // This test program runs where the build put it, so the build's own marker must know the
     // folder: otherwise every program of the build would take its settings from the home folder.
-    SetProgramFolderOverride(QString());
+    ScopedProgramFolderOverride realFolder{QString()};
     EXPECT_EQ(ConfigFolder(), ProgramFolder());
 }
 
@@ -197,14 +203,13 @@ TEST(Paths, SerialPortListSkipsPrinterPorts) {
     SerialDeviceInfo b{"COM3", "COM3", "", "", "", false, 0, 0};
     SerialDeviceInfo lpt{"LPT1", "LPT1", "Printer", "", "", false, 0, 0};
     FixedSerialEnumerator fake({a, lpt, b});
-    SetSerialEnumerator(&fake);
+    ScopedSerialEnumerator enumerator(fake);
     QStringList list{"Demo port"};
     ListSerialPorts(false, list);
     EXPECT_EQ(list, QStringList({"Demo port", "ttyUSB0", "COM3"}));
     QStringList details;
     ListSerialPorts(true, details);
     EXPECT_EQ(details, QStringList({"ttyUSB0=FT232R USB UART/FTDI (v )", "COM3=/ (v )"}));
-    SetSerialEnumerator(nullptr);
 }
 
 TEST(Paths, DiskSpaceAndFileSize) {

@@ -159,12 +159,13 @@ TEST_F(EpgVarsWindowTest, CopyAndSaveAsCsv) {
     EXPECT_EQ(copied.count('\n'), 78);
 
     // The file is what epgvars writes for this grid, "." decimals whatever the locale.
-    SetDataDirectory(tmp.path());
-    EXPECT_EQ(e->DefaultCsvName(), QDir(tmp.path()).filePath("grid_.csv"));
     const QString csv = tmp.file("insect");
-    dialogs.fileAnswers.push_back(csv);
-    QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
-    SetDataDirectory(QString());
+    {
+        ScopedDataDirectory data(tmp.path());
+        EXPECT_EQ(e->DefaultCsvName(), QDir(tmp.path()).filePath("grid_.csv"));
+        dialogs.fileAnswers.push_back(csv);
+        QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
+    }
     const QList<QByteArray> lines = ReadAll(csv + ".csv").split('\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("file,status,channel,NumPrb,TtlPrb,"));

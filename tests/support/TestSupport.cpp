@@ -39,8 +39,7 @@ ScopedLocale::ScopedLocale(QLocale::Language lang, QLocale::Territory t) : previ
 }
 ScopedLocale::~ScopedLocale() { QLocale::setDefault(previous_); }
 
-ScopedProgramFolder::ScopedProgramFolder() { SetProgramFolderOverride(dir_.path()); }
-ScopedProgramFolder::~ScopedProgramFolder() { SetProgramFolderOverride(QString()); }
+ScopedProgramFolder::ScopedProgramFolder() : override_(dir_.path()) {}
 
 QByteArray FloatBytes(std::initializer_list<float> values) {
     QByteArray b;

@@ -1,6 +1,8 @@
 #pragma once
 // What every test shares: a temporary folder per test, byte helpers and a locale switch.
 
+#include "Paths.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
@@ -43,15 +45,16 @@ private:
     QLocale previous_;
 };
 
-// Points the program folder (settings file, label sets) at a temporary folder for one test.
+// Points the program folder (settings file, label sets) at a temporary folder for one test, then
+// back at the folder before (the test program's own).
 class ScopedProgramFolder {
 public:
     ScopedProgramFolder();
-    ~ScopedProgramFolder();
     QString path() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
+    ScopedProgramFolderOverride override_;
 };
 
 // Little-endian single-precision samples as bytes.
