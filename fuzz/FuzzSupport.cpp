@@ -7,19 +7,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 void FuzzCheckFailed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, condition);
     std::abort();
 }
 
+namespace {
+QString ProcessFolder() {
+    return QDir::tempPath() +
+           QStringLiteral("/zor-fuzz-%1").arg(QCoreApplication::applicationPid());
+}
+} // namespace
+
 QString FuzzFolder() {
     static const QString folder = [] {
-        const QString f = QDir::tempPath() + QStringLiteral("/zor-fuzz-%1").arg(::getpid());
+        const QString f = ProcessFolder();
         QDir().mkpath(f);
         // The folder goes with the process, however it ends normally.
-        std::atexit([] { QDir(QDir::tempPath() + QStringLiteral("/zor-fuzz-%1").arg(::getpid())).removeRecursively(); });
+        std::atexit([] { QDir(ProcessFolder()).removeRecursively(); });
         return f;
     }();
     return folder;

@@ -1,6 +1,7 @@
 #include "Paths.h"
 
 #include "Numbers.h"
+#include "Platform.h"
 #include "SerialPorts.h"
 #include "VersionRecord.h"
 
@@ -15,11 +16,6 @@
 
 #include <utility>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 const ProgramIdentity kAnalyserIdentity{"Velmora", "Electrical Penetration Graph Analysis",
                                         "01.30", "13-04-2016"};
 const ProgramIdentity kRecorderIdentity{"Trisken",
@@ -27,17 +23,6 @@ const ProgramIdentity kRecorderIdentity{"Trisken",
                                         "08-04-2020"};
 
 namespace {
-
-// A process's folder under /proc belongs to the process's effective user.
-bool OwnedByCurrentUser(const QString& procFolder) {
-#ifdef Q_OS_UNIX
-    struct stat st;
-    return ::stat(QFile::encodeName(procFolder).constData(), &st) == 0 && st.st_uid == ::geteuid();
-#else
-    Q_UNUSED(procFolder);
-    return true;
-#endif
-}
 
 ProgramIdentity g_identity = kAnalyserIdentity;
 QString g_folderOverride;
@@ -63,7 +48,7 @@ QString ProgramShortForm() { return ShortForm(g_identity); }
 
 QString ProgramFilePath() {
     if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return RunningProgramFile();
 }
 
 QString ProgramFolder() {
@@ -227,25 +212,10 @@ QString TextAfter(const QString& text, const QString& separator) {
 
 int64_t ProcessIdByName(const QString& name, bool currentUserOnly) {
     if (name.isEmpty()) return 0;
-    const QDir proc(QStringLiteral("/proc"));
-    QList<int64_t> pids;
-    for (const QString& e : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const int64_t pid = e.toLongLong(&ok);
-        if (ok) pids << pid;
-    }
-    std::sort(pids.begin(), pids.end());
-    for (int64_t pid : pids) {
-        const QString base = QStringLiteral("/proc/%1/").arg(pid);
-        if (currentUserOnly && !OwnedByCurrentUser(base)) continue;
-        QString exe = QFileInfo(base + "exe").symLinkTarget();
-        if (exe.isEmpty()) {
-            // No access to the link: the first word of the command line names the file.
-            QFile cmd(base + "cmdline");
-            if (cmd.open(QIODevice::ReadOnly)) exe = QString::fromLocal8Bit(cmd.readAll().split('\0').value(0));
-        }
-        if (exe.endsWith(QStringLiteral(" (deleted)"))) exe.chop(10);
-        if (!exe.isEmpty() && QFileInfo(exe).fileName() == name) return pid;
+    for (const TProcessInfo& p : RunningProcesses()) {
+        if (p.exeName != name) continue;
+        if (currentUserOnly && !RunsAsCurrentUser(p.pid)) continue;
+        return p.pid;
     }
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 namespace {
@@ -24,6 +26,16 @@ int g_signalPipe[2] = {-1, -1};
 void OnTerminationSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+#elif defined(Q_OS_WIN)
+// Windows has no termination signals. The console a program was started from reports Ctrl+C,
+// Ctrl+Break and its closing here, on a thread of the system's: the close is queued to the
+// event loop. (A session that ends reaches the windows as window messages, which Qt handles.)
+BOOL WINAPI OnConsoleEvent(DWORD) {
+    auto* app = static_cast<ZorApplication*>(QCoreApplication::instance());
+    if (!app) return FALSE;
+    QMetaObject::invokeMethod(app, [app] { app->closeForTermination(); }, Qt::QueuedConnection);
+    return TRUE;
 }
 #endif
 } // namespace
@@ -42,6 +54,8 @@ ZorApplication::~ZorApplication() {
 #ifdef Q_OS_UNIX
     // Nobody reads the pipe any more: a late signal ends the program the usual way.
     for (int s : kTerminationSignals) std::signal(s, SIG_DFL);
+#elif defined(Q_OS_WIN)
+    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
 #endif
 }
 
@@ -53,17 +67,23 @@ void ZorApplication::closeOnTerminationSignal() {
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        closeAllWindows();
-        bool anyShown = false;
-        for (const QWidget* w : topLevelWidgets()) anyShown = anyShown || w->isVisible();
-        if (!anyShown) quit();
+        closeForTermination();
     });
     struct sigaction sa = {};
     sa.sa_handler = OnTerminationSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int s : kTerminationSignals) ::sigaction(s, &sa, nullptr);
+#elif defined(Q_OS_WIN)
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #endif
+}
+
+void ZorApplication::closeForTermination() {
+    closeAllWindows();
+    bool anyShown = false;
+    for (const QWidget* w : topLevelWidgets()) anyShown = anyShown || w->isVisible();
+    if (!anyShown) quit();
 }
 
 void ReportUnhandledError(const QString& text) {

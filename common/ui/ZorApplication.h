@@ -5,14 +5,18 @@
 #include <QApplication>
 #include <functional>
 
-// A termination signal (SIGTERM from a session ending or a kill, SIGINT, SIGHUP) closes the
-// windows as their close buttons would, so settings and window placement are saved; a window that
-// refuses to close (the recorder during a run) keeps the program running.
+// A termination signal (SIGTERM from a session ending or a kill, SIGINT, SIGHUP; on Windows the
+// console's Ctrl+C, Ctrl+Break or its closing) closes the windows as their close buttons would,
+// so settings and window placement are saved; a window that refuses to close (the recorder during
+// a run) keeps the program running.
 class ZorApplication : public QApplication {
 public:
     ZorApplication(int& argc, char** argv);
     ~ZorApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
+    // What a termination signal does: every window closed as by its close button, and the
+    // program ended when none stays open.
+    void closeForTermination();
 
 private:
     void closeOnTerminationSignal();

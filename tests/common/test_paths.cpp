@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 ZOR_VERSION_RECORD(9, 8, 7, 65)
 
@@ -162,6 +164,9 @@ TEST(Paths, TextBeforeAndAfter) {
 }
 
 TEST(Paths, ProcessIdByName) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "runs a renamed copy of /bin/sleep";
+#else
     // A program of a name nobody else runs: other copies of this test may run in parallel.
     TempFolder tmp;
     const QString name = QString("zor-sleep-%1").arg(QCoreApplication::applicationPid());
@@ -196,6 +201,7 @@ TEST(Paths, ProcessIdByName) {
     EXPECT_EQ(ProcessIdByName(name), 0);
     EXPECT_EQ(ProcessIdByName("no-such-program-here"), 0);
     EXPECT_EQ(ProcessIdByName(""), 0);
+#endif
 }
 
 TEST(Paths, SerialPortListSkipsPrinterPorts) {

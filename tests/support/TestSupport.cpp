@@ -11,8 +11,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#ifdef Q_OS_LINUX
 #include <sys/mount.h>
 #include <sys/resource.h>
+#endif
 
 TempFolder::TempFolder() {
     if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
@@ -54,21 +56,28 @@ QByteArray FloatBytes(std::initializer_list<float> values) {
 
 FailingDisk::FailingDisk(DiskFault fault) : fault_(fault) {
     if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+#ifndef Q_OS_LINUX
+    skipReason_ = QStringLiteral("a failing disk is made from Linux's tmpfs or file size limit");
+#else
     if (fault_ != DiskFault::FullTmpfs) return;
     const QByteArray where = QFile::encodeName(dir_.path());
     if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") == 0)
         mounted_ = true;
     else
         skipReason_ = QStringLiteral("cannot mount a small tmpfs (needs root): ") + std::strerror(errno);
+#endif
 }
 
 FailingDisk::~FailingDisk() {
     disarm();
+#ifdef Q_OS_LINUX
     if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+#endif
 }
 
 void FailingDisk::arm(qint64 limitBytes) {
     if (fault_ == DiskFault::FileSizeLimit) {
+#ifdef Q_OS_LINUX
         rlimit r{};
         ::getrlimit(RLIMIT_FSIZE, &r);
         previousLimit_ = qint64(r.rlim_cur);
@@ -77,6 +86,10 @@ void FailingDisk::arm(qint64 limitBytes) {
         if (::setrlimit(RLIMIT_FSIZE, &r) != 0) throw std::runtime_error("cannot limit file sizes");
         limited_ = true;
         return;
+#else
+        Q_UNUSED(limitBytes);
+        throw std::runtime_error("cannot limit file sizes");
+#endif
     }
     QFile f(file("filler"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
@@ -96,11 +109,13 @@ void FailingDisk::leaveFree(qint64 bytes) {
 
 void FailingDisk::disarm() {
     if (!limited_) return;
+#ifdef Q_OS_LINUX
     rlimit r{};
     ::getrlimit(RLIMIT_FSIZE, &r);
     r.rlim_cur = rlim_t(previousLimit_);
     ::setrlimit(RLIMIT_FSIZE, &r);
     std::signal(SIGXFSZ, previousHandler_);
+#endif
     limited_ = false;
 }
 
