@@ -303,6 +303,82 @@ bool TAnalysisFileRows::Next(std::array<QStringView, 3>& fields, int& count) {
     return true;
 }
 
+bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStringView, 3>& fields,
+                                 int& count, bool& more) {
+    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    more = start_ < size_;
+    if (!more) return false;
+    // The line is read character by character once, without looking for its end first; anything
+    // unusual hands it over to Next, which reads it from the start again.
+    const char16_t* const text = text_;
+    const qsizetype first = start_, size = size_;
+    qsizetype i = first;
+    auto digit = [&](qsizetype at, unsigned& d) {
+        return at < size && (d = unsigned(text[at]) - '0') < 10;
+    };
+    auto other = [&] {
+        more = Next(fields, count);
+        return false;
+    };
+    unsigned d = 0;
+    if (!digit(i, d)) return other();
+    int64_t c = d;
+    ++i;
+    if (digit(i, d)) {
+        c = c * 10 + d;
+        ++i;
+    }
+    if (i >= size || text[i] != '\t') return other();
+    const qsizetype tab1 = i++;
+    const bool negative = i < size && text[i] == '-';
+    i += negative;
+    // Whole digits, a decimal separator and decimals, as GridCellNumber reads them quickly.
+    uint64_t digits = 0;
+    const qsizetype wholeFrom = i;
+    for (; digit(i, d); ++i) digits = digits * 10 + d;
+    const qsizetype whole = i - wholeFrom;
+    qsizetype decimals = 0;
+    if (i < size && (text[i] == '.' || text[i] == ',')) {
+        const qsizetype decimalsFrom = ++i;
+        for (; digit(i, d); ++i) digits = digits * 10 + d;
+        decimals = i - decimalsFrom;
+    }
+    if (whole + decimals == 0 || whole + decimals > 15) return other();
+    const qsizetype end1 = i;
+    // The Start cell ends at the number: a tab, a line break or the end of the text follows.
+    qsizetype end = size, next = size, tab2 = -1, tab3 = -1;
+    if (i < size) {
+        const char16_t after = text[i];
+        if (after != '\t' && after != '\r' && after != '\n') return other();
+        if (after == '\t') tab2 = i++;
+        // The rest of the line is passed over, other cells too; cells in quotes are left to the
+        // careful reading.
+        for (i = tab2 < 0 ? end1 : i; i < size; ++i) {
+            const char16_t ch = text[i];
+            if (ch > '\r' && ch != '"') continue;
+            if (ch == '\r' || ch == '\n') {
+                end = i;
+                next = i + 1 + (ch == '\r' && i + 1 < size && text[i + 1] == '\n');
+                break;
+            }
+            if (ch == '"') return other();
+            if (ch == '\t' && tab3 < 0) tab3 = i;
+        }
+    }
+    ++line_;
+    start_ = next;
+    const QStringView all(text, size);
+    fields[0] = all.sliced(first, tab1 - first);
+    fields[1] = all.sliced(tab1 + 1, end1 - tab1 - 1);
+    fields[2] = tab2 < 0 ? QStringView() : all.sliced(tab2 + 1, (tab3 < 0 ? end : tab3) - tab2 - 1);
+    count = tab2 < 0 ? 2 : 3;
+    code = c;
+    const double v = double(int64_t(digits)) / kPowers[decimals];
+    start = negative ? -v : v;
+    return true;
+}
+
 void ForEachAnalysisFileRow(const QByteArray& bytes, const TGridRowVisitor& visit) {
     TAnalysisFileRows rows(bytes);
     std::array<QStringView, 3> fields;

@@ -55,6 +55,13 @@ public:
     bool Next(std::array<QStringView, 3>& fields, int& count);
     // The line Next gave last (1 = first line).
     int Line() const { return line_; }
+    // The next line for a reader of marks: true with its Wave and Start cells as numbers when the
+    // line is a mark as the analyser writes it ("2\t1800.25\t-50"), the numbers GridCellCode and
+    // GridCellNumber give. Any other line (cells with blanks, quotes, exponents, too many digits,
+    // no number at all) comes back false with its fields as Next gives them, to be read by those
+    // functions; more is false after the last line. The fields are views in both cases.
+    bool NextMark(int64_t& code, double& start, std::array<QStringView, 3>& fields, int& count,
+                  bool& more);
 
 private:
     static constexpr qsizetype kWindow = 64;

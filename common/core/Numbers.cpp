@@ -195,6 +195,93 @@ QString FormatV(const QString& fmt, std::initializer_list<FmtArg> args) {
     return out;
 }
 
+namespace {
+
+// The text of 15 significant digits (trailing zeros dropped), fixed from 1E-5 to below 1E15 and
+// with an exponent otherwise.
+int LayOutGeneral(char* buf, bool neg, char* digits, int nd, int exp10, char dec) {
+    while (nd > 1 && digits[nd - 1] == '0') --nd;
+    char* o = buf;
+    if (neg) *o++ = '-';
+    if (exp10 >= -5 && exp10 < 15) {
+        if (exp10 < 0) {
+            *o++ = '0';
+            *o++ = dec;
+            for (int k = 0; k < -exp10 - 1; ++k) *o++ = '0';
+            for (int k = 0; k < nd; ++k) *o++ = digits[k];
+        } else {
+            for (int k = 0; k <= exp10; ++k) *o++ = k < nd ? digits[k] : '0';
+            if (nd > exp10 + 1) {
+                *o++ = dec;
+                for (int k = exp10 + 1; k < nd; ++k) *o++ = digits[k];
+            }
+        }
+    } else {
+        *o++ = digits[0];
+        if (nd > 1) {
+            *o++ = dec;
+            for (int k = 1; k < nd; ++k) *o++ = digits[k];
+        }
+        *o++ = 'E';
+        if (exp10 < 0) {
+            *o++ = '-';
+            exp10 = -exp10;
+        }
+        auto r2 = std::to_chars(o, o + 8, exp10);
+        o = r2.ptr;
+    }
+    return int(o - buf);
+}
+
+
+// The 15 significant digits of v straight from v scaled to a whole number of 15 digits, for the
+// fixed range that tables are mostly made of. Scaling by an exact power of ten rounds once, by at
+// most half a unit in the last place: 1/16 below 2^50. Unless that lands within 1/8 of half-way,
+// rounding the scaled value rounds the exact one the same way. False when it cannot tell, or
+// outside the range.
+bool FifteenDigitsScaled(double v, char* digits, int& nd, int& exp10) {
+    static constexpr double kPow10[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double a = std::fabs(v);
+    if (!(a >= 1e-5 && a < 1e15)) return false;
+    // The exponent from comparisons; below 1 the powers are not exact, and a wrong guess shows
+    // in the scaled value's size.
+    int e = 14;
+    while (e > -5 && a < (e >= 0 ? kPow10[e] : 1 / kPow10[-e])) --e;
+    for (int tries = 0; tries < 2; ++tries) {
+        const double s = a * kPow10[14 - e];
+        // Off by one when the exact product lies within a rounding of the bound: then the
+        // next try settles it, or the careful way does.
+        if (s < 1e14) {
+            if (--e < -5) return false;
+            continue;
+        }
+        if (s >= 1e15) {
+            if (++e > 14) return false;
+            continue;
+        }
+        const double whole = std::floor(s);
+        const double half = s - whole - 0.5;
+        if (std::fabs(half) < 0.125) return false;
+        uint64_t n = uint64_t(whole) + (half > 0);
+        exp10 = e;
+        if (n == 1000000000000000ull) { // rounded up to the next power of ten
+            n = 100000000000000ull;
+            ++exp10;
+        }
+        for (int k = 14; k >= 0; --k) {
+            digits[k] = char('0' + n % 10);
+            n /= 10;
+        }
+        nd = 15;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int FormatGeneralC(char* buf, double v, char dec) {
     if (v == 0) {
         buf[0] = '0';
@@ -215,12 +302,16 @@ int FormatGeneralC(char* buf, double v, char dec) {
     // point unless the dropped part is exactly one half. Those, and values below the normal range
     // (whose ulp is coarser: 5E-324 against 4.94065645841247E-324), take the fixed-precision
     // conversion.
+    char digits[24];
+    int nd = 0, exp10 = 0;
+    bool neg = false;
+    if (FifteenDigitsScaled(v, digits, nd, exp10)) {
+        neg = v < 0;
+        return LayOutGeneral(buf, neg, digits, nd, exp10, dec);
+    }
     char e[40];
     auto r = std::to_chars(e, e + sizeof e, v, std::chars_format::scientific);
     *r.ptr = 0;
-    bool neg = false;
-    char digits[24];
-    int nd = 0, exp10 = 0;
     auto split = [&] { // e looks like "-d.dddde[+-]xx"
         const char* p = e;
         neg = *p == '-';
@@ -253,37 +344,7 @@ int FormatGeneralC(char* buf, double v, char dec) {
             }
         }
     }
-    while (nd > 1 && digits[nd - 1] == '0') --nd;
-    char* o = buf;
-    if (neg) *o++ = '-';
-    if (exp10 >= -5 && exp10 < 15) {
-        if (exp10 < 0) {
-            *o++ = '0';
-            *o++ = dec;
-            for (int k = 0; k < -exp10 - 1; ++k) *o++ = '0';
-            for (int k = 0; k < nd; ++k) *o++ = digits[k];
-        } else {
-            for (int k = 0; k <= exp10; ++k) *o++ = k < nd ? digits[k] : '0';
-            if (nd > exp10 + 1) {
-                *o++ = dec;
-                for (int k = exp10 + 1; k < nd; ++k) *o++ = digits[k];
-            }
-        }
-    } else {
-        *o++ = digits[0];
-        if (nd > 1) {
-            *o++ = dec;
-            for (int k = 1; k < nd; ++k) *o++ = digits[k];
-        }
-        *o++ = 'E';
-        if (exp10 < 0) {
-            *o++ = '-';
-            exp10 = -exp10;
-        }
-        auto r2 = std::to_chars(o, o + 8, exp10);
-        o = r2.ptr;
-    }
-    return int(o - buf);
+    return LayOutGeneral(buf, neg, digits, nd, exp10, dec);
 }
 
 QString FormatGeneral(double v, QChar dec) {

@@ -9,16 +9,6 @@ QString RowError(int row, const QString& text) {
     return QStringLiteral("row %1: ").arg(row) + text;
 }
 
-// The label index of each slot (and of the end mark, last), each name once.
-std::vector<int> SlotLabels(const QStringList& labelNames, TEpgMarks& marks) {
-    std::vector<int> slotLabels;
-    slotLabels.reserve(size_t(labelNames.size()) + 1);
-    for (const QString& name : labelNames)
-        slotLabels.push_back(name.trimmed().isEmpty() ? -1 : marks.LabelIndex(name));
-    slotLabels.push_back(marks.LabelIndex(EndMarkLabel()));
-    return slotLabels;
-}
-
 // One row as a mark; false and why for anything the calculations cannot take.
 bool AddRow(QStringView wave, QStringView start, int row, const std::vector<int>& slotLabels,
             TEpgMarks& marks, QString& error) {
@@ -58,27 +48,60 @@ int TEpgMarks::LabelIndex(const QString& name) {
     return int(labels.size()) - 1;
 }
 
+TEpgLabelSlots::TEpgLabelSlots(const QStringList& labelNames) {
+    TEpgMarks names;
+    slotLabels.reserve(size_t(labelNames.size()) + 1);
+    for (const QString& name : labelNames)
+        slotLabels.push_back(name.trimmed().isEmpty() ? -1 : names.LabelIndex(name));
+    slotLabels.push_back(names.LabelIndex(EndMarkLabel()));
+    labels = names.labels;
+}
+
 bool EpgMarksFromFile(const QByteArray& bytes, const QStringList& labelNames, TEpgMarks& marks,
                       QString& error) {
-    marks = TEpgMarks();
-    const std::vector<int> slotLabels = SlotLabels(labelNames, marks);
+    return EpgMarksFromFile(bytes, TEpgLabelSlots(labelNames), marks, error);
+}
+
+bool EpgMarksFromFile(const QByteArray& bytes, const TEpgLabelSlots& labelSlots, TEpgMarks& marks,
+                      QString& error) {
+    // The list of marks keeps its room from file to file: a batch reuses one.
+    marks.labels = labelSlots.labels;
+    marks.marks.clear();
     marks.marks.reserve(size_t(bytes.size() / 24));
+    const std::vector<int>& slotLabels = labelSlots.slotLabels;
+    const int64_t slotCount = int64_t(slotLabels.size()) - 1;
     TAnalysisFileRows rows(bytes);
     std::array<QStringView, 3> f;
     int count = 0;
-    while (rows.Next(f, count))
+    int64_t code = 0;
+    double t = 0;
+    for (bool more = true;;) {
+        if (rows.NextMark(code, t, f, count, more)) {
+            // A mark as the analyser writes it: only its slot can be wrong.
+            const int label = code == kEndMarkCode                 ? slotLabels.back()
+                              : code >= 1 && code <= slotCount ? slotLabels[size_t(code - 1)]
+                                                               : -1;
+            if (label >= 0) {
+                marks.marks.push_back({label, t, rows.Line()});
+                continue;
+            }
+        } else if (!more) {
+            return true;
+        }
         if (!AddRow(f[gcWave], f[gcStart], rows.Line(), slotLabels, marks, error)) return false;
-    return true;
+    }
 }
 
 bool EpgMarksFromGrid(const TGridRows& rowsLatestFirst, const QStringList& labelNames,
                       TEpgMarks& marks, QString& error) {
-    marks = TEpgMarks();
-    const std::vector<int> slotLabels = SlotLabels(labelNames, marks);
+    const TEpgLabelSlots labelSlots(labelNames);
+    marks.labels = labelSlots.labels;
+    marks.marks.clear();
     marks.marks.reserve(rowsLatestFirst.size());
     for (size_t i = rowsLatestFirst.size(); i-- > 0;) {
         const TGridRow& r = rowsLatestFirst[i];
-        if (!AddRow(r[gcWave], r[gcStart], int(i) + 1, slotLabels, marks, error)) return false;
+        if (!AddRow(r[gcWave], r[gcStart], int(i) + 1, labelSlots.slotLabels, marks, error))
+            return false;
     }
     return true;
 }

@@ -40,10 +40,22 @@ struct TEpgMarks {
     bool empty() const { return marks.empty(); }
 };
 
+// A label set made ready for reading marks: its names listed once, as the marks of every file
+// named by it start their list, and the index in that list of each slot's name.
+struct TEpgLabelSlots {
+    explicit TEpgLabelSlots(const QStringList& labelNames);
+    QStringList labels;
+    // Slots 1 to n, then the end mark; -1 for a slot without a name.
+    std::vector<int> slotLabels;
+};
+
 // The marks of a file image in file order, each with its line number as row (the row a
 // spreadsheet shows it in); slots 1 to 12 are named by labelNames. False, with the first fault
 // found (its row and what is wrong), when a line is not a mark. An empty file has no marks.
 bool EpgMarksFromFile(const QByteArray& bytes, const QStringList& labelNames, TEpgMarks& marks,
+                      QString& error);
+// The same with the label set made ready once, for a batch of files.
+bool EpgMarksFromFile(const QByteArray& bytes, const TEpgLabelSlots& labelSlots, TEpgMarks& marks,
                       QString& error);
 // The grid's rows (latest first, as shown) as marks in time order; row numbers are those the
 // user sees (1 = top).

@@ -23,6 +23,13 @@
 #include <map>
 #include <thread>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString kProgram = QStringLiteral("epgvars");
@@ -32,8 +39,8 @@ struct TRun {
     TEpgCalculator* calculator = nullptr;
     QString forcedSet;
     QStringList setNames;
-    std::map<QString, QStringList> setLabels; // set name (empty: default) -> its 12 names
-    const QByteArray* wideNA = nullptr;       // set: each row is written out by its worker
+    std::map<QString, TEpgLabelSlots> sets; // every set a file may choose (empty: the default)
+    const QByteArray* wideNA = nullptr;     // set: each row is written out by its worker
 };
 
 struct TFileJob {
@@ -44,18 +51,72 @@ struct TFileJob {
     QByteArray wide; // the row of the wide table, when the workers write them
 };
 
-// The marks of the job's file; false with the row's status saying why not.
-bool ReadMarks(const TRun& run, TFileJob& job, TEpgMarks& marks) {
-    QFile f(job.path);
+// What a worker reuses from file to file instead of asking for memory anew.
+struct TWorkerBuffers {
     QByteArray bytes;
+    TEpgMarks marks;
+};
+
+// The whole file into bytes; false with the system's reason.
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& error) {
+#ifdef Q_OS_UNIX
+    // One open, one size, one read: QFile asks for the size three times and allocates anew.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        error = qt_error_string(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("file to open is a directory");
+        return false;
+    }
+    qsizetype size = 0;
+    bytes.resize(qsizetype(st.st_size));
+    for (;;) {
+        if (size == bytes.size()) bytes.resize(size + 4096); // the file grew, or it has no size
+        const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = qt_error_string(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        size += n;
+        // A regular file read to its known size is whole; no second read to be told so.
+        if (size == qsizetype(st.st_size) && S_ISREG(st.st_mode)) break;
+    }
+    ::close(fd);
+    bytes.resize(size);
+    return true;
+#else
+    QFile f(path);
     // Unbuffered: read straight into the array, not through Qt's buffer first.
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
         (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
-        job.row.status = QStringLiteral("cannot read the file: ") + f.errorString();
+        error = f.errorString();
         return false;
     }
+    return true;
+#endif
+}
+
+// The marks of the job's file, named by the label set it chooses; false with the row's status
+// saying why not.
+bool ReadMarks(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
+    job.labels = ChooseEpgLabelSet(job.path, run.forcedSet, run.setNames);
+    job.notes.push_back({TEpgNoteKind::Labels, 0, 0, job.labels.reason});
     QString error;
-    if (!EpgMarksFromFile(bytes, run.setLabels.at(job.labels.setName), marks, error)) {
+    if (!ReadWholeFile(job.path, buffers.bytes, error)) {
+        job.row.status = QStringLiteral("cannot read the file: ") + error;
+        buffers.marks.labels.clear();
+        buffers.marks.marks.clear();
+        return false;
+    }
+    if (!EpgMarksFromFile(buffers.bytes, run.sets.at(job.labels.setName), buffers.marks, error)) {
         job.row.status = error;
         job.notes.push_back({TEpgNoteKind::Rejected, 0, 0, error});
         return false;
@@ -63,15 +124,13 @@ bool ReadMarks(const TRun& run, TFileJob& job, TEpgMarks& marks) {
     return true;
 }
 
-void ComputeFile(const TRun& run, TFileJob& job) {
+void ComputeFile(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
     const TEpgCalculator& calc = *run.calculator;
     job.row.file = job.path;
     job.row.channel = EpgChannelFromFileName(job.path);
     job.row.values.assign(calc.Variables().size(), kEpgNA);
-    job.notes.push_back({TEpgNoteKind::Labels, 0, 0, job.labels.reason});
-    TEpgMarks marks;
-    if (ReadMarks(run, job, marks)) {
-        TEpgResult r = calc.Compute(marks);
+    if (ReadMarks(run, job, buffers)) {
+        TEpgResult r = calc.Compute(buffers.marks);
         job.row.status = r.status;
         job.row.values = std::move(r.values);
         job.notes.insert(job.notes.end(), r.notes.begin(), r.notes.end());
@@ -123,9 +182,10 @@ int CheckAndDraw(const TRun& run, std::vector<TFileJob>& jobs, const TEpgProfile
     QByteArray out = "file,row,rule,reason\n";
     std::vector<TEpgBand> bands;
     int findings = 0, bad = 0;
+    TWorkerBuffers buffers;
+    const TEpgMarks& marks = buffers.marks;
     for (TFileJob& job : jobs) {
-        TEpgMarks marks;
-        const bool read = ReadMarks(run, job, marks);
+        const bool read = ReadMarks(run, job, buffers);
         TEpgFindings found;
         if (!read) {
             io.err(QStringLiteral("%1: %2: %3").arg(kProgram, job.path, job.row.status));
@@ -265,14 +325,14 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     QStringList files;
     if (!CollectFiles(cl.positionalArguments(), files, error)) return usage(error);
 
-    // Label sets are read before the work is shared out: the settings store is not for threads.
+    // Every label set a file may choose is read before the work is shared out: the settings
+    // store is not for threads.
+    for (const QString& set : run.forcedSet.isEmpty() ? QStringList{QString()} + run.setNames
+                                                      : QStringList{run.forcedSet})
+        run.sets.emplace(set, TEpgLabelSlots(waves.LoadWaveNames(set)));
     std::vector<TFileJob> jobs(size_t(files.size()));
-    for (size_t i = 0; i < jobs.size(); ++i) {
+    for (size_t i = 0; i < jobs.size(); ++i)
         jobs[i].path = files[qsizetype(i)];
-        jobs[i].labels = ChooseEpgLabelSet(jobs[i].path, run.forcedSet, run.setNames);
-        if (!run.setLabels.count(jobs[i].labels.setName))
-            run.setLabels[jobs[i].labels.setName] = waves.LoadWaveNames(jobs[i].labels.setName);
-    }
 
     if (cl.isSet("check") || cl.isSet("timeline"))
         return CheckAndDraw(run, jobs, profile, options, cl.isSet("check"), cl.value("timeline"),
@@ -280,8 +340,9 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
 
     std::atomic<size_t> next{0}, done{0};
     auto work = [&] {
+        TWorkerBuffers buffers;
         for (size_t i; (i = next++) < jobs.size();) {
-            ComputeFile(run, jobs[i]);
+            ComputeFile(run, jobs[i], buffers);
             ++done;
         }
     };

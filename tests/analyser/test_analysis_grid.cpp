@@ -131,6 +131,48 @@ TEST(AnalysisGridRows, LongFilesReadAsShortOnes) {
     EXPECT_EQ(lines, int(expected.size()));
 }
 
+// A batch of marks reads lines as the analyser writes them straight to numbers; every other line
+// must come out as the rows and the cell readers give it.
+TEST(AnalysisGridRows, MarkReadingAgreesWithRowsAndCellReaders) {
+    const QString lines[] = {
+        "2\t1800.25\t-50", "12\t-.5\t0", "5\t7.", "1\t5.00", "1\t 5.00\t0", "1\t5e3\t0",
+        "1\t123456789012345\t0", "1\t1234567890123456\t0", "123\t5\t0", "1\t5.00\x01\t0",
+        "1\t5.00\t0\t\"q\r\nstill q\"\tx", "1\t5.00\t\"a\r\nb\"", "1\t1.2.3\t0", "1\t-\t0", "",
+        "\t", "1\t5,25\t-3", "1\t5.25\t-3\t\t", "1\t5.25\t-3\x02x", "07\t0.5\t1", QStringLiteral("1\t5\t") + QChar(0x20AC),
+    };
+    const char* const breaks[] = {"\r\n", "\n", "\r"};
+    QString text;
+    for (size_t i = 0; i < std::size(lines); ++i) text += lines[i] + breaks[i % 3];
+    text += "99\t2900.0"; // the last line without a break
+    QByteArray bytes = kBom;
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+
+    TAnalysisFileRows rows(bytes), marks(bytes);
+    std::array<QStringView, 3> expected, got;
+    int expectedCount = 0, gotCount = 0, fast = 0;
+    int64_t code = 0;
+    double start = 0;
+    for (bool more = true;;) {
+        const bool mark = marks.NextMark(code, start, got, gotCount, more);
+        ASSERT_EQ(rows.Next(expected, expectedCount), mark || more);
+        if (!mark && !more) break;
+        const std::string line = expected[0].toString().toStdString();
+        EXPECT_EQ(marks.Line(), rows.Line());
+        EXPECT_EQ(gotCount, expectedCount) << line;
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(got[k], expected[k]) << line;
+        int64_t c = 0;
+        double t = 0;
+        if (mark) {
+            ++fast;
+            ASSERT_TRUE(GridCellCode(expected[gcWave], c) && GridCellNumber(expected[gcStart], t))
+                << line;
+            EXPECT_EQ(code, c);
+            EXPECT_EQ(start, t);
+        }
+    }
+    EXPECT_EQ(fast, 11); // the lines of numbers as written, whatever cells follow
+}
+
 TEST(AnalysisGridRows, RepairsTheOtherDecimalSeparatorInStartAndMvOnly) {
     struct Case {
         QChar sep;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 TEST(Numbers, RoundHalfEvenAndTrunc) {
     const struct { double v; int64_t round, trunc; } cases[] = {
@@ -131,6 +132,37 @@ TEST(Numbers, GeneralFormatMatchesFifteenDigitRounding) {
             ADD_FAILURE() << std::hexfloat << v << ": " << GeneralC(v) << " against "
                           << GeneralFromPrintf(v);
         }
+    }
+}
+
+// Tables are mostly made of values from 1E-5 to 1E15, which take a quicker way to their digits:
+// sums of times in hundredths (with the error of adding them up), quotients, values half-way
+// between two 15-digit decimals and both neighbours of every power of ten in that range.
+TEST(Numbers, GeneralFormatInTheFixedRangeMatchesFifteenDigitRounding) {
+    std::vector<double> values;
+    for (int k = -6; k <= 15; ++k) {
+        const double p = std::pow(10.0, k);
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL),
+                         p * (1 - 4e-16), p * (1 - 6e-16), p * (1 + 6e-16)})
+            values.push_back(v);
+    }
+    for (double m : {12345678901234.0, 99999999999999.0, 4503599627370.0, 1.0})
+        for (double f : {0.25, 0.5, 0.75, 0.125, 0.375})
+            values.push_back(m + f);
+    std::mt19937_64 rng(7);
+    double sum = 0;
+    for (int i = 0; i < 200000; ++i) {
+        sum += double(rng() % 100000) / 100;
+        values.push_back(sum);
+        values.push_back(sum / double(1 + rng() % 997));
+        values.push_back(std::pow(10.0, double(rng() % 2100000) / 100000 - 6));
+    }
+    int differing = 0;
+    for (double v : values) {
+        if (GeneralC(v) == GeneralFromPrintf(v)) continue;
+        ADD_FAILURE() << std::hexfloat << v << ": " << GeneralC(v) << " against "
+                      << GeneralFromPrintf(v);
+        if (++differing == 5) break;
     }
 }
 
