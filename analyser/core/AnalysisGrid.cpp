@@ -309,70 +309,64 @@ bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStrin
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     more = start_ < size_;
     if (!more) return false;
-    // The line is read character by character once, without looking for its end first; anything
-    // unusual hands it over to Next, which reads it from the start again.
-    const char16_t* const text = text_;
-    const qsizetype first = start_, size = size_;
-    qsizetype i = first;
-    auto digit = [&](qsizetype at, unsigned& d) {
-        return at < size && (d = unsigned(text[at]) - '0') < 10;
-    };
     auto other = [&] {
         more = Next(fields, count);
         return false;
     };
-    unsigned d = 0;
-    if (!digit(i, d)) return other();
-    int64_t c = d;
-    ++i;
-    if (digit(i, d)) {
-        c = c * 10 + d;
-        ++i;
-    }
-    if (i >= size || text[i] != '\t') return other();
-    const qsizetype tab1 = i++;
-    const bool negative = i < size && text[i] == '-';
-    i += negative;
+    // The line is read character by character once, without looking for its end first; anything
+    // unusual hands it over to Next, which reads it from the start again.
+    const char16_t* const text = text_;
+    const char16_t* const first = text + start_;
+    const char16_t* const end = text + size_;
+    const char16_t* p = first;
+    auto digitAt = [end](const char16_t* at) { return at < end && unsigned(*at) - '0' < 10; };
+    if (!digitAt(p)) return other();
+    int64_t c = *p++ - '0';
+    if (digitAt(p)) c = c * 10 + (*p++ - '0');
+    if (p == end || *p != '\t') return other();
+    const char16_t* const tab1 = p++;
+    const bool negative = p < end && *p == '-';
+    p += negative;
     // Whole digits, a decimal separator and decimals, as GridCellNumber reads them quickly.
     uint64_t digits = 0;
-    const qsizetype wholeFrom = i;
-    for (; digit(i, d); ++i) digits = digits * 10 + d;
-    const qsizetype whole = i - wholeFrom;
-    qsizetype decimals = 0;
-    if (i < size && (text[i] == '.' || text[i] == ',')) {
-        const qsizetype decimalsFrom = ++i;
-        for (; digit(i, d); ++i) digits = digits * 10 + d;
-        decimals = i - decimalsFrom;
+    const char16_t* const wholeFrom = p;
+    for (; digitAt(p); ++p) digits = digits * 10 + unsigned(*p - '0');
+    qsizetype figures = p - wholeFrom, decimals = 0;
+    if (p < end && (*p == '.' || *p == ',')) {
+        const char16_t* const decimalsFrom = ++p;
+        for (; digitAt(p); ++p) digits = digits * 10 + unsigned(*p - '0');
+        decimals = p - decimalsFrom;
+        figures += decimals;
     }
-    if (whole + decimals == 0 || whole + decimals > 15) return other();
-    const qsizetype end1 = i;
+    if (figures == 0 || figures > 15) return other();
+    const char16_t* const end1 = p;
     // The Start cell ends at the number: a tab, a line break or the end of the text follows.
-    qsizetype end = size, next = size, tab2 = -1, tab3 = -1;
-    if (i < size) {
-        const char16_t after = text[i];
-        if (after != '\t' && after != '\r' && after != '\n') return other();
-        if (after == '\t') tab2 = i++;
+    const char16_t *lineEnd = end, *tab2 = nullptr, *tab3 = nullptr;
+    if (p < end) {
+        if (*p == '\t') {
+            tab2 = p++;
+        } else if (*p != '\r' && *p != '\n') {
+            return other();
+        }
         // The rest of the line is passed over, other cells too; cells in quotes are left to the
         // careful reading.
-        for (i = tab2 < 0 ? end1 : i; i < size; ++i) {
-            const char16_t ch = text[i];
+        for (; p < end; ++p) {
+            const char16_t ch = *p;
             if (ch > '\r' && ch != '"') continue;
-            if (ch == '\r' || ch == '\n') {
-                end = i;
-                next = i + 1 + (ch == '\r' && i + 1 < size && text[i + 1] == '\n');
-                break;
-            }
+            if (ch == '\r' || ch == '\n') break;
             if (ch == '"') return other();
-            if (ch == '\t' && tab3 < 0) tab3 = i;
+            if (ch == '\t' && !tab3) tab3 = p;
         }
+        lineEnd = p;
     }
+    const char16_t* next = lineEnd;
+    if (next < end) next += 1 + (*next == '\r' && next + 1 < end && next[1] == '\n');
     ++line_;
-    start_ = next;
-    const QStringView all(text, size);
-    fields[0] = all.sliced(first, tab1 - first);
-    fields[1] = all.sliced(tab1 + 1, end1 - tab1 - 1);
-    fields[2] = tab2 < 0 ? QStringView() : all.sliced(tab2 + 1, (tab3 < 0 ? end : tab3) - tab2 - 1);
-    count = tab2 < 0 ? 2 : 3;
+    start_ = next - text;
+    fields[0] = QStringView(first, tab1);
+    fields[1] = QStringView(tab1 + 1, end1);
+    fields[2] = tab2 ? QStringView(tab2 + 1, tab3 ? tab3 : lineEnd) : QStringView();
+    count = tab2 ? 3 : 2;
     code = c;
     const double v = double(int64_t(digits)) / kPowers[decimals];
     start = negative ? -v : v;

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -173,6 +175,66 @@ bool WriteOutput(const QString& path, const QByteArray& bytes, QString& error) {
         return false;
     }
 }
+
+// The wide table written to its file while the rows are computed: a row goes out as soon as every
+// row before it is done (the workers take the files in order, so that is soon), and little is
+// left to write at the end. Only one thread calls Take.
+class TStreamedTable {
+public:
+    TStreamedTable(const QString& path, const QByteArray& header) : path_(path), buffer_(header) {
+        try {
+            file_.emplace(path);
+        } catch (const EFileError& e) {
+            error_ = e.text();
+        }
+    }
+
+    // Writes the rows of the jobs that are ready, in order, when enough have gathered (or all
+    // of them with all set, after the work).
+    void Take(std::vector<TFileJob>& jobs, const std::atomic<bool>* ready, bool all) {
+        while (written_ < jobs.size() && (all || ready[written_].load(std::memory_order_acquire))) {
+            buffer_ += jobs[written_].wide;
+            QByteArray().swap(jobs[written_].wide);
+            ++written_;
+        }
+        if (all || buffer_.size() >= kPiece) Flush();
+    }
+
+    // The file in place of the old one; false with the message when any write failed.
+    bool Commit(QString& error) {
+        Flush();
+        if (error_.isEmpty()) {
+            try {
+                file_->commit();
+            } catch (const EFileError& e) {
+                error_ = e.text();
+            }
+        }
+        if (error_.isEmpty()) return true;
+        error = QStringLiteral("cannot write %1: %2").arg(path_, error_);
+        return false;
+    }
+
+private:
+    static constexpr qsizetype kPiece = 256 << 10;
+
+    void Flush() {
+        if (error_.isEmpty() && !buffer_.isEmpty()) {
+            try {
+                file_->write(buffer_);
+            } catch (const EFileError& e) {
+                error_ = e.text();
+            }
+        }
+        buffer_.clear(); // keeps its room
+    }
+
+    QString path_;
+    QByteArray buffer_;
+    std::optional<TReplacementFile> file_;
+    size_t written_ = 0;
+    QString error_; // the first failure; nothing more is written after it
+};
 
 // --check and --timeline: the marks of every file checked, one line per finding, and the
 // timeline picture of them all. Files are few here (one experiment), so one thread does.
@@ -338,12 +400,18 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
         return CheckAndDraw(run, jobs, profile, options, cl.isSet("check"), cl.value("timeline"),
                             cl.value("o"), io);
 
+    // The wide table into a file is written as it is computed.
+    std::optional<TStreamedTable> streamed;
+    if (wide && cl.isSet("o")) streamed.emplace(cl.value("o"), EpgWideHeader(calculator.Variables()));
+    const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[jobs.size()]());
     std::atomic<size_t> next{0}, done{0};
-    auto work = [&] {
+    auto work = [&](bool writes) {
         TWorkerBuffers buffers;
         for (size_t i; (i = next++) < jobs.size();) {
             ComputeFile(run, jobs[i], buffers);
+            ready[i].store(true, std::memory_order_release);
             ++done;
+            if (writes && streamed) streamed->Take(jobs, ready.get(), false);
         }
     };
     // Each thread reads and computes whole files; with a second core one reads while the other
@@ -353,13 +421,14 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     std::vector<std::thread> pool;
     // The main thread works too, unless it has progress to report.
     for (int t = report ? 0 : 1; t < threads; ++t)
-        pool.emplace_back(work);
+        pool.emplace_back(work, false);
     if (report) {
         QElapsedTimer clock;
         clock.start();
         bool shown = false;
         while (done < jobs.size()) {
             QThread::msleep(100);
+            if (streamed) streamed->Take(jobs, ready.get(), false);
             if (clock.elapsed() < 1000) continue;
             io.progress(
                 QStringLiteral("%1: %2 of %3 files").arg(kProgram).arg(done).arg(jobs.size()));
@@ -367,10 +436,11 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
         }
         if (shown) io.progress(QString());
     } else {
-        work();
+        work(true);
     }
     for (std::thread& t : pool)
         t.join();
+    if (streamed) streamed->Take(jobs, ready.get(), true);
 
     QByteArray out;
     std::vector<TEpgInsectRow> rows;
@@ -382,7 +452,7 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
         out = EpgLongHeader();
         for (const TFileJob& j : jobs)
             AppendEpgLongRows(out, j.row, calculator.Variables(), na);
-    } else {
+    } else if (!streamed) {
         out = EpgWideHeader(calculator.Variables());
         qsizetype size = out.size();
         for (const TFileJob& j : jobs)
@@ -412,7 +482,9 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
             }
         if (!WriteOutput(cl.value("notes"), notes, error)) return usage(error);
     }
-    if (cl.isSet("o")) {
+    if (streamed) {
+        if (!streamed->Commit(error)) return usage(error);
+    } else if (cl.isSet("o")) {
         if (!WriteOutput(cl.value("o"), out, error)) return usage(error);
     } else if (!io.out(out)) {
         io.err(kProgram + QStringLiteral(": cannot write to standard output"));

@@ -154,6 +154,34 @@ TEST_F(EpgVarsCommand, OptionsProfilesAndLabelSetsReachTheCalculation) {
     EXPECT_EQ(at("TmFrstE"), "400"); // censored at the window's length
 }
 
+// The table of a large experiment is written while it is computed; a disk that fills on the way
+// keeps the earlier table whole and says why.
+class EpgVarsFullDisk : public EpgVarsCommand, public ::testing::WithParamInterface<DiskFault> {};
+
+TEST_P(EpgVarsFullDisk, KeepsTheEarlierTable) {
+    FailingDisk disk(GetParam());
+    if (!disk.skipReason().isEmpty()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QByteArray marks = ReadAll(a());
+    QDir(data.path()).mkpath("many");
+    for (int i = 0; i < 600; ++i) data.write(QStringLiteral("many/p%1-ch1_.ANA").arg(i), marks);
+    const QString out = disk.file("vars.csv");
+    WriteAll(out, "the earlier table\n");
+    disk.arm(100000);
+    const TRunResult r = EpgVars({"-o", out, data.file("many")});
+    disk.disarm();
+    EXPECT_EQ(r.code, evxUsage);
+    EXPECT_EQ(r.err, QStringList({"epgvars: cannot write " + out + ": " + disk.errorText(),
+                                  "Try 'epgvars --help' for the options."}));
+    EXPECT_EQ(ReadAll(out), "the earlier table\n");
+    EXPECT_EQ(disk.entries(), QStringList({"vars.csv"}));
+
+    // Where there is room, the whole table.
+    ASSERT_EQ(EpgVars({"-o", data.file("vars.csv"), data.file("many")}).code, evxOk);
+    EXPECT_EQ(ReadAll(data.file("vars.csv")).count('\n'), 601);
+}
+INSTANTIATE_TEST_SUITE_P(Faults, EpgVarsFullDisk,
+                         ::testing::Values(DiskFault::FullTmpfs, DiskFault::FileSizeLimit));
+
 TEST_F(EpgVarsCommand, MistakesInTheCommandStopBeforeAnythingIsComputed) {
     const struct {
         QStringList args;
