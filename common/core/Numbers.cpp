@@ -1,6 +1,7 @@
 #include "Numbers.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -236,19 +237,20 @@ int LayOutGeneral(char* buf, bool neg, char* digits, int nd, int exp10, char dec
 
 // The 15 significant digits of v straight from v scaled to a whole number of 15 digits, for the
 // fixed range that tables are mostly made of. Scaling by an exact power of ten rounds once, by at
-// most half a unit in the last place: 1/16 below 2^50. Unless that lands within 1/8 of half-way,
-// rounding the scaled value rounds the exact one the same way. False when it cannot tell, or
-// outside the range.
+// most half a unit in the last place of the result (at most 1/16 below 2^50). Unless the scaled
+// value lies that close to half-way, rounding it rounds the exact one the same way. False when it
+// cannot tell, or outside the range.
 bool FifteenDigitsScaled(double v, char* digits, int& nd, int& exp10) {
     static constexpr double kPow10[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const double a = std::fabs(v);
     if (!(a >= 1e-5 && a < 1e15)) return false;
-    // The exponent from comparisons; below 1 the powers are not exact, and a wrong guess shows
-    // in the scaled value's size.
-    int e = 14;
-    while (e > -5 && a < (e >= 0 ? kPow10[e] : 1 / kPow10[-e])) --e;
+    // The exponent from the binary one (log10(2) is about 1233/4096), which may be one too low;
+    // a wrong guess shows in the scaled value's size and is put right below.
+    int e2 = 0;
+    std::frexp(a, &e2);
+    int e = std::clamp(((e2 - 1) * 1233) >> 12, -5, 14);
     for (int tries = 0; tries < 2; ++tries) {
         const double s = a * kPow10[14 - e];
         // Off by one when the exact product lies within a rounding of the bound: then the
@@ -263,17 +265,31 @@ bool FifteenDigitsScaled(double v, char* digits, int& nd, int& exp10) {
         }
         const double whole = std::floor(s);
         const double half = s - whole - 0.5;
-        if (std::fabs(half) < 0.125) return false;
+        // Half a unit in the last place of s: the power of two of its binade over 2^53.
+        uint64_t bits = 0;
+        std::memcpy(&bits, &s, sizeof bits);
+        bits &= 0x7FF0000000000000ull;
+        double binade = 0;
+        std::memcpy(&binade, &bits, sizeof binade);
+        if (std::fabs(half) <= binade * 0x1p-53) return false;
         uint64_t n = uint64_t(whole) + (half > 0);
         exp10 = e;
         if (n == 1000000000000000ull) { // rounded up to the next power of ten
             n = 100000000000000ull;
             ++exp10;
         }
-        for (int k = 14; k >= 0; --k) {
-            digits[k] = char('0' + n % 10);
-            n /= 10;
-        }
+        // Two halves of eight and seven digits, each two digits at a time.
+        auto put = [](char* to, uint32_t part, int count) {
+            for (int k = count - 2; k >= 0; k -= 2) {
+                const uint32_t two = part % 100;
+                part /= 100;
+                to[k] = char('0' + two / 10);
+                to[k + 1] = char('0' + two % 10);
+            }
+            if (count % 2) to[0] = char('0' + part);
+        };
+        put(digits, uint32_t(n / 100000000), 7);
+        put(digits + 7, uint32_t(n % 100000000), 8);
         nd = 15;
         return true;
     }
