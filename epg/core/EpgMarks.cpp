@@ -10,8 +10,8 @@ QString RowError(int row, const QString& text) {
 }
 
 // One row as a mark; false and why for anything the calculations cannot take.
-bool AddRow(QStringView wave, QStringView start, int row, const std::vector<int>& slotLabels,
-            TEpgMarks& marks, QString& error) {
+bool ReadRow(QStringView wave, QStringView start, int row, const std::vector<int>& slotLabels,
+             TEpgMark& mark, QString& error) {
     const qsizetype slotCount = qsizetype(slotLabels.size()) - 1;
     int64_t code = 0;
     if (!GridCellCode(wave, code) || !((code >= 1 && code <= slotCount) || code == kEndMarkCode)) {
@@ -35,7 +35,7 @@ bool AddRow(QStringView wave, QStringView start, int row, const std::vector<int>
             RowError(row, QStringLiteral("label slot %1 has no name in the label set").arg(code));
         return false;
     }
-    marks.marks.push_back({label, t, row});
+    mark = {label, t, row};
     return true;
 }
 
@@ -64,10 +64,10 @@ bool EpgMarksFromFile(const QByteArray& bytes, const QStringList& labelNames, TE
 
 bool EpgMarksFromFile(const QByteArray& bytes, const TEpgLabelSlots& labelSlots, TEpgMarks& marks,
                       QString& error) {
-    // The list of marks keeps its room from file to file: a batch reuses one.
-    marks.labels = labelSlots.labels;
-    marks.marks.clear();
-    marks.marks.reserve(size_t(bytes.size() / 24));
+    // Marks are gathered in room kept by the thread from file to file and copied over in one go:
+    // appended one by one, each paid for the list's checks.
+    thread_local std::vector<TEpgMark> room(1024);
+    size_t n = 0;
     const std::vector<int>& slotLabels = labelSlots.slotLabels;
     const int64_t slotCount = int64_t(slotLabels.size()) - 1;
     TAnalysisFileRows rows(bytes);
@@ -75,21 +75,30 @@ bool EpgMarksFromFile(const QByteArray& bytes, const TEpgLabelSlots& labelSlots,
     int count = 0;
     int64_t code = 0;
     double t = 0;
+    bool ok = true;
     for (bool more = true;;) {
+        if (n == room.size()) room.resize(2 * n);
         if (rows.NextMark(code, t, f, count, more)) {
             // A mark as the analyser writes it: only its slot can be wrong.
             const int label = code == kEndMarkCode                 ? slotLabels.back()
                               : code >= 1 && code <= slotCount ? slotLabels[size_t(code - 1)]
                                                                : -1;
             if (label >= 0) {
-                marks.marks.push_back({label, t, rows.Line()});
+                room[n++] = {label, t, rows.Line()};
                 continue;
             }
         } else if (!more) {
-            return true;
+            break;
         }
-        if (!AddRow(f[gcWave], f[gcStart], rows.Line(), slotLabels, marks, error)) return false;
+        if (!ReadRow(f[gcWave], f[gcStart], rows.Line(), slotLabels, room[n], error)) {
+            ok = false; // the marks before the faulty line are kept
+            break;
+        }
+        ++n;
     }
+    marks.labels = labelSlots.labels;
+    marks.marks.assign(room.begin(), room.begin() + qsizetype(n));
+    return ok;
 }
 
 bool EpgMarksFromGrid(const TGridRows& rowsLatestFirst, const QStringList& labelNames,
@@ -100,8 +109,10 @@ bool EpgMarksFromGrid(const TGridRows& rowsLatestFirst, const QStringList& label
     marks.marks.reserve(rowsLatestFirst.size());
     for (size_t i = rowsLatestFirst.size(); i-- > 0;) {
         const TGridRow& r = rowsLatestFirst[i];
-        if (!AddRow(r[gcWave], r[gcStart], int(i) + 1, labelSlots.slotLabels, marks, error))
+        TEpgMark m;
+        if (!ReadRow(r[gcWave], r[gcStart], int(i) + 1, labelSlots.slotLabels, m, error))
             return false;
+        marks.marks.push_back(m);
     }
     return true;
 }
