@@ -2,7 +2,12 @@
 
 #include "DataqSdk.h"
 #include "Numbers.h"
+#include "OrvanLink.h"
 #include "OrvanLoop.h"
+#include "OrvanReader.h"
+
+#include <QObject>
+#include <QTimer>
 
 bool IAcquisitionSource::Start(int32_t eventPoint, double rate) {
     sampler_->StartAcquisition(true, eventPoint, rate);
@@ -58,27 +63,117 @@ public:
     }
 };
 
-// The amplifier's acquisition loop hands the engine each block's volts and times before the run
-// sees it, so a block is only counted here.
+// The amplifier: its reader thread owns the port and hands over whole frames; the loop takes
+// them here, on the thread of the run, and gives the engine each block's volts and times before
+// the run sees it, so a block is only counted in ReadBlock.
 class TOrvanSource : public IAcquisitionSource {
 public:
-    explicit TOrvanSource(std::unique_ptr<TSampler> s) : IAcquisitionSource(std::move(s)) {}
+    explicit TOrvanSource(std::unique_ptr<TSampler> s) : IAcquisitionSource(std::move(s)) {
+        silenceTimer_.setInterval(kSilenceCheckMs);
+        QObject::connect(&silenceTimer_, &QTimer::timeout, &context_, [this] { checkSilence(); });
+    }
+    ~TOrvanSource() override {
+        reader_.Stop();
+        reader_.Wait();
+    }
     int ReadBlock(int count, int channels) override { return channels > 0 ? count / channels : 0; }
     double DetailRange() const override { return 6.144; }
     double FixedRate() const override { return 100; }
     bool HasAcquisitionLoop() const override { return true; }
-    void Pump(const PumpHooks& h) override {
-        TOrvanLoop loop;
-        loop.Pending = h.pendingChannel;
-        loop.Displayed = h.displayedChannel;
-        loop.StatusLines = h.statusLines;
-        loop.DataHandler = h.dataHandler;
-        loop.KeepAlive = h.keepAlive;
-        loop.DeviceLost = [this](const QString& error) {
-            if (DeviceLost) DeviceLost(error);
+
+    void StartStream(const StreamHooks& h) override {
+        hooks_ = h;
+        loop_ = TOrvanLoop();
+        loop_.DataHandler = h.dataHandler;
+        loop_.Pending = h.pendingChannel;
+        loop_.Displayed = h.displayedChannel;
+        loop_.StatusLines = h.statusLines;
+        loop_.SelectChannel = [this](int channel) {
+            reader_.Send(orvan::ChannelSelectCommand(channel));
         };
-        loop.Run(*sampler_);
+        loop_.Begin(*sampler_);
+        silentSeconds_ = 0;
+        lostReported_ = false;
+        reader_.Start(sampler_->PortNumber(), [this] {
+            QMetaObject::invokeMethod(
+                &context_, [this] { drain(); }, Qt::QueuedConnection);
+        });
+        silenceTimer_.start();
     }
+    void Stop() override {
+        // The reader stops the stream and closes the port on its own time: a silent amplifier
+        // keeps it waiting for the "OK" of its Stop for most of a second, and STOP's question
+        // need not wait for that.
+        IAcquisitionSource::Stop();
+        sampler_->Running = false;
+        silenceTimer_.stop();
+        reader_.Stop();
+    }
+    QStringList StopLines() const override {
+        return {Format("Refused frames: %d", reader_.Refused()),
+                Format("Bytes outside frames: %d", reader_.Skipped())};
+    }
+    void ReleasePort() override {
+        if (sampler_->Running) return;
+        reader_.Stop();
+        reader_.Wait();
+    }
+
+    // Time without a data frame after which the run hears of it, and how often that is looked at.
+    static constexpr int kSilenceMs = 2000;
+    static constexpr int kSilenceCheckMs = 250;
+
+private:
+    void drain() {
+        // The data handler lets events through, and with them the next wake-up: the call that is
+        // already draining takes those frames too, in order.
+        if (draining_) return;
+        draining_ = true;
+        std::vector<orvan::Frame> frames;
+        for (;;) {
+            // Asked before taking: the reader sets it only after handing over its last frames.
+            QString error;
+            const bool lost = reader_.Lost(&error);
+            frames.clear();
+            reader_.Take(frames);
+            for (const orvan::Frame& f : frames) {
+                if (f.IsData() && silentSeconds_ > 0) {
+                    const int s = silentSeconds_;
+                    silentSeconds_ = 0;
+                    if (hooks_.dataAgain) hooks_.dataAgain(s);
+                }
+                loop_.Take(*sampler_, f);
+            }
+            if (lost) {
+                silenceTimer_.stop();
+                if (!lostReported_) {
+                    lostReported_ = true;
+                    if (DeviceLost) DeviceLost(error);
+                }
+                break;
+            }
+            if (frames.empty()) break;
+        }
+        draining_ = false;
+    }
+    void checkSilence() {
+        if (!sampler_->Running) return;
+        const int64_t ms = reader_.MsSinceData();
+        if (ms < kSilenceMs) return;
+        const int seconds = int(ms / 1000);
+        if (seconds == silentSeconds_) return;
+        silentSeconds_ = seconds;
+        if (hooks_.silent) hooks_.silent(seconds);
+    }
+
+    QObject context_; // receives the reader's wake-ups on this thread
+    QTimer silenceTimer_;
+    TOrvanReader reader_;
+    TOrvanLoop loop_;
+    StreamHooks hooks_;
+    int silentSeconds_ = 0;
+    bool draining_ = false;
+    bool lostReported_ = false;
 };
 
 } // namespace

@@ -59,7 +59,8 @@ public:
     // Whether errors of the control end a run, and whether they are ignored altogether.
     virtual bool StopsOnControlError() const { return false; }
     virtual bool IgnoresControlErrors() const { return false; }
-    // Whether its recording is run by the amplifier's acquisition loop rather than by Start.
+    // Whether its recording is run by the amplifier's acquisition loop (StartStream) rather than
+    // by Start.
     virtual bool HasAcquisitionLoop() const { return false; }
     // Whether a driver program of its own may hold the port and is ended before the first use.
     virtual bool UsesDriverProcess() const { return false; }
@@ -73,20 +74,27 @@ public:
     // Raised once when the device goes away during a run (unplugged, switched off).
     std::function<void(const QString& error)> DeviceLost;
 
-    // What a source that drives the run itself needs from it.
-    struct PumpHooks {
+    // What a source that brings its own blocks needs from the run.
+    struct StreamHooks {
         // The run's data handler, with the samples of all channels together.
         std::function<void(int count)> dataHandler;
-        // Lets events through while no block comes, so STOP stays reachable.
-        std::function<void()> keepAlive;
         // The channel selection as RecordingHooks describes it.
         int* pendingChannel = nullptr;
         std::function<int()> displayedChannel;
         QStringList* statusLines = nullptr;
+        // No data for `seconds` whole seconds: from the first report on, once a second.
+        std::function<void(int seconds)> silent;
+        // Data again after about `seconds` of silence.
+        std::function<void(int seconds)> dataAgain;
     };
-    // Feeds the run until the engine stops, for a source whose blocks no event brings (the
-    // amplifier's frames are read in a loop); the others return at once.
-    virtual void Pump(const PumpHooks&) {}
+    // Starts a source whose blocks no event of the control brings (the amplifier's frames come
+    // through its reader) and returns at once; its blocks reach the data handler, on the thread
+    // that started it, until Stop.
+    virtual void StartStream(const StreamHooks&) {}
+    // Lines for the log when the run stops: what the source refused or could not place.
+    virtual QStringList StopLines() const { return {}; }
+    // Ends a stream that is still closing and waits until the port is free for other uses.
+    virtual void ReleasePort() {}
 
 protected:
     explicit IAcquisitionSource(std::unique_ptr<TSampler> sampler)

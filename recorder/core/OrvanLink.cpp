@@ -106,6 +106,11 @@ qint64 OrvanLink::BytesWaiting() {
     return buffer_.size();
 }
 
+QByteArray OrvanLink::ReadAvailable(int waitMs) {
+    pump(waitMs);
+    return take(buffer_.size());
+}
+
 bool OrvanLink::waitFor(qint64 n, int timeoutMs) {
     QElapsedTimer t;
     t.start();

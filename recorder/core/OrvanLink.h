@@ -61,6 +61,8 @@ public:
 
     // Bytes waiting to be read.
     qint64 BytesWaiting();
+    // Everything that came, waiting up to waitMs for the first byte when nothing is there.
+    QByteArray ReadAvailable(int waitMs);
 
 private:
     bool waitFor(qint64 n, int timeoutMs);

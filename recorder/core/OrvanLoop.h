@@ -1,24 +1,24 @@
 #pragma once
-// Recording from the amplifier: frames stream over the serial link, the engine gets volts and
-// time stamps (0.01 s apart, whatever the wall clock says), and every 10 data frames the
-// recording's data handler runs as it would for a data event of a DATAQ device.
+// Recording from the amplifier: the frames the reader hands over, taken in the order they came.
+// The engine gets volts and time stamps (0.01 s apart, whatever the wall clock says), the status
+// frames go to the status lines, and every 10 data frames the pending channel selection is sent
+// and the recording's data handler runs, as it would for a data event of a DATAQ device. It runs
+// on the thread of the recording and never waits: the port is the reader's.
+
+#include "OrvanFrames.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class OrvanLink;
 class TSampler;
 
 class TOrvanLoop {
 public:
     // The recording's data handler, with the sample count (frame values x 10).
     std::function<void(int sampleCount)> DataHandler;
-    // Runs when no data handler ran for a while, so STOP stays reachable while the amplifier
-    // sends nothing.
-    std::function<void()> KeepAlive;
-    // Called once when the amplifier's port goes away during the stream.
-    std::function<void(const QString& error)> DeviceLost;
+    // Sends the channel selection (1 ... 8) to the amplifier.
+    std::function<void(int channel)> SelectChannel;
     // The channel selection the main window keeps: the pending choice (index, -1 for none),
     // which the loop sends at the next 10-frame mark and sets when the amplifier's settings
     // change; the displayed channel's index; the status frames received since last emptied.
@@ -26,10 +26,18 @@ public:
     std::function<int()> Displayed;
     QStringList* StatusLines = nullptr;
 
-    // Opens the link on the engine's port, streams until the engine's Running is false, then
-    // stops the stream and closes the link (also when something throws).
-    void Run(TSampler& sampler);
+    // A new stream: the engine runs with empty stores, the time and the frame counter start at 0,
+    // the status lines are emptied.
+    void Begin(TSampler& sampler);
+    // One frame. Frames that come after the engine stopped are dropped.
+    void Take(TSampler& sampler, const orvan::Frame& frame);
+    // Data frames taken since Begin.
+    int64_t DataFrames() const { return dataFrames_; }
 
-    // Time without a data handler run after which KeepAlive is called.
-    static constexpr int kKeepAliveMs = 100;
+private:
+    double t_ = 0;
+    int counter_ = 0;
+    int64_t dataFrames_ = 0;
+    int noPending_ = -1;
+    QStringList ownLines_;
 };

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DataqSdk.h"
 #include "Dialogs.h"
+#include "DiskWatch.h"
 #include "DisplayMemory.h"
 #include "HourFile.h"
 #include "Numbers.h"
@@ -107,6 +108,8 @@ bool TRecordingRun::Start(const RunRequest& request) {
     }
     source_->Sampler().ClearData();
     aborted_ = false;
+    diskChecked_ = diskWarned_ = false;
+    silentSeconds_ = 0;
     n_ = 0;
     memory_.SetCount(0);
     if (Hooks.prepared) Hooks.prepared();
@@ -248,38 +251,50 @@ void TRecordingRun::startAmplifier() {
     log("------------------------------------------------------");
     log(Format("Orvan8d measurement starts %s (%d)", now, int64_t(startCounter_)));
 
-    IAcquisitionSource* source = source_;
-    IAcquisitionSource::PumpHooks h;
+    IAcquisitionSource::StreamHooks h;
     h.dataHandler = [this](int count) { DataHandler(int16_t(std::min(count, 32767))); };
-    h.keepAlive = [] { QCoreApplication::processEvents(); };
     h.pendingChannel = Hooks.pendingChannel;
     h.displayedChannel = Hooks.displayedChannel;
     h.statusLines = Hooks.statusLines;
-    source->DeviceLost = [this](const QString& error) {
-        // Unplugged or switched off: end the run as a device error does, keeping what was
-        // written.
-        stampedStatus("Amplifier lost: " + error, true);
-        if (!source_ || !source_->Running()) return;
-        Dialogs().showMessage(
-            "Amplifier lost: " + error +
-                "\rThe recording has been stopped. The data written before are kept.",
-            MsgKind::Error);
-        deviceErrorStop(RunEnd::DeviceLost);
-    };
-    pumping_ = true;
-    try {
-        source->Pump(h);
-    } catch (const std::exception&) {
-        pumping_ = false;
-        if (source->Running()) {
-            end_ = RunEnd::DeviceError;
-            StopSequence();
-        }
-        finishIfOver();
-        throw;
-    }
-    pumping_ = false;
+    h.silent = [this](int seconds) { deviceSilent(seconds); };
+    h.dataAgain = [this](int seconds) { deviceDataAgain(seconds); };
+    source_->DeviceLost = [this](const QString& error) { deviceLost(error); };
+    source_->StartStream(h);
+}
+
+void TRecordingRun::deviceLost(const QString& systemText) {
+    // Unplugged or switched off: the run ends as a device error does, keeping what was written.
+    // The system's own words ("Inappropriate ioctl for device" for a vanished pseudo-terminal)
+    // say little to the user; they go to the log for whoever looks into it.
+    stampedStatus("Amplifier lost: its connection was broken");
+    log(prefix(Counter()) + "Amplifier lost: " +
+        (systemText.isEmpty() ? QStringLiteral("the port closed") : systemText));
+    if (!source_ || !source_->Running()) return;
+    ++depth_;
+    Dialogs().showMessage("Amplifier lost: the amplifier's connection was broken; it may have "
+                          "been unplugged or switched off.\rThe recording has been stopped. The "
+                          "data written before are kept.",
+                          MsgKind::Error);
+    deviceErrorStop(RunEnd::DeviceLost);
+    --depth_;
     finishIfOver();
+}
+
+void TRecordingRun::deviceSilent(int seconds) {
+    const QString text = Format("No data from the amplifier for %d s", seconds);
+    // Logged when the silence begins; the status bar and the device pane count on.
+    if (silentSeconds_ == 0) log(prefix(Counter()) + text);
+    silentSeconds_ = seconds;
+    stampedStatus(text);
+    if (Hooks.deviceSilent) Hooks.deviceSilent(seconds);
+}
+
+void TRecordingRun::deviceDataAgain(int seconds) {
+    silentSeconds_ = 0;
+    const QString text = Format("Data from the amplifier again after %d s", seconds);
+    log(prefix(Counter()) + text);
+    stampedStatus(text);
+    if (Hooks.deviceSilent) Hooks.deviceSilent(0);
 }
 
 void TRecordingRun::markRecordingStarted() {
@@ -416,6 +431,7 @@ void TRecordingRun::DataHandler(int16_t count) {
         fileErrorStop(primary_.ErrorText());
     } else {
         if (Hooks.pointsAdded) Hooks.pointsAdded(nAtEntry, keep, exact);
+        watchDiskSpace();
         // The user may press STOP here; the stop then runs at once and this block ends below.
         QCoreApplication::processEvents();
     }
@@ -491,6 +507,13 @@ void TRecordingRun::StopSequence() {
     log(" ");
     log(Format("Stopped at %s", RunDateTimeText(Clock().now())));
     log(Format("Overruns: %d", source_ ? source_->Sampler().Overruns : 0));
+    if (source_)
+        for (const QString& line : source_->StopLines())
+            log(line);
+    if (silentSeconds_ > 0) {
+        silentSeconds_ = 0;
+        if (Hooks.deviceSilent) Hooks.deviceSilent(0);
+    }
     const double rate = source_ ? source_->MeasuredRate(request_.rate) : request_.rate;
     setComment1(CommentLine1(startTime_, request_.hours, rate));
     if (primary_.IsOpen()) {
@@ -588,8 +611,53 @@ void TRecordingRun::fileErrorStop(const QString& error) {
     askConversion("Measurement aborted by file error. Convert data to hour-based files?");
 }
 
+void TRecordingRun::diskFullStop(int64_t secondsLeft) {
+    // As a STOP would: the header is rewritten and the user may convert what was recorded, while
+    // the disk still has room for the conversion's first files.
+    const QString left = FormatDuration(secondsLeft);
+    stampedStatus("Stopped: the disk is almost full (room for " + left + ")", true);
+    end_ = RunEnd::DiskFull;
+    StopSequence();
+    // Why the run stopped comes first: writing the log may fail on that disk with a box of its
+    // own.
+    Dialogs().showMessage("The disk of the data folder has room for less than five minutes of "
+                          "recording (" +
+                              left +
+                              ").\rThe recording has been stopped. The data "
+                              "written before are kept.",
+                          MsgKind::Error);
+    writeLogFile();
+    askConversion("Measurement stopped because the disk is almost full. Convert data to "
+                  "hour-based files?");
+}
+
+void TRecordingRun::watchDiskSpace() {
+    const int64_t now = Clock().tickCount();
+    if (diskChecked_ && now - diskCheckedAt_ < kDiskCheckMs) return;
+    diskChecked_ = true;
+    diskCheckedAt_ = now;
+    const QString dir = QFileInfo(path_).absolutePath();
+    const int64_t free = Hooks.freeSpace ? Hooks.freeSpace(dir) : FreeDiskSpace(dir);
+    const double bytesPerSecond = 4.0 * request_.channels * request_.rate;
+    const int64_t left = RecordingSecondsLeft(RoomForFile(path_, free), bytesPerSecond);
+    if (Hooks.diskTimeLeft) Hooks.diskTimeLeft(left);
+    switch (JudgeDiskSpace(left, double(planned_ - n_) / request_.rate)) {
+    case DiskVerdict::Fine:
+        break;
+    case DiskVerdict::Warn:
+        if (diskWarned_) break;
+        diskWarned_ = true;
+        stampedStatus("Little disk space left: room for " + FormatDuration(left) + " of recording",
+                      true);
+        break;
+    case DiskVerdict::Stop:
+        diskFullStop(left);
+        break;
+    }
+}
+
 void TRecordingRun::finishIfOver() {
-    if (state_ == RunState::Idle || state_ == RunState::Recording || depth_ > 0 || pumping_) return;
+    if (state_ == RunState::Idle || state_ == RunState::Recording || depth_ > 0) return;
     if (source_ && source_->Running()) return;
     state_ = RunState::Idle;
     if (Hooks.ended) Hooks.ended(end_);

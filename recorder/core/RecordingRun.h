@@ -20,7 +20,7 @@ class TOptions;
 struct TRecorderLogs;
 
 enum class RunState { Idle, Starting, Recording, Stopping, Converting };
-enum class RunEnd { None, Planned, User, DeviceError, DeviceLost, FileError };
+enum class RunEnd { None, Planned, User, DeviceError, DeviceLost, FileError, DiskFull };
 
 // What the run tells its observer. Every hook may be left empty.
 struct RecordingHooks {
@@ -54,6 +54,12 @@ struct RecordingHooks {
     std::function<void()> writeLogFile;
     // Free bytes on the disk of a folder (FreeDiskSpace when empty).
     std::function<int64_t(const QString&)> freeSpace;
+    // The device has sent no data for `seconds` (from 2 s on, once a second); 0 when data come
+    // again or the run ends.
+    std::function<void(int seconds)> deviceSilent;
+    // Seconds of recording the data folder's disk still holds at the run's rate (-1 unknown),
+    // once a minute.
+    std::function<void(int64_t seconds)> diskTimeLeft;
     // The run is over: file closed, log written, conversion done or declined.
     std::function<void(RunEnd)> ended;
 
@@ -86,8 +92,8 @@ public:
     void SetSource(IAcquisitionSource* source) { source_ = source; }
     IAcquisitionSource* Source() const { return source_; }
 
-    // The checks, then the start; false when a check failed or the user said No. For the
-    // amplifier it returns when its acquisition loop has ended.
+    // The checks, then the start; false when a check failed or the user said No. It returns
+    // once the source runs; the blocks come as events (the amplifier's from its reader).
     bool Start(const RunRequest& request);
     bool StartChecks(const RunRequest& request);
     // STOP while recording.
@@ -138,6 +144,11 @@ private:
     void userStop();
     void deviceErrorStop(RunEnd why);
     void fileErrorStop(const QString& error);
+    void diskFullStop(int64_t secondsLeft);
+    void watchDiskSpace();
+    void deviceLost(const QString& systemText);
+    void deviceSilent(int seconds);
+    void deviceDataAgain(int seconds);
     void askConversion(const QString& question);
     void runConversion();
     void finalStatistics(uint32_t entry);
@@ -169,10 +180,15 @@ private:
     // through is an overrun, not a second interleaved append.
     bool busy_ = false;
     bool aborted_ = false;
-    // Handlers under way and whether the amplifier's loop still holds its port: the end of a
-    // run (the questions, the conversion) happens inside them, so the run is over only after.
+    // Handlers under way: the end of a run (the questions, the conversion) happens inside them,
+    // so the run is over only after.
     int depth_ = 0;
-    bool pumping_ = false;
+    // The disk-space watch: when it last looked (clock ticks), and whether it has looked or
+    // warned in this run.
+    int64_t diskCheckedAt_ = 0;
+    bool diskChecked_ = false, diskWarned_ = false;
+    // Whole seconds the device has been silent, as last reported; 0 while data flow.
+    int silentSeconds_ = 0;
     double demoLastTick_ = 0;
 };
 

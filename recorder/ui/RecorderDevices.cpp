@@ -40,6 +40,7 @@ void TfrmMain::installDeviceSupport() {
 }
 
 void TfrmMain::ManualDeviceChoice() {
+    if (source_) source_->ReleasePort(); // the device list asks every port
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Dataq.Enumerate();
     const int before = C;
@@ -69,6 +70,7 @@ void TfrmMain::timerChanInfoTimer() {
     // A run holds the amplifier's port until it is over, conversion and questions included.
     if (!source_ || Sampler()->Running || run_->State() != RunState::Idle) return;
     timerChanInfo->stop();
+    source_->ReleasePort();
     frmOrvan->QueryInfo(Sampler()->PortNumber(), -1);
     if (RebuildChannelLabel) RebuildChannelLabel();
     if (frmOrvan->ErrorFlag()) Status("Error: " + frmOrvan->ErrorText());
@@ -78,6 +80,7 @@ void TfrmMain::timerChanInfoTimer() {
 
 void TfrmMain::miShowOrvanSettingsClick() {
     if (!amplifierSelected() || IsRecording()) return;
+    source_->ReleasePort();
     StatusLines.clear();
     frmInfo->Clear();
     frmInfo->ShowInfo();

@@ -14,6 +14,7 @@
 #include "OrvanInfo.h"
 #include "Paths.h"
 #include "ProcessPriority.h"
+#include "ScreenFit.h"
 #include "SimDataq.h"
 #include "Terminal.h"
 #include "ZorApplication.h"
@@ -32,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
@@ -119,6 +121,10 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
         Options.Load(SettingsFileName());
         RestoreFormPlacement(this, "frmMain");
         resize(std::max(width(), minimumWidth()), std::max(height(), minimumHeight()));
+        // The stored place was worked out for the stored size; a window widened to its minimum
+        // since then may stick out of the screen, with the device and options panes beyond it.
+        if (const QScreen* s = screen())
+            move(FitOnScreen(QRect(pos(), size()), s->availableGeometry()).topLeft());
     }
     FormResize();
     edRecTime->setText(Format("%.2f", 0.01));
@@ -227,7 +233,9 @@ void TfrmMain::buildProgressPanel() {
     } boxes[] = {{&labRecTimeHMS, &edRecTimeHMS, "Recording time", "hh:mm:ss", 110},
                  {&labRecStarted, &edRecStarted, "Recording started", "", 170},
                  {&labRecProgress, &edRecProgress, "Recording progress", "(hh:mm:ss", 110},
-                 {&labRecEnds, &edRecEnds, "Recording ends", "", 170}};
+                 {&labRecEnds, &edRecEnds, "Recording ends", "", 170},
+                 {&labRecDiskLeft, &edRecDiskLeft, "Disk space left",
+                  "Recording time the data folder's disk still holds (hh:mm:ss)", 110}};
     for (const auto& b : boxes) {
         *b.label = new QLabel(b.caption, pnProgress);
         *b.edit = new QLineEdit(pnProgress);
@@ -336,13 +344,14 @@ void TfrmMain::buildStatusBar() {
 
 void TfrmMain::FormResize() {
     // The progress boxes spread evenly over the panel, each label above its box.
-    QLineEdit* boxes[] = {edRecTimeHMS, edRecStarted, edRecProgress, edRecEnds};
-    QLabel* labels[] = {labRecTimeHMS, labRecStarted, labRecProgress, labRecEnds};
+    QLineEdit* boxes[] = {edRecTimeHMS, edRecStarted, edRecProgress, edRecEnds, edRecDiskLeft};
+    QLabel* labels[] = {labRecTimeHMS, labRecStarted, labRecProgress, labRecEnds, labRecDiskLeft};
+    constexpr int n = 5;
     int sum = 0;
     for (auto* b : boxes) sum += b->width();
-    const int g = (pnProgress->width() - sum) / 4;
+    const int g = (pnProgress->width() - sum) / n;
     int x = g / 2;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < n; ++i) {
         boxes[i]->move(x, 20);
         labels[i]->move(x, 2);
         x += boxes[i]->width() + g;
@@ -442,7 +451,8 @@ void TfrmMain::FormActivate() {
                                   MsgKind::Error);
         }
     }
-    for (auto* e : {edRecTimeHMS, edRecStarted, edRecProgress, edRecEnds}) e->setText("---");
+    for (auto* e : {edRecTimeHMS, edRecStarted, edRecProgress, edRecEnds, edRecDiskLeft})
+        e->setText("---");
     spVersion->setText(ProgramShortForm());
     Logs.startup << spVersion->text();
 
@@ -624,6 +634,7 @@ void TfrmMain::miShowMeasLogClick(bool shift) { ShowMeasurementLog(shift); }
 
 void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
     if (IsRecording()) return;
+    if (source_) source_->ReleasePort();
     if (modifiers & Qt::ShiftModifier) {
         TfrmTerm term(source_ ? Sampler()->PortNumber() : 0, this);
         term.exec();
@@ -640,6 +651,7 @@ void TfrmMain::spOptionsClick() {
     if (IsRecording()) return;
     TfrmOptions dlg(Options, source_ ? Sampler()->ModelId() : QString(), this);
     if (ExecOptions(dlg) != QDialog::Accepted) return;
+    if (source_) source_->ReleasePort(); // the device check asks every port
     fs = Options.SampleRate;
     RefreshComment1();
     updateInvertPane();
@@ -688,8 +700,10 @@ void TfrmMain::bnChartClick(int channel) {
     // Until points are held only the displayed channel and its label change.
     DisplayedChannel = channel;
     if (RebuildChannelLabel) RebuildChannelLabel();
-    if (amplifierSelected() && !IsRecording())
+    if (amplifierSelected() && !IsRecording()) {
+        source_->ReleasePort();
         frmOrvan->SendChannelSelect(Sampler()->PortNumber(), channel);
+    }
 }
 
 // ---- window events ----

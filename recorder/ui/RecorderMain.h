@@ -65,8 +65,8 @@ public:
     QPushButton* bnStartMeas = nullptr;
     // Progress panel.
     QWidget* pnProgress = nullptr;
-    QLabel *labRecTimeHMS, *labRecStarted, *labRecProgress, *labRecEnds;
-    QLineEdit *edRecTimeHMS, *edRecStarted, *edRecProgress, *edRecEnds;
+    QLabel *labRecTimeHMS, *labRecStarted, *labRecProgress, *labRecEnds, *labRecDiskLeft;
+    QLineEdit *edRecTimeHMS, *edRecStarted, *edRecProgress, *edRecEnds, *edRecDiskLeft;
     // Detail panel.
     QWidget* pnDetail = nullptr;
     QCustomPlot* Chart1 = nullptr;
@@ -243,6 +243,10 @@ private:
     void showNewPoints(int64_t from, int count, const double* times);
     void advanceDisplay(int64_t from, double newestTime);
     void setProgressBoxes();
+    // The device pane while the device sends nothing (seconds > 0) and back to its caption.
+    void showDeviceSilence(int seconds);
+    static QString DiskTimeText(int64_t seconds);
+    QString deviceCaption_; // the device pane's text while it shows a silence
 
     std::unique_ptr<TRecordingRun> run_;
     QString openFolder_; // where the open dialog starts next time

@@ -61,6 +61,8 @@ void TfrmMain::installRun() {
     h.freeSpace = [this](const QString& dir) {
         return FreeSpace ? FreeSpace(dir) : FreeDiskSpace(dir);
     };
+    h.deviceSilent = [this](int seconds) { showDeviceSilence(seconds); };
+    h.diskTimeLeft = [this](int64_t seconds) { edRecDiskLeft->setText(DiskTimeText(seconds)); };
     h.pendingChannel = &PendingChannel;
     h.displayedChannel = [this] { return DisplayedChannel - 1; };
     h.statusLines = &StatusLines;
@@ -98,6 +100,7 @@ void TfrmMain::setProgressBoxes() {
     edRecStarted->setText(DateTimeText(now));
     edRecProgress->setText("0");
     edRecEnds->setText(DateTimeText(now.addSecs(seconds)));
+    edRecDiskLeft->setText("---");
     Series1->data()->clear();
     spCount->setText("0 (0)");
     updateOverrunPane();
@@ -116,6 +119,25 @@ void TfrmMain::showNewPoints(int64_t from, int count, const double* times) {
     advanceDisplay(from, count > 0 ? times[count - 1]
                                    : Display.Times()[std::max<int64_t>(Display.Count() - 1, 0)]);
     PendingSelectionStep();
+}
+
+QString TfrmMain::DiskTimeText(int64_t seconds) {
+    if (seconds < 0) return QStringLiteral("?");
+    // Past a hundred hours the seconds say nothing: a day-long run fits many times over.
+    if (seconds >= 100 * 3600) return Format("%d h", seconds / 3600);
+    return FormatDuration(seconds);
+}
+
+void TfrmMain::showDeviceSilence(int seconds) {
+    if (seconds > 0) {
+        if (deviceCaption_.isEmpty()) deviceCaption_ = spDevice->text();
+        spDevice->setText(Format("No data for %d s", seconds));
+        spDevice->setStyleSheet("QLabel { background-color: #ffd24d; color: black; }");
+    } else if (!deviceCaption_.isEmpty()) {
+        spDevice->setText(deviceCaption_);
+        spDevice->setStyleSheet(QString());
+        deviceCaption_.clear();
+    }
 }
 
 // ---- the live display's side ----

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -122,33 +123,48 @@ TEST_F(AmplifierFixture, ChosenAtStartAndByTheSelectionWindow) {
 
 TEST_F(AmplifierFixture, WholeRecordingWithAChannelSelection) {
     TfrmMain& m = make();
-    QString labelDuringRun;
-    QTimer::singleShot(1200, [&] { m.bnChartClick(3); });
-    QTimer::singleShot(3000, [&] { labelDuringRun = m.labSelChan->text(); });
     m.bnStartMeasClick();
+    EXPECT_TRUE(m.IsRecording()); // START returns at once; the frames come as events
+    ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 120; }));
+    m.bnChartClick(3);
+    ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 300; }));
+    const QString labelDuringRun = m.labSelChan->text();
+    ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
     EXPECT_FALSE(m.IsRecording());
     EXPECT_TRUE(simCommands().contains("SM00301,00003"));
     EXPECT_EQ(m.DisplayedChannel, 3);
     EXPECT_TRUE(labelDuringRun.startsWith("Ch3\n")) << labelDuringRun.toStdString();
     EXPECT_TRUE(m.Logs.measurement.join('\n').contains("Orvan8d measurement starts"));
+    EXPECT_TRUE(m.Logs.measurement.contains("Refused frames: 0"));
     ASSERT_EQ(converted, QStringList({file("amp.aq8")}));
     const int64_t h = QFile(file("amp-ch1.D01")).size() - 360 * 4;
     EXPECT_GT(h, 0);
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(QFile(file(QString("amp-ch%1.D01").arg(c))).size(), h + 360 * 4) << c;
-    bool streaming = true;
-    onSim([&] { streaming = sim->streaming(); });
-    EXPECT_FALSE(streaming);
+    EXPECT_TRUE(WaitUntil([&] {
+        bool streaming = true;
+        onSim([&] { streaming = sim->streaming(); });
+        return !streaming;
+    }));
 }
 
 TEST_F(AmplifierFixture, UnpluggedDuringARecordingStopsCleanlyAndKeepsTheData) {
     TfrmMain& m = make();
     dialogs.yesNoAnswers = {true}; // convert what was recorded
-    QTimer::singleShot(1500, [&] { onSim([&] { sim->hangUp(); }); });
     m.bnStartMeasClick();
+    ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 50; }));
+    onSim([&] { sim->hangUp(); });
+    ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
     EXPECT_FALSE(m.IsRecording());
     ASSERT_FALSE(dialogs.messages.isEmpty());
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Amplifier lost: ")) << dialogs.messages[0].toStdString();
+    // What happened in plain words; the system's text ("Inappropriate ioctl for device" on a
+    // pseudo-terminal) only in the log.
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Amplifier lost: the amplifier's connection was "
+                                               "broken; it may have been unplugged or switched "
+                                               "off."))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(m.spInfo->text().endsWith("> Amplifier lost: its connection was broken"))
+        << m.spInfo->text().toStdString();
     EXPECT_EQ(dialogs.questions,
               QStringList({"Measurement aborted by hardware (control) error. Convert data to "
                            "hour-based files?"}));
@@ -156,6 +172,71 @@ TEST_F(AmplifierFixture, UnpluggedDuringARecordingStopsCleanlyAndKeepsTheData) {
     EXPECT_GT(primary, 8 * 4 * 50);
     ASSERT_EQ(converted.size(), 1);
     EXPECT_GT(QFile(file("amp-ch8.D01")).size(), 50 * 4);
+}
+
+// However the amplifier streams, the window keeps handling its events: STOP, clicked through
+// the event queue as a person would, ends the run and asks its question at once.
+TEST_F(AmplifierFixture, StopActsAtOnceWhateverTheAmplifierSends) {
+    using Mode = OrvanSimulator::Mode;
+    TfrmMain& m = make();
+    m.edRecTime->setText("0.01");
+    const struct {
+        const char* name;
+        Mode mode;
+    } modes[] = {{"normal", Mode::Normal}, {"silent", Mode::Silent}, {"garbage", Mode::Garbage}};
+    for (const auto& c : modes) {
+        SCOPED_TRACE(c.name);
+        onSim([&] { sim->setMode(Mode::Normal); });
+        m.edFile->setText(QString("amp-") + c.name);
+        dialogs.questions.clear();
+        dialogs.yesNoAnswers = {false};
+        m.bnStartMeasClick();
+        ASSERT_TRUE(m.IsRecording());
+        ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 50; }));
+        if (c.mode != Mode::Normal) {
+            onSim([&] { sim->setMode(c.mode); });
+            ASSERT_TRUE(WaitUntil(
+                [&] { return m.spInfo->text().contains("No data from the amplifier for"); }));
+            bool handled = false;
+            QTimer::singleShot(0, &m, [&] { handled = true; });
+            EXPECT_TRUE(WaitUntil([&] { return handled; }, 100));
+        }
+        QMetaObject::invokeMethod(m.bnStartMeas, "click", Qt::QueuedConnection);
+        EXPECT_TRUE(WaitUntil([&] { return !dialogs.questions.isEmpty(); }, 500));
+        EXPECT_EQ(dialogs.questions,
+                  QStringList({"Measurement aborted by user. Convert data to hour-based files?"}));
+        EXPECT_FALSE(m.IsRecording());
+        ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
+        EXPECT_EQ(m.bnStartMeas->text(), "START");
+    }
+}
+
+// Silence is shown while it lasts and logged when it begins and ends; it does not end the run.
+TEST_F(AmplifierFixture, SilenceIsShownAndClearedWhenDataComeBack) {
+    using Mode = OrvanSimulator::Mode;
+    TfrmMain& m = make();
+    // The simulator sends the frames due while it was silent when it speaks again, as a device
+    // with a buffer would: the run is long enough to go on after them.
+    m.edRecTime->setText("0.002");
+    const QString device = m.spDevice->text();
+    m.bnStartMeasClick();
+    ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 100; }));
+    onSim([&] { sim->setMode(Mode::Silent); });
+    ASSERT_TRUE(WaitUntil([&] { return m.spDevice->text() == "No data for 3 s"; }));
+    EXPECT_TRUE(m.spInfo->text().endsWith("> No data from the amplifier for 3 s"))
+        << m.spInfo->text().toStdString();
+    EXPECT_TRUE(m.IsRecording());
+    onSim([&] { sim->setMode(Mode::Normal); });
+    ASSERT_TRUE(WaitUntil([&] { return m.spDevice->text() == device; }));
+    EXPECT_TRUE(m.spInfo->text().contains("> Data from the amplifier again after "))
+        << m.spInfo->text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
+    EXPECT_EQ(m.Run().LastEnd(), RunEnd::Planned);
+    EXPECT_EQ(m.PointsSoFar(), 720);
+    const QString log = m.Logs.measurement.join('\n');
+    EXPECT_TRUE(log.contains(": No data from the amplifier for 2 s\n"));
+    EXPECT_FALSE(log.contains("for 3 s")); // the status bar counts on, the log does not
+    EXPECT_TRUE(log.contains(": Data from the amplifier again after ")) << log.toStdString();
 }
 
 TEST_F(AmplifierFixture, SettingsDumpAndInformationWindow) {

@@ -1,85 +1,206 @@
-#include "ComPorts.h"
+// The amplifier's stream on the recording's side: bytes cut into frames (and noise refused), and
+// frames turned into blocks for the data handler with the channel selection between them.
+
+#include "Numbers.h"
+#include "OrvanFrames.h"
+#include "OrvanLink.h"
 #include "OrvanLoop.h"
-#include "OrvanSimulator.h"
-#include "SimulatorThread.h"
 #include "TestSupport.h"
 #include "acqclasses.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
 
-TEST(OrvanLoop, FeedsTheEngineAndCallsTheHandlerEveryTenFrames) {
-    ScopedProgramFolder folder;
-    SimulatorThread sim;
-    SetComPortPath(7, sim.sim->devicePath());
+namespace {
+
+// "S" and nine values, high byte first.
+QByteArray DataFrame(std::initializer_list<int> values) {
+    QByteArray f(1, 'S');
+    int k = 0;
+    for (int v : values) {
+        f += char(v >> 8);
+        f += char(v & 0xff);
+        ++k;
+    }
+    for (; k < 9; ++k)
+        f += QByteArray(2, '\0');
+    return f;
+}
+QByteArray DataFrame(int value) {
+    return DataFrame({value, value, value, value, value, value, value, value});
+}
+// A status frame: the type, the text, CR LF, then NUL padding to its length.
+QByteArray StatusFrame(char type, const QByteArray& text) {
+    const int length = orvan::FrameBodyLength(type);
+    QByteArray body = (text + "\r\n").left(length);
+    body.append(QByteArray(length - body.size(), '\0'));
+    return type + body;
+}
+
+// What a parser makes of the bytes, fed in pieces of `piece` bytes: "S<first value>" for data
+// frames, the text for status frames.
+QStringList Parse(const QByteArray& bytes, orvan::TFrameParser& p, int piece) {
+    std::vector<orvan::Frame> frames;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        p.Feed(bytes.constData() + at, std::min<qsizetype>(piece, bytes.size() - at), frames);
+    QStringList out;
+    for (const auto& f : frames)
+        out << (f.IsData() ? "S" + QString::number(f.values[0]) : f.text);
+    return out;
+}
+
+} // namespace
+
+TEST(OrvanFrames, WholeFramesAreTakenAndNoiseIsRefused) {
+    QByteArray beyond = DataFrame({100, 200, 300, 400, 500, 600, 700, 16384});
+    // A frame whose first byte was lost: what is left starts with a value byte that reads as a
+    // type byte, and the true next frame begins inside the bytes taken for the false one.
+    const QByteArray shifted = QByteArray("S") + DataFrame(456).mid(2) + DataFrame(6);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QStringList frames;
+        int64_t refused, skipped;
+    } cases[] = {
+        {"data and status frames in turn",
+         DataFrame(0) + StatusFrame('G', "512,512") + DataFrame(16383) +
+             StatusFrame('R', "0,1,0,1,0,1,0,7") + StatusFrame('P', "600"),
+         {"S0", "G512,512", "S16383", "R0,1,0,1,0,1,0,7", "P600"},
+         0,
+         0},
+        {"a value above 14 bits refuses its frame",
+         DataFrame(1) + beyond + DataFrame(2),
+         {"S1", "S2"},
+         1,
+         18},
+        {"the ninth value is not judged", DataFrame({1, 1, 1, 1, 1, 1, 1, 1, 65535}), {"S1"}, 0, 0},
+        {"re-synchronised inside a refused frame", shifted, {"S6"}, 1, 17},
+        {"bytes that start no frame are skipped",
+         QByteArray("xyz\r\n") + DataFrame(3),
+         {"S3"},
+         0,
+         5},
+        {"a status text that is not printable",
+         StatusFrame('G', "51\x01"
+                          "2") +
+             DataFrame(4),
+         {"S4"},
+         1,
+         49},
+        {"an empty status text", StatusFrame('P', "") + DataFrame(4), {"S4"}, 1, 49},
+    };
+    for (const Case& c : cases) {
+        for (int piece : {1, 7, 4096}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            orvan::TFrameParser p;
+            EXPECT_EQ(Parse(c.bytes, p, piece), c.frames);
+            EXPECT_EQ(p.Refused(), c.refused);
+            EXPECT_EQ(p.Skipped(), c.skipped);
+            EXPECT_FALSE(p.HasIncomplete());
+        }
+    }
+}
+
+TEST(OrvanFrames, AFrameThatNeverComesWholeIsGivenUp) {
+    orvan::TFrameParser p;
+    // A type byte out of noise, then the stream goes on with a real frame 10 bytes later: the
+    // false frame waits for bytes that belong to the real one until it is given up.
+    const QByteArray bytes = QByteArray("S") + QByteArray(4, '\x01') + DataFrame(9).left(10);
+    EXPECT_TRUE(Parse(bytes, p, 4096).isEmpty());
+    EXPECT_TRUE(p.HasIncomplete());
+    std::vector<orvan::Frame> frames;
+    p.DropIncomplete(frames);
+    EXPECT_EQ(p.Refused(), 1);
+    EXPECT_EQ(p.Skipped(), 4);
+    EXPECT_TRUE(p.HasIncomplete()); // the real frame's first ten bytes
+    EXPECT_EQ(Parse(DataFrame(9).mid(10), p, 4096), QStringList{"S9"});
+}
+
+namespace {
+orvan::Frame Data(int value) {
+    orvan::Frame f;
+    f.type = 'S';
+    for (int k = 0; k < 8; ++k)
+        f.values[size_t(k)] = uint16_t(value + k);
+    return f;
+}
+orvan::Frame Status(const QString& text) {
+    orvan::Frame f;
+    f.type = text[0].toLatin1();
+    f.text = text;
+    return f;
+}
+} // namespace
+
+TEST(OrvanLoop, BlocksOfTenFramesWithTheChannelSelectionBetween) {
     for (int channels : {8, 4}) {
+        SCOPED_TRACE(channels);
         TSampler sampler("COM7", 38400, "ORVAN8D");
         sampler.ChannelCount = channels;
         int pending = 2; // the user picked channel 3 before the first mark
         int displayed = 0;
-        QStringList lines;
+        QStringList lines{"left from before"};
+        QList<int> selected;
         TOrvanLoop loop;
         loop.Pending = &pending;
         loop.Displayed = [&] { return displayed; };
         loop.StatusLines = &lines;
-        QList<int> counts;
+        loop.SelectChannel = [&](int channel) { selected << channel; };
+        QList<int> counts, pendingAtEntry;
         QList<double> firstTimes;
-        int selectedAtSecondCall = 0;
+        QList<float> lastVolts;
         loop.DataHandler = [&](int count) {
             counts << count;
+            pendingAtEntry << pending;
             firstTimes << sampler.BlockTime(0);
             EXPECT_EQ(sampler.BlockTimeCount(), 10);
             EXPECT_NEAR(sampler.BlockTime(9) - sampler.BlockTime(0), 0.09, 1e-9);
             float v[16];
             EXPECT_EQ(sampler.GetVolts(channels - 1, 10, v, 16), 10);
+            lastVolts << v[9];
             // The main window's pending-selection step.
-            if (counts.size() == 1) EXPECT_EQ(pending, 2);
-            else EXPECT_EQ(pending, -1);
             if (pending >= 0) {
                 displayed = pending;
                 pending = -1;
+                lines.clear();
             }
-            if (counts.size() == 2) sim.run([&] { selectedAtSecondCall = sim.sim->selectedChannel(); });
-            if (counts.size() == 5) sampler.Running = false;
         };
-        loop.Run(sampler);
+        loop.Begin(sampler);
+        EXPECT_TRUE(sampler.Running);
+        EXPECT_TRUE(lines.isEmpty());
+        int value = 0;
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                loop.Take(sampler, Data(value++));
+        };
+        auto status = [&](std::initializer_list<const char*> texts) {
+            for (const char* s : texts)
+                loop.Take(sampler, Status(s));
+        };
+        frames(10); // sends the pending channel 3
+        // Status frames do not advance the time. Four of them whose newest two differ from the
+        // two before mean the amplifier's settings changed: the label is refreshed through a
+        // selection of the displayed channel, which is not sent.
+        status({"G1", "R1", "G2", "R1"});
+        frames(10);
+        status({"G1", "R1", "G1", "R1"}); // unchanged
+        frames(10);
+        status({"G2", "R1"});
+        frames(10);
+        EXPECT_EQ(pendingAtEntry, QList<int>({2, 2, -1, 2}));
+        EXPECT_EQ(selected, QList<int>({3}));
         EXPECT_EQ(displayed, 2);
-        EXPECT_EQ(counts, QList<int>({channels * 10, channels * 10, channels * 10, channels * 10, channels * 10}));
-        ASSERT_EQ(firstTimes.size(), 5);
-        for (int i = 0; i < 5; ++i) EXPECT_NEAR(firstTimes[i], 0.1 * i, 1e-9);
-        EXPECT_EQ(selectedAtSecondCall, 3);
-        bool streaming = true;
-        sim.run([&] { streaming = sim.sim->streaming(); });
-        EXPECT_FALSE(streaming);
+        EXPECT_EQ(counts, QList<int>(4, channels * 10));
+        ASSERT_EQ(firstTimes.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(firstTimes[i], 0.1 * i, 1e-9);
+        // The engine keeps millivolts of the frame's volts taken through single precision, as
+        // the frames always went.
+        const double last = double(float(orvan::FrameVolts(39 + channels - 1)));
+        EXPECT_FLOAT_EQ(lastVolts.back(), float(double(RoundHalfEven(last * 1000)) / 1000.0));
+        EXPECT_EQ(loop.DataFrames(), 40);
+
+        sampler.Running = false; // STOP: what comes after is dropped
+        frames(10);
+        EXPECT_EQ(counts.size(), 4);
     }
-}
-
-TEST(OrvanLoop, SilentAmplifierKeepsStopReachableAndHangUpIsReported) {
-    ScopedProgramFolder folder;
-    SimulatorThread sim;
-    SetComPortPath(7, sim.sim->devicePath());
-    sim.run([&] { sim.sim->setMode(OrvanSimulator::Mode::Silent); });
-    TSampler sampler("COM7", 38400, "ORVAN8D");
-    sampler.ChannelCount = 8;
-    TOrvanLoop loop;
-    int alive = 0;
-    loop.KeepAlive = [&] {
-        if (++alive == 3) sampler.Running = false; // the user pressed STOP
-    };
-    loop.Run(sampler);
-    EXPECT_EQ(alive, 3);
-
-    sim.run([&] { sim.sim->setMode(OrvanSimulator::Mode::Normal); });
-    QString lost;
-    int handlerRuns = 0;
-    loop.DataHandler = [&](int) {
-        if (++handlerRuns == 2) sim.run([&] { sim.sim->hangUp(); });
-    };
-    loop.DeviceLost = [&](const QString& e) {
-        lost = e.isEmpty() ? "lost" : e;
-        sampler.Running = false;
-    };
-    loop.Run(sampler);
-    EXPECT_GE(handlerRuns, 2);
-    EXPECT_FALSE(lost.isEmpty());
 }

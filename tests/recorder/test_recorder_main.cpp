@@ -10,6 +10,7 @@
 #include "MyStRegIni.h"
 #include "Paths.h"
 #include "RecorderMain.h"
+#include "ScreenFit.h"
 #include "TestSupport.h"
 #include "acqclasses.h"
 
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
@@ -308,13 +310,15 @@ TEST_F(MainFixture, LayoutFollowsTheWindowSize) {
     w.resize(1400, 900);
     w.show();
     QApplication::processEvents();
-    QLineEdit* boxes[] = {w.edRecTimeHMS, w.edRecStarted, w.edRecProgress, w.edRecEnds};
+    QLineEdit* boxes[] = {w.edRecTimeHMS, w.edRecStarted, w.edRecProgress, w.edRecEnds,
+                          w.edRecDiskLeft};
     int sum = 0;
     for (auto* b : boxes) sum += b->width();
-    const int g = (w.pnProgress->width() - sum) / 4;
+    const int g = (w.pnProgress->width() - sum) / 5;
     EXPECT_EQ(boxes[0]->x(), g / 2);
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(boxes[i]->x(), boxes[i - 1]->geometry().right() + 1 + g);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(boxes[i]->x(), boxes[i - 1]->geometry().right() + 1 + g);
     EXPECT_EQ(w.labRecEnds->x(), w.edRecEnds->x());
+    EXPECT_EQ(w.labRecDiskLeft->x(), w.edRecDiskLeft->x());
     for (auto* e : {w.edComment1, w.edComment2, w.edComment3})
         EXPECT_EQ(e->x() + e->width(), w.gbMeasurement->width() - 8);
     const int h = (w.pnCharts->height() - 40) / 4;
@@ -323,6 +327,45 @@ TEST_F(MainFixture, LayoutFollowsTheWindowSize) {
     EXPECT_EQ(p4->geometry(), QRect(0, 3 * h, w.pnCharts->width(), h));
     EXPECT_EQ(scale->y(), 4 * h);
     EXPECT_EQ(scale->height(), 40);
+}
+
+// A window widened to its minimum after it was placed is moved back onto the screen, so that
+// the panes at its right edge can be clicked.
+TEST(ScreenFit, AWindowIsMovedBackOntoTheScreen) {
+    const QRect screen(0, 0, 1400, 1050);
+    const struct {
+        const char* what;
+        QRect window, expected;
+    } cases[] = {
+        {"inside stays", QRect(100, 50, 1024, 718), QRect(100, 50, 1024, 718)},
+        {"centred on a stored width of 20, then widened", QRect(690, 332, 1024, 718),
+         QRect(376, 332, 1024, 718)},
+        {"off the bottom and left", QRect(-500, 900, 1024, 718), QRect(0, 332, 1024, 718)},
+        {"larger than the screen: top left corner first", QRect(300, 300, 1600, 1200),
+         QRect(0, 0, 1600, 1200)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitOnScreen(c.window, screen), c.expected) << c.what;
+}
+
+TEST_F(MainFixture, StoredPlacementOffTheScreenOpensOnIt) {
+    {
+        TStRegIni ini(SettingsFileName());
+        ini.SetCurrentSection("frmMain");
+        ini.WriteInteger("WinLeft", -99999);
+        ini.WriteInteger("WinTop", 999999);
+        ini.WriteInteger("WinWidth", 20);
+    }
+    TfrmMain w(false, {"rekorda"});
+    const QRect screen = w.screen()->availableGeometry();
+    const QRect placed(w.pos(), w.size());
+    EXPECT_EQ(w.width(), 1024);
+    // Along each side: wholly on the screen where it fits, else from the screen's start.
+    auto onScreen = [](int at, int length, int start, int size) {
+        return length <= size ? at >= start && at + length <= start + size : at == start;
+    };
+    EXPECT_TRUE(onScreen(placed.x(), placed.width(), screen.x(), screen.width())) << placed.x();
+    EXPECT_TRUE(onScreen(placed.y(), placed.height(), screen.y(), screen.height())) << placed.y();
 }
 
 TEST(InfoWindow, SaveClearAndAddLine) {

@@ -17,12 +17,15 @@
 #include "SimDataq.h"
 #include "SimulatorThread.h"
 #include "TestSupport.h"
+#include "WaitUntil.h"
 #include "acqclasses.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -277,8 +280,9 @@ TEST_F(AmplifierRun, RecordsUntilThePlannedEnd) {
     ASSERT_TRUE(simThread.opened);
     RunRequest r = request(0.001, 8); // 360 frames
     r.rate = 200;                     // the amplifier's own rate wins
-    ASSERT_TRUE(run.Start(r));        // returns when the loop has ended
-    EXPECT_EQ(run.State(), RunState::Idle);
+    ASSERT_TRUE(run.Start(r));        // returns at once: the frames come as events
+    EXPECT_EQ(run.State(), RunState::Recording);
+    ASSERT_TRUE(WaitUntil([&] { return run.State() == RunState::Idle; }, 20000));
     EXPECT_EQ(ends, QList<RunEnd>({RunEnd::Planned}));
     EXPECT_EQ(run.Rate(), 100);
     EXPECT_EQ(run.PointsSoFar(), 360);
@@ -288,9 +292,12 @@ TEST_F(AmplifierRun, RecordsUntilThePlannedEnd) {
     EXPECT_TRUE(log().contains("------------------------------------------------------"));
     EXPECT_FALSE(log().join('\n').contains("Control error count"));
     EXPECT_FALSE(statusLines.isEmpty());
-    bool streaming = true;
-    simThread.run([&] { streaming = simThread.sim->streaming(); });
-    EXPECT_FALSE(streaming);
+    // The reader stops the stream on its own time after the run has ended.
+    EXPECT_TRUE(WaitUntil([&] {
+        bool streaming = true;
+        simThread.run([&] { streaming = simThread.sim->streaming(); });
+        return !streaming;
+    }));
 }
 
 TEST_F(AmplifierRun, UnpluggedAmplifierEndsTheRunAndKeepsTheData) {
@@ -301,10 +308,16 @@ TEST_F(AmplifierRun, UnpluggedAmplifierEndsTheRunAndKeepsTheData) {
         if (n == 50) simThread.run([this] { simThread.sim->hangUp(); });
     };
     ASSERT_TRUE(run.Start(request(0.01, 8)));
-    EXPECT_EQ(run.State(), RunState::Idle);
+    ASSERT_TRUE(WaitUntil([&] { return run.State() == RunState::Idle; }, 20000));
     EXPECT_EQ(ends, QList<RunEnd>({RunEnd::DeviceLost}));
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Amplifier lost: "));
+    // Plain words for the user; the system's own text only in the log.
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Amplifier lost: the amplifier's connection was "
+                                               "broken; it may have been unplugged or switched "
+                                               "off."))
+        << dialogs.messages[0].toStdString();
+    EXPECT_EQ(log().filter(QRegularExpression("^ *\\d+: Amplifier lost: \\S")).size(), 1)
+        << log().join('\n').toStdString();
     EXPECT_TRUE(dialogs.messages[0].endsWith(
         "\rThe recording has been stopped. The data written before are kept."));
     EXPECT_EQ(dialogs.questions,
@@ -315,4 +328,105 @@ TEST_F(AmplifierRun, UnpluggedAmplifierEndsTheRunAndKeepsTheData) {
     EXPECT_LT(n, 3600);
     EXPECT_EQ(ReadAll(file("plant7.aq8")).size(), HeaderBytes(run.HeaderLines()).size() + n * 32);
     EXPECT_EQ(converted, QStringList({file("plant7.aq8")}));
+}
+
+// Noise on the line is not recorded: frames whose values the amplifier cannot send are refused,
+// the stream is found again, and the time without data frames is reported as silence.
+TEST_F(AmplifierRun, GarbageIsRefusedAndReportedAsSilence) {
+    ASSERT_TRUE(simThread.opened);
+    using Mode = OrvanSimulator::Mode;
+    QList<int> silences;
+    run.Hooks.deviceSilent = [&](int seconds) {
+        silences << seconds;
+        if (seconds == 2) simThread.run([&] { simThread.sim->setMode(Mode::Normal); });
+    };
+    afterBlock = [&](int64_t n) {
+        if (n == 100) simThread.run([&] { simThread.sim->setMode(Mode::Garbage); });
+    };
+    ASSERT_TRUE(run.Start(request(0.0015, 8))); // 540 frames
+    ASSERT_TRUE(WaitUntil([&] { return run.State() == RunState::Idle; }, 30000));
+    EXPECT_EQ(ends, QList<RunEnd>({RunEnd::Planned}));
+    EXPECT_EQ(silences, QList<int>({2, 0}));
+    EXPECT_EQ(
+        log().filter(QRegularExpression("^ *\\d+: No data from the amplifier for 2 s$")).size(), 1);
+    EXPECT_EQ(log()
+                  .filter(QRegularExpression("^ *\\d+: Data from the amplifier again after 2 s$"))
+                  .size(),
+              1);
+
+    const QStringList refused = log().filter(QRegularExpression("^Refused frames: [1-9]\\d*$"));
+    EXPECT_EQ(refused.size(), 1) << log().join('\n').toStdString();
+    const QByteArray bytes = ReadAll(file("plant7.aq8"));
+    const qsizetype header = HeaderBytes(run.HeaderLines()).size();
+    ASSERT_EQ(bytes.size(), header + 540 * 32);
+    int outside = 0;
+    for (qsizetype at = header; at < bytes.size(); at += 4) {
+        float v = 0;
+        std::memcpy(&v, bytes.constData() + at, 4);
+        if (!(v >= -6.144f && v <= 6.14325f)) ++outside;
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+// The disk that fills during a run, on a filesystem of 64 KiB (as root) or under a limit on the
+// size of files: the watch sees at its minute mark that the room left holds less than five
+// minutes, stops the run as STOP would, and says why. Every block before is kept.
+TEST(RecordingRunCore, DiskWatchStopsARunBeforeTheDiskIsFull) {
+    ManualClock clock;
+    ScopedClock installed{clock};
+    for (DiskFault fault : {DiskFault::FullTmpfs, DiskFault::FileSizeLimit}) {
+        SCOPED_TRACE(::testing::PrintToString(fault));
+        FailingDisk disk(fault);
+        if (!disk.skipReason().isEmpty()) {
+            std::cout << "not tried: " << disk.skipReason().toStdString() << "\n";
+            continue;
+        }
+        RunParts p;
+        if (fault == DiskFault::FullTmpfs) {
+            SetDataDirectory(disk.path());
+            p.run.Hooks.freeSpace = nullptr; // the tiny disk's own figure
+        }
+        p.use("", "Demo", 2);
+        QList<int64_t> timesLeft;
+        p.run.Hooks.diskTimeLeft = [&](int64_t s) { timesLeft << s; };
+        // The disk fills at 55 s, the watch looks at 0 and 60 s (2 channels, 800 bytes a second).
+        const QString path = QDir(DataDirectory()).filePath("plant7.aq2");
+        p.afterBlock = [&](int64_t n) {
+            if (n != 5500) return;
+            if (fault == DiskFault::FullTmpfs) {
+                disk.arm();
+                disk.leaveFree(8192);
+            } else {
+                disk.arm(QFile(path).size() + 8192);
+            }
+        };
+        // Go on although the disk is small (the tiny filesystem asks); no conversion.
+        p.dialogs.yesNoAnswers =
+            fault == DiskFault::FullTmpfs ? std::deque<bool>{true, false} : std::deque<bool>{false};
+        ASSERT_TRUE(p.run.Start(p.request(0.02, 2))); // 72 s, 57600 bytes
+        for (int i = 0; i < 1000 && p.run.State() != RunState::Idle; ++i) {
+            clock.advance(250);
+            p.run.DemoTick();
+        }
+        disk.disarm();
+        EXPECT_EQ(p.ends, QList<RunEnd>({RunEnd::DiskFull}));
+        ASSERT_EQ(timesLeft.size(), 2);
+        EXPECT_GT(timesLeft[0], 60);
+        EXPECT_LT(timesLeft[1], 10);
+        ASSERT_FALSE(p.dialogs.messages.isEmpty());
+        EXPECT_TRUE(p.dialogs.messages[0].startsWith(
+            "The disk of the data folder has room for less than five minutes of recording ("))
+            << p.dialogs.messages[0].toStdString();
+        EXPECT_EQ(p.dialogs.questions.last(), "Measurement stopped because the disk is almost "
+                                              "full. Convert data to hour-based files?");
+        EXPECT_EQ(p.statuses.filter("> Stopped: the disk is almost full (room for 0:00:").size(),
+                  1);
+        const int64_t n = p.run.PointsSoFar();
+        EXPECT_EQ(n, 6025); // the block at the minute mark is the last
+        EXPECT_EQ(p.run.ByteTotal(), n * 8);
+        const QByteArray header = HeaderBytes(p.run.HeaderLines());
+        const QByteArray bytes = ReadAll(path);
+        EXPECT_EQ(bytes.size(), header.size() + n * 8);
+        EXPECT_EQ(bytes.left(header.size()), header);
+    }
 }

@@ -1,0 +1,82 @@
+#include "OrvanFrames.h"
+
+#include "OrvanLink.h"
+
+#include <QByteArray>
+
+namespace orvan {
+
+int FrameBodyLength(char type) {
+    switch (type) {
+    case 'S':
+        return 18;
+    case 'G':
+    case 'P':
+        return 49;
+    case 'R':
+        return 15;
+    default:
+        return 0;
+    }
+}
+
+bool PrintableStatusText(const QByteArray& text) {
+    if (text.isEmpty()) return false;
+    for (const char c : text)
+        if (c < 0x20 || c > 0x7e) return false;
+    return true;
+}
+
+void TFrameParser::Feed(const char* bytes, int64_t n, std::vector<Frame>& out) {
+    if (n > 0) held_.insert(held_.end(), bytes, bytes + n);
+    parse(out);
+}
+
+void TFrameParser::DropIncomplete(std::vector<Frame>& out) {
+    if (held_.empty()) return;
+    ++refused_;
+    held_.erase(held_.begin());
+    parse(out);
+}
+
+void TFrameParser::parse(std::vector<Frame>& out) {
+    const char* b = held_.data();
+    const size_t size = held_.size();
+    size_t i = 0;
+    while (i < size) {
+        const char type = b[i];
+        const int length = FrameBodyLength(type);
+        if (length == 0) {
+            ++skipped_;
+            ++i;
+            continue;
+        }
+        if (size - i - 1 < size_t(length)) break; // the rest is still on its way
+        const auto* body = reinterpret_cast<const uint8_t*>(b + i + 1);
+        Frame f;
+        f.type = type;
+        bool plausible = true;
+        if (type == 'S') {
+            for (int k = 0; k < 9; ++k)
+                f.values[size_t(k)] = uint16_t(body[2 * k] << 8 | body[2 * k + 1]);
+            // The ninth value's meaning is the amplifier's own; only the channels are judged.
+            for (int k = 0; k < 8; ++k)
+                if (f.values[size_t(k)] > kMaxFrameValue) plausible = false;
+        } else {
+            const QString text =
+                StatusText(QByteArray(reinterpret_cast<const char*>(body), length));
+            plausible = PrintableStatusText(text.toLatin1());
+            if (plausible) f.text = QChar(type) + text;
+        }
+        if (!plausible) {
+            ++refused_;
+            ++i;
+            continue;
+        }
+        out.push_back(std::move(f));
+        i += size_t(length) + 1;
+    }
+    held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(i));
+}
+
+} // namespace orvan

@@ -1,0 +1,58 @@
+#pragma once
+// The amplifier's stream cut into frames. Each frame starts with a type byte: "S" and 18 bytes of
+// nine values (high byte first), "G" or "P" and 49 bytes of text, "R" and 15 bytes of text.
+// Nothing else marks where a frame begins, so after a lost byte or a burst of noise the reader is
+// somewhere inside a frame. What tells a frame from noise is its content: the amplifier's values
+// are 14-bit and its status texts are printable. A candidate that fails is refused, and the
+// search for the next type byte starts again at the byte after its own type byte, because a real
+// frame may begin inside the bytes that were taken for one.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace orvan {
+
+// The largest value the amplifier's converter gives.
+constexpr int kMaxFrameValue = 16383;
+
+struct Frame {
+    char type = 0; // 'S' for data, 'G', 'P' or 'R' for status
+    // Data frames: the nine values; value k is channel k + 1, the ninth is not used.
+    std::array<uint16_t, 9> values{};
+    // Status frames: the type letter followed by the text, as the status lines keep it.
+    QString text;
+    bool IsData() const { return type == 'S'; }
+};
+
+// Bytes after the type byte, 0 for a byte that starts no frame.
+int FrameBodyLength(char type);
+// Whether a status frame's text can be the amplifier's: not empty, printable ASCII only.
+bool PrintableStatusText(const QByteArray& text);
+
+class TFrameParser {
+public:
+    // Appends to `out` the frames that `bytes` completes, in the order they came; the start of a
+    // frame cut off at the end waits for the next call.
+    void Feed(const char* bytes, int64_t n, std::vector<Frame>& out);
+    // Whether the bytes held start a frame whose rest has not come yet.
+    bool HasIncomplete() const { return !held_.empty(); }
+    // Gives up on that frame (its rest never came): refused, and the search goes on after its
+    // type byte.
+    void DropIncomplete(std::vector<Frame>& out);
+
+    // Candidates refused for their content or for never coming whole.
+    int64_t Refused() const { return refused_; }
+    // Bytes outside any frame (neither a type byte nor part of a frame).
+    int64_t Skipped() const { return skipped_; }
+
+private:
+    void parse(std::vector<Frame>& out);
+
+    std::vector<char> held_;
+    int64_t refused_ = 0;
+    int64_t skipped_ = 0;
+};
+
+} // namespace orvan
