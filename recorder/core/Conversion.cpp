@@ -1,5 +1,6 @@
 #include "Conversion.h"
 
+#include "FileReplace.h"
 #include "HourFile.h"
 #include "Numbers.h"
 #include "PrimaryFile.h"
@@ -8,13 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kBufferSamples = 100;
+// Samples gathered per channel before they go to the hour file in one write: a day of eight
+// channels then takes about a thousand writes instead of a quarter of a million.
+constexpr int kBufferSamples = 65536;
 
 class HourWriter {
 public:
@@ -22,7 +26,7 @@ public:
         : channels_(channels), lines_(lines), hooks_(hooks),
           headerBytes_(HeaderBytes(lines).size()), files_(channels),
           buffers_(size_t(channels) * kBufferSamples),
-          bytes_(kBufferSamples * 4, Qt::Uninitialized) {}
+          bytes_(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 0 : kBufferSamples * 4, Qt::Uninitialized) {}
 
     void startHour(const QString& primary, int hour) {
         say(Format("-- Hour %d", hour));
@@ -40,17 +44,27 @@ public:
             say(name);
             // Without its header a file would be read with its samples shifted: it stays closed,
             // and the next append to it ends the conversion.
-            if (headerWritten && !files_[c]->open(QIODevice::WriteOnly | QIODevice::Append))
+            // Unbuffered: the gathered samples go to the system in the write that hands them over.
+            if (headerWritten &&
+                !files_[c]->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
                 msg("Error opening file (writing data):" + files_[c]->errorString());
         }
     }
 
-    void add(const float* frame) {
-        // Channel c's buffer is the c-th run of kBufferSamples values.
-        float* b = buffers_.data() + fill_;
-        for (int c = 0; c < channels_; ++c)
-            b[c * kBufferSamples] = frame[c];
-        if (++fill_ == kBufferSamples) flush();
+    // Adds count frames of interleaved values, all of them within the hour.
+    void add(const float* frames, int64_t count) {
+        while (count > 0) {
+            const int take = int(std::min<int64_t>(count, kBufferSamples - fill_));
+            // Channel c's buffer is the c-th run of kBufferSamples values.
+            float* const b = buffers_.data() + fill_;
+            for (int k = 0; k < take; ++k)
+                for (int c = 0; c < channels_; ++c)
+                    b[size_t(c) * kBufferSamples + size_t(k)] = frames[k * channels_ + c];
+            fill_ += take;
+            frames += int64_t(take) * channels_;
+            count -= take;
+            if (fill_ == kBufferSamples) flush();
+        }
     }
 
     void flush() {
@@ -66,7 +80,7 @@ public:
             }
             QFile& f = *files_[c];
             if (!f.isOpen()) throw EFileError(f.fileName() + ": file not open");
-            if (f.write(out, n) != n) throw EFileError(f.fileName() + ": " + f.errorString());
+            if (!WriteFully(f, out, n)) throw EFileError(f.fileName() + ": " + f.errorString());
         }
         fill_ = 0;
     }
@@ -168,16 +182,18 @@ bool ConvertPrimaryFile(const QString& primaryPath, int channels, double sampleR
             const int64_t frames = reader.ReadPiece(values);
             if (frames < 0) throw EFileError(reader.ErrorText());
             if (frames == 0) break;
-            for (int64_t k = 0; k < frames; ++k) {
+            for (int64_t k = 0; k < frames;) {
                 if (inHour >= perHour) {
                     out->closeHour();
                     inHour = 0;
                     ++hour;
                     out->startHour(primaryPath, hour);
                 }
-                out->add(values.data() + k * channels);
-                ++inHour;
-                ++total;
+                const int64_t take = std::min(frames - k, perHour - inHour);
+                out->add(values.data() + k * channels, take);
+                k += take;
+                inHour += take;
+                total += take;
             }
             if (hooks.progress) hooks.progress(total);
         }

@@ -179,9 +179,16 @@ int64_t TPrimaryReader::ReadPiece(std::vector<float>& values) {
     // Pieces hold whole frames, so channels stay in place for any channel count.
     const int64_t frameBytes = 4 * channels_;
     const int64_t pieceFrames = std::max<int64_t>(1, kPieceBytes / frameBytes);
-    buf_.resize(pieceFrames * frameBytes);
-    QByteArray& buf = buf_;
-    const qint64 got = file_.read(buf.data(), buf.size());
+    // On a little-endian machine the file's floats are read straight into values.
+    char* into = nullptr;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        values.resize(size_t(pieceFrames * channels_));
+        into = reinterpret_cast<char*>(values.data());
+    } else {
+        buf_.resize(pieceFrames * frameBytes);
+        into = buf_.data();
+    }
+    const qint64 got = file_.read(into, pieceFrames * frameBytes);
     if (got < 0) {
         error_ = file_.errorString();
         return -1;
@@ -189,13 +196,10 @@ int64_t TPrimaryReader::ReadPiece(std::vector<float>& values) {
     const int64_t frames = got / frameBytes;
     // Bytes of a frame cut off at the end of a piece are read again with the next one.
     if (got % frameBytes) file_.seek(file_.pos() - got % frameBytes);
-    values.resize(frames * channels_);
-    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        // An empty vector's data() may be null, which memcpy must not be given even for 0 bytes.
-        if (frames > 0) std::memcpy(values.data(), buf.constData(), size_t(frames * channels_) * 4);
-    } else {
+    values.resize(size_t(frames * channels_));
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
         for (int64_t i = 0; i < frames * channels_; ++i)
-            values[i] = qFromLittleEndian<float>(buf.constData() + 4 * i);
+            values[i] = qFromLittleEndian<float>(buf_.constData() + 4 * i);
     }
     if (first_ && frames > 0) {
         if (rest_) values[0] = 0.0f;

@@ -153,7 +153,8 @@ TEST(PrimaryFile, ReaderFramesAndResync) {
 
 TEST(Conversion, SplitsIntoHourFiles) {
     TempFolder tmp;
-    const QString primary = WritePrimary(tmp, "rec.aq2", Raw(Frames(720000, 2)));
+    const std::vector<float> frames = Frames(720000, 2);
+    const QString primary = WritePrimary(tmp, "rec.aq2", Raw(frames));
     QStringList report;
     int64_t total = -1, last = 0;
     ConversionHooks hooks{[&](const QString& l) { report << l; }, [&](int64_t s) { total = s; },
@@ -172,9 +173,17 @@ TEST(Conversion, SplitsIntoHourFiles) {
     EXPECT_EQ(HourFileReportLine(2, h + 1440000, h),
               QString("  Chan 2: Samples in file = 360000 (data=%1-%2=1440000 bytes)").arg(h + 1440000).arg(h));
     EXPECT_EQ(report.last(), "Conversion done");
-    // Hour 2 starts with frame 360000.
+    // Hour 2 starts with frame 360000; every sample lands in its channel's file, in order.
     const QByteArray d2 = tmp.read("rec-ch2.D02");
     EXPECT_EQ(d2.mid(h, 4), FloatBytes({2.0f + 360000 * 0.001f}));
+    for (int hour = 1; hour <= 2; ++hour)
+        for (int c = 0; c < 2; ++c) {
+            std::vector<float> expected;
+            for (size_t k = size_t(hour - 1) * 360000; k < size_t(hour) * 360000; ++k)
+                expected.push_back(frames[2 * k + size_t(c)]);
+            EXPECT_EQ(tmp.read(QString("rec-ch%1.D0%2").arg(c + 1).arg(hour)).mid(h), Raw(expected))
+                << hour << " " << c;
+        }
 }
 
 TEST(Conversion, ShortRecordingResyncAndRepeat) {
