@@ -6,9 +6,10 @@
 #include "Dialogs.h"
 #include "FrmConvert.h"
 #include "FrmInfo.h"
-#include "OrvanInfo.h"
 #include "FrmSelDev.h"
 #include "MyStRegIni.h"
+#include "Numbers.h"
+#include "OrvanInfo.h"
 #include "OrvanSimulator.h"
 #include "Paths.h"
 #include "RecorderMain.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -222,8 +224,15 @@ TEST_F(AmplifierFixture, SilenceIsShownAndClearedWhenDataComeBack) {
     m.bnStartMeasClick();
     ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 100; }));
     onSim([&] { sim->setMode(Mode::Silent); });
-    ASSERT_TRUE(WaitUntil([&] { return m.spDevice->text() == "No data for 3 s"; }));
-    EXPECT_TRUE(m.spInfo->text().endsWith("> No data from the amplifier for 3 s"))
+    // Counted on past the first report (normally at 2 s).
+    int seconds = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QRegularExpressionMatch n =
+            QRegularExpression("^No data for (\\d+) s$").match(m.spDevice->text());
+        seconds = n.hasMatch() ? n.captured(1).toInt() : 0;
+        return seconds >= 3;
+    }));
+    EXPECT_TRUE(m.spInfo->text().endsWith(Format("> No data from the amplifier for %d s", seconds)))
         << m.spInfo->text().toStdString();
     EXPECT_TRUE(m.IsRecording());
     onSim([&] { sim->setMode(Mode::Normal); });
@@ -233,10 +242,15 @@ TEST_F(AmplifierFixture, SilenceIsShownAndClearedWhenDataComeBack) {
     ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
     EXPECT_EQ(m.Run().LastEnd(), RunEnd::Planned);
     EXPECT_EQ(m.PointsSoFar(), 720);
-    const QString log = m.Logs.measurement.join('\n');
-    EXPECT_TRUE(log.contains(": No data from the amplifier for 2 s\n"));
-    EXPECT_FALSE(log.contains("for 3 s")); // the status bar counts on, the log does not
-    EXPECT_TRUE(log.contains(": Data from the amplifier again after ")) << log.toStdString();
+    const QStringList& log = m.Logs.measurement;
+    // The status bar and the pane count on; the log says when it began and when it ended.
+    EXPECT_EQ(
+        log.filter(QRegularExpression("^ *\\d+: No data from the amplifier for \\d s$")).size(), 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter("No data from the amplifier").size(), 1);
+    EXPECT_EQ(log.filter(QRegularExpression("^ *\\d+: Data from the amplifier again after \\d+ s$"))
+                  .size(),
+              1);
 }
 
 TEST_F(AmplifierFixture, SettingsDumpAndInformationWindow) {

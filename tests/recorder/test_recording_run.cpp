@@ -190,6 +190,7 @@ TEST_F(RunFixture, DemoRunFromStartToHourFiles) {
     EXPECT_TRUE(w->demoTimer->isActive());
     EXPECT_EQ(w->edRecTimeHMS->text(), "0:00:36");
     EXPECT_EQ(w->edRecProgress->text(), "0");
+    EXPECT_EQ(w->edRecDiskLeft->text(), "---");
     EXPECT_EQ(w->PlannedPoints(), 3600);
     EXPECT_TRUE(w->spInfo->text().endsWith(
         "> Recording started " + QLocale().toString(QDate(2010, 7, 5), QLocale::ShortFormat) + " " +
@@ -200,6 +201,8 @@ TEST_F(RunFixture, DemoRunFromStartToHourFiles) {
     runDemo(72);
     EXPECT_EQ(w->PointsSoFar(), 1800);
     EXPECT_EQ(w->edRecProgress->text(), "0:00:18");
+    // The disk's room as recording time at 4 channels x 100 Hz x 4 bytes, from the first block.
+    EXPECT_EQ(w->edRecDiskLeft->text(), QString("%1 h").arg(freeBytes / 1600 / 3600));
     EXPECT_EQ(w->Series1->dataCount(), 1800);
     EXPECT_NEAR(w->Chart1->xAxis->range().upper, 17.99, 1e-6); // newest point at the right edge
     EXPECT_NEAR(w->Chart1->xAxis->range().size(), 10, 1e-9);
