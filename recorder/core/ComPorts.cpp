@@ -103,8 +103,12 @@ QStringList ListComPorts(bool details) {
 }
 
 bool OpenComPort(QSerialPort& port, int number, qint32 baud, QString* errorText) {
+    return OpenComPortAt(port, ComPortPath(number), number, baud, errorText);
+}
+
+bool OpenComPortAt(QSerialPort& port, const QString& path, int number, qint32 baud,
+                   QString* errorText) {
     if (port.isOpen()) port.close();
-    const QString path = ComPortPath(number);
     if (path.isEmpty()) {
         if (errorText) *errorText = QStringLiteral("COM%1 does not exist").arg(number);
         return false;

@@ -35,3 +35,7 @@ QStringList ListComPorts(bool details);
 // control, then switches DTR and RTS on. A device that cannot switch them (a pseudo-terminal)
 // still counts as open. false with the port's error text in errorText when it does not open.
 bool OpenComPort(QSerialPort& port, int number, qint32 baud, QString* errorText = nullptr);
+// The same for the device path that the port table gave for COM<number> (empty: none), for a
+// thread that is not to read the table itself.
+bool OpenComPortAt(QSerialPort& port, const QString& path, int number, qint32 baud,
+                   QString* errorText = nullptr);

@@ -67,12 +67,14 @@ QString StatusText(const QByteArray& raw) {
 OrvanLink::OrvanLink() = default;
 OrvanLink::~OrvanLink() { Close(); }
 
-void OrvanLink::Open(int portNumber) {
+void OrvanLink::Open(int portNumber) { OpenAt(ComPortPath(portNumber), portNumber); }
+
+void OrvanLink::OpenAt(const QString& devicePath, int portNumber) {
     Close();
     lost_ = false;
     error_.clear();
     buffer_.clear();
-    if (!OpenComPort(port_, portNumber, orvan::kBaud, &error_)) return;
+    if (!OpenComPortAt(port_, devicePath, portNumber, orvan::kBaud, &error_)) return;
     port_.clear(QSerialPort::AllDirections);
     ReadLine(50);
     StopStream();

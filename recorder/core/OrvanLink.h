@@ -38,6 +38,8 @@ public:
     // and stops a stream left running. A port that does not open is not reported: every read
     // then gives an empty reply.
     void Open(int portNumber);
+    // The same on the device path the port table gave for it.
+    void OpenAt(const QString& devicePath, int portNumber);
     void Close();
     bool IsOpen() const { return port_.isOpen(); }
     // Set when the device went away while open (a read or write error of the port).

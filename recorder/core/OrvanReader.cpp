@@ -1,5 +1,6 @@
 #include "OrvanReader.h"
 
+#include "ComPorts.h"
 #include "OrvanLink.h"
 
 #include <QElapsedTimer>
@@ -33,7 +34,9 @@ void TOrvanReader::Start(int portNumber, std::function<void()> wake) {
         lostError_.clear();
     }
     wake_ = std::move(wake);
-    thread_.reset(QThread::create([this, portNumber] { run(portNumber); }));
+    // The port table lives in the settings: read here, not on the reader's thread.
+    const QString path = ComPortPath(portNumber);
+    thread_.reset(QThread::create([this, path, portNumber] { run(path, portNumber); }));
     thread_->setObjectName(QStringLiteral("amplifier reader"));
     thread_->start();
 }
@@ -97,10 +100,10 @@ void TOrvanReader::publish(std::vector<orvan::Frame>& frames, const orvan::TFram
     if (!woken_.exchange(true) && wake_) wake_();
 }
 
-void TOrvanReader::run(int portNumber) {
+void TOrvanReader::run(const QString& devicePath, int portNumber) {
     // The link is made here so that the port belongs to this thread.
     OrvanLink link;
-    link.Open(portNumber);
+    link.OpenAt(devicePath, portNumber);
     link.StartStream();
     orvan::TFrameParser parser;
     std::vector<orvan::Frame> frames;

@@ -57,7 +57,7 @@ public:
     static constexpr int kIncompleteMs = 50;
 
 private:
-    void run(int portNumber);
+    void run(const QString& devicePath, int portNumber);
     void publish(std::vector<orvan::Frame>& frames, const orvan::TFrameParser& parser);
     static int64_t nowMs();
 

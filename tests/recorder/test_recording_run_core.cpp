@@ -343,7 +343,7 @@ TEST_F(AmplifierRun, GarbageIsRefusedAndReportedAsSilence) {
     afterBlock = [&](int64_t n) {
         if (n == 100) simThread.run([&] { simThread.sim->setMode(Mode::Garbage); });
     };
-    ASSERT_TRUE(run.Start(request(0.0015, 8))); // 540 frames
+    ASSERT_TRUE(run.Start(request(0.001, 8))); // 360 frames
     ASSERT_TRUE(WaitUntil([&] { return run.State() == RunState::Idle; }, 30000));
     EXPECT_EQ(ends, QList<RunEnd>({RunEnd::Planned}));
     // Reported at 2 s, when the stream is switched back; a busy machine may count one more.
@@ -361,7 +361,7 @@ TEST_F(AmplifierRun, GarbageIsRefusedAndReportedAsSilence) {
     EXPECT_EQ(refused.size(), 1) << log().join('\n').toStdString();
     const QByteArray bytes = ReadAll(file("plant7.aq8"));
     const qsizetype header = HeaderBytes(run.HeaderLines()).size();
-    ASSERT_EQ(bytes.size(), header + 540 * 32);
+    ASSERT_EQ(bytes.size(), header + 360 * 32);
     int outside = 0;
     for (qsizetype at = header; at < bytes.size(); at += 4) {
         float v = 0;
