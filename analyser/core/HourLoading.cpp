@@ -51,6 +51,62 @@ QString HourFileName(const QString& name, int hour) {
     return PathWithoutExtension(name) + (lower ? ext.toLower() : ext);
 }
 
+namespace {
+
+// Analysis files are UTF-16 text with a byte order mark, written by the analyser itself.
+bool LooksLikeAnalysisFile(const QString& name, const QByteArray& start) {
+    return start.startsWith("\xFF\xFE") ||
+           QFileInfo(name).suffix().compare(QStringLiteral("ana"), Qt::CaseInsensitive) == 0;
+}
+
+// Printable characters and line breaks only, with at least one line break. Recorded volts rarely
+// give such bytes: a negative value or a small one near 0 V has a byte of 0x80 or above or below
+// 0x20 in every sample, so even a few samples of a real hour never pass.
+bool LooksLikeText(const QByteArray& bytes) {
+    bool lineBreak = false;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\r' || b == '\n')
+            lineBreak = true;
+        else if (b != '\t' && (b < 0x20 || b > 0x7E))
+            return false;
+    }
+    return lineBreak;
+}
+
+constexpr int64_t kMinimumSamples = 2;
+constexpr int kTextProbeBytes = 4096;
+
+} // namespace
+
+QString HourFileProblem(const QString& name) {
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) return f.errorString();
+    const QByteArray start = f.peek(2);
+    if (LooksLikeAnalysisFile(name, start))
+        return QStringLiteral("It is an analysis file (a grid of marks); load it with \"Load other "
+                              "grid\".");
+    int64_t n = 0;
+    if (IsAsystFile(name)) {
+        try {
+            n = ReadAsystHeader(f, f.size(), nullptr).Count();
+        } catch (const EFileError& e) {
+            return e.text();
+        }
+    } else {
+        QStringList lines;
+        const int64_t header = ReadHeader(f, &lines);
+        if (lines.size() < 3)
+            return QStringLiteral("It does not start with three header lines, each ended by CR LF.");
+        if (LooksLikeText(f.read(kTextProbeBytes)))
+            return QStringLiteral("It holds text where the samples should be.");
+        n = SampleCount(f.size(), header);
+    }
+    if (n < kMinimumSamples)
+        return Format("It holds %d sample(s); an hour needs at least %d.", n, kMinimumSamples);
+    return {};
+}
+
 int64_t HourSampleCount(const QString& name, int64_t* headerLength) {
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly)) throw EFileError(f.errorString());

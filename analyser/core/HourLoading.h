@@ -31,6 +31,13 @@ QString HourFileName(const QString& name, int hour);
 // Throws EFileError when the file cannot be opened.
 int64_t HourSampleCount(const QString& name, int64_t* headerLength = nullptr);
 
+// Why name cannot be shown as an hour, or an empty text when it can. An hour file needs its three
+// header lines, each ended by CR LF, and at least two samples behind them (one sample gives no
+// sample rate); an analysis file or any other text file typed into the open dialog passes neither
+// test in a useful way, so it is named for what it is. An Asyst data file needs a readable header
+// and two samples. A file that cannot be opened gives the system's reason. Never throws.
+QString HourFileProblem(const QString& name);
+
 // Opens an hour file, reads its header and hands out its samples in blocks of kReadBlockBytes.
 // Throws EFileError when the file cannot be opened or read.
 class THourFileBlocks {

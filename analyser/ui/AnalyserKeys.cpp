@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QStatusBar>
+#include <QWindow>
 #include <qcustomplot.h>
 
 // --- Keys and the wheel --------------------------------------------------------------------------
@@ -115,6 +116,16 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
         }
         break;
     }
+    case QEvent::ShortcutOverride: {
+        // A key that a shortcut takes (Ctrl+S, a menu title's Alt+letter) never arrives as a key
+        // press; seen going down here, its release does not run a command as a lone key-up would.
+        const bool ours = o->isWidgetType()
+                              ? static_cast<QWidget*>(o)->window() == this &&
+                                    IsFirstKeyReceiver(static_cast<QWidget*>(o))
+                              : o == windowHandle();
+        if (ours) keyRule_.KeyDown(static_cast<QKeyEvent*>(e)->key());
+        break;
+    }
     case QEvent::Wheel:
         if (o == tbOffset || o == tbRange) {
             auto* s = static_cast<QSlider*>(o);
@@ -128,7 +139,7 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
         break;
     case QEvent::MouseButtonRelease:
         if (o == statusBar() || o == spStatus || o == spVersion) {
-            ShowAbout(this);
+            miAboutClick();
             return true;
         }
         break;

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -59,8 +60,20 @@ constexpr int kScalePanelWidth = 232;
 constexpr int kGridPanelWidth = 278;
 constexpr int kStripHeight = 20;
 constexpr int kCaptionWidth = 16;
-constexpr int kFrameStripHeight = 30;
 constexpr int kMinWidth = 886, kMinHeight = 542;
+// The least room the controls need before the canvas scrolls: what a 1600x1000 screen leaves at
+// a scale factor of 2, less the menu bar and the status bar.
+// Each chart keeps this height at least, enough for its five value labels.
+constexpr int kMinChartHeight = 110;
+constexpr int kFrameStripHeight = 30;
+constexpr int kCanvasMinWidth = 780;
+constexpr int kCanvasMinHeight = kFilePanelHeight + TEpgTimelineBar::kHeight + kMinChartHeight +
+                                 kFrameStripHeight + kMinChartHeight + kControlPanelHeight;
+// From this width on the grid runs down the right side beside the detail chart, so that it shows
+// many rows; narrower windows keep it in the control panel.
+constexpr int kGridColumnMinWidth = 1100;
+// A first start (nothing stored) takes this share of the screen's free area.
+constexpr double kFirstStartShare = 0.9;
 const QColor kGridLines(192, 192, 192); // silver
 const QColor kLightYellow(255, 255, 196);
 
@@ -68,7 +81,7 @@ void SetupChart(QCustomPlot* ch) {
     ch->setInteractions(QCP::Interactions());
     ch->axisRect()->setBackground(Qt::white);
     ch->xAxis->setLabel(QStringLiteral("Time (sec)"));
-    ch->yAxis->setLabel(QStringLiteral("Output Voltage"));
+    ch->yAxis->setLabel(QStringLiteral("Output Voltage (V)"));
     ch->xAxis->grid()->setPen(QPen(kGridLines, 0, Qt::DotLine));
     ch->yAxis->grid()->setPen(QPen(kGridLines, 0, Qt::DotLine));
     ch->setFocusPolicy(Qt::ClickFocus);
@@ -92,20 +105,31 @@ QPushButton* Button(const QString& caption, QWidget* parent, const QString& acce
 TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     : QMainWindow(parent), skipPlacement_(skipStoredPlacement) {
     setWindowTitle(QStringLiteral("Velmora"));
-    resize(1024, 740);
-    setCentralWidget(new QWidget(this));
+    sbCanvas = new QScrollArea(this);
+    sbCanvas->setObjectName(QStringLiteral("sbCanvas"));
+    sbCanvas->setFrameShape(QFrame::NoFrame);
+    sbCanvas->setFocusPolicy(Qt::NoFocus);
+    sbCanvas->setWidgetResizable(true);
+    pnCanvas = new QWidget;
+    pnCanvas->setMinimumSize(kCanvasMinWidth, kCanvasMinHeight);
+    sbCanvas->setWidget(pnCanvas);
+    setCentralWidget(sbCanvas);
+    resize(FirstStartSize(this, QSize(kMinWidth, kMinHeight), kFirstStartShare));
 
     CreateFilePanel();
     CreateHourPanel();
     CreateDetailPanel();
     CreateControlPanel();
     CreateMenu();
+    CreateMenuBar();
     CreateStatusBar();
     SetupAnalysisGrid();
     CreateMarkChecks();
 
+    // The minimum is cut to the screen's free area, so a large scale factor never pushes the
+    // status bar off the screen; the canvas scrolls instead.
+    SetFittingMinimumSize(this, QSize(kMinWidth, kMinHeight));
     if (!skipPlacement_) RestoreFormPlacement(this, QStringLiteral("frmMain"));
-    setMinimumSize(kMinWidth, kMinHeight);
 
     bnHourPrev->setEnabled(false);
     bnHourNext->setEnabled(false);
@@ -140,7 +164,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::CreateFilePanel() {
-    pnFile = new QWidget(centralWidget());
+    pnFile = new QWidget(pnCanvas);
     bnStartAnalysis = Button(QStringLiteral("START"), pnFile);
     bnStartAnalysis->setToolTip(QStringLiteral("Open an hour file"));
     bnStartAnalysis->setStyleSheet(
@@ -158,9 +182,9 @@ void TfrmMain::CreateFilePanel() {
     for (QLabel* l : {labComment2, labComment3})
         l->setStyleSheet(QStringLiteral("background-color: white;"));
 
-    bnHourPrev = Button(QStringLiteral("<H"), pnFile);
+    bnHourPrev = Button(QStringLiteral("<H"), pnFile, QStringLiteral("Previous hour"));
     bnHourPrev->setToolTip(QStringLiteral("Previous hour"));
-    bnHourNext = Button(QStringLiteral("H>"), pnFile);
+    bnHourNext = Button(QStringLiteral("H>"), pnFile, QStringLiteral("Next hour"));
     bnHourNext->setToolTip(QStringLiteral("Next hour"));
     connect(bnHourPrev, &QPushButton::clicked, this, [this] { bnHourPrevClick(); });
     connect(bnHourNext, &QPushButton::clicked, this, [this] { bnHourNextClick(); });
@@ -179,9 +203,10 @@ void TfrmMain::CreateFilePanel() {
 }
 
 void TfrmMain::CreateHourPanel() {
-    pnHour = new QWidget(centralWidget());
+    pnHour = new QWidget(pnCanvas);
     capHour = new TVerticalCaption(QStringLiteral("1 HOUR"), pnHour);
     chHour = new QCustomPlot(pnHour);
+    chHour->setAccessibleName(QStringLiteral("Hour chart"));
     SetupChart(chHour);
     chHour->xAxis->setTicker(QSharedPointer<TFixedTicker>::create(300));
     // 360000 points at every repaint: merged per pixel column, taken as sorted, plain pen.
@@ -219,12 +244,12 @@ void TfrmMain::CreateHourPanel() {
     bnInspectHour = new QToolButton(pnHour);
     bnInspectHour->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     bnInspectHour->setToolTip(QStringLiteral("Inspect"));
-    bnInspectHour->setAccessibleName(QStringLiteral("Inspect"));
+    bnInspectHour->setAccessibleName(QStringLiteral("Inspect hour chart"));
     connect(bnInspectHour, &QToolButton::clicked, this, [this] { bnInspectHourClick(); });
 }
 
 void TfrmMain::CreateDetailPanel() {
-    pnDetail = new QWidget(centralWidget());
+    pnDetail = new QWidget(pnCanvas);
     pnFrameStrip = new QWidget(pnDetail);
     labFrameMin = new QLabel(pnFrameStrip);
     labFrameMin->setAlignment(Qt::AlignCenter);
@@ -272,6 +297,7 @@ void TfrmMain::CreateDetailPanel() {
 
     capDetail = new TVerticalCaption(QStringLiteral("DETAIL"), pnDetail);
     chDetails = new QCustomPlot(pnDetail);
+    chDetails->setAccessibleName(QStringLiteral("Detail chart"));
     SetupChart(chDetails);
     chDetails->xAxis->setTicker(QSharedPointer<TSecondsTicker>::create());
     grDetailRaw = chDetails->addGraph();
@@ -301,12 +327,12 @@ void TfrmMain::CreateDetailPanel() {
     bnInspectDetails = new QToolButton(pnDetail);
     bnInspectDetails->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     bnInspectDetails->setToolTip(QStringLiteral("Inspect"));
-    bnInspectDetails->setAccessibleName(QStringLiteral("Inspect"));
+    bnInspectDetails->setAccessibleName(QStringLiteral("Inspect detail chart"));
     connect(bnInspectDetails, &QToolButton::clicked, this, [this] { bnInspectDetailsClick(); });
 }
 
 void TfrmMain::CreateControlPanel() {
-    pnControl = new QWidget(centralWidget());
+    pnControl = new QWidget(pnCanvas);
 
     pnScale = new QWidget(pnControl);
     tbOffset = new QSlider(Qt::Vertical, pnScale);
@@ -376,11 +402,12 @@ void TfrmMain::CreateControlPanel() {
         labFKey[k - 1]->setVisible(false);
     }
 
-    pnGrid = new QWidget(pnControl);
+    pnGrid = new QWidget(pnCanvas);
     labGridCaption = new QLabel(QStringLiteral("Analysis grid"), pnGrid);
     labGridCaption->setFont(bold);
     grAnalysis = new QTableWidget(0, 3, pnGrid);
     grAnalysis->setObjectName(QStringLiteral("grAnalysis"));
+    grAnalysis->setAccessibleName(QStringLiteral("Analysis grid"));
     grAnalysis->setHorizontalHeaderLabels(
         {QStringLiteral("Wave"), QStringLiteral("Start"), QStringLiteral("mV")});
     grAnalysis->verticalHeader()->setVisible(false);
@@ -395,7 +422,7 @@ void TfrmMain::CreateControlPanel() {
     grAnalysis->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grAnalysis, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { puAnalysis->popup(grAnalysis->viewport()->mapToGlobal(p)); });
-    bnMenuAnalysis = Button(QStringLiteral("Menu"), pnGrid);
+    bnMenuAnalysis = Button(QStringLiteral("Menu"), pnGrid, QStringLiteral("Analysis menu"));
     bnMenuAnalysis->setToolTip(QStringLiteral("Analysis menu"));
     connect(bnMenuAnalysis, &QPushButton::clicked, this, [this] { bnMenuAnalysisClick(); });
 }
@@ -467,17 +494,24 @@ void TfrmMain::changeEvent(QEvent* e) {
 }
 
 void TfrmMain::ArrangeControls() {
-    QWidget* cw = centralWidget();
+    QWidget* cw = pnCanvas;
     const int w = cw->width(), h = cw->height();
     const int timelineH = TEpgTimelineBar::kHeight;
-    const int hourH = std::max(60, std::min(kMaxHourPanelHeight,
-                                            (h - kControlPanelHeight - kFilePanelHeight - timelineH - 20) / 2));
+    const int hourH = std::max(kMinChartHeight,
+                               std::min(kMaxHourPanelHeight, (h - kControlPanelHeight -
+                                                              kFilePanelHeight - timelineH - 20) /
+                                                                 2));
+    // A wide window gives the grid a column of its own down the right side.
+    const bool gridColumn = w >= kGridColumnMinWidth;
+    const int lowerW = gridColumn ? w - kGridPanelWidth : w;
     pnFile->setGeometry(0, 0, w, kFilePanelHeight);
     pbTimeline->setGeometry(kCaptionWidth, kFilePanelHeight, w - kCaptionWidth - 4, timelineH);
     pnHour->setGeometry(0, kFilePanelHeight + timelineH, w, hourH);
-    pnControl->setGeometry(0, h - kControlPanelHeight, w, kControlPanelHeight);
+    pnControl->setGeometry(0, h - kControlPanelHeight, lowerW, kControlPanelHeight);
     const int detailTop = kFilePanelHeight + timelineH + hourH;
-    pnDetail->setGeometry(0, detailTop, w, std::max(60, h - kControlPanelHeight - detailTop));
+    pnDetail->setGeometry(0, detailTop, lowerW,
+                          std::max(kFrameStripHeight + kMinChartHeight,
+                                   h - kControlPanelHeight - detailTop));
 
     // File panel.
     const int startW = 90, hourBtnW = 36, bevW = 70, fh = kFilePanelHeight - 8;
@@ -498,6 +532,7 @@ void TfrmMain::ArrangeControls() {
     x += bevW + 4;
     bnHourNext->setGeometry(x, 4, hourBtnW, fh);
     ShowFileName(doc_.Hour().file);
+    for (QLabel* l : {labComment1, labComment2, labComment3}) ShowElided(l);
 
     // Hour chart, its caption and the strip under it.
     const int chartW = w - kCaptionWidth - 4;
@@ -510,10 +545,16 @@ void TfrmMain::ArrangeControls() {
     bnInspectHour->setGeometry(kCaptionWidth + 2, chHour->height() - 22, 20, 20);
     bnInspectHour->raise();
 
-    // Detail control strip: the frame start in the middle, the move buttons to both sides.
-    pnFrameStrip->setGeometry(0, 0, w, kFrameStripHeight);
-    const int bw = 30, bh = 24, by = 3, gap = 32, minW = 80;
-    const int mid = w / 2;
+    // Detail control strip: the frame start in the middle, the move buttons to both sides. The
+    // gaps shrink when the strip is too narrow for the full ones.
+    pnFrameStrip->setGeometry(0, 0, lowerW, kFrameStripHeight);
+    const int bw = 30, bh = 24, by = 3, minW = 80;
+    const int captionW = labFrameSize->fontMetrics().horizontalAdvance(labFrameSize->text()) + 6;
+    const int lengthW = captionW + 4 + 22 + 4 + 32 + 4 + 22;
+    const int mid = lowerW / 2;
+    const int fixedRight = minW / 2 + 3 * bw + lengthW + 4;
+    // Room for three gaps and the space before "frame size" (twice a gap).
+    const int gap = std::clamp((lowerW / 2 - fixedRight) / 5, 6, 32);
     labFrameMin->setGeometry(mid - minW / 2, by, minW, bh);
     x = mid - minW / 2;
     for (QPushButton* b : {bnFramePrevFix1, bnFramePrev1, bnFramePrev5}) {
@@ -526,8 +567,7 @@ void TfrmMain::ArrangeControls() {
         b->setGeometry(x, by, bw, bh);
         x += bw;
     }
-    x += 64;
-    const int captionW = labFrameSize->fontMetrics().horizontalAdvance(labFrameSize->text()) + 6;
+    x += 2 * gap;
     labFrameSize->setGeometry(x, by, captionW, bh);
     x += captionW + 4;
     bnPrevFrameLen->setGeometry(x, by + 1, 22, 22);
@@ -536,25 +576,32 @@ void TfrmMain::ArrangeControls() {
     x += 32 + 4;
     bnNextFrameLen->setGeometry(x, by + 1, 22, 22);
 
+    const int detailChartW = lowerW - kCaptionWidth - 4;
     const int dh = pnDetail->height() - kFrameStripHeight - 2;
     capDetail->setGeometry(0, kFrameStripHeight, kCaptionWidth, dh);
-    chDetails->setGeometry(kCaptionWidth, kFrameStripHeight, chartW, dh);
+    chDetails->setGeometry(kCaptionWidth, kFrameStripHeight, detailChartW, dh);
     bnInspectDetails->setGeometry(kCaptionWidth + 2, kFrameStripHeight + dh - 22, 20, 20);
     bnInspectDetails->raise();
 
-    // Control panel: scale at the left, grid at the right, waveform buttons between them.
-    // The findings list takes room from the waveform buttons only where there is room to spare.
-    int findingsW = std::clamp((w - kMinWidth) / 2, 0, 340);
+    // Control panel: scale at the left, grid at the right (or in its column), waveform buttons
+    // between them. The findings list takes room from the waveform buttons only where there is
+    // room to spare.
+    const int gridInPanel = gridColumn ? 0 : kGridPanelWidth;
+    int findingsW = std::clamp((lowerW - gridInPanel - (kMinWidth - kGridPanelWidth)) / 2, 0, 340);
     if (findingsW < 120) findingsW = 0;
     pnScale->setGeometry(0, 0, kScalePanelWidth, kControlPanelHeight);
-    pnGrid->setGeometry(w - kGridPanelWidth, 0, kGridPanelWidth, kControlPanelHeight);
+    if (gridColumn)
+        pnGrid->setGeometry(lowerW, detailTop, kGridPanelWidth, h - detailTop);
+    else
+        pnGrid->setGeometry(w - kGridPanelWidth, h - kControlPanelHeight, kGridPanelWidth,
+                            kControlPanelHeight);
+    const int findingsX = lowerW - gridInPanel - findingsW;
     lbFindings->setVisible(findingsW > 0);
     labFindingsCaption->setVisible(findingsW > 0);
-    lbFindings->setGeometry(w - kGridPanelWidth - findingsW, 20, std::max(0, findingsW - 4),
-                            kControlPanelHeight - 24);
-    labFindingsCaption->setGeometry(w - kGridPanelWidth - findingsW, 2, std::max(0, findingsW - 4), 16);
+    lbFindings->setGeometry(findingsX, 20, std::max(0, findingsW - 4), kControlPanelHeight - 24);
+    labFindingsCaption->setGeometry(findingsX, 2, std::max(0, findingsW - 4), 16);
     pnWave->setGeometry(kScalePanelWidth, 0,
-                        std::max(0, w - kScalePanelWidth - kGridPanelWidth - findingsW),
+                        std::max(0, lowerW - kScalePanelWidth - gridInPanel - findingsW),
                         kControlPanelHeight);
 
     const int sliderTop = 4, sliderH = 100;
@@ -586,13 +633,30 @@ void TfrmMain::ArrangeControls() {
         offset = sw / 2 - (13 * size + 26) / 2;
     }
     size = std::max(size, 8);
+    // Small buttons get a smaller font, so that "E1e" and "F12" still fit.
+    QFont waveFont = font();
+    int widest = 0;
+    for (int k = 1; k <= 13; ++k)
+        widest = std::max(widest, QFontMetrics(waveFont).horizontalAdvance(bnWave[k - 1]->text()));
+    QFont keyFont = waveFont;
+    keyFont.setBold(true);
+    widest = std::max(widest, QFontMetrics(keyFont).horizontalAdvance(QStringLiteral("F12")));
+    if (widest + 6 > size && widest > 0) {
+        const double f = std::max(0.5, double(size - 6) / widest);
+        waveFont.setPointSizeF(waveFont.pointSizeF() * f);
+        keyFont.setPointSizeF(keyFont.pointSizeF() * f);
+    }
+    for (int k = 1; k <= 13; ++k) {
+        bnWave[k - 1]->setFont(waveFont);
+        if (k <= 12) labFKey[k - 1]->setFont(keyFont);
+    }
     for (int k = 1; k <= 13; ++k) {
         const int bx = offset + (k - 1) * (size + 2);
         bnWave[k - 1]->setGeometry(bx, 0, size, size);
-        if (k <= 12) labFKey[k - 1]->setGeometry(bx + 5, size + 2, size, fLabH);
+        if (k <= 12) labFKey[k - 1]->setGeometry(bx + std::min(5, size / 6), size + 2, size + 2, fLabH);
     }
 
     labGridCaption->setGeometry(4, 2, 200, 16);
-    grAnalysis->setGeometry(4, 20, 214, kControlPanelHeight - 24);
+    grAnalysis->setGeometry(4, 20, 214, pnGrid->height() - 24);
     bnMenuAnalysis->setGeometry(222, 20, 52, 24);
 }

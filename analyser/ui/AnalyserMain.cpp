@@ -6,6 +6,7 @@
 
 #include "ChartStore.h"
 
+#include "About.h"
 #include "AsystFile.h"
 #include "BusyCursor.h"
 #include "ChartWidgets.h"
@@ -43,6 +44,24 @@ const QColor kTrackGreen(0, 128, 0);
 
 } // namespace
 
+void TfrmMain::ShowElided(QLabel* label, const QString& text) {
+    label->setProperty("fullText", text);
+    label->setToolTip(text);
+    ShowElided(label);
+}
+
+void TfrmMain::ShowElided(QLabel* label) {
+    const QString text = label->property("fullText").toString();
+    const int room = std::max(0, label->width() - 8);
+    // Blanks at the end (the 64-character lines of Asyst files) take no room worth showing.
+    int end = int(text.size());
+    while (end > 0 && text.at(end - 1) == ' ') --end;
+    if (label->fontMetrics().horizontalAdvance(text.left(end)) <= room)
+        label->setText(text);
+    else
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
+}
+
 void TfrmMain::ShowFileName(const QString& name) {
     labFile->setText(labFile->fontMetrics().elidedText(name, Qt::ElideMiddle,
                                                        std::max(0, labFile->width() - 8)));
@@ -67,15 +86,34 @@ void TfrmMain::bnStartAnalysisClick() {
                                QStringLiteral("Hour 1 (*.D01);;Hour 2 (*.D02);;Other hour (*.D?"
                                               "?);;Asyst data file (*.DT?)"));
     if (path.isEmpty()) return;
+    OpenHourFile(path);
+}
+
+namespace {
+// The message that refuses a file: its name, then what is wrong with it.
+QString RefusalText(const QString& path, const QString& problem) {
+    return QStringLiteral("Cannot open ") + path + QStringLiteral(" as an hour:\r") + problem;
+}
+} // namespace
+
+bool TfrmMain::OpenHourFile(const QString& path) {
+    if (loading_) return false;
+    // Checked before anything is cleared: a refused file leaves the hour on show as it was.
+    if (const QString problem = HourFileProblem(path); !problem.isEmpty()) {
+        Dialogs().showMessage(RefusalText(path, problem), MsgKind::Error);
+        return false;
+    }
     doc_.Hour().file = path;
     ShowFileName(path);
     doc_.Hour().number = HourFromFileName(path);
     OpenHour(path, doc_.Hour().number);
     SetCursorActive(true);
+    RememberRecentFile(path);
     if (!GridIsEmpty())
         Dialogs().showMessage(QStringLiteral("New file has been loaded. Please note that the\r"
                                              "analysis grid contains data from a previous file."),
                               MsgKind::Information);
+    return true;
 }
 
 void TfrmMain::ClearSeries() {
@@ -104,8 +142,8 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
                 // The reader doubles "&" for controls that take it as a mnemonic; labels here
                 // do not.
                 for (int i = 0; i < 3; ++i)
-                    labels[i]->setText(doc_.Hour().comments.value(i).replace(QStringLiteral("&&"),
-                                                                             QStringLiteral("&")));
+                    ShowElided(labels[i], doc_.Hour().comments.value(i).replace(
+                                              QStringLiteral("&&"), QStringLiteral("&")));
                 ShowStatus(QStringLiteral("Update plot"));
             },
             [](const QString& message) { Dialogs().showMessage(message, MsgKind::Information); });
@@ -155,6 +193,10 @@ bool TfrmMain::StepHour(int delta) {
     const QString name = HourFileName(doc_.Hour().file, doc_.Hour().number + delta);
     if (!QFileInfo(name).isFile()) {
         Dialogs().showMessage(QStringLiteral("File does not exist: ") + name, MsgKind::Information);
+        return false;
+    }
+    if (const QString problem = HourFileProblem(name); !problem.isEmpty()) {
+        Dialogs().showMessage(RefusalText(name, problem), MsgKind::Error);
         return false;
     }
     doc_.Hour().file = name;
@@ -490,6 +532,10 @@ void TfrmMain::bnInspectDetailsClick() {
 
 void TfrmMain::bnMenuAnalysisClick() {
     puAnalysis->popup(bnMenuAnalysis->mapToGlobal(QPoint(0, 0)) - QPoint(40, 40));
+}
+
+void TfrmMain::miAboutClick() {
+    ShowAbout(this);
 }
 
 void TfrmMain::bnWaveClick(int code) {

@@ -28,6 +28,7 @@ class TChartSamples;
 class TEpgTimelineBar;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QMouseEvent;
 class QPushButton;
 class QSlider;
@@ -48,8 +49,18 @@ public:
     void LoadHourFile(const QString& name, int hour);
     // LoadHourFile with a busy cursor, then the hour number and the hour buttons.
     void OpenHour(const QString& name, int hour);
-    // Moves to the file delta hours away; false (and a message) when it does not exist.
+    // Moves to the file delta hours away; false (and a message) when it does not exist or is
+    // no hour.
     bool StepHour(int delta);
+    // What START does once a file is chosen: a file that is no hour is refused with a message and
+    // the hour on show stays; otherwise it is opened, the cursor switched on and the file put on
+    // top of the recent files.
+    bool OpenHourFile(const QString& path);
+    // A file from the command line, a drop or the recent files: an analysis file is loaded into
+    // the grid (asking first, as "Load other grid" does), anything else opened as an hour.
+    bool OpenFile(const QString& path);
+    // The recent hour files, newest first, as the settings keep them.
+    QStringList RecentFiles() const;
     const QString& CurrentFile() const { return doc_.Hour().file; }
     int CurrentHour() const { return doc_.Hour().number; }
     double SampleRate() const { return doc_.Hour().sampleRate; }
@@ -127,9 +138,14 @@ public:
     void miSaveGridClick();
     void miSaveAsciiClick();
     void miEpgVarsClick();
+    void miAboutClick();
     void ArrangeControls();
 
     // --- Controls ------------------------------------------------------------------------------
+    // Every panel lies on the canvas; the canvas scrolls only when the window is smaller than
+    // the least room the controls need.
+    QScrollArea* sbCanvas = nullptr;
+    QWidget* pnCanvas = nullptr;
     QWidget* pnFile = nullptr;
     QPushButton* bnStartAnalysis = nullptr;
     QLabel* labFile = nullptr;
@@ -209,6 +225,23 @@ public:
     QAction* miSaveAscii = nullptr;
     QAction* miEpgVars = nullptr;
 
+    // The menu bar: every command of the buttons, the popup menu and the status bar. Items that
+    // stand for a button click it, so both ways run one handler.
+    QMenu* mnFile = nullptr;
+    QMenu* mnRecent = nullptr;
+    QMenu* mnGrid = nullptr;
+    QMenu* mnMark = nullptr;
+    QMenu* mnView = nullptr;
+    QMenu* mnSignal = nullptr;
+    QMenu* mnHelp = nullptr;
+    QAction* miOpen = nullptr;
+    QAction* miPrevHour = nullptr;
+    QAction* miNextHour = nullptr;
+    QAction* miQuit = nullptr;
+    QAction* miEditValueBar = nullptr; // the popup's own item stays hidden
+    std::array<QAction*, 13> miMark{};
+    QAction* miAbout = nullptr;
+
     QLabel* spStatus = nullptr;
     QLabel* spVersion = nullptr;
 
@@ -217,6 +250,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void CreateFilePanel();
@@ -224,11 +259,21 @@ private:
     void CreateDetailPanel();
     void CreateControlPanel();
     void CreateMenu();
+    void CreateMenuBar();
+    void FillRecentMenu();
+    void RememberRecentFile(const QString& path);
+    // The menu items that stand for buttons follow the buttons' state.
+    void SyncMenuWithButtons();
+    // "Load other grid" with the file already chosen: asks before replacing rows.
+    bool LoadOtherGrid(const QString& name);
     void CreateStatusBar();
     void ClearSeries();
     void ShowHour(const THourInfo& info, int hour);
     void UpdateHourButtons();
     void ShowFileName(const QString& name);
+    // A comment label shows as much of its text as fits; the hint holds all of it.
+    void ShowElided(QLabel* label, const QString& text);
+    void ShowElided(QLabel* label);
     void CursorChange();
     void SetVerticalScale();
     void SyncProcessingChecks();

@@ -7,6 +7,10 @@
 #include "Numbers.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QLabel>
 
 void TfrmMain::miSaveAsciiClick() {
@@ -30,5 +34,13 @@ void TfrmMain::miSaveAsciiClick() {
         Dialogs().showMessage(QStringLiteral("Error exporting data (%1): ").arg(r.failedFile) +
                                   r.error,
                               MsgKind::Error);
-    Dialogs().showMessage(Format("%d files converted.", r.count), MsgKind::Information);
+    const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+    if (r.count == 0 || folder.isEmpty()) {
+        Dialogs().showMessage(Format("%d files converted.", r.count), MsgKind::Information);
+        return;
+    }
+    if (Dialogs().showMessageOffering(
+            Format("%d files converted in %s", r.count, QDir::toNativeSeparators(folder)),
+            QStringLiteral("Open folder")))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

@@ -13,6 +13,7 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Help"));
     hv = new QTextBrowser(this);
+    hv->setAccessibleName(QStringLiteral("Help text"));
     hv->setObjectName(QStringLiteral("hv"));
     hv->setOpenLinks(false);
     hv->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -40,7 +40,7 @@ void CheckSettings(TEpgProfile& profile, TEpgSequence& sequence) {
 } // namespace
 
 void TfrmMain::CreateMarkChecks() {
-    pbTimeline = new TEpgTimelineBar(centralWidget());
+    pbTimeline = new TEpgTimelineBar(pnCanvas);
     pbTimeline->onClick = [this](double t) { pbTimelineClick(t); };
     pbTimeline->onSavePicture = [this] { SaveTimelinePicture(); };
 

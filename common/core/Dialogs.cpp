@@ -17,6 +17,15 @@ void ScriptedDialogs::showMessage(const QString& text, MsgKind kind) {
     messages << text;
 }
 
+bool ScriptedDialogs::showMessageOffering(const QString& text, const QString& action) {
+    log << "message: " + text + " [" + action + "]";
+    messages << text;
+    if (offerAnswers.empty()) return false;
+    const bool a = offerAnswers.front();
+    offerAnswers.pop_front();
+    return a;
+}
+
 bool ScriptedDialogs::askYesNo(const QString& text) {
     log << "ask: " + text;
     questions << text;

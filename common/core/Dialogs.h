@@ -14,6 +14,9 @@ class IDialogs {
 public:
     virtual ~IDialogs() = default;
     virtual void showMessage(const QString& text, MsgKind kind = MsgKind::Information) = 0;
+    // An information box with OK and one more button captioned action; true when that button
+    // was chosen.
+    virtual bool showMessageOffering(const QString& text, const QString& action) = 0;
     // A Yes/No confirmation; true for Yes.
     virtual bool askYesNo(const QString& text) = 0;
     // Input box; false when cancelled. value holds the default on entry.
@@ -39,11 +42,13 @@ public:
     QStringList messages;  // texts of showMessage only
     QStringList questions; // texts of askYesNo only
     std::deque<bool> yesNoAnswers; // empty: No
+    std::deque<bool> offerAnswers; // for showMessageOffering; empty: OK
     std::deque<std::optional<QString>> inputAnswers; // nullopt: cancel; empty queue: cancel
     std::deque<QString> fileAnswers; // for open, save and folder; empty queue: cancel
     QStringList fileDialogDefaults; // the dir/file name each file dialog was opened with
 
     void showMessage(const QString& text, MsgKind kind) override;
+    bool showMessageOffering(const QString& text, const QString& action) override;
     bool askYesNo(const QString& text) override;
     bool inputText(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& dir,

@@ -7,40 +7,56 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 bool IsSizeable(const QWidget* w) { return w->minimumSize() != w->maximumSize(); }
+
+QRect AvailableArea(const QPoint& point) {
+    QScreen* s = QGuiApplication::screenAt(point);
+    if (!s) s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void SetFittingMinimumSize(QWidget* w, const QSize& minimum) {
+    w->setMinimumSize(minimum.boundedTo(AvailableArea(w->geometry().center()).size()));
+}
+
+QSize FirstStartSize(const QWidget* w, const QSize& minimum, double share) {
+    const QSize area = AvailableArea(w->geometry().center()).size();
+    const QSize wanted(int(area.width() * share), int(area.height() * share));
+    return wanted.expandedTo(minimum).boundedTo(area);
+}
 
 void RestoreFormPlacement(QWidget* w, const QString& section, int horizontal, int vertical) {
     TStRegIni ini(SettingsFileName());
     ini.SetCurrentSection(section);
-    QSize screen(1024, 768);
-    if (auto s = QGuiApplication::primaryScreen()) screen = s->size();
     const bool sizeable = IsSizeable(w);
 
     int left = ini.ReadInteger("WinLeft", 0);
     int top = ini.ReadInteger("WinTop", 0);
+    // Edges are kept within the free area of the screen the window was on.
+    const QRect area = AvailableArea(QPoint(left, top));
     int width = 0, height = 0;
     if (sizeable) {
-        width = std::min(ini.ReadInteger("WinWidth", 0), screen.width());
-        height = std::min(ini.ReadInteger("WinHeight", 0), screen.height());
+        width = std::min(ini.ReadInteger("WinWidth", 0), area.width());
+        height = std::min(ini.ReadInteger("WinHeight", 0), area.height());
     }
-    if (width <= 0) width = w->width();
-    if (height <= 0) height = w->height();
+    if (width <= 0) width = std::min(w->width(), area.width());
+    if (height <= 0) height = std::min(w->height(), area.height());
 
     // 0 counts as "nothing stored": such a window goes where its default says.
     if (left <= 0) {
-        if (horizontal == pdCentre) left = (screen.width() - width) / 2;
-        else if (horizontal == pdLeft) left = 0;
-        else if (horizontal == pdRight) left = screen.width() - width;
+        if (horizontal == pdCentre) left = area.left() + (area.width() - width) / 2;
+        else if (horizontal == pdLeft) left = area.left();
+        else if (horizontal == pdRight) left = area.right() + 1 - width;
     }
     if (top <= 0) {
-        if (vertical == pdCentre) top = (screen.height() - height) / 2;
-        else if (vertical == pdTop) top = 0;
-        else if (vertical == pdBottom) top = screen.height() - height;
+        if (vertical == pdCentre) top = area.top() + (area.height() - height) / 2;
+        else if (vertical == pdTop) top = area.top();
+        else if (vertical == pdBottom) top = area.bottom() + 1 - height;
     }
-    if (left < 0) left = 0;
-    if (left + width > screen.width()) left = screen.width() - width;
-    if (top < 0) top = 0;
-    if (top + height > screen.height()) top = screen.height() - height;
+    left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - width));
+    top = std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - height));
 
     w->move(std::max(left, 0), std::max(top, 0));
     if (sizeable) w->resize(width, height);

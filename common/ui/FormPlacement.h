@@ -2,6 +2,8 @@
 // Remembering where windows were: left, top, state and (for sizeable windows) size, in the
 // window's own section of the program's settings file.
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -16,7 +18,17 @@ enum PlacementDefault {
 
 // A window is sizeable unless its minimum and maximum sizes are equal (a fixed dialog border).
 bool IsSizeable(const QWidget* w);
-// Called before the window is first shown.
+// The part of the screen that holds point windows may use (without panels and docks): the
+// primary screen's when no screen holds it. In device-independent pixels, so a scale factor
+// shrinks it.
+QRect AvailableArea(const QPoint& point);
+// The window's minimum size, cut to the free area of its screen.
+void SetFittingMinimumSize(QWidget* w, const QSize& minimum);
+// The size of a first start, with nothing stored: share of the free area in each direction, at
+// least minimum (as far as the area allows).
+QSize FirstStartSize(const QWidget* w, const QSize& minimum, double share);
+// Called before the window is first shown. A stored placement is brought inside the free area of
+// the screen it was on (the primary screen when that one is gone), and cut to it.
 void RestoreFormPlacement(QWidget* w, const QString& section, int horizontal = pdCentre,
                           int vertical = pdCentre);
 // Called when the window goes away.

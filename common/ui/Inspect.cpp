@@ -250,8 +250,6 @@ TfrmInspect::TfrmInspect(QWidget* parent) : QWidget(parent, Qt::Window) {
     status->setSizeGripEnabled(true);
     spStatus = new QLabel(status);
     spPoints = new QLabel(status);
-    spStatus->setAccessibleName("Status");
-    spPoints->setAccessibleName("Points");
     status->addWidget(spStatus, 1);
     status->addPermanentWidget(spPoints);
 
@@ -366,7 +364,7 @@ void TfrmInspect::setTitle(const QString& title) {
 }
 
 void TfrmInspect::setAxisTitles(bool spectrum) {
-    chInspect->yAxis->setLabel(spectrum ? "Magnitude" : "Output Voltage");
+    chInspect->yAxis->setLabel(spectrum ? "Magnitude (relative to peak)" : "Output Voltage (V)");
     chInspect->xAxis->setLabel(spectrum ? "Frequency (Hz)" : "Time (sec)");
 }
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 QWidget* Parent() { return QApplication::activeWindow(); }
@@ -19,6 +20,14 @@ void QtDialogs::showMessage(const QString& text, MsgKind kind) {
     case MsgKind::Warning: QMessageBox::warning(Parent(), ProgramName(), t); break;
     case MsgKind::Error: QMessageBox::critical(Parent(), ProgramName(), t); break;
     }
+}
+
+bool QtDialogs::showMessageOffering(const QString& text, const QString& action) {
+    QMessageBox box(QMessageBox::Information, ProgramName(), CrToNewline(text), QMessageBox::Ok,
+                    Parent());
+    QPushButton* offered = box.addButton(action, QMessageBox::ActionRole);
+    box.exec();
+    return box.clickedButton() == offered;
 }
 
 bool QtDialogs::askYesNo(const QString& text) {

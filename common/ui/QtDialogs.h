@@ -6,6 +6,7 @@
 class QtDialogs : public IDialogs {
 public:
     void showMessage(const QString& text, MsgKind kind) override;
+    bool showMessageOffering(const QString& text, const QString& action) override;
     bool askYesNo(const QString& text) override;
     bool inputText(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& dir,

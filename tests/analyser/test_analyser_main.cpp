@@ -98,7 +98,9 @@ TEST_F(AnalyserMainTest, StartUpState) {
     EXPECT_TRUE(w.bnWave[8]->isHidden());
     EXPECT_TRUE(w.labFKey[9]->isHidden());
     EXPECT_EQ(w.bnWave[12]->text(), "T");
-    EXPECT_EQ(w.minimumSize(), QSize(886, 542));
+    // The least size, unless the screen's free area is smaller.
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(w.minimumSize(), QSize(886, 542).boundedTo(area));
 
     QStringList items;
     for (QAction* a : w.puAnalysis->actions())
@@ -106,10 +108,11 @@ TEST_F(AnalyserMainTest, StartUpState) {
                       ? QString("-")
                       : a->text() +
                             (a->shortcut().isEmpty() ? QString() : " " + a->shortcut().toString()));
-    EXPECT_EQ(items, QStringList({"Help", "-", "Define waveform labels", "Show waveform labels",
+    // Help and Save this grid got keys of their own with the menu bar.
+    EXPECT_EQ(items, QStringList({"Help Ctrl+H", "-", "Define waveform labels", "Show waveform labels",
                                   "-", "Smooth Ctrl+O", "Filter Ctrl+F", "Spectrum Ctrl+T", "-",
                                   "Edit value Ctrl+E", "Delete row Ctrl+D", "Clear grid", "-",
-                                  "Load other grid", "Save this grid", "-",
+                                  "Load other grid", "Save this grid Ctrl+S", "-",
                                   "Save measured data as ASCII", "-", "EPG variables"}));
     EXPECT_FALSE(w.miEditValue->isVisible());
 }
@@ -251,38 +254,23 @@ TEST_F(AnalyserMainTest, TwelveBadValuesAreReportedAndZeroed) {
 
 TEST_F(AnalyserMainTest, TruncatedAndUnreadableFiles) {
     TfrmMain w(false);
-    // A header cut short: no samples, the rate stays, and the load still succeeds.
-    tmp.write("cut-ch1.D01", "ZOR: 05-07-2010");
-    Start(w, file("cut-ch1.D01"));
-    EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(w.spStatus->text(), "OK (N=0, fs=100.00 Hz, t=0.00 to 0.00 s)");
-    EXPECT_EQ(w.SampleRate(), 100.0);
-    EXPECT_EQ(w.labComment1->text(), "");
-    // One sample implies no rate either.
-    tmp.write("one-ch1.D01", QByteArray("\r\n\r\n\r\n") + FloatBytes({1.0f}) + "ab");
-    Start(w, file("one-ch1.D01"));
-    EXPECT_EQ(w.SampleCount(), 1);
-    EXPECT_EQ(w.SampleRate(), 100.0);
-
-    // A file that cannot be read: the charts stay empty, the hour buttons are set as usual.
     WriteHourFile(file("ok-ch1.D02"), 100);
     Start(w, file("ok-ch1.D02"));
     ASSERT_TRUE(w.HasSamples());
-    Start(w, file("gone-ch1.D03"));
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Error reading data: "))
-        << dialogs.messages[0].toStdString();
-    EXPECT_GT(dialogs.messages[0].size(), QString("Error reading data: ").size());
-    EXPECT_FALSE(w.HasSamples());
-    EXPECT_TRUE(w.grHour->data()->isEmpty());
-    EXPECT_EQ(w.CurrentFile(), file("gone-ch1.D03"));
-    EXPECT_EQ(w.labHourNum->text(), "3");
-    EXPECT_TRUE(w.bnHourPrev->isEnabled());
-    EXPECT_TRUE(w.bnHourNext->isEnabled());
-    // With the charts empty the keys that move the frame do nothing.
-    const QCPRange before = DetailX(w);
-    Press(w, Qt::Key_Right);
-    ExpectRange(DetailX(w), before.lower, before.upper);
+    // A header cut short, one sample (no rate) and a file that cannot be opened are refused
+    // before anything is cleared: the hour on show stays, and so does the rate.
+    tmp.write("cut-ch1.D01", "ZOR: 05-07-2010");
+    tmp.write("one-ch1.D01", QByteArray("\r\n\r\n\r\n") + FloatBytes({1.0f}) + "ab");
+    for (const char* name : {"cut-ch1.D01", "one-ch1.D01", "gone-ch1.D03"}) {
+        dialogs.messages.clear();
+        Start(w, file(name));
+        ASSERT_EQ(dialogs.messages.size(), 1) << name;
+        EXPECT_TRUE(dialogs.messages[0].startsWith("Cannot open " + file(name) + " as an hour:\r"))
+            << dialogs.messages[0].toStdString();
+        EXPECT_EQ(w.CurrentFile(), file("ok-ch1.D02"));
+        EXPECT_EQ(w.SampleCount(), 100);
+    }
+    EXPECT_LT(w.SampleRate(), 100.0);
 }
 
 TEST_F(AnalyserMainTest, OpeningWithMarksInTheGridKeepsThemAndSaysSo) {
@@ -601,13 +589,14 @@ TEST_F(AnalyserMainTest, MouseClickOnTheDetailBackground) {
 }
 
 TEST_F(AnalyserMainTest, ShiftAtStartSkipsStoredPlacementButStillSavesIt) {
+    const QSize firstStart = TfrmMain(true).size();
     {
         TfrmMain a(false);
         a.resize(900, 560);
     }
     {
-        TfrmMain b(true); // Shift held: the design size, whatever is stored
-        EXPECT_EQ(b.size(), QSize(1024, 740));
+        TfrmMain b(true); // Shift held: the first start's size, whatever is stored
+        EXPECT_EQ(b.size(), firstStart);
         b.resize(950, 570);
     }
     TStRegIni ini(SettingsFileName());

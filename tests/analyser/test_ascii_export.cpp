@@ -90,7 +90,7 @@ TEST_F(AsciiExportTest, ThreeHoursWithExactLines) {
     const QString status = w.spStatus->text();
 
     Export(w);
-    EXPECT_EQ(dialogs.messages, QStringList({"3 files converted."}));
+    EXPECT_EQ(dialogs.messages, QStringList({"3 files converted in " + QDir::toNativeSeparators(tmp.path())}));
     EXPECT_EQ(ReadAll(file("rec-ch1.A01")),
               "0.000;0.100000001490116\r\n0.010;0.0537109375\r\n0.020;150\r\n0.030;-1\r\n");
     const auto hour2 = Lines(file("rec-ch1.A02"));
@@ -114,7 +114,7 @@ TEST_F(AsciiExportTest, StopsAtTheFirstMissingHour) {
     dialogs.messages.clear();
 
     Export(w);
-    EXPECT_EQ(dialogs.messages, QStringList({"2 files converted."}));
+    EXPECT_EQ(dialogs.messages, QStringList({"2 files converted in " + QDir::toNativeSeparators(tmp.path())}));
     EXPECT_TRUE(QFileInfo::exists(file("rec-ch1.A02")));
     EXPECT_FALSE(QFileInfo::exists(file("rec-ch1.A04")));
 }
@@ -187,7 +187,7 @@ TEST_F(AsciiExportTest, FailureEndsTheRunAndKeepsEarlierFiles) {
     const QString prefix = "Error exporting data (" + file("rec-ch1.D02") + "): ";
     EXPECT_TRUE(dialogs.messages[0].startsWith(prefix)) << dialogs.messages[0].toStdString();
     EXPECT_GT(dialogs.messages[0].size(), prefix.size());
-    EXPECT_EQ(dialogs.messages[1], "1 files converted.");
+    EXPECT_EQ(dialogs.messages[1], "1 files converted in " + QDir::toNativeSeparators(tmp.path()));
     EXPECT_TRUE(QFileInfo::exists(file("rec-ch1.A01")));
     EXPECT_FALSE(QFileInfo::exists(file("rec-ch1.A03")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -171,7 +171,9 @@ TEST(AsystFile, WindowOpensStepsAndReportsDamage) {
     WriteAll(tmp.file("bad.DTA"), AsystHeader(0) + QByteArray(3000, '\0'));
     dialogs.fileAnswers.push_back(tmp.file("bad.DTA"));
     QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
-    EXPECT_EQ(dialogs.messages.last(),
-              "Error reading data: Damaged Asyst data file header: 0 samples per block.");
-    EXPECT_EQ(w.SampleCount(), 0);
+    // Refused before anything is cleared: hour 2 stays.
+    EXPECT_EQ(dialogs.messages.last(), "Cannot open " + tmp.file("bad.DTA") +
+                                           " as an hour:\rDamaged Asyst data file header: 0 "
+                                           "samples per block.");
+    EXPECT_EQ(w.SampleCount(), 180000);
 }

@@ -214,9 +214,9 @@ TEST_F(SignalWindowTest, CancelLeavesTheSettingsAndTheTypeSwapExchangesTheCorner
         TStRegIni ini(SettingsFileName());
         SaveFilterParams(ini, {ftBandPass, fa24dB, 5.0, 8.0});
     }
-    const QByteArray before = SettingsBytes();
     TfrmMain w(true);
     Load(w, "c-ch1.D01", 3000);
+    const QByteArray before = SettingsBytes();
     w.ShowStatus("before");
     const bool shown = RunWithFilterDialog(
         [&] { w.miFilter->trigger(); },
@@ -255,7 +255,7 @@ TEST_F(SignalWindowTest, SpectrumOfTheFirstTenSecondsOpensAnInspectWindow) {
     TfrmInspect& i = *windows.front();
     EXPECT_EQ(i.windowTitle(), "Inspect: " + tmp.file("sp-ch1_0_10_FFT.D01"));
     EXPECT_EQ(i.chInspect->xAxis->label(), "Frequency (Hz)");
-    EXPECT_EQ(i.chInspect->yAxis->label(), "Magnitude");
+    EXPECT_EQ(i.chInspect->yAxis->label(), "Magnitude (relative to peak)");
     EXPECT_EQ(i.seDetails->pen().color(), QColor(Qt::red));
 
     // 1002 points: 0 to 10.00 s and the point at 10.01 s.

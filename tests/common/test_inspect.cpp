@@ -116,7 +116,7 @@ TEST(Inspect, LoadFromChartTakesTheTimeRangeWithBothEnds) {
     EXPECT_FALSE(w->DrawAllPoints());
     EXPECT_EQ(w->seDetails->pen().color(), QColor(Qt::black));
     EXPECT_EQ(w->chInspect->xAxis->label(), "Time (sec)");
-    EXPECT_EQ(w->chInspect->yAxis->label(), "Output Voltage");
+    EXPECT_EQ(w->chInspect->yAxis->label(), "Output Voltage (V)");
     auto* title = qobject_cast<QCPTextElement*>(w->chInspect->plotLayout()->element(0, 0));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "/data/plant7-ch2.D01");
@@ -128,7 +128,7 @@ TEST(Inspect, LoadFromChartTakesTheTimeRangeWithBothEnds) {
     EXPECT_FALSE(w->ValueAxisAutomatic());
     ExpectRange(YRange(*w), -5, 5);
     EXPECT_EQ(w->chInspect->xAxis->label(), "Frequency (Hz)");
-    EXPECT_EQ(w->chInspect->yAxis->label(), "Magnitude");
+    EXPECT_EQ(w->chInspect->yAxis->label(), "Magnitude (relative to peak)");
     EXPECT_EQ(w->spPoints->text(), "Visble=50, total=50 points");
 }
 
@@ -164,7 +164,7 @@ TEST(Inspect, LoadFromVectorsTakesAllPointsInRed) {
     EXPECT_EQ(w->seDetails->pen().color(), QColor(Qt::red));
     ExpectRange(XRange(*w), 0, 1.5);
     ExpectRange(YRange(*w), 1, 8);
-    EXPECT_EQ(w->chInspect->yAxis->label(), "Magnitude");
+    EXPECT_EQ(w->chInspect->yAxis->label(), "Magnitude (relative to peak)");
     EXPECT_TRUE(w->DrawnMarkLabels().isEmpty()); // the marks were cleared
 
     EXPECT_THROW(w->LoadFromVectors("bad", {1, 2}, {1}, 0, 1, false, 0, 0), EZorError);

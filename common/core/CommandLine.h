@@ -1,0 +1,16 @@
+#pragma once
+// The two options every program answers without opening a window: "--help" and "--version".
+// They are looked for before the application object exists, so they work without a display.
+
+#include <QString>
+#include <QStringList>
+
+// The program's arguments (without the program itself) as the system passed them.
+QStringList ArgumentsOf(int argc, char** argv);
+
+// "-h"/"--help" gives usage followed by the version line, "-v"/"--version" the version line
+// alone (the program's name, version and date); any other arguments give an empty text.
+QString InfoOptionText(const QStringList& args, const QString& usage);
+
+// Prints an info text on standard output; what main() returns after it.
+int PrintInfo(const QString& text);
