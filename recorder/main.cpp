@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Paths.h"
 #include "QtDialogs.h"
 #include "RecorderMain.h"
@@ -6,8 +7,27 @@
 
 ZOR_VERSION_RECORD(1, 33, 1, 33)
 
+namespace {
+const char kUsage[] =
+    "Usage: rekorda [/TEST] [/LOGMEAS=LEVEL] [/LOGCOMM=]\n"
+    "Records 2, 4 or 8 channels into a primary file and converts it into hour files.\n"
+    "\n"
+    "  /TEST           fill in a file name and comments for a quick trial\n"
+    "  /LOGMEAS=LEVEL  write the measurement log with this detail (1, 2, ...)\n"
+    "  /LOGCOMM=       log the amplifier's communication\n"
+    "  -h, --help      show this text and exit\n"
+    "  -v, --version   show the version and exit\n"
+    "\n"
+    "Holding Shift while the program starts skips the stored window placement and options.\n"
+    "\n";
+} // namespace
+
 int main(int argc, char** argv) {
     SetProgramIdentity(kRecorderIdentity);
+    // Answered before the application object exists: no display is needed for them.
+    if (const QString info = InfoOptionText(ArgumentsOf(argc, argv), QString::fromLatin1(kUsage));
+        !info.isEmpty())
+        return PrintInfo(info);
     ZorApplication app(argc, argv);
     app.setApplicationName(ProgramName());
     QtDialogs dialogs;
