@@ -34,6 +34,7 @@ TfrmInfo::TfrmInfo(QWidget* parent) : QWidget(parent, Qt::Window) {
     bnClear = button("C&lear", "Clear the info window");
     bnClose = button("Cl&ose", "Close this window");
     Memo1 = new QPlainTextEdit(this);
+    Memo1->setAccessibleName("Information");
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -61,6 +61,9 @@ TfrmOptions::TfrmOptions(TOptions& options, const QString& modelId, QWidget* par
     edDATAQ_4chan_request = new QLineEdit(gbAcq);
     edDATAQ_8chan_request = new QLineEdit(gbAcq);
     for (auto* e : {edDATAQ_4chan_request, edDATAQ_8chan_request}) e->setMaximumWidth(80);
+    // Named by the label beside them, not by the group around them.
+    edDATAQ_4chan_request->setAccessibleName("Update interval for 2 and 4 channels");
+    edDATAQ_8chan_request->setAccessibleName("Update interval for 8 channels");
     bnDATAQ_Help = new QPushButton("Help", gbAcq);
     bnReset = new QPushButton("Reset", gbAcq);
     cbInvertSignal =
@@ -89,7 +92,9 @@ TfrmOptions::TfrmOptions(TOptions& options, const QString& modelId, QWidget* par
         auto* group = new QButtonGroup(g);
         auto caption = captions.begin();
         for (QRadioButton** b : buttons) {
-            *b = new QRadioButton(*caption++, g);
+            *b = new QRadioButton(*caption, g);
+            // Every model has a "2 channels": the model tells them apart for a screen reader.
+            (*b)->setAccessibleName(QStringLiteral("%1, %2").arg(*caption++, title));
             group->addButton(*b);
             l->addWidget(*b);
         }
@@ -130,6 +135,7 @@ TfrmOptions::TfrmOptions(TOptions& options, const QString& modelId, QWidget* par
     rbOtherSampleFreq = new QRadioButton("Other sample frequency", gbSampling);
     edOtherSampleFreq = new QLineEdit(gbSampling);
     edOtherSampleFreq->setMaximumWidth(80);
+    edOtherSampleFreq->setAccessibleName("Other sample frequency in Hz");
     labMaxSampleFreqInfo = new QLabel(gbSampling);
     auto* gs = new QGridLayout(gbSampling);
     gs->addWidget(rbStdSampleFreq, 0, 0, 1, 3);

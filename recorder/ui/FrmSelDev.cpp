@@ -30,6 +30,7 @@ TfrmSelDev::TfrmSelDev(QWidget* parent, std::function<void(TDataq&)> setupList) 
     bnTest = new QPushButton("Test", this);
     bnCancel = new QPushButton("Cancel", this);
     Memo1 = new QPlainTextEdit(this);
+    Memo1->setAccessibleName("Device details");
     Memo1->setReadOnly(true);
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 

@@ -67,6 +67,7 @@ TfrmTerm::TfrmTerm(int portNumber, QWidget* parent) : QDialog(parent) {
     panel2->addWidget(cbPrefixNul);
 
     Memo1 = new QPlainTextEdit(this);
+    Memo1->setAccessibleName("Conversation with the port");
     Memo1->setReadOnly(true);
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);

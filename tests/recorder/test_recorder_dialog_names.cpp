@@ -1,0 +1,27 @@
+#include "AccessibilityWalk.h"
+#include "Dialogs.h"
+#include "FrmInfo.h"
+#include "FrmOptions.h"
+#include "FrmSelDev.h"
+#include "Options.h"
+#include "TestSupport.h"
+#include "Terminal.h"
+#include "acqclasses.h"
+
+#include <gtest/gtest.h>
+
+// Every input of the recorder's dialogs is announced by a screen reader with the label the user
+// sees, and no two inputs of a dialog share one.
+TEST(RecorderDialogs, EveryInputHasItsOwnName) {
+    ScopedProgramFolder folder;
+    ScopedScriptedDialogs dialogs;
+    TOptions options;
+    TfrmOptions settings(options, "Demo");
+    TfrmInfo info;
+    TfrmTerm terminal(0);
+    TfrmSelDev devices(nullptr, [](TDataq&) {});
+    const std::pair<const char*, QWidget*> windows[] = {
+        {"settings", &settings}, {"info", &info}, {"terminal", &terminal}, {"devices", &devices}};
+    for (const auto& [name, window] : windows)
+        EXPECT_EQ(AccessibilityProblems(window).join("\n").toStdString(), "") << name;
+}
