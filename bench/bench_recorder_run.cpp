@@ -84,12 +84,12 @@ struct Clocked : ManualClock {
 // A 24-hour recording of the demo source on 8 channels at 300 Hz, with the window on screen.
 struct DayRun {
     QTemporaryDir program, data;
+    ScopedProgramFolderOverride programInstalled{program.path()};
+    ScopedDataDirectory dataInstalled{data.path()};
     ScopedScriptedDialogs dialogs;
     Clocked clock;
     std::unique_ptr<TfrmMain> w;
     DayRun() {
-        SetProgramFolderOverride(program.path());
-        SetDataDirectory(data.path());
         w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
         w->Options.NumChan_Demo = 8;
         w->resize(1600, 1000);
@@ -112,8 +112,6 @@ struct DayRun {
     ~DayRun() {
         w->bnStartMeasClick();
         w.reset();
-        SetDataDirectory(QString());
-        SetProgramFolderOverride(QString());
     }
 };
 

@@ -6,6 +6,12 @@
 #include <QRect>
 #include <algorithm>
 
+// The smallest size a window may take: the size its layout was designed for, or the screen's
+// available area where that is smaller (what does not fit is then reached by scrolling).
+inline QSize FitMinimum(const QSize& designed, const QRect& screen) {
+    return designed.boundedTo(screen.size());
+}
+
 inline QRect FitOnScreen(const QRect& window, const QRect& screen) {
     QRect r = window;
     if (r.right() > screen.right()) r.moveRight(screen.right());

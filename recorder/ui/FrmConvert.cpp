@@ -1,5 +1,6 @@
 #include "FrmConvert.h"
 
+#include "BusyCursor.h"
 #include "Conversion.h"
 #include "Dialogs.h"
 #include "Numbers.h"
@@ -158,9 +159,10 @@ void TfrmConvert::Convert() {
         QApplication::processEvents();
     };
     hooks.message = [](const QString& m) { Dialogs().showMessage(m, MsgKind::Error); };
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    completed_ = ConvertPrimaryFile(path_, channels_, rate_, lines_, hooks);
-    QApplication::restoreOverrideCursor();
+    {
+        TBusyCursor busy;
+        completed_ = ConvertPrimaryFile(path_, channels_, rate_, lines_, hooks);
+    }
     if (completed_) bnClose->setText("Close");
     setBusy(false);
 }

@@ -204,6 +204,8 @@ void TLiveDisplay::PaintScale(QPainter& p, int width, int height) const {
     p.setPen(QPen(Qt::black, 1));
     p.drawLine(left, 2, right, 2);
     const QFontMetrics fm(f);
+    // The unit, in the margin left of the scale, under the channel buttons.
+    p.drawText(QRect(2, 6, left - 8, fm.height()), Qt::AlignLeft | Qt::AlignTop, "t (s)");
     for (double t = t0_; t <= te + 1e-9; t += step) {
         const int64_t label = RoundHalfEven(t);
         const int x = int(RoundHalfEven((double(label) - t0_) * scale + left));

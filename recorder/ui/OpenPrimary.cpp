@@ -1,6 +1,7 @@
 // Opening an existing primary file: its values go into the main window and the live display,
 // then the converter window turns it into hour files.
 
+#include "BusyCursor.h"
 #include "Dialogs.h"
 #include "FrmConvert.h"
 #include "Numbers.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <optional>
 #include <qcustomplot.h>
 
 void TfrmMain::OpenPrimaryFile() {
@@ -84,7 +86,7 @@ void TfrmMain::OpenPrimaryFile() {
         return;
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<TBusyCursor> busy(std::in_place);
     std::vector<float> values;
     int64_t k = 0;
     const int64_t room = Display.Capacity();
@@ -92,10 +94,9 @@ void TfrmMain::OpenPrimaryFile() {
     for (;;) {
         const int64_t got = reader.ReadPiece(values);
         if (got < 0) {
-            QApplication::restoreOverrideCursor();
+            TBusyCursorPause forTheMessage(*busy);
             d.showMessage(Format("Error reading file (at %d): %s", k, reader.ErrorText()),
                           MsgKind::Error);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
             break;
         }
         if (got == 0) break;
@@ -110,7 +111,7 @@ void TfrmMain::OpenPrimaryFile() {
     reader.Close();
     Display.SetCount(k);
     Status(Format("Read %d samples/chan", k));
-    QApplication::restoreOverrideCursor();
+    busy.reset();
 
     // Every strip shows the file from its start; the detail chart shows channel 1.
     if (StripCount() != C) BuildStrips(C);

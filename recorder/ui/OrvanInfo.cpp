@@ -18,6 +18,8 @@ TfrmOrvan::TfrmOrvan(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(520, 400);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
+    Memo1->setAccessibleName("Amplifier information");
+    Memo1->setPlaceholderText("No amplifier selected");
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -46,6 +48,8 @@ bool TfrmOrvan::QueryInfo(int portNumber, int channel) {
     if (!timerCmd->open(portNumber, &error)) {
         errorFlag_ = true;
         errorText_ = error;
+        // The window shows why nothing came, not an empty page.
+        log("Error: " + error);
         return false;
     }
     QStringList commands{"Gain", "GR"};

@@ -3,6 +3,7 @@
 
 #include "RecorderMain.h"
 
+#include "BusyCursor.h"
 #include "DeviceScan.h"
 #include "Dialogs.h"
 #include "FrmInfo.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <optional>
 #include <qcustomplot.h>
 
 void TfrmMain::installDeviceSupport() {
@@ -41,11 +43,11 @@ void TfrmMain::installDeviceSupport() {
 
 void TfrmMain::ManualDeviceChoice() {
     if (source_) source_->ReleasePort(); // the device list asks every port
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Dataq.Enumerate();
     const int before = C;
+    std::optional<TBusyCursor> busy(std::in_place);
+    Dataq.Enumerate();
     TfrmSelDev dlg(this, DeviceListSetup);
-    QApplication::restoreOverrideCursor();
+    busy.reset();
     const int result = SelDevRunner ? SelDevRunner(dlg) : dlg.exec();
     if (result != QDialog::Accepted) return;
     const int i = dlg.SelectedDevice();
@@ -86,14 +88,13 @@ void TfrmMain::miShowOrvanSettingsClick() {
     frmInfo->ShowInfo();
     const bool timerRan = timerChanInfo->isActive();
     timerChanInfo->stop();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     {
+        TBusyCursor busy;
         OrvanLink link;
         link.Open(Sampler()->PortNumber());
         OrvanSettingsDump(link, [this](const QString& l) { frmInfo->AddLine(l); }, StatusLines);
         link.Close();
     }
-    QApplication::restoreOverrideCursor();
     if (timerRan) timerChanInfo->start();
     frmInfo->ShowInfo();
 }

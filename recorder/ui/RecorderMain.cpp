@@ -1,6 +1,7 @@
 #include "RecorderMain.h"
 
 #include "About.h"
+#include "BusyCursor.h"
 #include "Clock.h"
 #include "Dialogs.h"
 #include "FrmConvert.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -48,6 +50,12 @@ constexpr int kProgressHeight = 46;
 constexpr int kDetailHeight = 210;
 constexpr int kScaleHeight = 40;
 constexpr int kCommentLeft = 330;
+// The size the window was laid out for; on a smaller screen (or at a large scale factor) the
+// window takes the available area and the panels above the status bar scroll.
+constexpr QSize kDesignedSize(1024, 718);
+// Below this the panels would overlap (the progress boxes, the comment boxes, the strips); the
+// scroll area takes over.
+constexpr QSize kContentMinimum(780, 540);
 
 const char* kStartIdleStyle = "QPushButton { background-color: lime; font-weight: bold; }";
 const char* kStartDisabledStyle = "QPushButton { background-color: silver; font-weight: bold; }";
@@ -66,6 +74,39 @@ QPixmap SignPicture(const QString& sign) {
 }
 
 bool ShiftHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
+
+// A label that shows as much of its text as fits, with an ellipsis: a long data directory must
+// not run under the labels beside it, a long status message must not push the status bar's panes
+// off a small screen. text() and the accessible name keep the whole text.
+class TElidedLabel : public QLabel {
+public:
+    TElidedLabel(const QString& text, QWidget* parent, Qt::TextElideMode mode = Qt::ElideMiddle)
+        : QLabel(text, parent), mode_(mode) {}
+    QSize minimumSizeHint() const override {
+        return QSize(fontMetrics().averageCharWidth() * 4, QLabel::minimumSizeHint().height());
+    }
+    // The text, and as the hint the whole of it.
+    void setFullText(const QString& text) {
+        setText(text);
+        setToolTip(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        const QRect r = contentsRect();
+        if (text().isEmpty() || fontMetrics().horizontalAdvance(text()) <= r.width())
+            return QLabel::paintEvent(e);
+        QFrame::paintEvent(e);
+        QPainter p(this);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                 QPalette::WindowText));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), mode_, r.width()));
+    }
+
+private:
+    Qt::TextElideMode mode_;
+};
 } // namespace
 
 QPixmap TfrmMain::PlusMinusPicture() { return SignPicture(QString(QChar(0x00B1))); }
@@ -74,10 +115,16 @@ QPixmap TfrmMain::MinusPlusPicture() { return SignPicture(QString(QChar(0x2213))
 TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent) {
     setWindowTitle("Trisken");
-    setMinimumSize(1024, 718);
-    resize(1024, 718);
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName("sbMain");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    setCentralWidget(scroller);
+    auto* central = new QWidget(scroller);
+    central->setMinimumSize(kContentMinimum);
+    scroller->setWidget(central);
+    fitMinimumToScreen();
+    resize(minimumSize());
     buildMeasurementGroup();
     buildProgressPanel();
     buildDetailPanel();
@@ -91,7 +138,9 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     l->addWidget(pnProgress);
     l->addWidget(pnDetail);
     l->addWidget(pnCharts, 1);
+    pnCharts->setMinimumHeight(120);
     buildStatusBar();
+    buildMenuBar();
 
     installRun();
     timerChanInfo = new QTimer(this);
@@ -168,8 +217,8 @@ void TfrmMain::buildMeasurementGroup() {
     gbMeasurement->setFixedHeight(kMeasurementHeight);
     gbMeasurement->installEventFilter(this);
     auto* g = gbMeasurement;
-    labFile = new QLabel("File", g);
-    labFile->setGeometry(8, 18, 310, 16);
+    labFile = new TElidedLabel("File", g);
+    labFile->setGeometry(8, 18, kCommentLeft - 22 - 8 - 6, 16);
     edFile = new QLineEdit(g);
     edFile->setGeometry(8, 36, 200, 24);
     edFile->setAccessibleName("File");
@@ -187,7 +236,7 @@ void TfrmMain::buildMeasurementGroup() {
     labRecTime->setGeometry(8, 66, 100, 16);
     edRecTime = new QLineEdit(g);
     edRecTime->setGeometry(8, 84, 70, 24);
-    edRecTime->setAccessibleName("Recording time");
+    edRecTime->setAccessibleName("Recording time (hours)");
     labHours = new QLabel("hours", g);
     labHours->setGeometry(84, 88, 40, 16);
     bnStartMeas = new QPushButton("START", g);
@@ -248,6 +297,8 @@ void TfrmMain::buildProgressPanel() {
             (*b.edit)->setAccessibleDescription(b.hint);
         }
     }
+    // Two boxes carry the label "Recording time": a screen reader tells them apart by the unit.
+    edRecTimeHMS->setAccessibleName("Recording time (hh:mm:ss)");
 }
 
 void TfrmMain::buildDetailPanel() {
@@ -257,6 +308,7 @@ void TfrmMain::buildDetailPanel() {
     Chart1->setBackground(Qt::white);
     Chart1->legend->setVisible(false);
     Chart1->xAxis->setLabel("Time (sec)");
+    Chart1->yAxis->setLabel("Voltage (V)");
     Chart1->xAxis->grid()->setPen(QPen(QColor(0xc0, 0xc0, 0xc0)));
     Chart1->yAxis->grid()->setPen(QPen(QColor(0xc0, 0xc0, 0xc0)));
     Chart1->xAxis->setRange(0, 10);
@@ -299,7 +351,8 @@ void TfrmMain::buildDetailPanel() {
 
 void TfrmMain::buildStatusBar() {
     auto pane = [this](const QString& text, const QString& hint, int width) {
-        auto* l = new QLabel(text, this);
+        // The panes give way to each other from the right; the status message gives way first.
+        auto* l = new TElidedLabel(text, this, Qt::ElideRight);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         if (!hint.isEmpty()) {
@@ -361,6 +414,11 @@ void TfrmMain::FormResize() {
     layoutStrips();
 }
 
+void TfrmMain::fitMinimumToScreen() {
+    const QScreen* s = screen();
+    setMinimumSize(s ? FitMinimum(kDesignedSize, s->availableGeometry()) : kDesignedSize);
+}
+
 void TfrmMain::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     FormResize();
@@ -403,6 +461,7 @@ void TfrmMain::BuildStrips(int channels) {
         l->addWidget(pb, 1);
     }
     Display.AttachStrips(boxes, pbScale);
+    showChannelActions();
     layoutStrips();
     for (auto* w : pnCharts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         w->show();
@@ -574,12 +633,13 @@ void TfrmMain::updateInvertPane() {
 
 void TfrmMain::updateDataDirectoryTexts() {
     const QString dir = DataDirectory();
-    labFile->setText("File (directory: " + dir + ")");
+    static_cast<TElidedLabel*>(labFile)->setFullText("File (directory: " + dir + ")");
     edFile->setToolTip(QString("Data directory") + ": " + dir);
 }
 
 void TfrmMain::SetRecordingState(bool recording) {
     bnStartMeas->setText(recording ? "STOP" : "START");
+    actStartStop->setText(recording ? "&Stop recording" : "&Start recording");
     bnStartMeas->setStyleSheet(recording ? kStopStyle : kStartIdleStyle);
     for (QWidget* w : std::initializer_list<QWidget*>{edFile, edRecTime, edComment2, edComment3})
         w->setEnabled(!recording);
@@ -587,7 +647,7 @@ void TfrmMain::SetRecordingState(bool recording) {
     if (recording)
         setFixedSize(size());
     else {
-        setMinimumSize(1024, 718);
+        fitMinimumToScreen();
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     // Changing the flags hides the window: show it again if it was on screen.
@@ -641,6 +701,10 @@ void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
         return;
     }
     if (modifiers & Qt::ControlModifier) {
+        // Without an amplifier the window would stay an empty box.
+        frmOrvan->Memo1->setPlaceholderText(amplifierSelected()
+                                                ? QString("Waiting for the amplifier's answer")
+                                                : QString("No amplifier selected"));
         frmOrvan->setVisible(!frmOrvan->isVisible());
         return;
     }
@@ -655,10 +719,11 @@ void TfrmMain::spOptionsClick() {
     fs = Options.SampleRate;
     RefreshComment1();
     updateInvertPane();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    CheckDevices();
-    if (C > 0) BuildStrips(C);
-    QApplication::restoreOverrideCursor();
+    {
+        TBusyCursor busy;
+        CheckDevices();
+        if (C > 0) BuildStrips(C);
+    }
     Options.Save(SettingsFileName());
 }
 

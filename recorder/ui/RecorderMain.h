@@ -15,8 +15,10 @@
 #include <QPixmap>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
+class TBusyCursor;
 class QCustomPlot;
 class QCPGraph;
 class QGroupBox;
@@ -92,6 +94,8 @@ public:
     QAction* miShowMeasLog = nullptr;
     QAction* miShowOrvanSettings = nullptr;
     QAction* miSettings = nullptr;
+    // The menu bar's start and stop item (its text follows the button's).
+    QAction* actStartStop = nullptr;
     // Timers: the demo source's pacing (the run's own) and the amplifier's channel information.
     QTimer* demoTimer = nullptr;
     QTimer* timerChanInfo = nullptr;
@@ -228,6 +232,12 @@ private:
     void buildProgressPanel();
     void buildDetailPanel();
     void buildStatusBar();
+    void buildMenuBar();
+    // The designed minimum size, or the screen's available area where that is smaller.
+    void fitMinimumToScreen();
+    // Only the channels that have a strip are offered in the menu.
+    void showChannelActions();
+    std::vector<QAction*> channelActions_;
     void updateOverrunPane();
     void updateInvertPane();
     void updateDataDirectoryTexts();
@@ -249,6 +259,7 @@ private:
     QString deviceCaption_; // the device pane's text while it shows a silence
 
     std::unique_ptr<TRecordingRun> run_;
+    std::unique_ptr<TBusyCursor> runBusy_; // while the run starts its source
     QString openFolder_; // where the open dialog starts next time
 
     std::unique_ptr<TDataqSdk> dataqSdk_;

@@ -2,6 +2,7 @@
 // wired to the window's fields, progress boxes, charts and status bar, and START becomes a
 // request built from the measurement group.
 
+#include "BusyCursor.h"
 #include "Clock.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -48,11 +49,11 @@ void TfrmMain::installRun() {
     };
     h.blockDone = [this](int count, int ms) { spCount->setText(Format("%d (%d)", count, ms)); };
     h.overrunsChanged = [this] { updateOverrunPane(); };
-    h.waitCursor = [](bool on) {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
+    h.waitCursor = [this](bool on) {
+        if (on && !runBusy_)
+            runBusy_ = std::make_unique<TBusyCursor>();
+        else if (!on)
+            runBusy_.reset();
     };
     h.convert = [this](int channels, const QString& path, const QStringList& lines, double rate) {
         return ConvertAfterRecording && ConvertAfterRecording(channels, path, lines, rate);

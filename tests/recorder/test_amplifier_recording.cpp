@@ -35,6 +35,7 @@ namespace {
 struct AmplifierFixture : ::testing::Test {
     ScopedProgramFolder program;
     TempFolder data;
+    ScopedDataDirectory dataInstalled{data.path()};
     ScopedScriptedDialogs dialogs;
     FixedSerialEnumerator noPorts{{}};
     ScopedSerialEnumerator noPortsInstalled{noPorts};
@@ -45,16 +46,12 @@ struct AmplifierFixture : ::testing::Test {
 
     AmplifierFixture() {
         SetProgramIdentity(kRecorderIdentity);
-        SetDataDirectory(data.path());
         SetComPortPath(7, sim->devicePath());
         TStRegIni ini(SettingsFileName());
         ini.SetCurrentSection("SimulatedDevices");
         ini.WriteString("Orvan1", "COM7");
     }
-    ~AmplifierFixture() override {
-        w.reset();
-        SetDataDirectory(QString());
-    }
+    ~AmplifierFixture() override { w.reset(); }
     template <typename F> void onSim(F f) { simThread.run(f); }
     QStringList simCommands() {
         QStringList c;

@@ -16,7 +16,7 @@ TEST(DeviceReport, AmplifierTwoDataqDevicesAndAnUnknownModel) {
     TempFolder data;
     ScopedScriptedDialogs dialogs;
     SetProgramIdentity(kRecorderIdentity);
-    SetDataDirectory(data.path());
+    ScopedDataDirectory dataInstalled(data.path());
     TfrmMain w(true, {"rekorda"});
     w.Dataq.ScanDevices = [](TDataq& l) {
         l.Add("ZOD ORVAN8D (COM7)", "COM7");
@@ -45,5 +45,4 @@ TEST(DeviceReport, AmplifierTwoDataqDevicesAndAnUnknownModel) {
     EXPECT_TRUE(w.Sampler()->IsOrvan());
     EXPECT_TRUE(w.timerChanInfo->isActive());
     w.timerChanInfo->stop();
-    SetDataDirectory(QString());
 }

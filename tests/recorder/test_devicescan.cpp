@@ -31,7 +31,7 @@ TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
     ScopedProgramFolder folder;
     TempFolder data, cwdFolder;
     InFolder cwd(cwdFolder.path());
-    SetDataDirectory(data.path());
+    ScopedDataDirectory dataInstalled(data.path());
     FixedSerialEnumerator none({});
     ScopedSerialEnumerator noneInstalled(none);
     TDataq list;
@@ -51,7 +51,6 @@ TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
     UseSystemDevices(again);
     EXPECT_EQ(again.Enumerate(), 1);
     EXPECT_EQ(cwdFolder.read("victim"), "keep me");
-    SetDataDirectory(QString());
 }
 
 TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {

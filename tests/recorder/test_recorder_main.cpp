@@ -40,13 +40,10 @@ struct MainFixture : ::testing::Test {
     TempFolder data;
     ScopedScriptedDialogs dialogs;
     ScopedManualClock clock;
-    QString dataDir;
+    QString dataDir = QDir::toNativeSeparators(data.path() + "/ZOR_data");
+    ScopedDataDirectory dataInstalled{dataDir};
 
-    MainFixture() {
-        SetProgramIdentity(kRecorderIdentity);
-        dataDir = QDir::toNativeSeparators(data.path() + "/ZOR_data");
-        SetDataDirectory(dataDir);
-    }
+    MainFixture() { SetProgramIdentity(kRecorderIdentity); }
     void writeSettings(const QString& section, const QList<QPair<QString, QString>>& keys) {
         TStRegIni ini(SettingsFileName());
         ini.SetCurrentSection(section);
@@ -58,8 +55,10 @@ struct MainFixture : ::testing::Test {
 TEST_F(MainFixture, FirstActivationWithTheDemoSource) {
     TfrmMain w(false, {"rekorda"});
     EXPECT_EQ(w.windowTitle(), "Trisken");
-    EXPECT_GE(w.width(), 1024);
-    EXPECT_GE(w.height(), 718);
+    // The designed size, or the screen's free area where that is smaller (the panels then scroll).
+    const QSize designed = QSize(1024, 718).boundedTo(w.screen()->availableGeometry().size());
+    EXPECT_GE(w.width(), designed.width());
+    EXPECT_GE(w.height(), designed.height());
     EXPECT_EQ(w.edRecTime->text(), "0.01");
     EXPECT_EQ(w.labSelChan->text(), "Ch1");
     ASSERT_FALSE(QDir(dataDir).exists());
@@ -143,7 +142,8 @@ TEST_F(MainFixture, StoredOptionsAndPlacementUnlessShift) {
                               {"WinHeight", "1200"}});
     {
         TfrmMain w(false, {"rekorda"});
-        EXPECT_EQ(w.width(), 1024); // raised to the minimum
+        // Raised to the minimum: the designed width, or the screen's where that is narrower.
+        EXPECT_EQ(w.width(), std::min(1024, w.screen()->availableGeometry().width()));
         w.FormActivate();
         EXPECT_EQ(w.C, 2);
         EXPECT_EQ(w.gsInvert->pixmap().toImage(), TfrmMain::MinusPlusPicture().toImage());
@@ -359,7 +359,8 @@ TEST_F(MainFixture, StoredPlacementOffTheScreenOpensOnIt) {
     TfrmMain w(false, {"rekorda"});
     const QRect screen = w.screen()->availableGeometry();
     const QRect placed(w.pos(), w.size());
-    EXPECT_EQ(w.width(), 1024);
+    // Widened to the minimum: the designed width, or the screen's where that is narrower.
+    EXPECT_EQ(w.width(), std::min(1024, screen.width()));
     // Along each side: wholly on the screen where it fits, else from the screen's start.
     auto onScreen = [](int at, int length, int start, int size) {
         return length <= size ? at >= start && at + length <= start + size : at == start;

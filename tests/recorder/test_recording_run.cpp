@@ -54,18 +54,14 @@ struct RunFixture : ::testing::Test {
     TempFolder data;
     ScopedScriptedDialogs dialogs;
     ScopedManualClock clock;
-    QString dataDir;
+    QString dataDir = QDir::toNativeSeparators(data.path() + "/ZOR_data");
+    ScopedDataDirectory dataInstalled{dataDir};
     std::unique_ptr<TfrmMain> w;
     int64_t freeBytes = int64_t(1) << 40;
     QStringList converted;     // primary files handed to the converter after a run
     QStringList convertReport; // its report lines
 
-    RunFixture() {
-        SetProgramIdentity(kRecorderIdentity);
-        dataDir = QDir::toNativeSeparators(data.path() + "/ZOR_data");
-        SetDataDirectory(dataDir);
-    }
-    ~RunFixture() override { SetDataDirectory(QString()); }
+    RunFixture() { SetProgramIdentity(kRecorderIdentity); }
 
     TfrmMain& make(const QStringList& args = {"rekorda"}) {
         w = std::make_unique<TfrmMain>(true, args);

@@ -34,6 +34,7 @@ namespace {
 struct RunParts {
     ScopedProgramFolder program;
     TempFolder data;
+    ScopedDataDirectory dataInstalled{data.path()};
     ScopedScriptedDialogs dialogs;
     TOptions options;
     TRecorderLogs logs;
@@ -51,7 +52,6 @@ struct RunParts {
     std::function<void(int64_t)> afterBlock; // points so far, after each block is shown
 
     RunParts() {
-        SetDataDirectory(data.path());
         RecordingHooks& h = run.Hooks;
         h.status = [this](const QString& s) { statuses << s; };
         h.ended = [this](RunEnd e) { ends << e; };
@@ -68,7 +68,6 @@ struct RunParts {
         };
         h.freeSpace = [](const QString&) { return int64_t(1) << 40; };
     }
-    ~RunParts() { SetDataDirectory(QString()); }
 
     void use(const QString& port, const QString& model, int channels) {
         run.SetSource(nullptr);
