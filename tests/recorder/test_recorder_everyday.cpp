@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "Dialogs.h"
 #include "FrmInfo.h"
+#include "MyStRegIni.h"
 #include "OrvanInfo.h"
 #include "Paths.h"
 #include "RecorderMain.h"
@@ -234,6 +235,23 @@ TEST_F(EverydayFixture, TheWindowFitsAScreenSmallerThanItsDesign) {
                             w.labRecDiskLeft};
         EXPECT_LE(labels[i - 1]->geometry().right(), labels[i]->x()) << i;
     }
+}
+
+// Placed on a larger screen (or at a smaller scale factor) the stored window would hang off this
+// one with its status bar.
+TEST_F(EverydayFixture, AStoredPlacementLargerThanTheScreenOpensWithinIt) {
+    {
+        TStRegIni ini(SettingsFileName());
+        ini.SetCurrentSection("frmMain");
+        ini.WriteInteger("WinLeft", 300);
+        ini.WriteInteger("WinTop", 200);
+        ini.WriteInteger("WinWidth", 3000);
+        ini.WriteInteger("WinHeight", 2000);
+    }
+    TfrmMain w(false, {"rekorda"});
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(QRect(w.pos(), w.size())))
+        << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
 }
 
 TEST_F(EverydayFixture, ALongDataDirectoryStaysLeftOfTheComments) {
