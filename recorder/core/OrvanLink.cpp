@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 
 namespace orvan {
 
@@ -144,13 +145,14 @@ void OrvanLink::SendCommand(const QString& text) {
     QThread::msleep(100);
 }
 
-QString OrvanLink::ReadLine(int idleMs, const QString& expected) {
+QString OrvanLink::ReadLine(int idleMs, const QString& expected, int limitMs) {
     QByteArray result;
     const QByteArray want = expected.toLatin1();
     bool complete = false;
-    QElapsedTimer idle;
+    QElapsedTimer idle, total;
     idle.start();
-    while (!complete && idle.elapsed() < idleMs) {
+    total.start();
+    while (!complete && idle.elapsed() < idleMs && total.elapsed() < limitMs) {
         if (buffer_.isEmpty()) pump(1);
         if (buffer_.isEmpty()) {
             if (!port_.isOpen() || lost_) break;
@@ -206,9 +208,11 @@ void OrvanLink::StartStream() {
 QString OrvanLink::StopStream() {
     SendCommand("Stop");
     QString last;
-    for (int i = 0; i < 10; ++i) {
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < 10 && total.elapsed() < kStopLimitMs; ++i) {
         QThread::msleep(10);
-        last = ReadLine(50, "OK");
+        last = ReadLine(50, "OK", int(std::max<qint64>(1, kStopLimitMs - total.elapsed())));
         if (last.contains("OK")) return QStringLiteral("OK");
     }
     return last;

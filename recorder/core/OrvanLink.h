@@ -47,11 +47,18 @@ public:
     QString ErrorText() const { return error_; }
 
     void SendCommand(const QString& text);
-    QString ReadLine(int idleMs, const QString& expected = QString());
+    // Reads up to a line end (one holding expected, when given). Gives up after idleMs without a
+    // byte, or after limitMs in all: a port that keeps sending (an amplifier still streaming,
+    // one that missed a Stop) would otherwise hold the caller for good.
+    static constexpr int kLineLimitMs = 300;
+    QString ReadLine(int idleMs, const QString& expected = QString(), int limitMs = kLineLimitMs);
     QString ReadCount(int n, int timeoutMs);
     QString ReadDataFrame();
     QString ReadFrame();
     void StartStream();
+    // Stops the stream: "OK" when the amplifier says so, else the last line read, after at most
+    // kStopLimitMs of waiting for it.
+    static constexpr int kStopLimitMs = 700;
     QString StopStream();
     QString QueryAbout();
     QString QueryGain();

@@ -93,6 +93,26 @@ TEST(OrvanLink, SilentPortAndMissingPortGiveEmptyReplies) {
     EXPECT_EQ(OrvanLink::AboutReply(12), ""); // no such port
 }
 
+// A reply awaited while the amplifier streams (it missed the Stop while it was not answering, and
+// streams again) is given up in time: the wait for a pause in the bytes would never end.
+TEST(OrvanLink, WaitingForAReplyEndsWhileTheAmplifierStreams) {
+    ScopedProgramFolder folder;
+    SimulatorThread sim;
+    ASSERT_TRUE(sim.opened);
+    SetComPortPath(7, sim.sim->devicePath());
+    OrvanLink link;
+    link.Open(7);
+    link.StartStream();
+    ASSERT_FALSE(link.ReadFrame().isEmpty());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(link.ReadLine(50, "OK").contains("OK"));
+    EXPECT_LT(t.elapsed(), 5000); // it returns at all
+    EXPECT_EQ(link.StopStream(), "OK");
+    // Nothing more comes once stopped.
+    EXPECT_EQ(link.ReadLine(200), "");
+}
+
 TEST(OrvanLink, HangUpIsSeenAsDeviceLost) {
     ScopedProgramFolder folder;
     SimulatorThread sim;
