@@ -41,6 +41,7 @@ TfrmConvert::TfrmConvert(QWidget* parent) : QDialog(parent) {
     labInterFile = new QLabel("Intermediate file", this);
     edInterFile = new QLineEdit(this);
     edInterFile->setReadOnly(true);
+    edInterFile->setAccessibleName("Intermediate file");
     labInfo = new QLabel(this);
 
     pnEditComm = new QWidget(this);
@@ -54,6 +55,7 @@ TfrmConvert::TfrmConvert(QWidget* parent) : QDialog(parent) {
     for (QLineEdit* e : {edComment1, edComment2, edComment3}) {
         e->setMaxLength(80);
         auto* l = new QLabel(QString("%1:").arg(row), pnEditComm);
+        e->setAccessibleName(QStringLiteral("Comment %1").arg(row));
         g->addWidget(l, row, 0);
         g->addWidget(e, row, 1);
         ++row;
@@ -70,6 +72,7 @@ TfrmConvert::TfrmConvert(QWidget* parent) : QDialog(parent) {
     pbSamplesPerChan->setValue(0);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
+    Memo1->setAccessibleName("Conversion progress");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setMinimumHeight(180);
     bnConvert = new QPushButton("Convert", this);

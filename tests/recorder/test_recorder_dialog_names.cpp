@@ -1,5 +1,7 @@
+#include "About.h"
 #include "AccessibilityWalk.h"
 #include "Dialogs.h"
+#include "FrmConvert.h"
 #include "FrmInfo.h"
 #include "FrmOptions.h"
 #include "FrmSelDev.h"
@@ -20,8 +22,11 @@ TEST(RecorderDialogs, EveryInputHasItsOwnName) {
     TfrmInfo info;
     TfrmTerm terminal(0);
     TfrmSelDev devices(nullptr, [](TDataq&) {});
+    TfrmConvert conversion;
+    TfrmNewAbout about;
     const std::pair<const char*, QWidget*> windows[] = {
-        {"settings", &settings}, {"info", &info}, {"terminal", &terminal}, {"devices", &devices}};
+        {"settings", &settings}, {"info", &info},           {"terminal", &terminal},
+        {"devices", &devices},   {"conversion", &conversion}, {"about", &about}};
     for (const auto& [name, window] : windows)
         EXPECT_EQ(AccessibilityProblems(window).join("\n").toStdString(), "") << name;
 }
