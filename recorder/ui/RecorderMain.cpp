@@ -124,7 +124,8 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     central->setMinimumSize(kContentMinimum);
     scroller->setWidget(central);
     fitMinimumToScreen();
-    resize(minimumSize());
+    // A first start (nothing stored) uses most of the screen; a stored size replaces this below.
+    resize(FirstStartSize(this, minimumSize(), 0.9));
     buildMeasurementGroup();
     buildProgressPanel();
     buildDetailPanel();
