@@ -92,6 +92,15 @@ void SetupChart(QCustomPlot* ch) {
         overlay->setMode(QCPLayer::lmLogical);
 }
 
+// The value axis title, turned on its side, needs most of the chart's height; a chart made short
+// by a small screen or a large scale factor says only "V" rather than showing a cut title.
+void FitValueAxisTitle(QCustomPlot* ch) {
+    const QString full = QStringLiteral("Output Voltage (V)");
+    const int room = ch->height() - QFontMetrics(ch->xAxis->labelFont()).height() * 3;
+    const bool fits = QFontMetrics(ch->yAxis->labelFont()).horizontalAdvance(full) <= room;
+    ch->yAxis->setLabel(fits ? full : QStringLiteral("V"));
+}
+
 QPushButton* Button(const QString& caption, QWidget* parent, const QString& accessible = {}) {
     auto* b = new QPushButton(caption, parent);
     if (!accessible.isEmpty()) b->setAccessibleName(accessible);
@@ -580,6 +589,7 @@ void TfrmMain::ArrangeControls() {
     const int dh = pnDetail->height() - kFrameStripHeight - 2;
     capDetail->setGeometry(0, kFrameStripHeight, kCaptionWidth, dh);
     chDetails->setGeometry(kCaptionWidth, kFrameStripHeight, detailChartW, dh);
+    for (QCustomPlot* ch : {chHour, chDetails}) FitValueAxisTitle(ch);
     bnInspectDetails->setGeometry(kCaptionWidth + 2, kFrameStripHeight + dh - 22, 20, 20);
     bnInspectDetails->raise();
 

@@ -250,7 +250,9 @@ TEST_F(EverydayTest, FilesThatAreNoHourAreRefusedAndTheHourStays) {
         SCOPED_TRACE(c.name);
         tmp.write(c.name, c.bytes);
         const QString problem = HourFileProblem(file(c.name));
-        if (c.problem) EXPECT_EQ(problem, c.problem);
+        if (c.problem) {
+            EXPECT_EQ(problem, c.problem);
+        }
         EXPECT_FALSE(problem.isEmpty());
         dialogs.messages.clear();
         dialogs.fileAnswers = {file(c.name)};
