@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
     // Qt has taken its own options (-geometry, -platform, ...) out of the arguments by now.
     const TAnalyserArguments args = ParseAnalyserArguments(app.arguments().mid(1));
     for (const QString& u : args.unknown)
-        std::fprintf(stderr, "analyta: unknown option %s (see analyta --help)\n",
-                     qPrintable(u));
+        std::fprintf(stderr, "analyta: unknown option %s (see analyta --help)\n", qPrintable(u));
     const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
     TfrmMain w(shift);
     w.show();

@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kSamples = kBenchHourSamples;
 
-const QString& HourFile() { return BenchHourFile(); }
+const QString& HourFile() {
+    return BenchHourFile();
+}
 
 void BM_ExportHour(benchmark::State& state) {
     const QString& in = HourFile();

@@ -21,7 +21,8 @@ const TGridRows& Rows() {
     static const TGridRows rows = [] {
         const int cycle[] = {1, 2, 8, 9, 10, 2, 4, 5, 2, 7};
         TGridRows r;
-        for (int i = 0; i < kMarks - 1; ++i) r.push_back(MarkRow(cycle[i % 10], i * 5.76, 0));
+        for (int i = 0; i < kMarks - 1; ++i)
+            r.push_back(MarkRow(cycle[i % 10], i * 5.76, 0));
         r.push_back(EndMarkRow((kMarks - 1) * 5.76));
         SortGridRows(r, true);
         return r;
@@ -29,7 +30,8 @@ const TGridRows& Rows() {
     return rows;
 }
 
-const QStringList kLabels{"np", "C", "E1e", "E1", "E2", "F", "G", "pd", "II-2", "II-3", "[11]", "[12]"};
+const QStringList kLabels{"np", "C",  "E1e",  "E1",   "E2",   "F",
+                          "G",  "pd", "II-2", "II-3", "[11]", "[12]"};
 
 void BM_ChecksAndTimeline_Ours(benchmark::State& state) {
     const TEpgProfile profile = BuiltInEpgProfile("aphid");

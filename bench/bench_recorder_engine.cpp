@@ -17,7 +17,8 @@ class FixedBlockControl : public TDataqSdk {
 public:
     FixedBlockControl() : block_(kChannels, kScans) {
         for (int r = 0; r < kChannels; ++r)
-            for (int s = 0; s < kScans; ++s) block_.Set(r, s, (s * 97 + r * 1013) % 65536 - 32768);
+            for (int s = 0; s < kScans; ++s)
+                block_.Set(r, s, (s * 97 + r * 1013) % 65536 - 32768);
     }
     void SetDeviceDriver(const QString&) override {}
     void SetDeviceID(const QString&) override {}
@@ -45,7 +46,8 @@ void BM_ReadBlockAndGetVolts(benchmark::State& state) {
     TSampler s("COM2", 38400, "710");
     s.AttachControl(&control);
     s.PglModel = true;
-    for (int i = 0; i < kChannels; ++i) s.SetChannel(i, i, 0);
+    for (int i = 0; i < kChannels; ++i)
+        s.SetChannel(i, i, 0);
     s.StartAcquisition(true, kChannels * kScans, 300);
     std::vector<float> volts(1600);
     for (auto _ : state) {
@@ -54,9 +56,9 @@ void BM_ReadBlockAndGetVolts(benchmark::State& state) {
             s.GetVolts(ch, n, volts.data(), int(volts.size()));
         benchmark::DoNotOptimize(volts.data());
     }
-    state.counters["us_per_channel"] = benchmark::Counter(
-        double(state.iterations()) * kChannels * 1e-6,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_channel"] =
+        benchmark::Counter(double(state.iterations()) * kChannels * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadBlockAndGetVolts);
 
@@ -67,13 +69,14 @@ void BM_Yardstick_CopyCountsToFloats(benchmark::State& state) {
         const TDataqBlock b = control.GetData();
         for (int ch = 0; ch < kChannels; ++ch) {
             const int32_t* row = b.Row(ch);
-            for (int s = 0; s < kScans; ++s) volts[size_t(s)] = float(row[s]) * (20.0f / 65536);
+            for (int s = 0; s < kScans; ++s)
+                volts[size_t(s)] = float(row[s]) * (20.0f / 65536);
             benchmark::DoNotOptimize(volts.data());
         }
     }
-    state.counters["us_per_channel"] = benchmark::Counter(
-        double(state.iterations()) * kChannels * 1e-6,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_channel"] =
+        benchmark::Counter(double(state.iterations()) * kChannels * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Yardstick_CopyCountsToFloats);
 } // namespace

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char** argv) {

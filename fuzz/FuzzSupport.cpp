@@ -33,7 +33,8 @@ QString FuzzFolder() {
 
 void ClearFuzzFolder() {
     QDir d(FuzzFolder());
-    for (const QString& e : d.entryList(QDir::Files | QDir::Hidden | QDir::System)) d.remove(e);
+    for (const QString& e : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        d.remove(e);
 }
 
 QString WriteFuzzFile(const QString& name, const QByteArray& bytes) {

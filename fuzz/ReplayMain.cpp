@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         QStringList files;
         if (QFileInfo(arg).isDir()) {
             QDirIterator it(arg, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) files << it.next();
+            while (it.hasNext())
+                files << it.next();
             files.sort();
         } else {
             files << arg;

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = FuzzBytes(data, size);
     const TGridRows rows = ParseAnalysisFile(bytes);
     for (const TGridRow& r : rows)
-        for (const QString& cell : r) FUZZ_CHECK(!cell.contains('\r') && !cell.contains('\n'));
+        for (const QString& cell : r)
+            FUZZ_CHECK(!cell.contains('\r') && !cell.contains('\n'));
     FUZZ_CHECK(ParseAnalysisFile(AnalysisFileBytes(rows)) == rows);
     TGridRows repaired = rows;
     RepairDecimalSeparators(repaired, ',');

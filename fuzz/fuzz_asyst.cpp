@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(d.n == AsystSampleCount(path));
     for (int64_t i = 0; i < d.n; ++i) {
         const int64_t at = kAsystHeaderBytes + i / perBlock * blockBytes + 2 * (i % perBlock);
-        FUZZ_CHECK(d.values[size_t(i)] == AsystVolts(qFromLittleEndian<int16_t>(bytes.constData() + at)));
+        FUZZ_CHECK(d.values[size_t(i)] ==
+                   AsystVolts(qFromLittleEndian<int16_t>(bytes.constData() + at)));
         FUZZ_CHECK(i == 0 || d.times[size_t(i)] > d.times[size_t(i - 1)]);
     }
     return 0;

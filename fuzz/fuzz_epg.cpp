@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const TEpgResult r = calculator.Compute(marks);
     FUZZ_CHECK(r.Ok() == !fatal);
-    for (double v : r.values) FUZZ_CHECK(IsEpgNA(v) || std::isfinite(v));
+    for (double v : r.values)
+        FUZZ_CHECK(IsEpgNA(v) || std::isfinite(v));
 
     const TEpgBand band = EpgBandFromMarks(marks, profile);
     double reached = band.start;

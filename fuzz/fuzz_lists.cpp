@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: {
             const int64_t k = arg % 1000;
             ints.DropFirst(k);
-            if (k > 0) intModel.erase(intModel.begin(), intModel.begin() + std::min<int64_t>(k, int64_t(intModel.size())));
+            if (k > 0)
+                intModel.erase(intModel.begin(),
+                               intModel.begin() + std::min<int64_t>(k, int64_t(intModel.size())));
             break;
         }
         case 2:
@@ -68,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(ints.Capacity() >= ints.Count());
         FUZZ_CHECK(floats.Count() == int64_t(floatModel.size()));
     }
-    for (size_t i = 0; i < intModel.size(); ++i) FUZZ_CHECK(ints.Data()[i].value == intModel[i]);
+    for (size_t i = 0; i < intModel.size(); ++i)
+        FUZZ_CHECK(ints.Data()[i].value == intModel[i]);
     return 0;
 }

@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QStringList lines = text.split('\n');
     StatusChanged(lines);
     // The channel is counted from 0 and shown from 1.
-    FUZZ_CHECK(ChannelLabelFromStatus(channels, lines).startsWith(QStringLiteral("Ch%1").arg(channels + 1)));
-    for (const QString& item : orvan::SplitStatusList(text)) FUZZ_CHECK(!item.isEmpty());
+    FUZZ_CHECK(ChannelLabelFromStatus(channels, lines)
+                   .startsWith(QStringLiteral("Ch%1").arg(channels + 1)));
+    for (const QString& item : orvan::SplitStatusList(text))
+        FUZZ_CHECK(!item.isEmpty());
     orvan::ResistanceText(text);
     return 0;
 }

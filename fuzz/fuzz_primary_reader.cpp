@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (float v : values) {
             float f;
             std::memcpy(&f, bytes.constData() + start + 4 * index, 4);
-            if (index == 0 && reader.Rest()) FUZZ_CHECK(v == 0.0f);
-            else FUZZ_CHECK(SameFloat(double(v), qFromLittleEndian(f)));
+            if (index == 0 && reader.Rest())
+                FUZZ_CHECK(v == 0.0f);
+            else
+                FUZZ_CHECK(SameFloat(double(v), qFromLittleEndian(f)));
             ++index;
         }
     }

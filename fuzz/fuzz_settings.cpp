@@ -41,12 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ini.SetCurrentSection(section);
     QStringList otherValues;
-    for (const char* o : others) otherValues << ini.ReadString(QString::fromLatin1(o), "\x01");
+    for (const char* o : others)
+        otherValues << ini.ReadString(QString::fromLatin1(o), "\x01");
     ini.WriteString(key, "fuzz value");
 
     FUZZ_CHECK(ini.ReadString(key, QString()) == "fuzz value");
     FUZZ_CHECK(ini.SectionExists(section));
-    for (const QString& s : sections) FUZZ_CHECK(ini.ReadSections().contains(s));
+    for (const QString& s : sections)
+        FUZZ_CHECK(ini.ReadSections().contains(s));
     for (int i = 0; i < 4; ++i)
         FUZZ_CHECK(ini.ReadString(QString::fromLatin1(others[i]), "\x01") == otherValues[i]);
 
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<QByteArray> old = Lines(before), now = Lines(ReadBack(path));
     FUZZ_CHECK(now.size() >= old.size() && now.size() <= old.size() + 3);
     qsizetype head = 0;
-    while (head < old.size() && old[head] == now[head]) ++head;
+    while (head < old.size() && old[head] == now[head])
+        ++head;
     qsizetype tail = 0;
     while (tail < old.size() - head && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;

@@ -28,9 +28,12 @@ int WaveCode(const TGridRow& row) {
 // The mark has been taken off: a U+FEFF after it is text of the first cell, not a second mark.
 QString DecodeText(const QByteArray& bytes) {
     constexpr auto keep = QStringConverter::Flag::ConvertInitialBom;
-    if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE, keep)(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF")) return QStringDecoder(QStringDecoder::Utf16BE, keep)(bytes.mid(2));
-    if (bytes.startsWith("\xEF\xBB\xBF")) return QStringDecoder(QStringDecoder::Utf8, keep)(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE, keep)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE, keep)(bytes.mid(2));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringDecoder::Utf8, keep)(bytes.mid(3));
     return FromBytes8(bytes);
 }
 
@@ -305,7 +308,7 @@ bool TAnalysisFileRows::Next(std::array<QStringView, 3>& fields, int& count) {
 
 bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStringView, 3>& fields,
                                  int& count, bool& more) {
-    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     more = start_ < size_;
     if (!more) return false;
@@ -330,11 +333,13 @@ bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStrin
     // Whole digits, a decimal separator and decimals, as GridCellNumber reads them quickly.
     uint64_t digits = 0;
     const char16_t* const wholeFrom = p;
-    for (; digitAt(p); ++p) digits = digits * 10 + unsigned(*p - '0');
+    for (; digitAt(p); ++p)
+        digits = digits * 10 + unsigned(*p - '0');
     qsizetype figures = p - wholeFrom, decimals = 0;
     if (p < end && (*p == '.' || *p == ',')) {
         const char16_t* const decimalsFrom = ++p;
-        for (; digitAt(p); ++p) digits = digits * 10 + unsigned(*p - '0');
+        for (; digitAt(p); ++p)
+            digits = digits * 10 + unsigned(*p - '0');
         decimals = p - decimalsFrom;
         figures += decimals;
     }
@@ -428,7 +433,7 @@ bool CellChars(QStringView cell, char* buf, qsizetype size, qsizetype& length) {
 bool GridCellNumber(QStringView cell, double& value) {
     // What the analyser writes ("-12.35", "1800,0") is read digit by digit: the whole digits over a
     // power of ten is the correctly rounded value, as the general reading below gives it.
-    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     // One loop over the cell's known length: a loop ending at the first non-digit and a second one
     // for the decimals cost more, the length of the whole part varying from row to row.

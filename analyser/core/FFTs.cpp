@@ -63,7 +63,7 @@ typedef int V8i __attribute__((vector_size(32)));
 template <class V> struct ShuffleMask {};
 template <> struct ShuffleMask<V4> { using type = V4i; };
 template <> struct ShuffleMask<V8> { using type = V8i; };
-#define ZOR_SHUFFLE(a, b, ...)                                                                    \
+#define ZOR_SHUFFLE(a, b, ...)                                                                     \
     __builtin_shuffle(a, b, (typename ShuffleMask<std::decay_t<decltype(a)>>::type{__VA_ARGS__}))
 #endif
 #if defined(__x86_64__) || defined(__i386__)

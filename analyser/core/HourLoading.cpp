@@ -19,7 +19,6 @@ QString UpperSuffix(const QString& name) {
     return QFileInfo(name).suffix().toUpper();
 }
 
-
 } // namespace
 
 bool IsAsystFile(const QString& name) {
@@ -97,7 +96,8 @@ QString HourFileProblem(const QString& name) {
         QStringList lines;
         const int64_t header = ReadHeader(f, &lines);
         if (lines.size() < 3)
-            return QStringLiteral("It does not start with three header lines, each ended by CR LF.");
+            return QStringLiteral(
+                "It does not start with three header lines, each ended by CR LF.");
         if (LooksLikeText(f.read(kTextProbeBytes)))
             return QStringLiteral("It holds text where the samples should be.");
         n = SampleCount(f.size(), header);

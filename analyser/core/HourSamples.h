@@ -14,7 +14,9 @@ constexpr double kSecondsPerHour = 3600.0;
 constexpr double kBadValueLimit = 100.0;
 // Above the limit, or no number at all (a damaged file can hold NaN, which every comparison
 // with the limit would let through).
-inline bool IsBadValue(double v) { return !(v <= kBadValueLimit); }
+inline bool IsBadValue(double v) {
+    return !(v <= kBadValueLimit);
+}
 
 // What a read tells about the hour besides its samples.
 struct THourInfo {

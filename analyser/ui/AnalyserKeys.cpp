@@ -86,7 +86,8 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
         auto* k = static_cast<QKeyEvent*>(e);
         // Typing into an edit box (a grid cell being edited) is typing, not a command: letters,
         // digits and the editing keys stay with the box; function keys still mark waveforms.
-        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->isReadOnly() &&
+        if (auto* edit = qobject_cast<QLineEdit*>(w);
+            edit && !edit->isReadOnly() &&
             !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
             (k->key() < Qt::Key_F1 || k->key() > Qt::Key_F35))
             break;
@@ -119,10 +120,9 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
     case QEvent::ShortcutOverride: {
         // A key that a shortcut takes (Ctrl+S, a menu title's Alt+letter) never arrives as a key
         // press; seen going down here, its release does not run a command as a lone key-up would.
-        const bool ours = o->isWidgetType()
-                              ? static_cast<QWidget*>(o)->window() == this &&
-                                    IsFirstKeyReceiver(static_cast<QWidget*>(o))
-                              : o == windowHandle();
+        const bool ours = o->isWidgetType() ? static_cast<QWidget*>(o)->window() == this &&
+                                                  IsFirstKeyReceiver(static_cast<QWidget*>(o))
+                                            : o == windowHandle();
         if (ours) keyRule_.KeyDown(static_cast<QKeyEvent*>(e)->key());
         break;
     }

@@ -506,10 +506,10 @@ void TfrmMain::ArrangeControls() {
     QWidget* cw = pnCanvas;
     const int w = cw->width(), h = cw->height();
     const int timelineH = TEpgTimelineBar::kHeight;
-    const int hourH = std::max(kMinChartHeight,
-                               std::min(kMaxHourPanelHeight, (h - kControlPanelHeight -
-                                                              kFilePanelHeight - timelineH - 20) /
-                                                                 2));
+    const int hourH =
+        std::max(kMinChartHeight,
+                 std::min(kMaxHourPanelHeight,
+                          (h - kControlPanelHeight - kFilePanelHeight - timelineH - 20) / 2));
     // A wide window gives the grid a column of its own down the right side.
     const bool gridColumn = w >= kGridColumnMinWidth;
     const int lowerW = gridColumn ? w - kGridPanelWidth : w;
@@ -518,9 +518,9 @@ void TfrmMain::ArrangeControls() {
     pnHour->setGeometry(0, kFilePanelHeight + timelineH, w, hourH);
     pnControl->setGeometry(0, h - kControlPanelHeight, lowerW, kControlPanelHeight);
     const int detailTop = kFilePanelHeight + timelineH + hourH;
-    pnDetail->setGeometry(0, detailTop, lowerW,
-                          std::max(kFrameStripHeight + kMinChartHeight,
-                                   h - kControlPanelHeight - detailTop));
+    pnDetail->setGeometry(
+        0, detailTop, lowerW,
+        std::max(kFrameStripHeight + kMinChartHeight, h - kControlPanelHeight - detailTop));
 
     // File panel.
     const int startW = 90, hourBtnW = 36, bevW = 70, fh = kFilePanelHeight - 8;
@@ -541,7 +541,8 @@ void TfrmMain::ArrangeControls() {
     x += bevW + 4;
     bnHourNext->setGeometry(x, 4, hourBtnW, fh);
     ShowFileName(doc_.Hour().file);
-    for (QLabel* l : {labComment1, labComment2, labComment3}) ShowElided(l);
+    for (QLabel* l : {labComment1, labComment2, labComment3})
+        ShowElided(l);
 
     // Hour chart, its caption and the strip under it.
     const int chartW = w - kCaptionWidth - 4;
@@ -589,7 +590,8 @@ void TfrmMain::ArrangeControls() {
     const int dh = pnDetail->height() - kFrameStripHeight - 2;
     capDetail->setGeometry(0, kFrameStripHeight, kCaptionWidth, dh);
     chDetails->setGeometry(kCaptionWidth, kFrameStripHeight, detailChartW, dh);
-    for (QCustomPlot* ch : {chHour, chDetails}) FitValueAxisTitle(ch);
+    for (QCustomPlot* ch : {chHour, chDetails})
+        FitValueAxisTitle(ch);
     bnInspectDetails->setGeometry(kCaptionWidth + 2, kFrameStripHeight + dh - 22, 20, 20);
     bnInspectDetails->raise();
 
@@ -663,7 +665,8 @@ void TfrmMain::ArrangeControls() {
     for (int k = 1; k <= 13; ++k) {
         const int bx = offset + (k - 1) * (size + 2);
         bnWave[k - 1]->setGeometry(bx, 0, size, size);
-        if (k <= 12) labFKey[k - 1]->setGeometry(bx + std::min(5, size / 6), size + 2, size + 2, fLabH);
+        if (k <= 12)
+            labFKey[k - 1]->setGeometry(bx + std::min(5, size / 6), size + 2, size + 2, fLabH);
     }
 
     labGridCaption->setGeometry(4, 2, 200, 16);

@@ -55,7 +55,8 @@ void TfrmMain::ShowElided(QLabel* label) {
     const int room = std::max(0, label->width() - 8);
     // Blanks at the end (the 64-character lines of Asyst files) take no room worth showing.
     int end = int(text.size());
-    while (end > 0 && text.at(end - 1) == ' ') --end;
+    while (end > 0 && text.at(end - 1) == ' ')
+        --end;
     if (label->fontMetrics().horizontalAdvance(text.left(end)) <= room)
         label->setText(text);
     else

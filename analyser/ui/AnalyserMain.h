@@ -342,7 +342,8 @@ public:
 private:
     bool exporting_ = false; // an export processes events: a second one must not start inside it
 
-    // --- EPG variables -----------------------------------------------------------------------------
+    // --- EPG variables
+    // -----------------------------------------------------------------------------
 public:
     // The open EPG variables window, or null.
     QWidget* EpgVarsWindow() const { return frmEpgVars_; }
@@ -355,7 +356,7 @@ public:
     TEpgTimelineBar* pbTimeline = nullptr; // above the hour chart
     QListWidget* lbFindings = nullptr;     // beside the grid, when the window is wide enough
     QLabel* labFindingsCaption = nullptr;
-    QLabel* spFindings = nullptr;          // the count, in the status bar
+    QLabel* spFindings = nullptr; // the count, in the status bar
     const TEpgFindings& Findings() const { return findings_; }
     // Whether the grid row (0-based, as shown) has a finding: it is tinted.
     bool RowHasFinding(int row) const;

@@ -268,8 +268,8 @@ void TfrmMain::miEditValueClick() {
     const int row = std::max(0, grAnalysis->currentRow());
     const int column = std::max(0, grAnalysis->currentColumn());
     QString value = row < doc_.Grid().Count() && column < 3
-                         ? GridRows()[size_t(row)][size_t(column)]
-                         : QString();
+                        ? GridRows()[size_t(row)][size_t(column)]
+                        : QString();
     const QString header = grAnalysis->horizontalHeaderItem(column)->text();
     if (!Dialogs().inputText(QStringLiteral("Edit value"), Format("Row %d: %s", row + 1, header),
                              value))

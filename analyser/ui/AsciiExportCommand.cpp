@@ -10,8 +10,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <QLabel>
+#include <QUrl>
 
 void TfrmMain::miSaveAsciiClick() {
     if (exporting_) return;

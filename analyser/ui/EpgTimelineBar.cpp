@@ -54,8 +54,9 @@ void TEpgTimelineBar::paintEvent(QPaintEvent*) {
     DrawEpgBand(p, band, band_, t0_, t1_);
     p.setPen(QColor(0x80, 0x80, 0x80));
     p.drawRect(band);
-    DrawEpgTimeAxis(p, QRectF(band.left(), band.bottom() + 1, band.width(), height() - band.bottom() - 1),
-                    t0_, t1_);
+    DrawEpgTimeAxis(
+        p, QRectF(band.left(), band.bottom() + 1, band.width(), height() - band.bottom() - 1), t0_,
+        t1_);
     // The detail frame: at least three pixels wide so that a 10 s frame of 24 h stays visible.
     if (frameEnd_ > frameStart_) {
         const double x0 = band.left() + (frameStart_ - t0_) / (t1_ - t0_) * band.width();

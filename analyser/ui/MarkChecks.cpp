@@ -31,8 +31,8 @@ void CheckSettings(TEpgProfile& profile, TEpgSequence& sequence) {
                         error))
         profile = BuiltInEpgProfile(DefaultEpgProfileName());
     TEpgOptions o;
-    if (!SetEpgChoice(o, u"sequence", ini.ReadString(QStringLiteral("sequence"), QStringLiteral("aphid")),
-                      error))
+    if (!SetEpgChoice(o, u"sequence",
+                      ini.ReadString(QStringLiteral("sequence"), QStringLiteral("aphid")), error))
         o.sequence = TEpgSequence::Aphid;
     sequence = o.sequence;
 }
@@ -47,7 +47,8 @@ void TfrmMain::CreateMarkChecks() {
     lbFindings = new QListWidget(pnControl);
     lbFindings->setObjectName(QStringLiteral("lbFindings"));
     lbFindings->setAccessibleName(QStringLiteral("Mark check findings"));
-    lbFindings->setToolTip(QStringLiteral("What the mark checks found: click one to go to its mark"));
+    lbFindings->setToolTip(
+        QStringLiteral("What the mark checks found: click one to go to its mark"));
     // One line a finding, cut short at the list's edge; the tooltip has all of it.
     lbFindings->setWordWrap(false);
     lbFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -70,7 +71,8 @@ void TfrmMain::RunMarkChecks() {
     if (!lbFindings) return; // the grid is set up before the checks' controls
     const TGridRows rows = GridRows();
     QStringList labels;
-    for (int code = 1; code <= TWaves::kSlots; ++code) labels << WaveLabel(code);
+    for (int code = 1; code <= TWaves::kSlots; ++code)
+        labels << WaveLabel(code);
     TEpgMarks marks;
     QString error;
     findings_.clear();
@@ -138,15 +140,16 @@ void TfrmMain::SaveTimelinePicture() {
     const QString base = doc_.Hour().file.isEmpty()
                              ? QDir(DataDirectory()).filePath(QStringLiteral("grid"))
                              : PathWithoutExtension(doc_.Hour().file);
-    const QString name = Dialogs().saveFileName(QStringLiteral("Save timeline picture"),
-                                                base + QStringLiteral("_timeline.svg"),
-                                                QStringLiteral("SVG picture (*.svg);;PNG picture (*.png)"));
+    const QString name = Dialogs().saveFileName(
+        QStringLiteral("Save timeline picture"), base + QStringLiteral("_timeline.svg"),
+        QStringLiteral("SVG picture (*.svg);;PNG picture (*.png)"));
     if (name.isEmpty()) return;
     TEpgBand band = pbTimeline->Band();
     band.title = QFileInfo(doc_.Hour().file).completeBaseName(); // the recording, not one hour
     QString error;
     if (!SaveEpgTimelinePicture(name, {band}, error))
-        Dialogs().showMessage(QStringLiteral("Error saving timeline picture: ") + error, MsgKind::Error);
+        Dialogs().showMessage(QStringLiteral("Error saving timeline picture: ") + error,
+                              MsgKind::Error);
     else
         ShowStatus(QStringLiteral("Timeline saved as ") + name);
 }

@@ -15,10 +15,18 @@ QElapsedTimer& Timer() {
 }
 } // namespace
 
-SystemClock::SystemClock() { Timer(); }
-int64_t SystemClock::tickCount() const { return Timer().elapsed(); }
-int64_t SystemClock::msCounter() const { return Timer().elapsed(); }
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+SystemClock::SystemClock() {
+    Timer();
+}
+int64_t SystemClock::tickCount() const {
+    return Timer().elapsed();
+}
+int64_t SystemClock::msCounter() const {
+    return Timer().elapsed();
+}
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
 
 IClock& Clock() {
     static SystemClock system;

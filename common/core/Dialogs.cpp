@@ -9,7 +9,9 @@ IDialogs& Dialogs() {
     return g_dialogs ? *g_dialogs : silent;
 }
 
-void SetDialogs(IDialogs* d) { g_dialogs = d; }
+void SetDialogs(IDialogs* d) {
+    g_dialogs = d;
+}
 
 void ScriptedDialogs::showMessage(const QString& text, MsgKind kind) {
     static const char* names[] = {"message", "warning", "error"};
@@ -68,5 +70,9 @@ QString ScriptedDialogs::selectFolder(const QString& caption, const QString& dir
     return nextFile("folder", caption, dir);
 }
 
-ScopedScriptedDialogs::ScopedScriptedDialogs() : previous_(g_dialogs) { SetDialogs(this); }
-ScopedScriptedDialogs::~ScopedScriptedDialogs() { SetDialogs(previous_); }
+ScopedScriptedDialogs::ScopedScriptedDialogs() : previous_(g_dialogs) {
+    SetDialogs(this);
+}
+ScopedScriptedDialogs::~ScopedScriptedDialogs() {
+    SetDialogs(previous_);
+}

@@ -38,14 +38,14 @@ void SetDialogs(IDialogs* d);
 // Records each dialog as one line ("message: ...", "ask: ...", ...) and answers from queues.
 class ScriptedDialogs : public IDialogs {
 public:
-    QStringList log;       // every dialog in order, with its kind
-    QStringList messages;  // texts of showMessage only
-    QStringList questions; // texts of askYesNo only
-    std::deque<bool> yesNoAnswers; // empty: No
-    std::deque<bool> offerAnswers; // for showMessageOffering; empty: OK
+    QStringList log;                                 // every dialog in order, with its kind
+    QStringList messages;                            // texts of showMessage only
+    QStringList questions;                           // texts of askYesNo only
+    std::deque<bool> yesNoAnswers;                   // empty: No
+    std::deque<bool> offerAnswers;                   // for showMessageOffering; empty: OK
     std::deque<std::optional<QString>> inputAnswers; // nullopt: cancel; empty queue: cancel
     std::deque<QString> fileAnswers; // for open, save and folder; empty queue: cancel
-    QStringList fileDialogDefaults; // the dir/file name each file dialog was opened with
+    QStringList fileDialogDefaults;  // the dir/file name each file dialog was opened with
 
     void showMessage(const QString& text, MsgKind kind) override;
     bool showMessageOffering(const QString& text, const QString& action) override;

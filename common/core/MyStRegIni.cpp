@@ -30,7 +30,7 @@ public:
         QByteArray text; // without the line end
         QByteArray end;  // "\r\n", "\n" or nothing (the last line)
         Kind kind = Kind::Other;
-        QString name;         // section or key name
+        QString name;          // section or key name
         qsizetype valueAt = 0; // key lines: where the value starts in text
     };
 
@@ -68,8 +68,10 @@ public:
         bool inSection = section.isEmpty();
         for (qsizetype i = 0; i < qsizetype(lines_.size()); ++i) {
             const Line& l = lines_[size_t(i)];
-            if (l.kind == Kind::Section) inSection = Same(l.name, section);
-            else if (inSection && l.kind == Kind::Key && Same(l.name, key)) return i;
+            if (l.kind == Kind::Section)
+                inSection = Same(l.name, section);
+            else if (inSection && l.kind == Kind::Key && Same(l.name, key))
+                return i;
         }
         return -1;
     }
@@ -109,7 +111,8 @@ public:
             return;
         }
         // A new section goes at the end, after a blank line when the file has text.
-        if (!lines_.empty() && !lines_.back().text.trimmed().isEmpty()) insert(qsizetype(lines_.size()), Made(""));
+        if (!lines_.empty() && !lines_.back().text.trimmed().isEmpty())
+            insert(qsizetype(lines_.size()), Made(""));
         insert(qsizetype(lines_.size()), Made("[" + OneLine(section).toUtf8() + "]"));
         insert(qsizetype(lines_.size()), added);
     }
@@ -129,9 +132,12 @@ private:
     static void Classify(Line& l) {
         qsizetype p = 0;
         for (;;) {
-            if (p < l.text.size() && (l.text[p] == ' ' || l.text[p] == '\t')) ++p;
-            else if (l.text.mid(p, 3) == "\xEF\xBB\xBF") p += 3;
-            else break;
+            if (p < l.text.size() && (l.text[p] == ' ' || l.text[p] == '\t'))
+                ++p;
+            else if (l.text.mid(p, 3) == "\xEF\xBB\xBF")
+                p += 3;
+            else
+                break;
         }
         if (p >= l.text.size() || l.text[p] == ';' || l.text[p] == '#') return;
         if (l.text[p] == '[') {
@@ -296,4 +302,6 @@ bool TStRegIni::SectionExists(const QString& section) const {
     return Read(fileName_).hasSection(section);
 }
 
-QStringList TStRegIni::ReadSections() const { return Read(fileName_).sections(); }
+QStringList TStRegIni::ReadSections() const {
+    return Read(fileName_).sections();
+}

@@ -13,7 +13,9 @@ int64_t RoundHalfEven(double v) {
     return int64_t(std::nearbyint(v));
 }
 
-int64_t Trunc(double v) { return int64_t(std::trunc(v)); }
+int64_t Trunc(double v) {
+    return int64_t(std::trunc(v));
+}
 
 QChar DecimalSeparator() {
     const QString d = QLocale().decimalPoint();
@@ -46,7 +48,8 @@ QString Pad(QString body, const FormatSpec& s, bool numeric) {
     const int n = s.width - int(body.size());
     if (s.left) return body + QString(n, ' ');
     if (s.zero && numeric) {
-        int signLen = (!body.isEmpty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
+        int signLen =
+            (!body.isEmpty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
         return body.left(signLen) + QString(n, '0') + body.mid(signLen);
     }
     return QString(n, ' ') + body;
@@ -86,8 +89,10 @@ QString FormatFloat(double v, const FormatSpec& s) {
             int n = FormatFixedC(tmp, sizeof tmp, v, prec);
             QString body = QString::fromLatin1(tmp, n);
             if (!std::signbit(v)) {
-                if (s.plus) body.prepend('+');
-                else if (s.space) body.prepend(' ');
+                if (s.plus)
+                    body.prepend('+');
+                else if (s.space)
+                    body.prepend(' ');
             }
             body.replace('.', DecimalSeparator());
             return Pad(body, s, true);
@@ -135,20 +140,29 @@ QString FormatV(const QString& fmt, std::initializer_list<FmtArg> args) {
         int j = i + 1;
         for (; j < n; ++j) {
             const QChar f = fmt[j];
-            if (f == '-') s.left = true;
-            else if (f == '+') s.plus = true;
-            else if (f == ' ') s.space = true;
-            else if (f == '0') s.zero = true;
-            else if (f == '#') s.alt = true;
-            else break;
+            if (f == '-')
+                s.left = true;
+            else if (f == '+')
+                s.plus = true;
+            else if (f == ' ')
+                s.space = true;
+            else if (f == '0')
+                s.zero = true;
+            else if (f == '#')
+                s.alt = true;
+            else
+                break;
         }
-        while (j < n && fmt[j].isDigit()) s.width = std::max(s.width, 0) * 10 + fmt[j++].digitValue();
+        while (j < n && fmt[j].isDigit())
+            s.width = std::max(s.width, 0) * 10 + fmt[j++].digitValue();
         if (j < n && fmt[j] == '.') {
             s.precision = 0;
             ++j;
-            while (j < n && fmt[j].isDigit()) s.precision = s.precision * 10 + fmt[j++].digitValue();
+            while (j < n && fmt[j].isDigit())
+                s.precision = s.precision * 10 + fmt[j++].digitValue();
         }
-        while (j < n && (fmt[j] == 'l' || fmt[j] == 'h' || fmt[j] == 'z' || fmt[j] == 'L')) ++j;
+        while (j < n && (fmt[j] == 'l' || fmt[j] == 'h' || fmt[j] == 'z' || fmt[j] == 'L'))
+            ++j;
         if (j >= n || arg == args.end()) {
             out += fmt.mid(start, j - start + (j < n ? 1 : 0));
             i = j;
@@ -171,17 +185,29 @@ QString FormatV(const QString& fmt, std::initializer_list<FmtArg> args) {
             return v;
         };
         switch (s.conv) {
-        case 'd': case 'i': case 'u': case 'x': case 'X':
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
             out += FormatInt(asInt(), s);
             break;
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
             out += FormatFloat(asDouble(), s);
             break;
         case 's': {
             QString t;
-            if (auto p = std::get_if<QString>(&a)) t = *p;
-            else if (auto p = std::get_if<int64_t>(&a)) t = QString::number(*p);
-            else t = FormatGeneral(std::get<double>(a));
+            if (auto p = std::get_if<QString>(&a))
+                t = *p;
+            else if (auto p = std::get_if<int64_t>(&a))
+                t = QString::number(*p);
+            else
+                t = FormatGeneral(std::get<double>(a));
             if (s.precision >= 0) t = t.left(s.precision);
             out += Pad(t, s, false);
             break;
@@ -201,27 +227,33 @@ namespace {
 // The text of 15 significant digits (trailing zeros dropped), fixed from 1E-5 to below 1E15 and
 // with an exponent otherwise.
 int LayOutGeneral(char* buf, bool neg, char* digits, int nd, int exp10, char dec) {
-    while (nd > 1 && digits[nd - 1] == '0') --nd;
+    while (nd > 1 && digits[nd - 1] == '0')
+        --nd;
     char* o = buf;
     if (neg) *o++ = '-';
     if (exp10 >= -5 && exp10 < 15) {
         if (exp10 < 0) {
             *o++ = '0';
             *o++ = dec;
-            for (int k = 0; k < -exp10 - 1; ++k) *o++ = '0';
-            for (int k = 0; k < nd; ++k) *o++ = digits[k];
+            for (int k = 0; k < -exp10 - 1; ++k)
+                *o++ = '0';
+            for (int k = 0; k < nd; ++k)
+                *o++ = digits[k];
         } else {
-            for (int k = 0; k <= exp10; ++k) *o++ = k < nd ? digits[k] : '0';
+            for (int k = 0; k <= exp10; ++k)
+                *o++ = k < nd ? digits[k] : '0';
             if (nd > exp10 + 1) {
                 *o++ = dec;
-                for (int k = exp10 + 1; k < nd; ++k) *o++ = digits[k];
+                for (int k = exp10 + 1; k < nd; ++k)
+                    *o++ = digits[k];
             }
         }
     } else {
         *o++ = digits[0];
         if (nd > 1) {
             *o++ = dec;
-            for (int k = 1; k < nd; ++k) *o++ = digits[k];
+            for (int k = 1; k < nd; ++k)
+                *o++ = digits[k];
         }
         *o++ = 'E';
         if (exp10 < 0) {
@@ -233,7 +265,6 @@ int LayOutGeneral(char* buf, bool neg, char* digits, int nd, int exp10, char dec
     }
     return int(o - buf);
 }
-
 
 // The 15 significant digits of v straight from v scaled to a whole number of 15 digits, for the
 // fixed range that tables are mostly made of. Scaling by an exact power of ten rounds once, by at
@@ -337,7 +368,8 @@ int FormatGeneralC(char* buf, double v, char dec) {
             if (*p != '.') digits[nd++] = *p;
         const bool negExp = *++p == '-';
         exp10 = 0;
-        for (++p; *p; ++p) exp10 = exp10 * 10 + (*p - '0');
+        for (++p; *p; ++p)
+            exp10 = exp10 * 10 + (*p - '0');
         if (negExp) exp10 = -exp10;
     };
     split();
@@ -351,7 +383,8 @@ int FormatGeneralC(char* buf, double v, char dec) {
         nd = 15;
         if (dropped > 50) {
             int k = 14;
-            for (; k >= 0 && digits[k] == '9'; --k) digits[k] = '0';
+            for (; k >= 0 && digits[k] == '9'; --k)
+                digits[k] = '0';
             if (k >= 0) {
                 ++digits[k];
             } else {
@@ -391,7 +424,8 @@ bool ParseLocaleFloat(const QString& text, double& value) {
     if (dec != ',' && t.contains(',')) return false;
     if (dec != '.') t.replace(dec, '.');
     for (QChar c : t)
-        if (!(c.isDigit() || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+        if (!(c.isDigit() || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
     const QByteArray b = t.toLatin1();
     double v = 0;
     auto r = std::from_chars(AfterPlus(b), b.constData() + b.size(), v);
@@ -425,11 +459,14 @@ QString FormatDateTimeDMY(const QDateTime& t) {
 QByteArray ToBytes8(const QString& s) {
     QByteArray b;
     b.reserve(s.size());
-    for (QChar c : s) b.append(c.unicode() < 256 ? char(c.unicode()) : '?');
+    for (QChar c : s)
+        b.append(c.unicode() < 256 ? char(c.unicode()) : '?');
     return b;
 }
 
-QString FromBytes8(const QByteArray& b) { return QString::fromLatin1(b); }
+QString FromBytes8(const QByteArray& b) {
+    return QString::fromLatin1(b);
+}
 
 QString CrToNewline(QString s) {
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

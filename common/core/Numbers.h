@@ -29,16 +29,36 @@ using FmtArg = std::variant<int64_t, double, QString>;
 // the locale. A conversion without a matching argument is written as it stands.
 QString FormatV(const QString& fmt, std::initializer_list<FmtArg> args);
 
-inline FmtArg ToFmtArg(int v) { return int64_t(v); }
-inline FmtArg ToFmtArg(unsigned v) { return int64_t(v); }
-inline FmtArg ToFmtArg(long v) { return int64_t(v); }
-inline FmtArg ToFmtArg(long long v) { return int64_t(v); }
-inline FmtArg ToFmtArg(unsigned long v) { return int64_t(v); }
-inline FmtArg ToFmtArg(unsigned long long v) { return int64_t(v); }
-inline FmtArg ToFmtArg(double v) { return v; }
-inline FmtArg ToFmtArg(float v) { return double(v); }
-inline FmtArg ToFmtArg(const QString& v) { return v; }
-inline FmtArg ToFmtArg(const char* v) { return QString::fromUtf8(v); }
+inline FmtArg ToFmtArg(int v) {
+    return int64_t(v);
+}
+inline FmtArg ToFmtArg(unsigned v) {
+    return int64_t(v);
+}
+inline FmtArg ToFmtArg(long v) {
+    return int64_t(v);
+}
+inline FmtArg ToFmtArg(long long v) {
+    return int64_t(v);
+}
+inline FmtArg ToFmtArg(unsigned long v) {
+    return int64_t(v);
+}
+inline FmtArg ToFmtArg(unsigned long long v) {
+    return int64_t(v);
+}
+inline FmtArg ToFmtArg(double v) {
+    return v;
+}
+inline FmtArg ToFmtArg(float v) {
+    return double(v);
+}
+inline FmtArg ToFmtArg(const QString& v) {
+    return v;
+}
+inline FmtArg ToFmtArg(const char* v) {
+    return QString::fromUtf8(v);
+}
 
 template <typename... A> QString Format(const QString& fmt, const A&... a) {
     return FormatV(fmt, {ToFmtArg(a)...});
@@ -52,7 +72,9 @@ int FormatFixedC(char* buf, int size, double v, int decimals);
 // otherwise "E" notation with a minus only for negative exponents and no leading zeros (1E-6).
 // Zero is "0". The separator is the given character.
 QString FormatGeneral(double v, QChar decimalSeparator);
-inline QString FormatGeneral(double v) { return FormatGeneral(v, DecimalSeparator()); }
+inline QString FormatGeneral(double v) {
+    return FormatGeneral(v, DecimalSeparator());
+}
 // The same into a byte buffer (at least 32 bytes); returns the length. For bulk text output.
 int FormatGeneralC(char* buf, double v, char decimalSeparator);
 

@@ -16,11 +16,10 @@
 
 #include <utility>
 
-const ProgramIdentity kAnalyserIdentity{"Velmora", "Electrical Penetration Graph Analysis",
-                                        "01.30", "13-04-2016"};
-const ProgramIdentity kRecorderIdentity{"Trisken",
-                                        "Electrical Penetration Graph Data Acquisition", "01.34",
-                                        "08-04-2020"};
+const ProgramIdentity kAnalyserIdentity{"Velmora", "Electrical Penetration Graph Analysis", "01.30",
+                                        "13-04-2016"};
+const ProgramIdentity kRecorderIdentity{"Trisken", "Electrical Penetration Graph Data Acquisition",
+                                        "01.34", "08-04-2020"};
 
 namespace {
 
@@ -36,15 +35,27 @@ QString WithSeparator(QString folder) {
 }
 } // namespace
 
-void SetProgramIdentity(const ProgramIdentity& id) { g_identity = id; }
-QString ProgramName() { return g_identity.name; }
-QString ProgramDescription() { return g_identity.description; }
-QString ProgramVersion() { return g_identity.version; }
-QString ProgramDate() { return g_identity.date; }
+void SetProgramIdentity(const ProgramIdentity& id) {
+    g_identity = id;
+}
+QString ProgramName() {
+    return g_identity.name;
+}
+QString ProgramDescription() {
+    return g_identity.description;
+}
+QString ProgramVersion() {
+    return g_identity.version;
+}
+QString ProgramDate() {
+    return g_identity.date;
+}
 QString ShortForm(const ProgramIdentity& id) {
     return id.name + " v" + id.version + " (" + id.date + ")";
 }
-QString ProgramShortForm() { return ShortForm(g_identity); }
+QString ProgramShortForm() {
+    return ShortForm(g_identity);
+}
 
 QString ProgramFilePath() {
     if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
@@ -162,7 +173,8 @@ QList<int> KernelNumbers() {
     static const QRegularExpression rx(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?"));
     const auto m = rx.match(QSysInfo::kernelVersion());
     if (m.hasMatch())
-        for (int i = 1; i <= 3; ++i) n << m.captured(i).toInt();
+        for (int i = 1; i <= 3; ++i)
+            n << m.captured(i).toInt();
     return n;
 }
 } // namespace

@@ -8,6 +8,7 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+// The process snapshot's header needs the types of windows.h before it.
 #include <tlhelp32.h>
 #else
 #include <sys/stat.h>

@@ -31,7 +31,8 @@ const ISerialEnumerator* SetSerialEnumerator(const ISerialEnumerator* e);
 // Installs an enumerator for as long as the guard lives, then puts back the one before.
 class ScopedSerialEnumerator {
 public:
-    explicit ScopedSerialEnumerator(const ISerialEnumerator& e) : previous_(SetSerialEnumerator(&e)) {}
+    explicit ScopedSerialEnumerator(const ISerialEnumerator& e)
+        : previous_(SetSerialEnumerator(&e)) {}
     ~ScopedSerialEnumerator() { SetSerialEnumerator(previous_); }
     ScopedSerialEnumerator(const ScopedSerialEnumerator&) = delete;
     ScopedSerialEnumerator& operator=(const ScopedSerialEnumerator&) = delete;

@@ -15,10 +15,10 @@
 #define ZOR_VERSION_SYMBOL "zor_version_record"
 #endif
 #define ZOR_VERSION_RECORD(a, b, c, d)                                                             \
-    __pragma(comment(linker, "/include:" ZOR_VERSION_SYMBOL))                                     \
-    extern "C" const char zor_version_record[] = ZOR_VERSION_TEXT(a, b, c, d);
+    __pragma(comment(linker,                                                                       \
+                     "/include:" ZOR_VERSION_SYMBOL)) extern "C" const char zor_version_record[] = \
+        ZOR_VERSION_TEXT(a, b, c, d);
 #else
 #define ZOR_VERSION_RECORD(a, b, c, d)                                                             \
-    extern "C" __attribute__((used)) const char zor_version_record[] =                           \
-        ZOR_VERSION_TEXT(a, b, c, d);
+    extern "C" __attribute__((used)) const char zor_version_record[] = ZOR_VERSION_TEXT(a, b, c, d);
 #endif

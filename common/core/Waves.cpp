@@ -10,7 +10,9 @@ namespace {
 const char* kSelSection = "SelectedWaveSet";
 }
 
-QString TWaves::GetWaveSetsFileName() const { return ConfigFolder() + "wavesets.ini"; }
+QString TWaves::GetWaveSetsFileName() const {
+    return ConfigFolder() + "wavesets.ini";
+}
 
 QString TWaves::GetSelectedWaveSet() const {
     TStRegIni ini(SettingsFileName());
@@ -18,9 +20,13 @@ QString TWaves::GetSelectedWaveSet() const {
     return ini.ReadString("Name", QString());
 }
 
-QString TWaves::GetSelectedWaveSetTag() const { return GetSelectedWaveSet().left(3); }
+QString TWaves::GetSelectedWaveSetTag() const {
+    return GetSelectedWaveSet().left(3);
+}
 
-bool TWaves::UsesDefaultWaveNames() const { return GetSelectedWaveSet().isEmpty(); }
+bool TWaves::UsesDefaultWaveNames() const {
+    return GetSelectedWaveSet().isEmpty();
+}
 
 void TWaves::SetSelectedWaveSet(const QString& name) {
     TStRegIni ini(SettingsFileName());
@@ -42,7 +48,8 @@ QStringList TWaves::DefaultWaveNames() {
 
 QStringList TWaves::EmptyWaveNames() {
     QStringList l;
-    for (int i = 0; i < kSlots; ++i) l << QString();
+    for (int i = 0; i < kSlots; ++i)
+        l << QString();
     return l;
 }
 
@@ -51,7 +58,8 @@ QStringList TWaves::LoadWaveNames(const QString& setName) const {
     TStRegIni ini(GetWaveSetsFileName());
     ini.SetCurrentSection(setName);
     QStringList l;
-    for (int i = 1; i <= kSlots; ++i) l << ini.ReadString(Format("Name_%d", i), Format("[%d]", i));
+    for (int i = 1; i <= kSlots; ++i)
+        l << ini.ReadString(Format("Name_%d", i), Format("[%d]", i));
     return l;
 }
 
@@ -59,7 +67,8 @@ void TWaves::SaveWaveNames(const QString& setName, const QStringList& names) {
     TStRegIni ini(GetWaveSetsFileName());
     ini.SetCurrentSection(setName);
     const int n = std::min<int>(kSlots, int(names.size()));
-    for (int i = 0; i < n; ++i) ini.WriteString(Format("Name_%d", i + 1), names[i]);
+    for (int i = 0; i < n; ++i)
+        ini.WriteString(Format("Name_%d", i + 1), names[i]);
 }
 
 int TWaves::WaveFromFunctionKey(int key) {

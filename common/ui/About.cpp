@@ -75,8 +75,8 @@ TfrmNewAbout::TfrmNewAbout(QWidget* parent) : QDialog(parent) {
     rule->setFrameShape(QFrame::HLine);
     labOS = Line(OSDescription() + " " + OSVersionNumber(), this);
     labOSBuild = Line(Format("Build %d: %s", OSBuildNumber(), OSServicePack()), this);
-    auto* maker = new QLabel("Made for entomologists who record electrical penetration graphs.",
-                             this);
+    auto* maker =
+        new QLabel("Made for entomologists who record electrical penetration graphs.", this);
     auto* notice = new QLabel("Free for research use. No warranty.", this);
 
     auto* ok = new QPushButton("OK", this);
@@ -94,7 +94,9 @@ TfrmNewAbout::TfrmNewAbout(QWidget* parent) : QDialog(parent) {
     v->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TfrmNewAbout::keyPressEvent(QKeyEvent*) { accept(); }
+void TfrmNewAbout::keyPressEvent(QKeyEvent*) {
+    accept();
+}
 
 void ShowAbout(QWidget* parent) {
     TfrmNewAbout dlg(parent);

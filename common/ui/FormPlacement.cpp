@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
-bool IsSizeable(const QWidget* w) { return w->minimumSize() != w->maximumSize(); }
+bool IsSizeable(const QWidget* w) {
+    return w->minimumSize() != w->maximumSize();
+}
 
 QRect AvailableArea(const QPoint& point) {
     QScreen* s = QGuiApplication::screenAt(point);
@@ -46,14 +48,20 @@ void RestoreFormPlacement(QWidget* w, const QString& section, int horizontal, in
 
     // 0 counts as "nothing stored": such a window goes where its default says.
     if (left <= 0) {
-        if (horizontal == pdCentre) left = area.left() + (area.width() - width) / 2;
-        else if (horizontal == pdLeft) left = area.left();
-        else if (horizontal == pdRight) left = area.right() + 1 - width;
+        if (horizontal == pdCentre)
+            left = area.left() + (area.width() - width) / 2;
+        else if (horizontal == pdLeft)
+            left = area.left();
+        else if (horizontal == pdRight)
+            left = area.right() + 1 - width;
     }
     if (top <= 0) {
-        if (vertical == pdCentre) top = area.top() + (area.height() - height) / 2;
-        else if (vertical == pdTop) top = area.top();
-        else if (vertical == pdBottom) top = area.bottom() + 1 - height;
+        if (vertical == pdCentre)
+            top = area.top() + (area.height() - height) / 2;
+        else if (vertical == pdTop)
+            top = area.top();
+        else if (vertical == pdBottom)
+            top = area.bottom() + 1 - height;
     }
     left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - width));
     top = std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - height));

@@ -10,15 +10,23 @@
 #include <QPushButton>
 
 namespace {
-QWidget* Parent() { return QApplication::activeWindow(); }
+QWidget* Parent() {
+    return QApplication::activeWindow();
+}
 } // namespace
 
 void QtDialogs::showMessage(const QString& text, MsgKind kind) {
     const QString t = CrToNewline(text);
     switch (kind) {
-    case MsgKind::Information: QMessageBox::information(Parent(), ProgramName(), t); break;
-    case MsgKind::Warning: QMessageBox::warning(Parent(), ProgramName(), t); break;
-    case MsgKind::Error: QMessageBox::critical(Parent(), ProgramName(), t); break;
+    case MsgKind::Information:
+        QMessageBox::information(Parent(), ProgramName(), t);
+        break;
+    case MsgKind::Warning:
+        QMessageBox::warning(Parent(), ProgramName(), t);
+        break;
+    case MsgKind::Error:
+        QMessageBox::critical(Parent(), ProgramName(), t);
+        break;
     }
 }
 

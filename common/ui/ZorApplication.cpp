@@ -34,7 +34,8 @@ void OnTerminationSignal(int) {
 BOOL WINAPI OnConsoleEvent(DWORD) {
     auto* app = static_cast<ZorApplication*>(QCoreApplication::instance());
     if (!app) return FALSE;
-    QMetaObject::invokeMethod(app, [app] { app->closeForTermination(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [app] { app->closeForTermination(); }, Qt::QueuedConnection);
     return TRUE;
 }
 #endif
@@ -53,7 +54,8 @@ ZorApplication::ZorApplication(int& argc, char** argv) : QApplication(argc, argv
 ZorApplication::~ZorApplication() {
 #ifdef Q_OS_UNIX
     // Nobody reads the pipe any more: a late signal ends the program the usual way.
-    for (int s : kTerminationSignals) std::signal(s, SIG_DFL);
+    for (int s : kTerminationSignals)
+        std::signal(s, SIG_DFL);
 #elif defined(Q_OS_WIN)
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
 #endif
@@ -73,7 +75,8 @@ void ZorApplication::closeOnTerminationSignal() {
     sa.sa_handler = OnTerminationSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int s : kTerminationSignals) ::sigaction(s, &sa, nullptr);
+    for (int s : kTerminationSignals)
+        ::sigaction(s, &sa, nullptr);
 #elif defined(Q_OS_WIN)
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #endif
@@ -82,7 +85,8 @@ void ZorApplication::closeOnTerminationSignal() {
 void ZorApplication::closeForTermination() {
     closeAllWindows();
     bool anyShown = false;
-    for (const QWidget* w : topLevelWidgets()) anyShown = anyShown || w->isVisible();
+    for (const QWidget* w : topLevelWidgets())
+        anyShown = anyShown || w->isVisible();
     if (!anyShown) quit();
 }
 

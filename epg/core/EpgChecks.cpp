@@ -5,18 +5,22 @@
 
 namespace {
 
-QString Seconds(double t) { return QString::number(t, 'f', 2); }
+QString Seconds(double t) {
+    return QString::number(t, 'f', 2);
+}
 
-bool IsPathwayRole(int role) { return role == erPath || role == erPd || role == erE1e; }
+bool IsPathwayRole(int role) {
+    return role == erPath || role == erPd || role == erE1e;
+}
 
 struct RuleName {
     TEpgRule rule;
     const char* name;
 };
 constexpr RuleName kRuleNames[] = {
-    {TEpgRule::EndMark, "end-mark"},     {TEpgRule::TimeOrder, "time-order"},
-    {TEpgRule::NoRole, "no-role"},       {TEpgRule::SubPhase, "sub-phase"},
-    {TEpgRule::E2NoE1, "e2-without-e1"}, {TEpgRule::ProbeStart, "probe-start"},
+    {TEpgRule::EndMark, "end-mark"},       {TEpgRule::TimeOrder, "time-order"},
+    {TEpgRule::NoRole, "no-role"},         {TEpgRule::SubPhase, "sub-phase"},
+    {TEpgRule::E2NoE1, "e2-without-e1"},   {TEpgRule::ProbeStart, "probe-start"},
     {TEpgRule::ZeroLength, "zero-length"}, {TEpgRule::NotAMark, "not-a-mark"},
 };
 
@@ -31,7 +35,8 @@ QString EpgRuleName(TEpgRule rule) {
 const std::vector<TEpgRule>& EpgRules() {
     static const std::vector<TEpgRule> rules = [] {
         std::vector<TEpgRule> r;
-        for (const RuleName& n : kRuleNames) r.push_back(n.rule);
+        for (const RuleName& n : kRuleNames)
+            r.push_back(n.rule);
         return r;
     }();
     return rules;
@@ -66,7 +71,8 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
     const std::vector<TEpgMark>& list = marks.marks;
     if (list.empty()) {
         if (on(TEpgRule::EndMark))
-            found.push_back({TEpgRule::EndMark, 0, 0, QStringLiteral("no marks: the end mark T is missing")});
+            found.push_back(
+                {TEpgRule::EndMark, 0, 0, QStringLiteral("no marks: the end mark T is missing")});
         return found;
     }
 
@@ -80,7 +86,8 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
     auto endOf = [&](size_t i) -> const TEpgMark* {
         size_t j = i + 1;
         if (role(list[i]) == erPd)
-            while (j < list.size() && !marks.IsEnd(list[j]) && IsSubPhaseRole(role(list[j]))) ++j;
+            while (j < list.size() && !marks.IsEnd(list[j]) && IsSubPhaseRole(role(list[j])))
+                ++j;
         return j < list.size() ? &list[j] : nullptr;
     };
 
@@ -128,11 +135,10 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
             if (!holder || role(*holder) != erPd)
                 add(TEpgRule::SubPhase, m,
                     QStringLiteral("%1 is not inside a pd (%2)")
-                        .arg(marks.Label(m),
-                             holder ? QStringLiteral("it follows %1 of row %2")
-                                          .arg(marks.Label(*holder))
-                                          .arg(holder->row)
-                                    : QStringLiteral("nothing comes before it")));
+                        .arg(marks.Label(m), holder ? QStringLiteral("it follows %1 of row %2")
+                                                          .arg(marks.Label(*holder))
+                                                          .arg(holder->row)
+                                                    : QStringLiteral("nothing comes before it")));
             continue;
         }
         // A sub-phase belongs to the mark before it, even one of no length.

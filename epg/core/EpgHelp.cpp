@@ -109,15 +109,16 @@ QString EpgVarsHelpText() {
     h += Item("--notes FILE", "what preprocessing found in each file, as file,kind,row,time,note: "
                               "the label set chosen, events left out or merged, the event cut off "
                               "at the end, a probe cut off at the start, sequence departures");
-    h += Item("--check", "instead of the variables, check the marks of every file: one line per "
-                         "finding as file,row,rule,reason (row: the line in the file); exit code 1 "
-                         "when there is any. The rules: not-a-mark (a line that is no mark; the "
-                         "file is not checked further), end-mark (T missing or not last), "
-                         "time-order, no-role (a label in no role of the profile), sub-phase (II-1, "
-                         "II-2, II-3 outside a pd), zero-length, and in the aphid sequence "
-                         "e2-without-e1 (in its phloem period) and probe-start (a probe that does "
-                         "not open with C, pd or E1e). A profile switches rules off with "
-                         "ChecksOff=rule, ...");
+    h +=
+        Item("--check", "instead of the variables, check the marks of every file: one line per "
+                        "finding as file,row,rule,reason (row: the line in the file); exit code 1 "
+                        "when there is any. The rules: not-a-mark (a line that is no mark; the "
+                        "file is not checked further), end-mark (T missing or not last), "
+                        "time-order, no-role (a label in no role of the profile), sub-phase (II-1, "
+                        "II-2, II-3 outside a pd), zero-length, and in the aphid sequence "
+                        "e2-without-e1 (in its phloem period) and probe-start (a probe that does "
+                        "not open with C, pd or E1e). A profile switches rules off with "
+                        "ChecksOff=rule, ...");
     h += Item("--timeline PICTURE", "instead of the variables, draw the waveform timeline of every "
                                     "file, one band per insect on a shared time axis, as PICTURE "
                                     "(.svg or .png); with --check, both");

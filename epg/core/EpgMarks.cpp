@@ -80,7 +80,7 @@ bool EpgMarksFromFile(const QByteArray& bytes, const TEpgLabelSlots& labelSlots,
         if (n == room.size()) room.resize(2 * n);
         if (rows.NextMark(code, t, f, count, more)) {
             // A mark as the analyser writes it: only its slot can be wrong.
-            const int label = code == kEndMarkCode                 ? slotLabels.back()
+            const int label = code == kEndMarkCode             ? slotLabels.back()
                               : code >= 1 && code <= slotCount ? slotLabels[size_t(code - 1)]
                                                                : -1;
             if (label >= 0) {

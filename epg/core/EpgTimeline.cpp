@@ -73,19 +73,32 @@ QString TickText(double seconds, double step) {
 
 QColor EpgRoleColour(int role) {
     switch (role) {
-    case erNP: return QColor(0xE4, 0xE4, 0xE4);
-    case erPath: return QColor(0xE6, 0x9F, 0x00);  // orange
-    case erPd: return QColor(0x56, 0xB4, 0xE9);    // sky blue
-    case erII1: return QColor(0x56, 0xB4, 0xE9);   // the pd itself
-    case erII2: return QColor(0xA9, 0xD8, 0xF4);   // lighter sky blue
-    case erII3: return QColor(0x1F, 0x6E, 0x9C);   // darker sky blue
-    case erE1e: return QColor(0xCC, 0x79, 0xA7);   // reddish purple
-    case erSal: return QColor(0xF0, 0xE4, 0x42);   // yellow
-    case erIng: return QColor(0x00, 0x9E, 0x73);   // bluish green
-    case erDer: return QColor(0xD5, 0x5E, 0x00);   // vermillion
-    case erXyl: return QColor(0x00, 0x72, 0xB2);   // blue
-    case erExcluded: return QColor(0x99, 0x99, 0x99);
-    case -1: return QColor(0xFF, 0xFF, 0xFF);      // in no role: left white, framed by the band
+    case erNP:
+        return QColor(0xE4, 0xE4, 0xE4);
+    case erPath:
+        return QColor(0xE6, 0x9F, 0x00); // orange
+    case erPd:
+        return QColor(0x56, 0xB4, 0xE9); // sky blue
+    case erII1:
+        return QColor(0x56, 0xB4, 0xE9); // the pd itself
+    case erII2:
+        return QColor(0xA9, 0xD8, 0xF4); // lighter sky blue
+    case erII3:
+        return QColor(0x1F, 0x6E, 0x9C); // darker sky blue
+    case erE1e:
+        return QColor(0xCC, 0x79, 0xA7); // reddish purple
+    case erSal:
+        return QColor(0xF0, 0xE4, 0x42); // yellow
+    case erIng:
+        return QColor(0x00, 0x9E, 0x73); // bluish green
+    case erDer:
+        return QColor(0xD5, 0x5E, 0x00); // vermillion
+    case erXyl:
+        return QColor(0x00, 0x72, 0xB2); // blue
+    case erExcluded:
+        return QColor(0x99, 0x99, 0x99);
+    case -1:
+        return QColor(0xFF, 0xFF, 0xFF); // in no role: left white, framed by the band
     default: {
         // Extra roles of a profile (psyllid D, ...): black, then greys.
         static const QColor extra[] = {QColor(0, 0, 0), QColor(0x6B, 0x6B, 0x6B),
@@ -95,7 +108,8 @@ QColor EpgRoleColour(int role) {
     }
 }
 
-TEpgBand EpgBandFromMarks(const TEpgMarks& marks, const TEpgProfile& profile, const QString& title) {
+TEpgBand EpgBandFromMarks(const TEpgMarks& marks, const TEpgProfile& profile,
+                          const QString& title) {
     TEpgBand band;
     band.title = title;
     band.labels = marks.labels;
@@ -125,7 +139,8 @@ TEpgBand EpgBandFromMarks(const TEpgMarks& marks, const TEpgProfile& profile, co
     return band;
 }
 
-void DrawEpgBand(QPainter& painter, const QRectF& rect, const TEpgBand& band, double t0, double t1) {
+void DrawEpgBand(QPainter& painter, const QRectF& rect, const TEpgBand& band, double t0,
+                 double t1) {
     const int columns = int(std::lround(rect.width()));
     if (columns <= 0 || !(t1 > t0)) return;
     // One colour per pixel column, the waveform at the column's middle: runs of one colour then
@@ -134,12 +149,14 @@ void DrawEpgBand(QPainter& painter, const QRectF& rect, const TEpgBand& band, do
     int runStart = 0, runSpan = -1;
     auto flush = [&](int end) {
         if (runSpan >= 0 && end > runStart)
-            painter.fillRect(QRectF(rect.left() + runStart, rect.top(), end - runStart, rect.height()),
-                             EpgRoleColour(band.spans[size_t(runSpan)].role));
+            painter.fillRect(
+                QRectF(rect.left() + runStart, rect.top(), end - runStart, rect.height()),
+                EpgRoleColour(band.spans[size_t(runSpan)].role));
     };
     for (int c = 0; c < columns; ++c) {
         const double t = t0 + (c + 0.5) / columns * (t1 - t0);
-        while (s < band.spans.size() && band.spans[s].end <= t) ++s;
+        while (s < band.spans.size() && band.spans[s].end <= t)
+            ++s;
         const int at = s < band.spans.size() && band.spans[s].start <= t ? int(s) : -1;
         const bool same = at >= 0 && runSpan >= 0 &&
                           EpgRoleColour(band.spans[size_t(at)].role) ==
@@ -154,14 +171,15 @@ void DrawEpgBand(QPainter& painter, const QRectF& rect, const TEpgBand& band, do
 
 double DrawEpgLegend(QPainter& painter, const QRectF& rect, const std::vector<TEpgBand>& bands) {
     const QFontMetricsF fm(painter.font());
-    return LayOutLegend(fm, rect.width(), LegendEntries(bands), [&](const LegendEntry& e, double x, double y) {
-        const QRectF square(rect.left() + x, rect.top() + y + (fm.height() - kLegendSquare) / 2,
-                            kLegendSquare, kLegendSquare);
-        painter.fillRect(square, EpgRoleColour(e.role));
-        painter.setPen(Qt::black);
-        painter.drawRect(square);
-        painter.drawText(QPointF(square.right() + 4, rect.top() + y + fm.ascent()), e.label);
-    });
+    return LayOutLegend(
+        fm, rect.width(), LegendEntries(bands), [&](const LegendEntry& e, double x, double y) {
+            const QRectF square(rect.left() + x, rect.top() + y + (fm.height() - kLegendSquare) / 2,
+                                kLegendSquare, kLegendSquare);
+            painter.fillRect(square, EpgRoleColour(e.role));
+            painter.setPen(Qt::black);
+            painter.drawRect(square);
+            painter.drawText(QPointF(square.right() + 4, rect.top() + y + fm.ascent()), e.label);
+        });
 }
 
 void DrawEpgTimeAxis(QPainter& painter, const QRectF& rect, double t0, double t1) {
@@ -172,7 +190,8 @@ void DrawEpgTimeAxis(QPainter& painter, const QRectF& rect, double t0, double t1
     const double span = t1 - t0;
     double step = span >= 2 * 3600 ? 3600 : 600;
     // No more ticks than the labels leave room for.
-    while (rect.width() / (span / step) < fm.horizontalAdvance(QStringLiteral("000 min")) + 8) step *= 2;
+    while (rect.width() / (span / step) < fm.horizontalAdvance(QStringLiteral("000 min")) + 8)
+        step *= 2;
     for (double t = std::ceil(t0 / step) * step; t <= t1 + 1e-9; t += step) {
         const double x = rect.left() + (t - t0) / span * rect.width();
         painter.drawLine(QPointF(x, rect.top()), QPointF(x, rect.top() + 4));
@@ -185,20 +204,22 @@ void DrawEpgTimeAxis(QPainter& painter, const QRectF& rect, double t0, double t1
 
 QSize EpgTimelinePictureSize(const std::vector<TEpgBand>& bands, int width) {
     const QFontMetricsF fm(PictureFont());
-    const double legend =
-        LayOutLegend(fm, width - 2 * kMargin, LegendEntries(bands), [](const LegendEntry&, double, double) {});
-    const double height = kMargin + legend + kBandGap + double(bands.size()) * (kBandHeight + kBandGap) +
-                          kAxisHeight + kMargin;
+    const double legend = LayOutLegend(fm, width - 2 * kMargin, LegendEntries(bands),
+                                       [](const LegendEntry&, double, double) {});
+    const double height = kMargin + legend + kBandGap +
+                          double(bands.size()) * (kBandHeight + kBandGap) + kAxisHeight + kMargin;
     return QSize(width, int(std::ceil(height)));
 }
 
-void DrawEpgTimelinePicture(QPainter& painter, const QSize& size, const std::vector<TEpgBand>& bands) {
+void DrawEpgTimelinePicture(QPainter& painter, const QSize& size,
+                            const std::vector<TEpgBand>& bands) {
     painter.setFont(PictureFont());
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    const double legend =
-        DrawEpgLegend(painter, QRectF(kMargin, kMargin, size.width() - 2 * kMargin, size.height()), bands);
+    const double legend = DrawEpgLegend(
+        painter, QRectF(kMargin, kMargin, size.width() - 2 * kMargin, size.height()), bands);
     double end = 0;
-    for (const TEpgBand& b : bands) end = std::max(end, b.end);
+    for (const TEpgBand& b : bands)
+        end = std::max(end, b.end);
     if (!(end > 0)) end = 3600;
     const QFontMetricsF fm(painter.font());
     const double left = kMargin + kTitleWidth, right = size.width() - kMargin;
@@ -206,7 +227,8 @@ void DrawEpgTimelinePicture(QPainter& painter, const QSize& size, const std::vec
     for (const TEpgBand& b : bands) {
         const QRectF band(left, y, right - left, kBandHeight);
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(kMargin, y, kTitleWidth - 8, kBandHeight), Qt::AlignVCenter | Qt::AlignLeft,
+        painter.drawText(QRectF(kMargin, y, kTitleWidth - 8, kBandHeight),
+                         Qt::AlignVCenter | Qt::AlignLeft,
                          fm.elidedText(b.title, Qt::ElideMiddle, kTitleWidth - 8));
         DrawEpgBand(painter, band, b, 0, end);
         // The frame shows where a recording ends early and makes white waveforms visible.

@@ -24,9 +24,9 @@ struct TEpgSpan {
 };
 
 struct TEpgBand {
-    QString title;      // the insect: a file name, or empty in the analyser
-    QStringList labels; // the names the spans' labels index
-    std::vector<int> roles; // of each label
+    QString title;               // the insect: a file name, or empty in the analyser
+    QStringList labels;          // the names the spans' labels index
+    std::vector<int> roles;      // of each label
     std::vector<TEpgSpan> spans; // in time order
     double start = 0, end = 0;   // the recording: the earliest mark to the latest
 };
@@ -49,7 +49,8 @@ void DrawEpgTimeAxis(QPainter& painter, const QRectF& rect, double t0, double t1
 // The picture of many insects: the legend on top, one labelled band per insect, a shared time
 // axis from 0 to the end of the longest recording.
 QSize EpgTimelinePictureSize(const std::vector<TEpgBand>& bands, int width = 1600);
-void DrawEpgTimelinePicture(QPainter& painter, const QSize& size, const std::vector<TEpgBand>& bands);
+void DrawEpgTimelinePicture(QPainter& painter, const QSize& size,
+                            const std::vector<TEpgBand>& bands);
 // Saves the picture as SVG or PNG, chosen by the file's extension; false and why on failure.
-bool SaveEpgTimelinePicture(const QString& path, const std::vector<TEpgBand>& bands,
-                            QString& error, int width = 1600);
+bool SaveEpgTimelinePicture(const QString& path, const std::vector<TEpgBand>& bands, QString& error,
+                            int width = 1600);

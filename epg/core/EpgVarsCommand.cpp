@@ -268,9 +268,10 @@ int CheckAndDraw(const TRun& run, std::vector<TFileJob>& jobs, const TEpgProfile
             }
         }
         if (!picture.isEmpty())
-            bands.push_back(EpgBandFromMarks(marks, profile,
-                                             QFileInfo(job.path).fileName() +
-                                                 (read ? QString() : QStringLiteral(" (unreadable)"))));
+            bands.push_back(
+                EpgBandFromMarks(marks, profile,
+                                 QFileInfo(job.path).fileName() +
+                                     (read ? QString() : QStringLiteral(" (unreadable)"))));
     }
     QString error;
     if (!picture.isEmpty() && !SaveEpgTimelinePicture(picture, bands, error)) {
@@ -288,7 +289,10 @@ int CheckAndDraw(const TRun& run, std::vector<TFileJob>& jobs, const TEpgProfile
             return evxUsage;
         }
         if (findings > 0)
-            io.err(QStringLiteral("%1: %2 findings in %3 files").arg(kProgram).arg(findings).arg(jobs.size()));
+            io.err(QStringLiteral("%1: %2 findings in %3 files")
+                       .arg(kProgram)
+                       .arg(findings)
+                       .arg(jobs.size()));
     }
     return findings > 0 || bad > 0 ? evxBadFiles : evxOk;
 }
@@ -402,7 +406,8 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
 
     // The wide table into a file is written as it is computed.
     std::optional<TStreamedTable> streamed;
-    if (wide && cl.isSet("o")) streamed.emplace(cl.value("o"), EpgWideHeader(calculator.Variables()));
+    if (wide && cl.isSet("o"))
+        streamed.emplace(cl.value("o"), EpgWideHeader(calculator.Variables()));
     const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[jobs.size()]());
     std::atomic<size_t> next{0}, done{0};
     auto work = [&](bool writes) {

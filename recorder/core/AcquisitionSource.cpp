@@ -14,9 +14,13 @@ bool IAcquisitionSource::Start(int32_t eventPoint, double rate) {
     return sampler_->Running;
 }
 
-void IAcquisitionSource::Stop() { sampler_->StopAcquisition(); }
+void IAcquisitionSource::Stop() {
+    sampler_->StopAcquisition();
+}
 
-int IAcquisitionSource::ReadBlock(int count, int) { return sampler_->ReadBlock(count); }
+int IAcquisitionSource::ReadBlock(int count, int) {
+    return sampler_->ReadBlock(count);
+}
 
 namespace {
 
@@ -184,8 +188,11 @@ std::unique_ptr<IAcquisitionSource> MakeAcquisitionSource(const QString& portNam
     auto sampler = std::make_unique<TSampler>(portName, baudRate, modelId);
     sampler->AttachControl(control);
     switch (sampler->Model()) {
-    case DeviceModel::Demo: return std::make_unique<TDemoSource>(std::move(sampler));
-    case DeviceModel::Orvan8d: return std::make_unique<TOrvanSource>(std::move(sampler));
-    default: return std::make_unique<TDataqSource>(std::move(sampler));
+    case DeviceModel::Demo:
+        return std::make_unique<TDemoSource>(std::move(sampler));
+    case DeviceModel::Orvan8d:
+        return std::make_unique<TOrvanSource>(std::move(sampler));
+    default:
+        return std::make_unique<TDataqSource>(std::move(sampler));
     }
 }

@@ -97,8 +97,7 @@ public:
     virtual void ReleasePort() {}
 
 protected:
-    explicit IAcquisitionSource(std::unique_ptr<TSampler> sampler)
-        : sampler_(std::move(sampler)) {}
+    explicit IAcquisitionSource(std::unique_ptr<TSampler> sampler) : sampler_(std::move(sampler)) {}
     std::unique_ptr<TSampler> sampler_;
 };
 

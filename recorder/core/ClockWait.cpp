@@ -7,7 +7,8 @@
 void WaitProcessingEvents(int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::max<qint64>(1, deadline.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                        int(std::max<qint64>(1, deadline.remainingTime())));
         if (!deadline.hasExpired()) QThread::msleep(1);
     }
 }

@@ -46,13 +46,16 @@ QMap<int, QString> ComPortTable() {
             continue;
         }
         const int n = DefaultNumber(d.portName);
-        if (n > 0) table[n] = path;
-        else others << path;
+        if (n > 0)
+            table[n] = path;
+        else
+            others << path;
     }
     others.sort();
     int next = 81;
     for (const QString& p : others) {
-        while (table.contains(next)) ++next;
+        while (table.contains(next))
+            ++next;
         table[next++] = p;
     }
     // The settings table wins over the system's numbering.

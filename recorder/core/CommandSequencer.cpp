@@ -27,7 +27,8 @@ void CommandSequencer::sendCommand(const QString& command) {
     say("Send [" + command + "]");
     if (!port_.isOpen()) return;
     QByteArray bytes;
-    for (QChar c : command) bytes += char(c.unicode() & 0xff);
+    for (QChar c : command)
+        bytes += char(c.unicode() & 0xff);
     port_.write(bytes + "\r\n");
     port_.waitForBytesWritten(50);
 }

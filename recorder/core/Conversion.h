@@ -8,10 +8,10 @@
 #include <functional>
 
 struct ConversionHooks {
-    std::function<void(const QString&)> report;   // a line for the conversion report
-    std::function<void(int64_t)> started;          // frames per channel, before the first piece
-    std::function<void(int64_t)> progress;         // frames converted so far, after each piece
-    std::function<void(const QString&)> message;   // a message box text
+    std::function<void(const QString&)> report;  // a line for the conversion report
+    std::function<void(int64_t)> started;        // frames per channel, before the first piece
+    std::function<void(int64_t)> progress;       // frames converted so far, after each piece
+    std::function<void(const QString&)> message; // a message box text
 };
 
 // Converts; true when the whole file was converted. Failures are reported through the hooks

@@ -14,9 +14,8 @@ inline DeviceModel ParseModel(const QString& modelId) {
         DeviceModel model;
     };
     static const Marker kMarkers[] = {
-        {"158", DeviceModel::DI158},       {"155", DeviceModel::DI155},
-        {"148", DeviceModel::DI148},       {"149", DeviceModel::DI149},
-        {"710", DeviceModel::DI710},       {"ORVAN8D", DeviceModel::Orvan8d},
+        {"158", DeviceModel::DI158}, {"155", DeviceModel::DI155}, {"148", DeviceModel::DI148},
+        {"149", DeviceModel::DI149}, {"710", DeviceModel::DI710}, {"ORVAN8D", DeviceModel::Orvan8d},
         {"Demo", DeviceModel::Demo},
     };
     for (const Marker& m : kMarkers)

@@ -40,8 +40,10 @@ void WriteTrace(const QStringList& trace) {
                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return;
     QFile f;
-    if (f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) f.write(bytes);
-    else ::close(fd);
+    if (f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        f.write(bytes);
+    else
+        ::close(fd);
 #else
     if (QFileInfo(path).isSymLink()) return;
     QFile f(path);
@@ -60,7 +62,8 @@ int ScanDriver(TDataq& list, const QString& key, const QList<Instance>& instance
     int added = 0;
     t << "Key: " + key;
     t << Format("  Count=%d", int(instances.size()));
-    for (int i = 0; i < instances.size(); ++i) t << Format("  %d: %s", i, instances[i].id);
+    for (int i = 0; i < instances.size(); ++i)
+        t << Format("  %d: %s", i, instances[i].id);
     t << " ";
     for (const Instance& in : instances) {
         const QString k = in.id.toUpper();
@@ -181,7 +184,8 @@ QString ReadDataqSerial(int port) {
             reply += p.readAll();
             quiet.restart();
         }
-        if (p.error() == QSerialPort::ReadError || p.error() == QSerialPort::ResourceError) return {};
+        if (p.error() == QSerialPort::ReadError || p.error() == QSerialPort::ResourceError)
+            return {};
         p.clearError();
     }
     return QString::fromLatin1(reply);

@@ -11,16 +11,21 @@
 
 namespace orvan {
 
-double FrameVolts(int value) { return value * 0.00075 - 6.144; }
+double FrameVolts(int value) {
+    return value * 0.00075 - 6.144;
+}
 
 int GainFactor(int g) {
-    static const int table[33] = {50, 52, 53, 55, 56, 58, 60, 61, 63, 65, 66, 68, 69, 71, 73, 74, 76,
-                                  77, 79, 81, 82, 84, 85, 87, 89, 90, 92, 94, 95, 97, 98, 100, 100};
+    static const int table[33] = {50, 52, 53, 55, 56, 58, 60, 61, 63, 65,  66,
+                                  68, 69, 71, 73, 74, 76, 77, 79, 81, 82,  84,
+                                  85, 87, 89, 90, 92, 94, 95, 97, 98, 100, 100};
     if (g >= 0 && g <= 1055) return table[g / 32];
     return int(RoundHalfEven((g / 1024.0 + 1) * 50));
 }
 
-double PlantVolts(int p) { return p / 1024.0 - 0.5; }
+double PlantVolts(int p) {
+    return p / 1024.0 - 0.5;
+}
 
 QString ResistanceText(int r) {
     if (r < 0) return QStringLiteral("?");
@@ -35,7 +40,9 @@ QString ResistanceText(const QString& item) {
     return ResistanceText(int(r));
 }
 
-QString ChannelSelectCommand(int channel) { return Format("SM00301,%.5d", channel); }
+QString ChannelSelectCommand(int channel) {
+    return Format("SM00301,%.5d", channel);
+}
 
 QStringList SplitStatusList(const QString& list) {
     static const QRegularExpression sep(QStringLiteral("[, ]"));
@@ -66,9 +73,13 @@ QString StatusText(const QByteArray& raw) {
 } // namespace orvan
 
 OrvanLink::OrvanLink() = default;
-OrvanLink::~OrvanLink() { Close(); }
+OrvanLink::~OrvanLink() {
+    Close();
+}
 
-void OrvanLink::Open(int portNumber) { OpenAt(ComPortPath(portNumber), portNumber); }
+void OrvanLink::Open(int portNumber) {
+    OpenAt(ComPortPath(portNumber), portNumber);
+}
 
 void OrvanLink::OpenAt(const QString& devicePath, int portNumber) {
     Close();
@@ -134,7 +145,8 @@ QByteArray OrvanLink::take(qint64 n) {
 void OrvanLink::SendCommand(const QString& text) {
     if (port_.isOpen() && !lost_) {
         QByteArray bytes;
-        for (QChar c : text) bytes += char(c.unicode() & 0xff);
+        for (QChar c : text)
+            bytes += char(c.unicode() & 0xff);
         bytes += "\r\n";
         if (port_.write(bytes) != bytes.size()) {
             lost_ = true;
@@ -184,7 +196,8 @@ QString OrvanLink::ReadDataFrame() {
     if (!waitFor(18, 50)) return {};
     const QByteArray f = take(18);
     QString out;
-    for (char c : f) out += QString::number(quint8(c)) + ',';
+    for (char c : f)
+        out += QString::number(quint8(c)) + ',';
     return out;
 }
 
@@ -192,11 +205,16 @@ QString OrvanLink::ReadFrame() {
     if (!waitFor(1, 50)) return {};
     const char type = take(1)[0];
     switch (type) {
-    case 'S': return ReadDataFrame();
-    case 'G': return "G" + ReadCount(49, 50);
-    case 'P': return "P" + ReadCount(49, 50);
-    case 'R': return "R" + ReadCount(15, 50);
-    default: return {};
+    case 'S':
+        return ReadDataFrame();
+    case 'G':
+        return "G" + ReadCount(49, 50);
+    case 'P':
+        return "P" + ReadCount(49, 50);
+    case 'R':
+        return "R" + ReadCount(15, 50);
+    default:
+        return {};
     }
 }
 
@@ -233,10 +251,16 @@ QString OrvanLink::queryStatus(const char* command, char type) {
     return ReadCount(49, 50);
 }
 
-QString OrvanLink::QueryGain() { return queryStatus("Gain", 'G'); }
-QString OrvanLink::QueryPlant() { return queryStatus("Plant", 'P'); }
+QString OrvanLink::QueryGain() {
+    return queryStatus("Gain", 'G');
+}
+QString OrvanLink::QueryPlant() {
+    return queryStatus("Plant", 'P');
+}
 
-void OrvanLink::SelectChannel(int n) { SendCommand(orvan::ChannelSelectCommand(n)); }
+void OrvanLink::SelectChannel(int n) {
+    SendCommand(orvan::ChannelSelectCommand(n));
+}
 
 QString OrvanLink::AboutReply(int portNumber) {
     OrvanLink link;

@@ -100,5 +100,6 @@ void OrvanSettingsDump(OrvanLink& link, const std::function<void(const QString&)
                  lastFrame > 0 ? i * 1000.0 / lastFrame : 0.0, i));
     write(" ");
     if (statusLines.isEmpty()) write("No non-data messages");
-    for (const QString& l : statusLines) write("Message: [" + l + "]");
+    for (const QString& l : statusLines)
+        write("Message: [" + l + "]");
 }

@@ -19,7 +19,7 @@ QString ChannelLabelFromStatus(int displayedChannel, const QStringList& statusLi
 QString ChannelLabel(int displayedChannel, const QString& gain, const QString& resistance);
 
 // The settings dump: About, gains, plant values, then up to 151 frames of a short stream.
-// Writes its lines through write; statusLines is emptied first and gets the status frames seen. The link
-// must be open.
+// Writes its lines through write; statusLines is emptied first and gets the status frames seen. The
+// link must be open.
 void OrvanSettingsDump(OrvanLink& link, const std::function<void(const QString&)>& write,
                        QStringList& statusLines);

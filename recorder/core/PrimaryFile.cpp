@@ -37,7 +37,9 @@ int64_t SpaceNeeded(double hours, int channels, double rate) {
     return RoundHalfEven(hours * 3600.0 * channels * 4 * rate);
 }
 
-TPrimaryFile::~TPrimaryFile() { CloseWithoutRewrite(); }
+TPrimaryFile::~TPrimaryFile() {
+    CloseWithoutRewrite();
+}
 
 bool TPrimaryFile::fail(Stage stage, const QString& text) {
     stage_ = stage;
@@ -90,14 +92,16 @@ bool TPrimaryFile::Append(const float* samples, int64_t count) {
         written = file_.write(reinterpret_cast<const char*>(samples), bytes);
     } else {
         QByteArray le(bytes, Qt::Uninitialized);
-        for (int64_t i = 0; i < count; ++i) qToLittleEndian(samples[i], le.data() + 4 * i);
+        for (int64_t i = 0; i < count; ++i)
+            qToLittleEndian(samples[i], le.data() + 4 * i);
         written = file_.write(le);
     }
     if (written != bytes) {
         // A full disk can take part of a block and report no error: a short write fails too.
-        const QString why = written < 0 || file_.error() != QFileDevice::NoError
-                                ? file_.errorString()
-                                : Format("only %d of %d bytes written (disk full?)", written, bytes);
+        const QString why =
+            written < 0 || file_.error() != QFileDevice::NoError
+                ? file_.errorString()
+                : Format("only %d of %d bytes written (disk full?)", written, bytes);
         // The part of the block that did get written is cut off again: the file keeps whole
         // blocks, hence whole frames, and a reader never takes the loose bytes at its end for
         // bytes at the start of the data.
@@ -125,7 +129,8 @@ bool TPrimaryFile::Append(const float* samples, int64_t count) {
 bool TPrimaryFile::RewriteHeaderAndClose(const QStringList& lines) {
     if (!file_.isOpen()) return false;
     QStringList l = lines;
-    while (l.size() < 3) l << QString();
+    while (l.size() < 3)
+        l << QString();
     QByteArray header = ::HeaderBytes(l);
     if (header.size() != headerBytes_) {
         // The header must keep its length or it would overwrite samples: fit line 1 to it.

@@ -5,7 +5,6 @@
 #include "Paths.h"
 #include "ZorErrors.h"
 
-
 void TRecorderLogs::Dump(QStringList& into) const {
     if (!startup.isEmpty()) into << startup << " ";
     if (!deviceReport.isEmpty()) into << deviceReport << " ";
@@ -18,7 +17,8 @@ QString LogFilePath(const QString& fileNameBoxText) {
 
 void SaveLines8(const QString& path, const QStringList& lines) {
     QByteArray bytes;
-    for (const auto& l : lines) bytes += ToBytes8(l) + "\r\n";
+    for (const auto& l : lines)
+        bytes += ToBytes8(l) + "\r\n";
     ReplaceFile(path, bytes);
 }
 

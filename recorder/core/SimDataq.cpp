@@ -10,12 +10,15 @@
 namespace {
 QString Join(const QVector<int32_t>& v) {
     QStringList s;
-    for (int32_t x : v) s << QString::number(x);
+    for (int32_t x : v)
+        s << QString::number(x);
     return s.join(',');
 }
 
 // Highest gain code each model takes (the DI-155 codes arrive less 100).
-int MaxGainCode(const QString& model) { return model.contains("155") ? 6 : 3; }
+int MaxGainCode(const QString& model) {
+    return model.contains("155") ? 6 : 3;
+}
 } // namespace
 
 TSimulatedDataq::TSimulatedDataq(const QString& model) : fixedModel_(model), model_(model) {
@@ -23,7 +26,9 @@ TSimulatedDataq::TSimulatedDataq(const QString& model) : fixedModel_(model), mod
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
 }
 
-TSimulatedDataq::~TSimulatedDataq() { timer_.stop(); }
+TSimulatedDataq::~TSimulatedDataq() {
+    timer_.stop();
+}
 
 void TSimulatedDataq::SetDeviceDriver(const QString& driver) {
     calls_ << "DeviceDriver=" + driver;
@@ -68,7 +73,8 @@ void TSimulatedDataq::SetSampleRate(double rate) {
     }
     const double divisor = std::max(1.0, std::round(kBaseClockHz / throughput));
     actualRate_ = kBaseClockHz / (divisor * ch);
-    if (maxBurst_ > 0 && actualRate_ * ch > maxBurst_) actualRate_ = kBaseClockHz / ((divisor + 1) * ch);
+    if (maxBurst_ > 0 && actualRate_ * ch > maxBurst_)
+        actualRate_ = kBaseClockHz / ((divisor + 1) * ch);
 }
 
 void TSimulatedDataq::SetADChannelList(const QVector<int32_t>& channels) {
@@ -124,7 +130,8 @@ TDataqBlock TSimulatedDataq::GetData() {
     const int rows = int(pending_.front().size());
     TDataqBlock b(rows, int(pending_.size()));
     for (int s = 0; s < b.Scans(); ++s)
-        for (int r = 0; r < rows; ++r) b.Set(r, s, pending_[size_t(s)][size_t(r)]);
+        for (int r = 0; r < rows; ++r)
+            b.Set(r, s, pending_[size_t(s)][size_t(r)]);
     pending_.clear();
     return b;
 }
@@ -135,9 +142,13 @@ int16_t TSimulatedDataq::InfoBoardID() const {
     return int16_t(ok ? id : 0);
 }
 
-QString TSimulatedDataq::InfoSerial() const { return "SIM" + model_ + "-000123"; }
+QString TSimulatedDataq::InfoSerial() const {
+    return "SIM" + model_ + "-000123";
+}
 
-void TSimulatedDataq::InjectControlError(int32_t code) { fail(code); }
+void TSimulatedDataq::InjectControlError(int32_t code) {
+    fail(code);
+}
 
 int32_t TSimulatedDataq::CountAt(int channel, int64_t scan, double rate) {
     const double t = rate > 0 ? double(scan) / rate : 0;
@@ -148,8 +159,7 @@ int32_t TSimulatedDataq::CountAt(int channel, int64_t scan, double rate) {
 
 void TSimulatedDataq::Poll() {
     if (scanning_) {
-        const int64_t due =
-            Trunc(double(Clock().tickCount() - startTick_) * actualRate_ / 1000.0);
+        const int64_t due = Trunc(double(Clock().tickCount() - startTick_) * actualRate_ / 1000.0);
         for (; scansMade_ < due; ++scansMade_) {
             std::vector<int32_t> scan(static_cast<size_t>(channelCount_));
             for (int r = 0; r < channelCount_; ++r)

@@ -24,6 +24,7 @@ void TFloatList::Clear() {
 
 QString TFloatList::AsText() const {
     QString s;
-    for (const auto& item : items_) s += Format("%.3f ", double(item.value));
+    for (const auto& item : items_)
+        s += Format("%.3f ", double(item.value));
     return s;
 }

@@ -11,18 +11,30 @@
 
 double RangeVolts(int code, bool pgl) {
     switch (code) {
-    case 0: return 10;
-    case 1: return pgl ? 1 : 5;
-    case 2: return pgl ? 0.1 : 2.5;
-    case 3: return pgl ? 0.01 : 1.25;
-    case 100: return 50;
-    case 101: return 25;
-    case 102: return 12.5;
-    case 103: return 10;
-    case 104: return 6.25;
-    case 105: return 3.125;
-    case 106: return 2.5;
-    default: break;
+    case 0:
+        return 10;
+    case 1:
+        return pgl ? 1 : 5;
+    case 2:
+        return pgl ? 0.1 : 2.5;
+    case 3:
+        return pgl ? 0.01 : 1.25;
+    case 100:
+        return 50;
+    case 101:
+        return 25;
+    case 102:
+        return 12.5;
+    case 103:
+        return 10;
+    case 104:
+        return 6.25;
+    case 105:
+        return 3.125;
+    case 106:
+        return 2.5;
+    default:
+        break;
     }
     if (code >= 10 && code <= 99) return 64.0 / std::ldexp(1.0, code - 10);
     return 0;
@@ -30,30 +42,54 @@ double RangeVolts(int code, bool pgl) {
 
 QString DataqErrorText(int code) {
     switch (code) {
-    case 0: return "No Error";
-    case 1: return "Driver Error";
-    case 2: return "Communication Error";
-    case 3: return "Reset Error";
-    case 4: return "Error closing data acquisition device, or unable to claim parallel port";
-    case 5: return "Information Error";
-    case 6: return "Digital Out Error";
-    case 7: return "Analog Out Error";
-    case 8: return "Mode Error";
-    case 9: return "Start Scan Error";
-    case 10: return "Stop Scan Error";
-    case 11: return "Input Scan List Error";
-    case 12: return "Output Scan List Error";
-    case 13: return "Burst Error";
-    case 14: return "Scan List Length Error";
-    case 19: return "Device not opened for function requiring it";
-    case 20: return "Error Code Invalid";
-    case 21: return "Device already open error";
-    case 888: return "Failed to allocate array for return variant.";
-    case 3000: return "Failed to set up the monitoring process (stream feature only).";
-    case 8000: return "Failed to allocate minimum data buffer for the device.";
-    case 8001: return "Failed to allocate maximum data buffer for the device.";
-    case -1: return "Failed/uninitialized link to specified device driver.";
-    default: return "Unknown error: " + QString::number(code);
+    case 0:
+        return "No Error";
+    case 1:
+        return "Driver Error";
+    case 2:
+        return "Communication Error";
+    case 3:
+        return "Reset Error";
+    case 4:
+        return "Error closing data acquisition device, or unable to claim parallel port";
+    case 5:
+        return "Information Error";
+    case 6:
+        return "Digital Out Error";
+    case 7:
+        return "Analog Out Error";
+    case 8:
+        return "Mode Error";
+    case 9:
+        return "Start Scan Error";
+    case 10:
+        return "Stop Scan Error";
+    case 11:
+        return "Input Scan List Error";
+    case 12:
+        return "Output Scan List Error";
+    case 13:
+        return "Burst Error";
+    case 14:
+        return "Scan List Length Error";
+    case 19:
+        return "Device not opened for function requiring it";
+    case 20:
+        return "Error Code Invalid";
+    case 21:
+        return "Device already open error";
+    case 888:
+        return "Failed to allocate array for return variant.";
+    case 3000:
+        return "Failed to set up the monitoring process (stream feature only).";
+    case 8000:
+        return "Failed to allocate minimum data buffer for the device.";
+    case 8001:
+        return "Failed to allocate maximum data buffer for the device.";
+    case -1:
+        return "Failed/uninitialized link to specified device driver.";
+    default:
+        return "Unknown error: " + QString::number(code);
     }
 }
 
@@ -72,18 +108,23 @@ TSampler::TSampler(const QString& portName, int baudRate, const QString& modelId
 
 TSampler::~TSampler() = default;
 
-int TSampler::MaxChannels(const QString& m) { return MaxChannels(ParseModel(m)); }
+int TSampler::MaxChannels(const QString& m) {
+    return MaxChannels(ParseModel(m));
+}
 
 int TSampler::MaxChannels(DeviceModel m) {
     switch (m) {
     case DeviceModel::DI158:
     case DeviceModel::DI155:
-    case DeviceModel::Demo: return 4;
+    case DeviceModel::Demo:
+        return 4;
     case DeviceModel::DI148:
     case DeviceModel::DI149:
     case DeviceModel::DI710:
-    case DeviceModel::Orvan8d: return 8;
-    case DeviceModel::Unknown: break;
+    case DeviceModel::Orvan8d:
+        return 8;
+    case DeviceModel::Unknown:
+        break;
     }
     return 0;
 }
@@ -95,13 +136,17 @@ int TSampler::DefaultGainCode(const QString& m, bool pgl) {
 int TSampler::DefaultGainCode(DeviceModel m, bool pgl) {
     switch (m) {
     case DeviceModel::DI158:
-    case DeviceModel::Demo: return 1;
-    case DeviceModel::DI155: return 104;
-    case DeviceModel::DI710: return pgl ? 0 : 1;
+    case DeviceModel::Demo:
+        return 1;
+    case DeviceModel::DI155:
+        return 104;
+    case DeviceModel::DI710:
+        return pgl ? 0 : 1;
     case DeviceModel::DI148:
     case DeviceModel::DI149:
     case DeviceModel::Orvan8d:
-    case DeviceModel::Unknown: break;
+    case DeviceModel::Unknown:
+        break;
     }
     return 0;
 }
@@ -122,11 +167,14 @@ int TSampler::GainCodeOf(int slot) const {
 }
 
 void TSampler::ClearData() {
-    for (auto& s : stores_) s.Clear();
+    for (auto& s : stores_)
+        s.Clear();
     blockTimes_.clear();
 }
 
-uint32_t TSampler::ticks() const { return uint32_t(Clock().tickCount()); }
+uint32_t TSampler::ticks() const {
+    return uint32_t(Clock().tickCount());
+}
 
 void TSampler::StartAcquisition(bool clearData, int32_t eventPoint, double sampleRate) {
     LastError.clear();
@@ -187,7 +235,9 @@ double TSampler::ElapsedSeconds(int64_t scans) const {
     return rate > 0 ? double(scans) / rate : 0;
 }
 
-int64_t TSampler::SampleCount() const { return stores_[0].Count(); }
+int64_t TSampler::SampleCount() const {
+    return stores_[0].Count();
+}
 
 TDataqBlock TSampler::demoBlock(int sampleCount) {
     const int n = ChannelCount > 0 ? std::max(0, sampleCount) / ChannelCount : 0;
@@ -246,7 +296,8 @@ int TSampler::ReadBlock(int sampleCount) {
             Store& store = stores_[ch];
             store.Trim();
             const int32_t* row = block.Row(r);
-            for (int s = 0; s < scans; ++s) store.list.Add(int64_t(row[s]));
+            for (int s = 0; s < scans; ++s)
+                store.list.Add(int64_t(row[s]));
         }
         return scans;
     } catch (const std::exception& ex) {

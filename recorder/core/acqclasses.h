@@ -24,7 +24,9 @@ inline double RawToVolts(double raw, double max, double min) {
 }
 QString DataqErrorText(int code);
 // The codes after which the device has to be reconnected.
-inline bool NeedsDeviceReset(int code) { return code == 19 || code == -1; }
+inline bool NeedsDeviceReset(int code) {
+    return code == 19 || code == -1;
+}
 
 // How many scans one data event brings: the update interval (the 8-channel one for 8 channels,
 // the 4-channel one otherwise; 500 ms for recordings longer than an hour) times the rate.

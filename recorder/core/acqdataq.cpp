@@ -19,8 +19,12 @@ void TDataq::Add(const QString& name, const QString& port) {
     ports_ << port;
 }
 
-QString TDataq::DeviceName(int i) const { return i >= 0 && i < Count() ? names_[i] : QString(); }
-QString TDataq::PortName(int i) const { return i >= 0 && i < Count() ? ports_[i] : QString(); }
+QString TDataq::DeviceName(int i) const {
+    return i >= 0 && i < Count() ? names_[i] : QString();
+}
+QString TDataq::PortName(int i) const {
+    return i >= 0 && i < Count() ? ports_[i] : QString();
+}
 
 int TDataq::PortNumber(int i) const {
     const QString p = PortName(i);
@@ -89,7 +93,9 @@ bool PglModelFor(const QString& m, const QString& variant, bool alwaysDI710UL) {
     return alwaysDI710UL || variant != "PGH";
 }
 
-QString DataqPortProcessName(int port) { return Format("DISCN1%.2d.EXE", port); }
+QString DataqPortProcessName(int port) {
+    return Format("DISCN1%.2d.EXE", port);
+}
 
 QStringList DeviceReportLines(const TDataq& list, int n, bool alwaysDI710UL) {
     QStringList r;
@@ -98,13 +104,14 @@ QStringList DeviceReportLines(const TDataq& list, int n, bool alwaysDI710UL) {
           << "  * DATAQ driver CD (USB and virtual serial port)"
           << "  * Device driver and ActiveX, e.g. new170.exe"
           << "  * FTDI driver in case of Orvan8d";
-    r << " " << "Devices detected:";
+    r << " "
+      << "Devices detected:";
     for (int i = 0; i < n; ++i) {
         const QString model = list.ModelId(i);
         if (model.isEmpty()) continue;
         const DeviceModel kind = ParseModel(model);
-        r << Format("  Device name : %s", list.DeviceName(i))
-          << Format("  Device ID   : %s", model) << Format("  COM port    : %s", list.PortName(i))
+        r << Format("  Device name : %s", list.DeviceName(i)) << Format("  Device ID   : %s", model)
+          << Format("  COM port    : %s", list.PortName(i))
           << Format("  Max channels: %d", TSampler::MaxChannels(kind));
         QString variant = list.ModelVariant(i);
         const bool pgl = PglModelFor(model, variant, alwaysDI710UL);

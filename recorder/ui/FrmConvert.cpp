@@ -146,7 +146,8 @@ void TfrmConvert::Convert() {
     setBusy(true);
     QApplication::processEvents();
     if (pnEditComm->isVisibleTo(this)) {
-        while (lines_.size() < 3) lines_ << QString();
+        while (lines_.size() < 3)
+            lines_ << QString();
         lines_[1] = edComment2->text();
         lines_[2] = edComment3->text();
     }
@@ -180,8 +181,10 @@ void TfrmConvert::bnCloseClick() {
 
 void TfrmConvert::closeEvent(QCloseEvent* e) {
     // Closing goes through the buttons only.
-    if (closing_) e->accept();
-    else e->ignore();
+    if (closing_)
+        e->accept();
+    else
+        e->ignore();
 }
 
 void TfrmConvert::keyPressEvent(QKeyEvent* e) {

@@ -41,7 +41,8 @@ TfrmInfo::TfrmInfo(QWidget* parent) : QWidget(parent, Qt::Window) {
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     auto* buttons = new QHBoxLayout;
-    for (auto* b : {bnCopy, bnSave, bnPrint, bnClear, bnClose}) buttons->addWidget(b);
+    for (auto* b : {bnCopy, bnSave, bnPrint, bnClear, bnClose})
+        buttons->addWidget(b);
     buttons->addStretch();
     auto* l = new QVBoxLayout(this);
     l->addLayout(buttons);
@@ -69,10 +70,13 @@ bool TfrmInfo::AddLine(const QString& line) {
 }
 
 void TfrmInfo::AddLines(const QStringList& lines) {
-    for (const auto& l : lines) AddLine(l);
+    for (const auto& l : lines)
+        AddLine(l);
 }
 
-void TfrmInfo::Clear() { Memo1->clear(); }
+void TfrmInfo::Clear() {
+    Memo1->clear();
+}
 
 void TfrmInfo::ShowInfo() {
     show();
@@ -84,15 +88,19 @@ QStringList TfrmInfo::Lines() const {
     QStringList lines;
     // An empty memo holds no lines at all, not one empty line.
     if (Memo1->document()->characterCount() <= 1 && Memo1->blockCount() <= 1) return lines;
-    for (QTextBlock b = Memo1->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+    for (QTextBlock b = Memo1->document()->begin(); b.isValid(); b = b.next())
+        lines << b.text();
     return lines;
 }
 
-void TfrmInfo::SaveToFile(const QString& path) const { SaveLines8(path, Lines()); }
+void TfrmInfo::SaveToFile(const QString& path) const {
+    SaveLines8(path, Lines());
+}
 
 QStringList TfrmInfo::PrintLines() const {
     QStringList out{" ", " "};
-    for (const auto& l : Lines()) out << "       " + l;
+    for (const auto& l : Lines())
+        out << "       " + l;
     out << " ";
     return out;
 }
@@ -135,6 +143,10 @@ void TfrmInfo::bnPrintClick() {
     doc.print(&printer);
 }
 
-void TfrmInfo::bnClearClick() { Clear(); }
+void TfrmInfo::bnClearClick() {
+    Clear();
+}
 
-void TfrmInfo::bnCloseClick() { hide(); }
+void TfrmInfo::bnCloseClick() {
+    hide();
+}

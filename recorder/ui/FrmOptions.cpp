@@ -60,7 +60,8 @@ TfrmOptions::TfrmOptions(TOptions& options, const QString& modelId, QWidget* par
     auto* gbAcq = new QGroupBox("Acquisition settings", this);
     edDATAQ_4chan_request = new QLineEdit(gbAcq);
     edDATAQ_8chan_request = new QLineEdit(gbAcq);
-    for (auto* e : {edDATAQ_4chan_request, edDATAQ_8chan_request}) e->setMaximumWidth(80);
+    for (auto* e : {edDATAQ_4chan_request, edDATAQ_8chan_request})
+        e->setMaximumWidth(80);
     // Named by the label beside them, not by the group around them.
     edDATAQ_4chan_request->setAccessibleName("Update interval for 2 and 4 channels");
     edDATAQ_8chan_request->setAccessibleName("Update interval for 8 channels");
@@ -115,7 +116,8 @@ TfrmOptions::TfrmOptions(TOptions& options, const QString& modelId, QWidget* par
         modelGroup("Orvan-8d/dd", {&rbOrvan8d_2chan, &rbOrvan8d_4chan, &rbOrvan8d_8chan},
                    {"2 channels", "4 channels", "8 channels"});
     auto* models = new QHBoxLayout;
-    for (auto* g : {gbDI710, gbDI155, gbDI148, gbDI158, gbDemo, gbOrvan}) models->addWidget(g);
+    for (auto* g : {gbDI710, gbDI155, gbDI148, gbDI158, gbDemo, gbOrvan})
+        models->addWidget(g);
 
     // Process priority, three columns.
     auto* gbPriority = new QGroupBox("Process priority during measurement", this);
@@ -197,14 +199,18 @@ TfrmOptions::TfrmOptions(TOptions& options, const QString& modelId, QWidget* par
     labMaxSampleFreqInfo->setText(RangeNote());
 }
 
-void TfrmOptions::edDATAQ_requestExit() { labMaxSampleFreqInfo->setText(RangeNote()); }
+void TfrmOptions::edDATAQ_requestExit() {
+    labMaxSampleFreqInfo->setText(RangeNote());
+}
 
 void TfrmOptions::bnResetClick() {
     edDATAQ_4chan_request->setText("500");
     edDATAQ_8chan_request->setText("500");
 }
 
-void TfrmOptions::bnDATAQ_HelpClick() { Dialogs().showMessage(HelpText()); }
+void TfrmOptions::bnDATAQ_HelpClick() {
+    Dialogs().showMessage(HelpText());
+}
 
 void TfrmOptions::bnOKClick() {
     const int maxInterval = rbStdSampleFreq->isChecked() ? 4000 : 30000;

@@ -61,10 +61,13 @@ TfrmSelDev::TfrmSelDev(QWidget* parent, std::function<void(TDataq&)> setupList) 
     connect(cbShowPortDetails, &QCheckBox::clicked, this, &TfrmSelDev::cbShowPortDetailsClick);
     connect(lbDevice, &QListWidget::itemClicked, this, &TfrmSelDev::lbDeviceClick);
 
-    if (setupList) setupList(dataq_);
-    else UseSystemDevices(dataq_);
+    if (setupList)
+        setupList(dataq_);
+    else
+        UseSystemDevices(dataq_);
     dataq_.Enumerate();
-    for (int i = 0; i < dataq_.Count(); ++i) lbDevice->addItem(dataq_.DeviceName(i));
+    for (int i = 0; i < dataq_.Count(); ++i)
+        lbDevice->addItem(dataq_.DeviceName(i));
     if (lbDevice->count() == 0) {
         lbDevice->addItem("No devices found");
         bnOK->setEnabled(false);
@@ -80,7 +83,9 @@ void TfrmSelDev::fillConnections() {
     lbConnection->insertItem(0, "Demo port");
 }
 
-int TfrmSelDev::SelectedDevice() const { return lbDevice->currentRow(); }
+int TfrmSelDev::SelectedDevice() const {
+    return lbDevice->currentRow();
+}
 
 int TfrmSelDev::SelectedPortNumber() const {
     const auto* item = lbConnection->currentItem();

@@ -27,12 +27,16 @@ TfrmOrvan::TfrmOrvan(QWidget* parent) : QWidget(parent, Qt::Window) {
     timerCmd = new CommandSequencer(250, true, this);
     timerCmd->log = [this](const QString& l) { log(l); };
     timerCmd->onReply = [this](const QString& cmd, const QString& reply) {
-        if (cmd == "GAIN") gainList_ = TextAfter(reply, "G");
-        else if (cmd == "GR") resistanceList_ = TextAfter(reply, "R");
+        if (cmd == "GAIN")
+            gainList_ = TextAfter(reply, "G");
+        else if (cmd == "GR")
+            resistanceList_ = TextAfter(reply, "R");
     };
 }
 
-void TfrmOrvan::log(const QString& line) { Memo1->appendPlainText(line); }
+void TfrmOrvan::log(const QString& line) {
+    Memo1->appendPlainText(line);
+}
 
 bool TfrmOrvan::QueryInfo(int portNumber, int channel) {
     Memo1->clear();
@@ -59,7 +63,8 @@ bool TfrmOrvan::QueryInfo(int portNumber, int channel) {
     timerCmd->start(commands);
     log("Wait for data");
     // The sequencer's timer runs while we wait: window messages are processed meanwhile.
-    while (timerCmd->busy() && waited.elapsed() < 1000) WaitProcessingEvents(50);
+    while (timerCmd->busy() && waited.elapsed() < 1000)
+        WaitProcessingEvents(50);
     log(Format("Have data, ticks elapsed: %d (CmdIndex=%d)", waited.elapsed(), timerCmd->index()));
     return true;
 }
@@ -67,7 +72,8 @@ bool TfrmOrvan::QueryInfo(int portNumber, int channel) {
 void TfrmOrvan::SendChannelSelect(int portNumber, int channelNumber) {
     timerCmd->stop();
     QString error;
-    if (timerCmd->open(portNumber, &error)) timerCmd->sendCommand(orvan::ChannelSelectCommand(channelNumber));
+    if (timerCmd->open(portNumber, &error))
+        timerCmd->sendCommand(orvan::ChannelSelectCommand(channelNumber));
     timerCmd->close();
 }
 

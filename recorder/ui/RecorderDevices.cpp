@@ -92,7 +92,8 @@ void TfrmMain::miShowOrvanSettingsClick() {
         TBusyCursor busy;
         OrvanLink link;
         link.Open(Sampler()->PortNumber());
-        OrvanSettingsDump(link, [this](const QString& l) { frmInfo->AddLine(l); }, StatusLines);
+        OrvanSettingsDump(
+            link, [this](const QString& l) { frmInfo->AddLine(l); }, StatusLines);
         link.Close();
     }
     if (timerRan) timerChanInfo->start();

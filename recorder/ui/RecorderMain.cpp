@@ -4,8 +4,8 @@
 #include "BusyCursor.h"
 #include "Clock.h"
 #include "Dialogs.h"
-#include "FrmConvert.h"
 #include "FormPlacement.h"
+#include "FrmConvert.h"
 #include "FrmInfo.h"
 #include "FrmMessage.h"
 #include "FrmOptions.h"
@@ -34,8 +34,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
@@ -73,7 +73,9 @@ QPixmap SignPicture(const QString& sign) {
     return pm;
 }
 
-bool ShiftHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
+bool ShiftHeld() {
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+}
 
 // A label that shows as much of its text as fits, with an ellipsis: a long data directory must
 // not run under the labels beside it, a long status message must not push the status bar's panes
@@ -109,8 +111,12 @@ private:
 };
 } // namespace
 
-QPixmap TfrmMain::PlusMinusPicture() { return SignPicture(QString(QChar(0x00B1))); }
-QPixmap TfrmMain::MinusPlusPicture() { return SignPicture(QString(QChar(0x2213))); }
+QPixmap TfrmMain::PlusMinusPicture() {
+    return SignPicture(QString(QChar(0x00B1)));
+}
+QPixmap TfrmMain::MinusPlusPicture() {
+    return SignPicture(QString(QChar(0x2213)));
+}
 
 TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent) {
@@ -389,9 +395,8 @@ void TfrmMain::buildStatusBar() {
     connect(miShowAppInfo, &QAction::triggered, this, &TfrmMain::spVersionClick);
     connect(miShowMeasLog, &QAction::triggered, this, [this] { miShowMeasLogClick(ShiftHeld()); });
     connect(miSettings, &QAction::triggered, this, &TfrmMain::spOptionsClick);
-    connect(pmVersion, &QMenu::aboutToShow, this, [this] {
-        miShowOrvanSettings->setEnabled(amplifierSelected());
-    });
+    connect(pmVersion, &QMenu::aboutToShow, this,
+            [this] { miShowOrvanSettings->setEnabled(amplifierSelected()); });
 }
 
 // ---- layout ----
@@ -402,7 +407,8 @@ void TfrmMain::FormResize() {
     QLabel* labels[] = {labRecTimeHMS, labRecStarted, labRecProgress, labRecEnds, labRecDiskLeft};
     constexpr int n = 5;
     int sum = 0;
-    for (auto* b : boxes) sum += b->width();
+    for (auto* b : boxes)
+        sum += b->width();
     const int g = (pnProgress->width() - sum) / n;
     int x = g / 2;
     for (int i = 0; i < n; ++i) {
@@ -553,7 +559,8 @@ void TfrmMain::ChooseDevice(int i, int channels) {
     source_ = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, dataqSdk_.get());
     run_->SetSource(source_.get());
     Sampler()->PglModel = pgl;
-    for (int k = 0; k < channels; ++k) Sampler()->SetChannel(k, k, Sampler()->DefaultGainCode());
+    for (int k = 0; k < channels; ++k)
+        Sampler()->SetChannel(k, k, Sampler()->DefaultGainCode());
     C = std::max(0, channels);
     // A source with a rate of its own (the amplifier streams at 100 Hz) overrides the options.
     if (source_->FixedRate() > 0) fs = source_->FixedRate();
@@ -579,7 +586,8 @@ void TfrmMain::processCheck() {
     Logs.deviceReport << Format("Ending process PID=%d", pid);
     EndProcess(pid);
     QThread::msleep(250);
-    Logs.deviceReport << (ProcessIdByName(p, true) != 0 ? "Process close failed" : "Process closed");
+    Logs.deviceReport << (ProcessIdByName(p, true) != 0 ? "Process close failed"
+                                                        : "Process closed");
 }
 
 // ---- status, logs, texts ----
@@ -595,7 +603,9 @@ void TfrmMain::StampedStatus(const QString& text, bool addToLog) {
     if (addToLog) AddToMeasLog(text);
 }
 
-void TfrmMain::AddToMeasLog(const QString& text) { Logs.measurement << text; }
+void TfrmMain::AddToMeasLog(const QString& text) {
+    Logs.measurement << text;
+}
 
 void TfrmMain::ShowMeasurementLog(bool keepText) {
     if (!keepText) frmInfo->Clear();
@@ -657,7 +667,9 @@ void TfrmMain::SetRecordingState(bool recording) {
     if (visible) show();
 }
 
-bool TfrmMain::IsRecording() const { return run_->Recording() || (source_ && Sampler()->Running); }
+bool TfrmMain::IsRecording() const {
+    return run_->Recording() || (source_ && Sampler()->Running);
+}
 
 // ---- actions ----
 
@@ -685,13 +697,21 @@ void TfrmMain::bnSelectFolderClick(bool shift) {
     }
 }
 
-void TfrmMain::bnOpenFileClick() { OpenPrimaryFile(); }
+void TfrmMain::bnOpenFileClick() {
+    OpenPrimaryFile();
+}
 
-void TfrmMain::spVersionClick() { ShowAbout(this); }
+void TfrmMain::spVersionClick() {
+    ShowAbout(this);
+}
 
-void TfrmMain::spInfoClick() { frmInfo->ShowInfo(); }
+void TfrmMain::spInfoClick() {
+    frmInfo->ShowInfo();
+}
 
-void TfrmMain::miShowMeasLogClick(bool shift) { ShowMeasurementLog(shift); }
+void TfrmMain::miShowMeasLogClick(bool shift) {
+    ShowMeasurementLog(shift);
+}
 
 void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
     if (IsRecording()) return;
@@ -732,7 +752,9 @@ int TfrmMain::ExecOptions(TfrmOptions& dlg) {
     return OptionsDialogRunner ? OptionsDialogRunner(dlg) : dlg.exec();
 }
 
-void TfrmMain::rgTimeAxisClick() { setTimeWindow(Chart1->xAxis->range().lower); }
+void TfrmMain::rgTimeAxisClick() {
+    setTimeWindow(Chart1->xAxis->range().lower);
+}
 
 void TfrmMain::bnInspectClick() {
     if (Series1->dataCount() == 0) return;

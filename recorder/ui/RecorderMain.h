@@ -44,8 +44,7 @@ class TfrmMain : public QMainWindow {
 public:
     // shiftHeld: Shift was down at start, so stored options and placement are not read.
     // arguments: the command line, program path first.
-    explicit TfrmMain(bool shiftHeld, const QStringList& arguments = {},
-                      QWidget* parent = nullptr);
+    explicit TfrmMain(bool shiftHeld, const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // Measurement group.
@@ -107,15 +106,13 @@ public:
     TOptions Options;
     TDataq Dataq;
     TRecorderLogs Logs;
-    int C = 0;        // channels in use
-    double fs = 100;  // sample rate per channel
+    int C = 0;       // channels in use
+    double fs = 100; // sample rate per channel
     int DisplayedChannel = 1;
     TSampler* Sampler() const { return source_ ? &source_->Sampler() : nullptr; }
     IAcquisitionSource* Source() const { return source_.get(); }
     // The amplifier has windows and a channel label of its own; nothing else asks for the kind.
-    bool amplifierSelected() const {
-        return source_ && source_->Model() == DeviceModel::Orvan8d;
-    }
+    bool amplifierSelected() const { return source_ && source_->Model() == DeviceModel::Orvan8d; }
     TDataqSdk* DataqSdk1() const { return dataqSdk_.get(); }
 
     // The status message, plain or stamped with the time; optionally also logged.
@@ -260,7 +257,7 @@ private:
 
     std::unique_ptr<TRecordingRun> run_;
     std::unique_ptr<TBusyCursor> runBusy_; // while the run starts its source
-    QString openFolder_; // where the open dialog starts next time
+    QString openFolder_;                   // where the open dialog starts next time
 
     std::unique_ptr<TDataqSdk> dataqSdk_;
     std::unique_ptr<IAcquisitionSource> source_;

@@ -14,7 +14,9 @@
 #include <QRadioButton>
 
 namespace {
-QKeySequence Keys(QKeyCombination k) { return QKeySequence(k); }
+QKeySequence Keys(QKeyCombination k) {
+    return QKeySequence(k);
+}
 } // namespace
 
 void TfrmMain::buildMenuBar() {
@@ -54,16 +56,14 @@ void TfrmMain::buildMenuBar() {
          [this] { spDeviceClick(Qt::ControlModifier); });
     QAction* settings = dev->addAction("Show Orvan8d &settings");
     connect(settings, &QAction::triggered, this, &TfrmMain::miShowOrvanSettingsClick);
-    connect(dev, &QMenu::aboutToShow, this, [this, settings] {
-        settings->setEnabled(amplifierSelected());
-    });
+    connect(dev, &QMenu::aboutToShow, this,
+            [this, settings] { settings->setEnabled(amplifierSelected()); });
 
     QMenu* view = bar->addMenu("&View");
     view->setObjectName("mnView");
     item(view, "&Log window", Keys(Qt::CTRL | Qt::Key_L), &TfrmMain::spInfoClick);
-    item(view, "&Measurement log", Keys(Qt::CTRL | Qt::Key_M), [this] {
-        miShowMeasLogClick(false);
-    });
+    item(view, "&Measurement log", Keys(Qt::CTRL | Qt::Key_M),
+         [this] { miShowMeasLogClick(false); });
     view->addSeparator();
     auto* axis = new QActionGroup(this);
     const struct {
@@ -99,8 +99,7 @@ void TfrmMain::buildMenuBar() {
     help->setObjectName("mnHelp");
     // The recorder has no help text of its own: F1 shows what the program is and where it keeps
     // its files.
-    QAction* about = item(help, "&About Trisken", Keys(Qt::Key_F1),
-                          &TfrmMain::spVersionClick);
+    QAction* about = item(help, "&About Trisken", Keys(Qt::Key_F1), &TfrmMain::spVersionClick);
     about->setMenuRole(QAction::AboutRole);
     showChannelActions();
 }

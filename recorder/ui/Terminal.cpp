@@ -48,8 +48,8 @@ TfrmTerm::TfrmTerm(int portNumber, QWidget* parent) : QDialog(parent) {
     spedPort->setValue(portNumber > 0 ? std::min(portNumber, 255) : 1);
     spedPort->setAccessibleName("COM port number");
     panel1->addWidget(spedPort);
-    panel1->addWidget(RadioGroup("Terminator", {"CR", "LF", "CRLF", "None"}, 4, tCRLF,
-                                 rgTerminator, this));
+    panel1->addWidget(
+        RadioGroup("Terminator", {"CR", "LF", "CRLF", "None"}, 4, tCRLF, rgTerminator, this));
     panel1->addWidget(RadioGroup("Model", {"Dataq", "Orvan"}, 2, mOrvan, rgModel, this));
     bnOpen = new QPushButton("Open", this);
     panel1->addWidget(bnOpen);
@@ -93,7 +93,9 @@ TfrmTerm::~TfrmTerm() {
     port_.close();
 }
 
-void TfrmTerm::log(const QString& line) { Memo1->appendPlainText(line); }
+void TfrmTerm::log(const QString& line) {
+    Memo1->appendPlainText(line);
+}
 
 void TfrmTerm::appendRaw(const QString& text) {
     // Received bytes go in as they are: a reply in pieces shows in pieces, CR LF starts lines.
@@ -140,7 +142,8 @@ void TfrmTerm::bnSendClick() {
     log("Send: " + text);
     QByteArray bytes;
     if (cbPrefixNul->isChecked()) bytes += '\0';
-    for (QChar c : text) bytes += char(c.unicode() & 0xff);
+    for (QChar c : text)
+        bytes += char(c.unicode() & 0xff);
     port_.write(bytes);
     port_.waitForBytesWritten(100);
 }

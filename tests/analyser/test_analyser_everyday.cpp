@@ -18,19 +18,19 @@
 
 #include <QAccessible>
 #include <QAction>
-#include <QDir>
-#include <QHeaderView>
-#include <QScreen>
-#include <QScrollBar>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QUrl>
@@ -163,14 +163,19 @@ TEST_F(EverydayTest, MenuItemsRunTheSameCommandsAsTheOldWays) {
 TEST_F(EverydayTest, MenuBarHoldsThePopupItemsAndShowsTheirKeys) {
     TfrmMain w(true);
     const std::pair<const char*, QAction*> shared[] = {
-        {"File/Load other grid", w.miLoadGrid},     {"File/Save this grid", w.miSaveGrid},
+        {"File/Load other grid", w.miLoadGrid},
+        {"File/Save this grid", w.miSaveGrid},
         {"File/Save measured data as ASCII", w.miSaveAscii},
-        {"Grid/Delete row", w.miDeleteRow},         {"Grid/Clear grid", w.miClearGrid},
+        {"Grid/Delete row", w.miDeleteRow},
+        {"Grid/Clear grid", w.miClearGrid},
         {"Grid/Define waveform labels", w.miDefineLabels},
         {"Grid/Show waveform labels", w.miShowLabels},
-        {"Grid/EPG variables", w.miEpgVars},        {"Signal/Smooth", w.miSmooth},
-        {"Signal/Filter", w.miFilter},              {"Signal/Spectrum", w.miSpectrum},
-        {"Help/Help", w.miHelp},                    {"Help/About Velmora", w.miAbout},
+        {"Grid/EPG variables", w.miEpgVars},
+        {"Signal/Smooth", w.miSmooth},
+        {"Signal/Filter", w.miFilter},
+        {"Signal/Spectrum", w.miSpectrum},
+        {"Help/Help", w.miHelp},
+        {"Help/About Velmora", w.miAbout},
     };
     for (const auto& [path, action] : shared)
         EXPECT_EQ(MenuItem(w.menuBar(), path), action) << path;
@@ -455,8 +460,8 @@ TEST_F(EverydayTest, EveryAnalyserWindowNamesItsInputs) {
     TfrmEpgVars vars(&w);
     TfrmInspect inspect;
     const std::pair<const char*, QWidget*> windows[] = {
-        {"main", &w},          {"filter", &filter}, {"labels", &labels},
-        {"help", &help},       {"EPG", &vars},      {"inspect", &inspect},
+        {"main", &w},    {"filter", &filter}, {"labels", &labels},
+        {"help", &help}, {"EPG", &vars},      {"inspect", &inspect},
     };
     for (const auto& [name, window] : windows)
         EXPECT_EQ(AccessibilityProblems(window), QStringList()) << name;

@@ -109,11 +109,11 @@ TEST_F(AnalyserMainTest, StartUpState) {
                       : a->text() +
                             (a->shortcut().isEmpty() ? QString() : " " + a->shortcut().toString()));
     // Help and Save this grid got keys of their own with the menu bar.
-    EXPECT_EQ(items, QStringList({"Help Ctrl+H", "-", "Define waveform labels", "Show waveform labels",
-                                  "-", "Smooth Ctrl+O", "Filter Ctrl+F", "Spectrum Ctrl+T", "-",
-                                  "Edit value Ctrl+E", "Delete row Ctrl+D", "Clear grid", "-",
-                                  "Load other grid", "Save this grid Ctrl+S", "-",
-                                  "Save measured data as ASCII", "-", "EPG variables"}));
+    EXPECT_EQ(items, QStringList({"Help Ctrl+H", "-", "Define waveform labels",
+                                  "Show waveform labels", "-", "Smooth Ctrl+O", "Filter Ctrl+F",
+                                  "Spectrum Ctrl+T", "-", "Edit value Ctrl+E", "Delete row Ctrl+D",
+                                  "Clear grid", "-", "Load other grid", "Save this grid Ctrl+S",
+                                  "-", "Save measured data as ASCII", "-", "EPG variables"}));
     EXPECT_FALSE(w.miEditValue->isVisible());
 }
 

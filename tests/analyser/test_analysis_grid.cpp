@@ -66,8 +66,16 @@ TEST(AnalysisGridRows, ReadsEveryEncodingByItsMark) {
     // A U+FEFF that starts the first cell is text, not a second mark, in every marked encoding.
     const TGridRows withMark = {{QString(QChar(0xFEFF)) + "1", "0.00", "0"}};
     EXPECT_EQ(ParseAnalysisFile(AnalysisFileBytes(withMark)), withMark);
-    EXPECT_EQ(ParseAnalysisFile("\xEF\xBB\xBF\xEF\xBB\xBF" "1\t0.00\t0"), withMark);
-    EXPECT_EQ(ParseAnalysisFile(QByteArray("\xFE\xFF\xFE\xFF\0" "1\0\t\0" "0\0.\0" "0\0" "0\0\t\0" "0", 20)),
+    EXPECT_EQ(ParseAnalysisFile("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                "1\t0.00\t0"),
+              withMark);
+    EXPECT_EQ(ParseAnalysisFile(QByteArray("\xFE\xFF\xFE\xFF\0"
+                                           "1\0\t\0"
+                                           "0\0.\0"
+                                           "0\0"
+                                           "0\0\t\0"
+                                           "0",
+                                           20)),
               withMark);
 }
 
@@ -135,14 +143,32 @@ TEST(AnalysisGridRows, LongFilesReadAsShortOnes) {
 // must come out as the rows and the cell readers give it.
 TEST(AnalysisGridRows, MarkReadingAgreesWithRowsAndCellReaders) {
     const QString lines[] = {
-        "2\t1800.25\t-50", "12\t-.5\t0", "5\t7.", "1\t5.00", "1\t 5.00\t0", "1\t5e3\t0",
-        "1\t123456789012345\t0", "1\t1234567890123456\t0", "123\t5\t0", "1\t5.00\x01\t0",
-        "1\t5.00\t0\t\"q\r\nstill q\"\tx", "1\t5.00\t\"a\r\nb\"", "1\t1.2.3\t0", "1\t-\t0", "",
-        "\t", "1\t5,25\t-3", "1\t5.25\t-3\t\t", "1\t5.25\t-3\x02x", "07\t0.5\t1", QStringLiteral("1\t5\t") + QChar(0x20AC),
+        "2\t1800.25\t-50",
+        "12\t-.5\t0",
+        "5\t7.",
+        "1\t5.00",
+        "1\t 5.00\t0",
+        "1\t5e3\t0",
+        "1\t123456789012345\t0",
+        "1\t1234567890123456\t0",
+        "123\t5\t0",
+        "1\t5.00\x01\t0",
+        "1\t5.00\t0\t\"q\r\nstill q\"\tx",
+        "1\t5.00\t\"a\r\nb\"",
+        "1\t1.2.3\t0",
+        "1\t-\t0",
+        "",
+        "\t",
+        "1\t5,25\t-3",
+        "1\t5.25\t-3\t\t",
+        "1\t5.25\t-3\x02x",
+        "07\t0.5\t1",
+        QStringLiteral("1\t5\t") + QChar(0x20AC),
     };
     const char* const breaks[] = {"\r\n", "\n", "\r"};
     QString text;
-    for (size_t i = 0; i < std::size(lines); ++i) text += lines[i] + breaks[i % 3];
+    for (size_t i = 0; i < std::size(lines); ++i)
+        text += lines[i] + breaks[i % 3];
     text += "99\t2900.0"; // the last line without a break
     QByteArray bytes = kBom;
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -159,7 +185,8 @@ TEST(AnalysisGridRows, MarkReadingAgreesWithRowsAndCellReaders) {
         const std::string line = expected[0].toString().toStdString();
         EXPECT_EQ(marks.Line(), rows.Line());
         EXPECT_EQ(gotCount, expectedCount) << line;
-        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(got[k], expected[k]) << line;
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(got[k], expected[k]) << line;
         int64_t c = 0;
         double t = 0;
         if (mark) {
@@ -603,8 +630,7 @@ TEST_P(AnalysisGridFullDisk, SaveKeepsTheEarlierFile) {
     dialogs.yesNoAnswers = {true};
     w.miSaveGridClick();
     disk.disarm();
-    EXPECT_EQ(dialogs.messages,
-              QStringList({"Error saving analysis grid: " + disk.errorText()}));
+    EXPECT_EQ(dialogs.messages, QStringList({"Error saving analysis grid: " + disk.errorText()}));
     EXPECT_EQ(ReadAll(ana), saved);
     EXPECT_EQ(disk.entries(), QStringList({"plant3-ch2_.ANA"}));
     EXPECT_EQ(w.GridRows().size(), rows.size());

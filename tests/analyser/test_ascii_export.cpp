@@ -90,7 +90,8 @@ TEST_F(AsciiExportTest, ThreeHoursWithExactLines) {
     const QString status = w.spStatus->text();
 
     Export(w);
-    EXPECT_EQ(dialogs.messages, QStringList({"3 files converted in " + QDir::toNativeSeparators(tmp.path())}));
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"3 files converted in " + QDir::toNativeSeparators(tmp.path())}));
     EXPECT_EQ(ReadAll(file("rec-ch1.A01")),
               "0.000;0.100000001490116\r\n0.010;0.0537109375\r\n0.020;150\r\n0.030;-1\r\n");
     const auto hour2 = Lines(file("rec-ch1.A02"));
@@ -114,7 +115,8 @@ TEST_F(AsciiExportTest, StopsAtTheFirstMissingHour) {
     dialogs.messages.clear();
 
     Export(w);
-    EXPECT_EQ(dialogs.messages, QStringList({"2 files converted in " + QDir::toNativeSeparators(tmp.path())}));
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"2 files converted in " + QDir::toNativeSeparators(tmp.path())}));
     EXPECT_TRUE(QFileInfo::exists(file("rec-ch1.A02")));
     EXPECT_FALSE(QFileInfo::exists(file("rec-ch1.A04")));
 }
@@ -221,9 +223,9 @@ TEST_P(AsciiExportFullDisk, KeepsTheEarlierExport) {
     disk.arm(QFileInfo(hour).size());
     Export(w);
     disk.disarm();
-    EXPECT_EQ(dialogs.messages, QStringList({"Error exporting data (" + hour + "): " +
-                                                 disk.errorText(),
-                                             "0 files converted."}));
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"Error exporting data (" + hour + "): " + disk.errorText(),
+                           "0 files converted."}));
     EXPECT_EQ(ReadAll(disk.file("rec-ch1.A01")), earlier);
     EXPECT_EQ(disk.entries(), QStringList({"rec-ch1.A01", "rec-ch1.D01"}));
 }

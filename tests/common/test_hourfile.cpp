@@ -26,9 +26,16 @@ TEST(HourFile, HeaderReaderRules) {
         {"three empty lines", "\r\n\r\n\r\n", 6, {"-", "-", "-"}},
         {"ampersand and tab", "a&b\r\nx\ty\r\nz\r\nDATA", 13, {"a&&b", "xy", "z"}},
         {"no CR LF at all", "abc\ndef\rghi", 11, {}},
-        {"lone LF joins lines", "one\r\ntwo\nthree\r\nfour\r\nrest", 22, {"one", "twothree", "four"}},
+        {"lone LF joins lines",
+         "one\r\ntwo\nthree\r\nfour\r\nrest",
+         22,
+         {"one", "twothree", "four"}},
         {"truncated after two lines", "one\r\ntwo\r\nthr", 13, {"one", "two"}},
-        {"control bytes dropped", QByteArray("a\x01\x1f" "b\r\n\r\n\xe9\r\n", 12), 11,
+        {"control bytes dropped",
+         QByteArray("a\x01\x1f"
+                    "b\r\n\r\n\xe9\r\n",
+                    12),
+         11,
          {"ab", "-", QString(QChar(0xe9))}},
         {"empty file", "", 0, {}},
     };
@@ -78,7 +85,8 @@ TEST(HourFile, CommentLine1) {
     EXPECT_EQ(line.size(), 59);
     EXPECT_EQ(CommentLine1(t, 24, 9999.999).size(), 59);
     ScopedLocale de(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(CommentLine1(t, 0.01, 99.5), "ZOR: 05-07-2010 14:12:54/rec.time= 0,01/smpl.frq=  99,500Hz");
+    EXPECT_EQ(CommentLine1(t, 0.01, 99.5),
+              "ZOR: 05-07-2010 14:12:54/rec.time= 0,01/smpl.frq=  99,500Hz");
 }
 
 TEST(HourFile, LineBreaksInCommentsCannotMoveTheSamples) {

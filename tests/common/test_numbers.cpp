@@ -12,9 +12,13 @@
 #include <vector>
 
 TEST(Numbers, RoundHalfEvenAndTrunc) {
-    const struct { double v; int64_t round, trunc; } cases[] = {
-        {0.5, 0, 0}, {1.5, 2, 1}, {2.5, 2, 2}, {-0.5, 0, 0}, {-1.5, -2, -1},
-        {2.4999, 2, 2}, {2.5001, 3, 2}, {-2.7, -3, -2}, {1e12 + 0.5, 1000000000000, 1000000000000},
+    const struct {
+        double v;
+        int64_t round, trunc;
+    } cases[] = {
+        {0.5, 0, 0},    {1.5, 2, 1},    {2.5, 2, 2},
+        {-0.5, 0, 0},   {-1.5, -2, -1}, {2.4999, 2, 2},
+        {2.5001, 3, 2}, {-2.7, -3, -2}, {1e12 + 0.5, 1000000000000, 1000000000000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoundHalfEven(c.v), c.round) << c.v;
@@ -25,7 +29,8 @@ TEST(Numbers, RoundHalfEvenAndTrunc) {
 TEST(Numbers, FormatFollowsPrintfWithLocaleSeparator) {
     EXPECT_EQ(Format("%5.2f|%8.3f|%d:%.2d:%.2d|%s", 1.0, 100.0, 1, 2, 5, "x"),
               " 1.00| 100.000|1:02:05|x");
-    EXPECT_EQ(Format("%.0f %.2f %-4d| %04d %x %%", 2.5, -0.001, 7, -7, 255), "2 -0.00 7   | -007 ff %");
+    EXPECT_EQ(Format("%.0f %.2f %-4d| %04d %x %%", 2.5, -0.001, 7, -7, 255),
+              "2 -0.00 7   | -007 ff %");
     EXPECT_EQ(Format("A%.2d", 12), "A12");
     EXPECT_EQ(Format("%d=%f/%f", 3, 12.5, 0.8), "3=12.500000/0.800000");
     EXPECT_EQ(Format("missing %d and %s"), "missing %d and %s");
@@ -34,14 +39,27 @@ TEST(Numbers, FormatFollowsPrintfWithLocaleSeparator) {
 }
 
 TEST(Numbers, GeneralFormat) {
-    const struct { double v; const char* text; } cases[] = {
-        {0.0, "0"}, {150.0, "150"}, {double(0.1f), "0.100000001490116"},
-        {0.0537109375, "0.0537109375"}, {1e-6, "1E-6"}, {-1e-6, "-1E-6"}, {0.00001, "0.00001"},
-        {-0.123456791043282, "-0.123456791043282"}, {123456789012345.0, "123456789012345"},
-        {1234567890123456.0, "1.23456789012346E15"}, {2.5e20, "2.5E20"}, {-3.0, "-3"},
-        {1.0 / 3.0, "0.333333333333333"}, {0.99999999999999999, "1"},
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {150.0, "150"},
+        {double(0.1f), "0.100000001490116"},
+        {0.0537109375, "0.0537109375"},
+        {1e-6, "1E-6"},
+        {-1e-6, "-1E-6"},
+        {0.00001, "0.00001"},
+        {-0.123456791043282, "-0.123456791043282"},
+        {123456789012345.0, "123456789012345"},
+        {1234567890123456.0, "1.23456789012346E15"},
+        {2.5e20, "2.5E20"},
+        {-3.0, "-3"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {0.99999999999999999, "1"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.v, '.'), c.text) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatGeneral(c.v, '.'), c.text) << c.text;
     EXPECT_EQ(FormatGeneral(-0.5, ','), "-0,5");
 }
 
@@ -57,12 +75,14 @@ std::string GeneralFromPrintf(double v) {
     for (; *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') digits += *p;
     int exp10 = std::atoi(p + 1);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     std::string out = v < 0 ? "-" : "";
     const int nd = int(digits.size());
     if (exp10 >= -5 && exp10 < 15) {
         if (exp10 < 0) return out + "0." + std::string(-exp10 - 1, '0') + digits;
-        for (int k = 0; k <= exp10; ++k) out += k < nd ? digits[k] : '0';
+        for (int k = 0; k <= exp10; ++k)
+            out += k < nd ? digits[k] : '0';
         if (nd > exp10 + 1) out += "." + digits.substr(exp10 + 1);
         return out;
     }
@@ -83,17 +103,70 @@ std::string GeneralC(double v) {
 // form, the normal range's edges and the denormals below it.
 TEST(Numbers, GeneralFormatMatchesFifteenDigitRounding) {
     const double tricky[] = {
-        -0.0, 1, 10, 1e14, 1e15, 1e16, 1e-5, 1e-6, 9.99999999999999e14, 999999999999999.5,
-        0.5, 1.5, 2.5, 0.125, 1e22, 1e23, 0.1, 0.2, 0.3, 0.1 + 0.2, 1.0 / 3, 2.0 / 3,
-        123456789012345.6, 1234567890123456.7, 0.1234567890123456, 1.0000000000000002,
-        0.9999999999999999, 9.999999999999995, 9.9999999999999995, 5e-5, 4.9999999999999996e-5,
-        0.000099999999999999995, 1799.99, 600.01, 3600.0000000000005, 1.7976931348623157e308,
-        2.2250738585072014e-308, 2.2250738585072009e-308, 4.9406564584124654e-324, 1e-310,
-        1.23456789e-320, 5.5e-300, 1e300, 8.5e-15, 1.05, 1.15, 1.25, 1.35, 2.675, 0.045,
-        std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), std::nextafter(1e15, 0.0),
-        std::nextafter(1e-5, 0.0), std::nextafter(1e-5, 1.0), 9999999999999998.0,
-        0.12345678901234549, 0.12345678901234551, 0.12345678901234538, 0.12345678901234562,
-        0.12345678901234537, 0.12345678901234563, 99999999999999.94, 9.9999999999999964e-6,
+        -0.0,
+        1,
+        10,
+        1e14,
+        1e15,
+        1e16,
+        1e-5,
+        1e-6,
+        9.99999999999999e14,
+        999999999999999.5,
+        0.5,
+        1.5,
+        2.5,
+        0.125,
+        1e22,
+        1e23,
+        0.1,
+        0.2,
+        0.3,
+        0.1 + 0.2,
+        1.0 / 3,
+        2.0 / 3,
+        123456789012345.6,
+        1234567890123456.7,
+        0.1234567890123456,
+        1.0000000000000002,
+        0.9999999999999999,
+        9.999999999999995,
+        9.9999999999999995,
+        5e-5,
+        4.9999999999999996e-5,
+        0.000099999999999999995,
+        1799.99,
+        600.01,
+        3600.0000000000005,
+        1.7976931348623157e308,
+        2.2250738585072014e-308,
+        2.2250738585072009e-308,
+        4.9406564584124654e-324,
+        1e-310,
+        1.23456789e-320,
+        5.5e-300,
+        1e300,
+        8.5e-15,
+        1.05,
+        1.15,
+        1.25,
+        1.35,
+        2.675,
+        0.045,
+        std::nextafter(1.0, 2.0),
+        std::nextafter(1.0, 0.0),
+        std::nextafter(1e15, 0.0),
+        std::nextafter(1e-5, 0.0),
+        std::nextafter(1e-5, 1.0),
+        9999999999999998.0,
+        0.12345678901234549,
+        0.12345678901234551,
+        0.12345678901234538,
+        0.12345678901234562,
+        0.12345678901234537,
+        0.12345678901234563,
+        99999999999999.94,
+        9.9999999999999964e-6,
     };
     for (double v : tricky) {
         EXPECT_EQ(GeneralC(v), GeneralFromPrintf(v)) << std::hexfloat << v;
@@ -142,8 +215,8 @@ TEST(Numbers, GeneralFormatInTheFixedRangeMatchesFifteenDigitRounding) {
     std::vector<double> values;
     for (int k = -6; k <= 15; ++k) {
         const double p = std::pow(10.0, k);
-        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL),
-                         p * (1 - 4e-16), p * (1 - 6e-16), p * (1 + 6e-16)})
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL), p * (1 - 4e-16),
+                         p * (1 - 6e-16), p * (1 + 6e-16)})
             values.push_back(v);
     }
     for (double m : {12345678901234.0, 99999999999999.0, 4503599627370.0, 1.0})

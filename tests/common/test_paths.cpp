@@ -52,12 +52,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        if (value) qputenv(name, value);
-        else qunsetenv(name);
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
     }
     ~ScopedEnv() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
     }
 
 private:
@@ -133,11 +137,12 @@ TEST(Paths, BuildNumberFromTheVersionRecord) {
     EXPECT_EQ(ProgramBuild(), 65);
     EXPECT_EQ(ProgramBuild(QCoreApplication::applicationFilePath()), 65);
     TempFolder tmp;
-    tmp.write("plain.exe", QByteArray("MZ no record here \x01ZORFILEVERSION:x.y") + QByteArray(100, 0));
+    tmp.write("plain.exe",
+              QByteArray("MZ no record here \x01ZORFILEVERSION:x.y") + QByteArray(100, 0));
     EXPECT_EQ(ProgramBuild(tmp.file("plain.exe")), 0);
     // Built at run time so that this test program does not itself carry a second record.
-    tmp.write("rec.exe", QByteArray(5000, 'a') + QByteArray(ZOR_VERSION_MARKER) + QByteArray("1.33.1.") +
-                             QByteArray("33\x01") + QByteArray(9, 0));
+    tmp.write("rec.exe", QByteArray(5000, 'a') + QByteArray(ZOR_VERSION_MARKER) +
+                             QByteArray("1.33.1.") + QByteArray("33\x01") + QByteArray(9, 0));
     EXPECT_EQ(ProgramBuild(tmp.file("rec.exe")), 33);
     EXPECT_EQ(ProgramBuild(tmp.file("missing.exe")), 0);
 }
@@ -156,11 +161,15 @@ TEST(Paths, TextBeforeAndAfter) {
     EXPECT_EQ(TextBefore("abc", "#"), "abc");
     EXPECT_EQ(TextAfter("abc", "#"), "");
     EXPECT_EQ(TextAfter("a==b", "=="), "b");
-    const struct { const char* path; const char* base; } cases[] = {
-        {"/d/rec-ch1.D01", "/d/rec-ch1"}, {"a.b.aq8", "a.b"}, {"/d.x/name", "/d.x/name"},
+    const struct {
+        const char* path;
+        const char* base;
+    } cases[] = {
+        {"/d/rec-ch1.D01", "/d/rec-ch1"},           {"a.b.aq8", "a.b"}, {"/d.x/name", "/d.x/name"},
         {"C:\\ZOR_data\\t.D01", "C:\\ZOR_data\\t"}, {"noext", "noext"}, {"dot.", "dot"},
     };
-    for (const auto& c : cases) EXPECT_EQ(PathWithoutExtension(c.path), c.base) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(PathWithoutExtension(c.path), c.base) << c.path;
 }
 
 TEST(Paths, ProcessIdByName) {
@@ -205,7 +214,8 @@ TEST(Paths, ProcessIdByName) {
 }
 
 TEST(Paths, SerialPortListSkipsPrinterPorts) {
-    SerialDeviceInfo a{"ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A1", true, 0x0403, 0x6001};
+    SerialDeviceInfo a{"ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A1", true,
+                       0x0403,    0x6001};
     SerialDeviceInfo b{"COM3", "COM3", "", "", "", false, 0, 0};
     SerialDeviceInfo lpt{"LPT1", "LPT1", "Printer", "", "", false, 0, 0};
     FixedSerialEnumerator fake({a, lpt, b});

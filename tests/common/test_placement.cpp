@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 namespace {
-QSize Screen() { return QGuiApplication::primaryScreen()->size(); }
+QSize Screen() {
+    return QGuiApplication::primaryScreen()->size();
+}
 
 void Store(const QString& section, std::initializer_list<std::pair<const char*, int>> keys) {
     TStRegIni ini(SettingsFileName());
     ini.SetCurrentSection(section);
-    for (auto [k, v] : keys) ini.WriteInteger(k, v);
+    for (auto [k, v] : keys)
+        ini.WriteInteger(k, v);
 }
 } // namespace
 
@@ -28,13 +31,20 @@ TEST(Placement, RestoreRules) {
         QRect expected;
     };
     const Case cases[] = {
-        {"nothing stored: centred", {}, QRect((s.width() - 300) / 2, (s.height() - 200) / 2, 300, 200)},
-        {"zero means not stored", {{"WinLeft", 0}, {"WinTop", 0}, {"WinWidth", 400}, {"WinHeight", 100}},
+        {"nothing stored: centred",
+         {},
+         QRect((s.width() - 300) / 2, (s.height() - 200) / 2, 300, 200)},
+        {"zero means not stored",
+         {{"WinLeft", 0}, {"WinTop", 0}, {"WinWidth", 400}, {"WinHeight", 100}},
          QRect((s.width() - 400) / 2, (s.height() - 100) / 2, 400, 100)},
-        {"inside stays", {{"WinLeft", 10}, {"WinTop", 20}, {"WinWidth", 100}, {"WinHeight", 50}},
+        {"inside stays",
+         {{"WinLeft", 10}, {"WinTop", 20}, {"WinWidth", 100}, {"WinHeight", 50}},
          QRect(10, 20, 100, 50)},
         {"off the right and bottom moves back",
-         {{"WinLeft", s.width() - 50}, {"WinTop", s.height() - 10}, {"WinWidth", 100}, {"WinHeight", 60}},
+         {{"WinLeft", s.width() - 50},
+          {"WinTop", s.height() - 10},
+          {"WinWidth", 100},
+          {"WinHeight", 60}},
          QRect(s.width() - 100, s.height() - 60, 100, 60)},
         {"wider than the screen is cut",
          {{"WinLeft", 5}, {"WinTop", 5}, {"WinWidth", s.width() + 500}, {"WinHeight", 50}},

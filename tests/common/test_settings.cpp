@@ -57,13 +57,18 @@ TEST(Settings, IntegerFloatAndStringParsing) {
     TempFolder tmp;
     tmp.write("s.ini", "[A]\r\nhex=0x1F\r\nHEX2=0XfF\r\nbare=0x\r\nword=abc\r\nneg=-12\r\n"
                        "blank=   padded text   \r\nf1=1.25\r\nf2=1,25\r\nempty=\r\n"
-                       "long=" + QByteArray(3000, 'z') + "\r\n");
+                       "long=" +
+                           QByteArray(3000, 'z') + "\r\n");
     TStRegIni ini(tmp.file("s.ini"));
     ini.SetCurrentSection("a");
-    const struct { const char* key; int value; } ints[] = {
+    const struct {
+        const char* key;
+        int value;
+    } ints[] = {
         {"hex", 31}, {"hex2", 255}, {"bare", -9}, {"word", -9}, {"neg", -12}, {"missing", -9},
     };
-    for (const auto& c : ints) EXPECT_EQ(ini.ReadInteger(c.key, -9), c.value) << c.key;
+    for (const auto& c : ints)
+        EXPECT_EQ(ini.ReadInteger(c.key, -9), c.value) << c.key;
     EXPECT_FALSE(ini.ReadBool("neg", false) == false);
     EXPECT_EQ(ini.ReadString("blank", ""), "padded text");
     EXPECT_EQ(ini.ReadString("long", "").size(), 2047);
@@ -119,7 +124,7 @@ TEST(Settings, HandEditedFilesKeepEveryLineAWriteDidNotChange) {
         QByteArray before;
         const char* section;
         const char* key;
-        QByteArray after; // with key=new written
+        QByteArray after;    // with key=new written
         const char* readKey; // another key, readable before and after
         const char* readValue;
     } cases[] = {
@@ -135,9 +140,10 @@ TEST(Settings, HandEditedFilesKeepEveryLineAWriteDidNotChange) {
         // Line feeds only, no final line end, spacing kept: a new key goes after the last one.
         {"[S]\nk = 1\n\n[T]\nx=2", "S", "j", "[S]\nk = 1\nj=new\n\n[T]\nx=2", "k", "1"},
         // A new section goes last, after a blank line; the first of two same sections counts.
-        {"[S]\r\nk=1\r\n[s]\r\nk=2\r\n", "New", "n", "[S]\r\nk=1\r\n[s]\r\nk=2\r\n\r\n[New]\r\nn=new\r\n",
-         nullptr, nullptr},
-        {"[S]\r\nk=1\r\n[s]\r\nk=2\r\n", "s", "k", "[S]\r\nk=new\r\n[s]\r\nk=2\r\n", nullptr, nullptr},
+        {"[S]\r\nk=1\r\n[s]\r\nk=2\r\n", "New", "n",
+         "[S]\r\nk=1\r\n[s]\r\nk=2\r\n\r\n[New]\r\nn=new\r\n", nullptr, nullptr},
+        {"[S]\r\nk=1\r\n[s]\r\nk=2\r\n", "s", "k", "[S]\r\nk=new\r\n[s]\r\nk=2\r\n", nullptr,
+         nullptr},
     };
     for (const auto& c : cases) {
         TempFolder tmp;

@@ -11,8 +11,8 @@ TEST(Waves, DefaultSetWhenNothingSelected) {
     EXPECT_EQ(w.GetWaveSetsFileName(), folder.path() + "/wavesets.ini");
     EXPECT_TRUE(w.UsesDefaultWaveNames());
     EXPECT_EQ(w.GetSelectedWaveSetTag(), "");
-    EXPECT_EQ(w.LoadSelectedWaveNames(),
-              QStringList({"np", "C", "E1e", "E1", "E2", "F", "G", "pd", "II-2", "II-3", "[11]", "[12]"}));
+    EXPECT_EQ(w.LoadSelectedWaveNames(), QStringList({"np", "C", "E1e", "E1", "E2", "F", "G", "pd",
+                                                      "II-2", "II-3", "[11]", "[12]"}));
     EXPECT_EQ(w.EmptyWaveNames().size(), 12);
     QStringList names{"keep"};
     w.GetWaveSetNames(names);
@@ -39,11 +39,12 @@ TEST(Waves, NamedSetsLoadSaveAndPlaceholders) {
     ScopedProgramFolder folder;
     TWaves w;
     WriteAll(w.GetWaveSetsFileName(), "[Only3]\r\nName_3=X\r\nName_13=ignored\r\nName_5=\r\n");
-    EXPECT_EQ(w.LoadWaveNames("only3"),
-              QStringList({"[1]", "[2]", "X", "[4]", "", "[6]", "[7]", "[8]", "[9]", "[10]", "[11]", "[12]"}));
+    EXPECT_EQ(w.LoadWaveNames("only3"), QStringList({"[1]", "[2]", "X", "[4]", "", "[6]", "[7]",
+                                                     "[8]", "[9]", "[10]", "[11]", "[12]"}));
 
     QStringList twelve;
-    for (int i = 1; i <= 12; ++i) twelve << QString("w%1").arg(i);
+    for (int i = 1; i <= 12; ++i)
+        twelve << QString("w%1").arg(i);
     w.SaveWaveNames("MySet", twelve + QStringList{"thirteenth"});
     EXPECT_EQ(w.LoadWaveNames("myset"), twelve);
     w.SaveWaveNames("MYSET", {"a", "b", "c", "d", "e"});

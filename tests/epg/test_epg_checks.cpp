@@ -8,7 +8,8 @@ namespace {
 
 QStringList Found(const TEpgFindings& f) {
     QStringList l;
-    for (const TEpgFinding& x : f) l << QStringLiteral("%1@%2").arg(EpgRuleName(x.rule)).arg(x.row);
+    for (const TEpgFinding& x : f)
+        l << QStringLiteral("%1@%2").arg(EpgRuleName(x.rule)).arg(x.row);
     return l;
 }
 
@@ -28,35 +29,54 @@ TEST(EpgChecks, EachRuleFiresOnItsFaultAndOnlyThere) {
         QStringList expected;
         TEpgMarks good;
     } cases[] = {
-        {"end mark missing", Marks({{"np", 0}, {"C", 10}}), {"end-mark@2"},
+        {"end mark missing",
+         Marks({{"np", 0}, {"C", 10}}),
+         {"end-mark@2"},
          Marks({{"np", 0}, {"C", 10}, {"T", 20}})},
-        {"end mark not last", Marks({{"np", 0}, {"T", 10}, {"C", 20}}),
-         {"end-mark@2", "end-mark@3"}, Marks({{"np", 0}, {"C", 20}, {"T", 30}})},
-        {"time order", Marks({{"np", 0}, {"C", 50}, {"np", 40}, {"T", 60}}), {"time-order@3"},
+        {"end mark not last",
+         Marks({{"np", 0}, {"T", 10}, {"C", 20}}),
+         {"end-mark@2", "end-mark@3"},
+         Marks({{"np", 0}, {"C", 20}, {"T", 30}})},
+        {"time order",
+         Marks({{"np", 0}, {"C", 50}, {"np", 40}, {"T", 60}}),
+         {"time-order@3"},
          Marks({{"np", 0}, {"C", 40}, {"np", 50}, {"T", 60}})},
-        {"label in no role", Marks({{"np", 0}, {"[11]", 5}, {"T", 9}}), {"no-role@2"},
+        {"label in no role",
+         Marks({{"np", 0}, {"[11]", 5}, {"T", 9}}),
+         {"no-role@2"},
          Marks({{"np", 0}, {"C", 5}, {"T", 9}})},
-        {"sub-phase outside pd", Marks({{"C", 0}, {"II-2", 13}, {"np", 20}, {"T", 30}}),
-         {"sub-phase@2"}, Marks({{"C", 0}, {"pd", 10}, {"II-2", 13}, {"II-3", 15}, {"np", 20}, {"T", 30}})},
-        {"E2 without E1", Marks({{"C", 0}, {"E2", 100}, {"C", 900}, {"T", 1000}}),
-         {"e2-without-e1@2"}, Marks({{"C", 0}, {"E1", 90}, {"E2", 100}, {"C", 900}, {"T", 1000}})},
+        {"sub-phase outside pd",
+         Marks({{"C", 0}, {"II-2", 13}, {"np", 20}, {"T", 30}}),
+         {"sub-phase@2"},
+         Marks({{"C", 0}, {"pd", 10}, {"II-2", 13}, {"II-3", 15}, {"np", 20}, {"T", 30}})},
+        {"E2 without E1",
+         Marks({{"C", 0}, {"E2", 100}, {"C", 900}, {"T", 1000}}),
+         {"e2-without-e1@2"},
+         Marks({{"C", 0}, {"E1", 90}, {"E2", 100}, {"C", 900}, {"T", 1000}})},
         {"E1 of an earlier period does not count",
          Marks({{"C", 0}, {"E1", 10}, {"E2", 20}, {"C", 30}, {"E2", 40}, {"T", 50}}),
          {"e2-without-e1@5"},
          Marks({{"C", 0}, {"E1", 10}, {"E2", 20}, {"E1", 30}, {"E2", 40}, {"T", 50}})},
-        {"probe not opening with pathway", Marks({{"np", 0}, {"E1", 10}, {"C", 20}, {"T", 30}}),
-         {"probe-start@2"}, Marks({{"np", 0}, {"pd", 10}, {"E1", 20}, {"T", 30}})},
+        {"probe not opening with pathway",
+         Marks({{"np", 0}, {"E1", 10}, {"C", 20}, {"T", 30}}),
+         {"probe-start@2"},
+         Marks({{"np", 0}, {"pd", 10}, {"E1", 20}, {"T", 30}})},
         // A recording that opens inside a probe is not blamed for how that probe began.
-        {"zero length", Marks({{"C", 0}, {"C", 50}, {"pd", 80}, {"C", 80}, {"np", 100}, {"T", 200}}),
-         {"zero-length@3"}, Marks({{"E1", 0}, {"E2", 50}, {"np", 100}, {"T", 200}})},
+        {"zero length",
+         Marks({{"C", 0}, {"C", 50}, {"pd", 80}, {"C", 80}, {"np", 100}, {"T", 200}}),
+         {"zero-length@3"},
+         Marks({{"E1", 0}, {"E2", 50}, {"np", 100}, {"T", 200}})},
         // A pd lasts as long as its sub-phases, even when II-2 starts with it.
-        {"pd of sub-phases only", Marks({{"C", 0}, {"pd", 10}, {"II-2", 10}, {"II-3", 10}, {"C", 20}, {"T", 30}}),
-         {"zero-length@3"}, Marks({{"C", 0}, {"pd", 10}, {"II-2", 10}, {"II-3", 15}, {"C", 20}, {"T", 30}})},
+        {"pd of sub-phases only",
+         Marks({{"C", 0}, {"pd", 10}, {"II-2", 10}, {"II-3", 10}, {"C", 20}, {"T", 30}}),
+         {"zero-length@3"},
+         Marks({{"C", 0}, {"pd", 10}, {"II-2", 10}, {"II-3", 15}, {"C", 20}, {"T", 30}})},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Found(Check(c.bad)), c.expected) << c.what;
         EXPECT_EQ(Found(Check(c.good)), QStringList()) << c.what;
-        for (const TEpgFinding& f : Check(c.bad)) EXPECT_FALSE(f.reason.isEmpty()) << c.what;
+        for (const TEpgFinding& f : Check(c.bad))
+            EXPECT_FALSE(f.reason.isEmpty()) << c.what;
     }
     EXPECT_EQ(Found(Check(TEpgMarks())), QStringList({"end-mark@0"}));
 }

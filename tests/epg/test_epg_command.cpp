@@ -163,7 +163,8 @@ TEST_P(EpgVarsFullDisk, KeepsTheEarlierTable) {
     if (!disk.skipReason().isEmpty()) GTEST_SKIP() << disk.skipReason().toStdString();
     const QByteArray marks = ReadAll(a());
     QDir(data.path()).mkpath("many");
-    for (int i = 0; i < 600; ++i) data.write(QStringLiteral("many/p%1-ch1_.ANA").arg(i), marks);
+    for (int i = 0; i < 600; ++i)
+        data.write(QStringLiteral("many/p%1-ch1_.ANA").arg(i), marks);
     const QString out = disk.file("vars.csv");
     WriteAll(out, "the earlier table\n");
     disk.arm(100000);
@@ -252,20 +253,22 @@ TEST_F(EpgVarsCommand, HelpAndProfileListing) {
 // damaged file is one line of its own; exit code 1. A profile's ChecksOff switches a rule off.
 TEST_F(EpgVarsCommand, CheckListsEveryFindingWithItsLine) {
     // np 0, E1 10 (no length), E2 10, T 20
-    data.write("d-ch3_.ANA", Utf16Le("1\t0.00\t0\r\n4\t10.00\t0\r\n5\t10.00\t0\r\n99\t20.0\t0\r\n"));
+    data.write("d-ch3_.ANA",
+               Utf16Le("1\t0.00\t0\r\n4\t10.00\t0\r\n5\t10.00\t0\r\n99\t20.0\t0\r\n"));
     const TRunResult r = EpgVars({"--check", data.path()});
     EXPECT_EQ(r.code, evxBadFiles);
     // The E1 of no length makes no event: the probe opens with the E2, which has no E1 before it.
     const QByteArray d = data.file("d-ch3_.ANA").toUtf8();
-    EXPECT_EQ(r.lines(),
-              QList<QByteArray>({
-                  "file,row,rule,reason",
-                  b().toUtf8() + ",2,not-a-mark,\"start \"\"zz\"\" is not a number of seconds\"",
-                  d + ",2,zero-length,E1 has no length: the next mark (row 3) starts at the same time",
-                  d + ",3,probe-start,\"a probe opens with E2, not with pathway (C, pd or E1e)\"",
-                  d + ",3,e2-without-e1,E2 has no E1 before it in its phloem period",
-                  "",
-              }));
+    EXPECT_EQ(
+        r.lines(),
+        QList<QByteArray>({
+            "file,row,rule,reason",
+            b().toUtf8() + ",2,not-a-mark,\"start \"\"zz\"\" is not a number of seconds\"",
+            d + ",2,zero-length,E1 has no length: the next mark (row 3) starts at the same time",
+            d + ",3,probe-start,\"a probe opens with E2, not with pathway (C, pd or E1e)\"",
+            d + ",3,e2-without-e1,E2 has no E1 before it in its phloem period",
+            "",
+        }));
     TStRegIni ini(EpgProfilesFileName());
     ini.SetCurrentSection("lenient");
     ini.WriteString("ChecksOff", "zero-length, probe-start, e2-without-e1");
@@ -274,7 +277,8 @@ TEST_F(EpgVarsCommand, CheckListsEveryFindingWithItsLine) {
     ini.WriteString("ChecksOff", "zero-length, no-such-check");
     const TRunResult wrong = EpgVars({"--check", "--profile", "lenient", a()});
     EXPECT_EQ(wrong.code, evxUsage);
-    EXPECT_TRUE(wrong.err.value(0).contains("ChecksOff has no-such-check")) << wrong.err.value(0).toStdString();
+    EXPECT_TRUE(wrong.err.value(0).contains("ChecksOff has no-such-check"))
+        << wrong.err.value(0).toStdString();
 }
 
 // Three insects in one picture: one band each, titled by its file, on one time axis.

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 QByteArray Utf16Be(const QByteArray& ascii) {
     QByteArray out("\xFE\xFF", 2);
     for (char c : ascii) {

@@ -17,10 +17,16 @@ const TEpgProfile& Aphid() {
 } // namespace
 
 TEST(EpgTimeline, SpansFromMarks) {
-    const TEpgBand b = EpgBandFromMarks(
-        Marks({{"np", 0}, {"C", 100}, {"C", 150}, {"pd", 200}, {"II-2", 203}, {"E1", 210},
-               {"[11]", 220}, {"np", 230}, {"T", 300}}),
-        Aphid(), "p-ch1");
+    const TEpgBand b = EpgBandFromMarks(Marks({{"np", 0},
+                                               {"C", 100},
+                                               {"C", 150},
+                                               {"pd", 200},
+                                               {"II-2", 203},
+                                               {"E1", 210},
+                                               {"[11]", 220},
+                                               {"np", 230},
+                                               {"T", 300}}),
+                                        Aphid(), "p-ch1");
     ASSERT_EQ(b.spans.size(), 7u); // the repeated C goes on as one
     EXPECT_EQ(b.spans[1].start, 100);
     EXPECT_EQ(b.spans[1].end, 200);
@@ -30,7 +36,8 @@ TEST(EpgTimeline, SpansFromMarks) {
     EXPECT_EQ(b.start, 0);
     EXPECT_EQ(b.end, 300);
     // A mark that goes back in time draws nothing until time goes on.
-    const TEpgBand back = EpgBandFromMarks(Marks({{"np", 0}, {"C", 50}, {"E1", 40}, {"T", 60}}), Aphid());
+    const TEpgBand back =
+        EpgBandFromMarks(Marks({{"np", 0}, {"C", 50}, {"E1", 40}, {"T", 60}}), Aphid());
     ASSERT_EQ(back.spans.size(), 2u);
     EXPECT_EQ(back.spans[1].role, erSal);
     EXPECT_EQ(back.spans[1].start, 50);
@@ -49,8 +56,8 @@ TEST(EpgTimeline, PixelColumnsShowTheWaveformAtTheirTime) {
     const struct {
         int column;
         int role;
-    } expected[] = {{0, erNP}, {9, erNP}, {10, erPath}, {39, erPath}, {40, erIng}, {69, erIng},
-                    {70, erXyl}, {99, erXyl}};
+    } expected[] = {{0, erNP},   {9, erNP},   {10, erPath}, {39, erPath},
+                    {40, erIng}, {69, erIng}, {70, erXyl},  {99, erXyl}};
     // E1 lasts 3 s: less than a column, so no column shows it.
     for (const auto& e : expected)
         EXPECT_EQ(img.pixelColor(e.column, 5), EpgRoleColour(e.role)) << e.column;
@@ -58,7 +65,8 @@ TEST(EpgTimeline, PixelColumnsShowTheWaveformAtTheirTime) {
     QList<QRgb> seen;
     for (int r = erNP; r <= erExcluded; ++r)
         if (r != erII1) seen << EpgRoleColour(r).rgb();
-    for (QRgb c : seen) EXPECT_EQ(seen.count(c), 1);
+    for (QRgb c : seen)
+        EXPECT_EQ(seen.count(c), 1);
 }
 
 // One insect of two hours on a 1600 px picture: the band runs from 190 to 1590 px, 1400 px for
@@ -71,9 +79,9 @@ TEST(EpgTimeline, SvgPictureHasOneRectanglePerWaveform) {
     ASSERT_TRUE(SaveEpgTimelinePicture(tmp.file("t.svg"), bands, error)) << error.toStdString();
     const QString svg = QString::fromUtf8(tmp.read("t.svg"));
     QStringList bandRects;
-    const QRegularExpression rect(
-        "<g fill=\"(#[0-9a-f]{6})\"[^>]*>\\s*<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" "
-        "height=\"16\"/>");
+    const QRegularExpression rect("<g fill=\"(#[0-9a-f]{6})\"[^>]*>\\s*<rect x=\"([0-9.]+)\" "
+                                  "y=\"[0-9.]+\" width=\"([0-9.]+)\" "
+                                  "height=\"16\"/>");
     for (auto it = rect.globalMatch(svg); it.hasNext();) {
         const auto m = it.next();
         bandRects << m.captured(1) + " " + m.captured(2) + " " + m.captured(3);

@@ -20,8 +20,7 @@ TEST(AcquisitionSource, ModelIdsAndWhatEachKindOfSourceAnswers) {
         {"148", DeviceModel::DI148, 8, true, false, false, true, 5, "Ready to measure"},
         {"149", DeviceModel::DI149, 8, true, false, false, true, 5, "Ready to measure"},
         {"710", DeviceModel::DI710, 8, true, false, false, true, 5, "Ready to measure"},
-        {"ORVAN8D", DeviceModel::Orvan8d, 8, false, false, true, true, 6.144,
-         "Ready to measure"},
+        {"ORVAN8D", DeviceModel::Orvan8d, 8, false, false, true, true, 6.144, "Ready to measure"},
         {"", DeviceModel::Unknown, 0, true, false, false, true, 5, "Ready to measure"},
     };
     TSimulatedDataq control;
@@ -49,7 +48,8 @@ TEST(AcquisitionSource, DemoRunsWithoutADeviceAndTheAmplifierOnlyCountsItsBlocks
     ScopedClock installed(clock);
     TSimulatedDataq control;
     const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
-    for (int i = 0; i < 2; ++i) demo->Sampler().SetChannel(i, i, demo->Sampler().DefaultGainCode());
+    for (int i = 0; i < 2; ++i)
+        demo->Sampler().SetChannel(i, i, demo->Sampler().DefaultGainCode());
     ASSERT_TRUE(demo->Start(100, 100));
     EXPECT_EQ(demo->Describe(), QStringList{"Demo device"});
     clock.advance(500);

@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 TEST(ComPorts, NumberFromText) {
-    const struct { const char* text; int n; } cases[] = {
-        {"COM3", 3}, {"COM12=FT232R/FTDI (v )", 12}, {"Demo port", -1}, {"COM??", -1},
-        {"COM", -1}, {"xCOM7y", 7}, {"ttyUSB0=COM4", -1},
+    const struct {
+        const char* text;
+        int n;
+    } cases[] = {
+        {"COM3", 3},          {"COM12=FT232R/FTDI (v )", 12},
+        {"Demo port", -1},    {"COM??", -1},
+        {"COM", -1},          {"xCOM7y", 7},
+        {"ttyUSB0=COM4", -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(ComNumberFromText(c.text), c.n) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ComNumberFromText(c.text), c.n) << c.text;
 }
 
 TEST(ComPorts, DefaultNumberingAndSettingsTable) {

@@ -2,9 +2,9 @@
 #include "DeviceScan.h"
 #include "MyStRegIni.h"
 #include "OrvanSimulator.h"
-#include "SimulatorThread.h"
 #include "Paths.h"
 #include "SerialPorts.h"
+#include "SimulatorThread.h"
 #include "TestSupport.h"
 #include "acqdataq.h"
 
@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
 
 class InFolder {
 public:
@@ -61,7 +60,8 @@ TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {
     dataq.run([&] { dataq.sim->setDataqSerial("5610012301"); });
     FixedSerialEnumerator devices({
         {"ttyUSB0", amp.sim->devicePath(), "FT232R USB UART", "FTDI", "A1", true, 0x0403, 0x6001},
-        {"ttyUSB1", silentFtdi.sim->devicePath(), "FT232R USB UART", "FTDI", "B2", true, 0x0403, 0x6001},
+        {"ttyUSB1", silentFtdi.sim->devicePath(), "FT232R USB UART", "FTDI", "B2", true, 0x0403,
+         0x6001},
         {"ttyACM0", dataq.sim->devicePath(), "DI-158", "DATAQ", "", true, 0x0683, 0x1580},
         {"ttyACM1", "/dev/ttyACM1", "Modem", "Other", "", true, 0x1234, 0x0001},
     });

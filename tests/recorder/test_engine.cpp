@@ -15,7 +15,8 @@ struct ScopedManualClock : ManualClock {
 };
 
 void Configure(TSampler& s, int channels) {
-    for (int i = 0; i < channels; ++i) s.SetChannel(i, i, s.DefaultGainCode());
+    for (int i = 0; i < channels; ++i)
+        s.SetChannel(i, i, s.DefaultGainCode());
 }
 
 std::vector<float> Volts(const TSampler& s, int channel, int count) {
@@ -29,11 +30,12 @@ TEST(Engine, RangesAndRawToVolts) {
     struct Case {
         int code;
         double std, pgl;
-    } cases[] = {{0, 10, 10},    {1, 5, 1},           {2, 2.5, 0.1},     {3, 1.25, 0.01},
-                 {4, 0, 0},      {9, 0, 0},           {10, 64, 64},      {16, 1, 1},
-                 {99, 64 * std::ldexp(1.0, -89), 64 * std::ldexp(1.0, -89)},
-                 {100, 50, 50},  {103, 10, 10},       {104, 6.25, 6.25}, {106, 2.5, 2.5},
-                 {107, 0, 0},    {-1, 0, 0}};
+    } cases[] = {
+        {0, 10, 10},     {1, 5, 1},     {2, 2.5, 0.1},
+        {3, 1.25, 0.01}, {4, 0, 0},     {9, 0, 0},
+        {10, 64, 64},    {16, 1, 1},    {99, 64 * std::ldexp(1.0, -89), 64 * std::ldexp(1.0, -89)},
+        {100, 50, 50},   {103, 10, 10}, {104, 6.25, 6.25},
+        {106, 2.5, 2.5}, {107, 0, 0},   {-1, 0, 0}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(RangeVolts(c.code, false), c.std) << c.code;
         EXPECT_DOUBLE_EQ(RangeVolts(c.code, true), c.pgl) << c.code;
@@ -47,10 +49,9 @@ TEST(Engine, ModelTables) {
     struct Case {
         const char* model;
         int maxCh, gain, gainPgl;
-    } cases[] = {{"158", 4, 1, 1},     {"155", 4, 104, 104}, {"148", 8, 0, 0},
-                 {"149", 8, 0, 0},     {"710", 8, 1, 0},     {"ORVAN8D", 8, 0, 0},
-                 {"Demo", 4, 1, 1},    {"", 0, 0, 0},        {"DI-999", 0, 0, 0},
-                 {"158/710", 4, 1, 1}}; // first row of the table wins
+    } cases[] = {{"158", 4, 1, 1},    {"155", 4, 104, 104}, {"148", 8, 0, 0},  {"149", 8, 0, 0},
+                 {"710", 8, 1, 0},    {"ORVAN8D", 8, 0, 0}, {"Demo", 4, 1, 1}, {"", 0, 0, 0},
+                 {"DI-999", 0, 0, 0}, {"158/710", 4, 1, 1}}; // first row of the table wins
     for (const auto& c : cases) {
         EXPECT_EQ(TSampler::MaxChannels(c.model), c.maxCh) << c.model;
         EXPECT_EQ(TSampler::DefaultGainCode(c.model, false), c.gain) << c.model;
@@ -121,10 +122,10 @@ TEST(Engine, PacingRule) {
         double rate;
         int ms4, ms8, scans;
     } cases[] = {
-        {36, 4, 100, 250, 250, 25},      // event point 100
-        {3600, 8, 100, 250, 400, 40},    // the 8-channel interval
-        {3600, 2, 100, 300, 400, 30},    // 2 channels go with 4
-        {3601, 4, 100, 250, 250, 50},    // longer than an hour: 0.5 s
+        {36, 4, 100, 250, 250, 25},   // event point 100
+        {3600, 8, 100, 250, 400, 40}, // the 8-channel interval
+        {3600, 2, 100, 300, 400, 30}, // 2 channels go with 4
+        {3601, 4, 100, 250, 250, 50}, // longer than an hour: 0.5 s
         {7200, 8, 300, 250, 250, 150},
         {3600, 4, 300, 30000, 500, 1600}, // more than a block can carry
         {3600, 4, 10, 10, 10, 1},         // never an event of no scans
@@ -228,7 +229,8 @@ TEST(Engine, DemoWithTwoChannelsAndNoTimeYet) {
     ASSERT_EQ(s.ReadBlock(21), 10);
     EXPECT_NEAR(s.BlockTime(9), 0.09, 1e-12);
     const auto sine = Volts(s, 0, 10);
-    EXPECT_FLOAT_EQ(sine[5], float(RawToVolts(std::nearbyint(std::sin(12 * M_PI * 0.05) * 16384), 5, -5)));
+    EXPECT_FLOAT_EQ(sine[5],
+                    float(RawToVolts(std::nearbyint(std::sin(12 * M_PI * 0.05) * 16384), 5, -5)));
     EXPECT_EQ(s.ReadBlock(0), 0);
     EXPECT_EQ(s.SampleCount(), 10);
 }
@@ -238,7 +240,8 @@ TEST(Engine, GetVoltsFillsFromTheNewestBackwards) {
     TSampler amp("COM5", 38400, "ORVAN8D");
     amp.AttachControl(&control);
     Configure(amp, 8);
-    for (int i = 0; i < 30; ++i) amp.AddVolts(3, i / 1000.0);
+    for (int i = 0; i < 30; ++i)
+        amp.AddVolts(3, i / 1000.0);
     amp.AddVolts(4, 0.0025); // halves go to the even neighbour
     amp.AddVolts(4, 0.0035);
     amp.AddVolts(4, -0.0015);

@@ -16,7 +16,8 @@
 namespace {
 QString Primary(const TempFolder& tmp, int frames) {
     QByteArray data;
-    for (int i = 0; i < frames * 2; ++i) data += FloatBytes({float(i)});
+    for (int i = 0; i < frames * 2; ++i)
+        data += FloatBytes({float(i)});
     tmp.write("p.aq2", HeaderBytes({"line one", "two", "three"}) + data);
     return tmp.file("p.aq2");
 }
@@ -66,7 +67,8 @@ TEST(FrmConvert, AfterRecordingModeAndClosing) {
     // Before any conversion, Cancel asks; No keeps the window.
     w.show();
     w.bnCloseClick();
-    EXPECT_EQ(dialogs.questions, QStringList({"Conversion not yet done. You want to quit anyway?"}));
+    EXPECT_EQ(dialogs.questions,
+              QStringList({"Conversion not yet done. You want to quit anyway?"}));
     EXPECT_TRUE(w.isVisible());
     w.Convert();
     EXPECT_TRUE(w.Completed());
@@ -96,7 +98,8 @@ TEST(FrmConvert, RunAfterRecordingConvertsThenWaitsForClose) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* c = qobject_cast<TfrmConvert*>(w); c && c->isVisible()) c->bnCloseClick();
     });
-    EXPECT_TRUE(TfrmConvert::RunAfterRecording(nullptr, 2, Primary(tmp, 100), {"a", "b", "c"}, 100));
+    EXPECT_TRUE(
+        TfrmConvert::RunAfterRecording(nullptr, 2, Primary(tmp, 100), {"a", "b", "c"}, 100));
     EXPECT_TRUE(QFile::exists(tmp.file("p-ch1.D01")));
 }
 
@@ -109,7 +112,8 @@ TEST_P(FrmConvertFullDisk, LeavesNoEmptyHourFile) {
     if (!disk.skipReason().isEmpty()) GTEST_SKIP() << disk.skipReason().toStdString();
     ScopedScriptedDialogs dialogs;
     QByteArray data;
-    for (int i = 0; i < 2 * 30; ++i) data += FloatBytes({float(i)});
+    for (int i = 0; i < 2 * 30; ++i)
+        data += FloatBytes({float(i)});
     const QString primary = disk.file("p.aq2");
     WriteAll(primary, HeaderBytes({"one", "two", "three"}) + data);
     disk.arm(1);
@@ -140,7 +144,8 @@ TEST(FrmConvert, DiskFullInTheSecondHourKeepsTheFirst) {
     ScopedScriptedDialogs dialogs;
     // One channel at 0.5 Hz: an hour is 1800 samples, two pages of the tiny disk.
     QByteArray data;
-    for (int i = 0; i < 2500; ++i) data += FloatBytes({float(i)});
+    for (int i = 0; i < 2500; ++i)
+        data += FloatBytes({float(i)});
     const QString primary = disk.file("p.acq");
     WriteAll(primary, HeaderBytes({"one", "two", "three"}) + data);
     disk.arm();
@@ -152,6 +157,6 @@ TEST(FrmConvert, DiskFullInTheSecondHourKeepsTheFirst) {
     EXPECT_EQ(disk.entries(), QStringList({"p-ch1.D01", "p.acq"}));
     EXPECT_EQ(QFileInfo(disk.file("p-ch1.D01")).size(),
               HeaderBytes({"one", "two", "three"}).size() + 1800 * 4);
-    EXPECT_TRUE(w.Memo1->toPlainText().endsWith("Complete hour files: 1\n  " +
-                                                disk.file("p-ch1.D01")));
+    EXPECT_TRUE(
+        w.Memo1->toPlainText().endsWith("Complete hour files: 1\n  " + disk.file("p-ch1.D01")));
 }

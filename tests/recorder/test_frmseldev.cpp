@@ -69,7 +69,8 @@ TEST(FrmSelDev, TestRunsTheSixCommandsOncePerPress) {
         w.bnTest->click();
         QElapsedTimer t;
         t.start();
-        while (w.timerCmd->busy() && t.elapsed() < 5000) QTest::qWait(20);
+        while (w.timerCmd->busy() && t.elapsed() < 5000)
+            QTest::qWait(20);
         const QString log = w.Memo1->toPlainText();
         EXPECT_TRUE(log.startsWith("Open port: COM7\nSend [About]\n")) << log.toStdString();
         EXPECT_TRUE(log.contains("Received [G512,512,1023,0,256,768,1056,4095]"));

@@ -10,7 +10,7 @@ TEST(NumericLists, GrowthStepsAndValues) {
     std::vector<int64_t> capacities;
     for (int i = 0; i < 96; ++i) {
         const int64_t before = l.Capacity();
-        EXPECT_EQ(l.Add(int64_t(i) - 40) , i);
+        EXPECT_EQ(l.Add(int64_t(i) - 40), i);
         if (l.Capacity() != before) capacities.push_back(l.Capacity());
     }
     // +4 up to 8, +16 up to 64, then a quarter.
@@ -22,7 +22,8 @@ TEST(NumericLists, GrowthStepsAndValues) {
     EXPECT_EQ(l.Get(96), INT64_MIN);
 
     TFloatList f;
-    for (int i = 0; i < 13; ++i) f.Add(float(i) / 2);
+    for (int i = 0; i < 13; ++i)
+        f.Add(float(i) / 2);
     EXPECT_EQ(f.Capacity(), 28);
     EXPECT_EQ(f.Get(12), 6.0f);
 }
@@ -53,7 +54,8 @@ TEST(NumericLists, IndexErrorsAndClear) {
 
 TEST(NumericLists, DropFirstKeepsNewest) {
     TIntList l;
-    for (int i = 0; i < 10; ++i) l.Add(i);
+    for (int i = 0; i < 10; ++i)
+        l.Add(i);
     l.DropFirst(7);
     ASSERT_EQ(l.Count(), 3);
     EXPECT_EQ(l.Get(0), 7);

@@ -16,7 +16,8 @@ namespace {
 void WriteOptions(const QString& file, const QList<QPair<QString, QString>>& keys) {
     TStRegIni ini(file);
     ini.SetCurrentSection("Options");
-    for (const auto& [k, v] : keys) ini.WriteString(k, v);
+    for (const auto& [k, v] : keys)
+        ini.WriteString(k, v);
 }
 } // namespace
 
@@ -71,10 +72,17 @@ TEST(Options, SaveWritesEveryKeyInOrder) {
     o.InvertSignal = true;
     o.Save(dir.file("s.ini"));
     const QString text = QString::fromLatin1(dir.read("s.ini")).remove(QChar(0x20));
-    const char* keys[] = {"DataReqTime_2chan_msec=250", "DataReqTime_4chan_msec=250",
-                          "DataReqTime_8chan_msec=250", "NumChan_DI148=8",   "NumChan_DI155=4",
-                          "NumChan_DI158=4",            "NumChan_DI710=8",   "NumChan_Demo=4",
-                          "NumChan_Orvan8d=4",          "ProcessPriority=1", "AlwaysDI710UL=0",
+    const char* keys[] = {"DataReqTime_2chan_msec=250",
+                          "DataReqTime_4chan_msec=250",
+                          "DataReqTime_8chan_msec=250",
+                          "NumChan_DI148=8",
+                          "NumChan_DI155=4",
+                          "NumChan_DI158=4",
+                          "NumChan_DI710=8",
+                          "NumChan_Demo=4",
+                          "NumChan_Orvan8d=4",
+                          "ProcessPriority=1",
+                          "AlwaysDI710UL=0",
                           "InvertSignal=1"};
     qsizetype at = text.indexOf("[Options]");
     ASSERT_GE(at, 0);

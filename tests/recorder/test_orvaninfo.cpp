@@ -1,10 +1,10 @@
-#include "WaitUntil.h"
 #include "ComPorts.h"
 #include "CommandSequencer.h"
 #include "OrvanInfo.h"
 #include "OrvanSimulator.h"
 #include "SimulatorThread.h"
 #include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -22,9 +22,13 @@ TEST(OrvanInfo, QueryInfoReadsGainsResistancesAndSelectsChannel) {
     EXPECT_EQ(w.timerCmd->index(), 2); // the selection has no reply to wait for
     EXPECT_EQ(w.GainList(), "512,512,1023,0,256,768,1056,4095");
     EXPECT_EQ(w.ResistanceList(), "0,1,0,1,0,1,0,7");
-    const struct { int ch; const char* gain; const char* res; } cases[] = {
+    const struct {
+        int ch;
+        const char* gain;
+        const char* res;
+    } cases[] = {
         {0, "76x", "10T"}, {2, "100x", "10T"}, {3, "50x", "1G"}, {6, "102x", "10T"},
-        {7, "250x", "7"}, {8, "?", "?"}, {-1, "?", "?"},
+        {7, "250x", "7"},  {8, "?", "?"},      {-1, "?", "?"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(w.ChannelGainText(c.ch), c.gain) << c.ch;

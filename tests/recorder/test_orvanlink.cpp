@@ -13,9 +13,12 @@ TEST(OrvanConversions, ValuesGainsPlantsResistances) {
     EXPECT_NEAR(orvan::FrameVolts(0x1FFF), -0.00075, 1e-12);
     EXPECT_DOUBLE_EQ(orvan::FrameVolts(0), -6.144);
     EXPECT_NEAR(orvan::FrameVolts(16383), 6.14325, 1e-12);
-    const struct { int g, f; } gains[] = {{0, 50},    {31, 50},    {32, 52},  {1023, 100},
-                                          {1055, 100}, {1056, 102}, {4095, 250}, {-1, 50}};
-    for (const auto& c : gains) EXPECT_EQ(orvan::GainFactor(c.g), c.f) << c.g;
+    const struct {
+        int g, f;
+    } gains[] = {{0, 50},     {31, 50},    {32, 52},    {1023, 100},
+                 {1055, 100}, {1056, 102}, {4095, 250}, {-1, 50}};
+    for (const auto& c : gains)
+        EXPECT_EQ(orvan::GainFactor(c.g), c.f) << c.g;
     EXPECT_DOUBLE_EQ(orvan::PlantVolts(1024), 0.5);
     EXPECT_EQ(orvan::ResistanceText(0), "10T");
     EXPECT_EQ(orvan::ResistanceText(1), "1G");
@@ -37,7 +40,8 @@ TEST(OrvanConversions, ValuesGainsPlantsResistances) {
     // Items that are no byte value count as 0, as items that are no number do.
     orvan::DataFrameToVolts("256,7,-1,7,36028797018963968,7,1,2", 4, volts);
     ASSERT_EQ(volts.Count(), 4);
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(volts.Get(i), float(orvan::FrameVolts(7))) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(volts.Get(i), float(orvan::FrameVolts(7))) << i;
     EXPECT_FLOAT_EQ(volts.Get(3), float(orvan::FrameVolts(258)));
 }
 
@@ -122,7 +126,8 @@ TEST(OrvanLink, HangUpIsSeenAsDeviceLost) {
     link.StartStream();
     EXPECT_FALSE(link.ReadFrame().isEmpty());
     sim.run([&] { sim.sim->hangUp(); });
-    for (int i = 0; i < 400 && !link.DeviceLost(); ++i) link.ReadFrame();
+    for (int i = 0; i < 400 && !link.DeviceLost(); ++i)
+        link.ReadFrame();
     EXPECT_TRUE(link.DeviceLost());
     EXPECT_EQ(link.ReadFrame(), "");
 }

@@ -10,14 +10,18 @@
 #include <gtest/gtest.h>
 
 TEST(OrvanStatus, ChangeTest) {
-    const struct { QStringList lines; bool changed; } cases[] = {
+    const struct {
+        QStringList lines;
+        bool changed;
+    } cases[] = {
         {{"G1", "R1", "G1", "R1"}, false},
         {{"G1", "R1", "G2", "R1"}, true},
         {{"G1", "R1", "G1"}, false}, // three lines are not enough to tell
         {{"P1", "G1", "R1", "G1", "R1"}, false},
         {{"G1", "R1", "R1", "G1"}, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(StatusChanged(c.lines), c.changed) << c.lines.join(' ').toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusChanged(c.lines), c.changed) << c.lines.join(' ').toStdString();
 }
 
 TEST(OrvanStatus, ChannelLabel) {
@@ -38,7 +42,8 @@ TEST(OrvanStatus, SettingsDumpAgainstTheAmplifier) {
     OrvanLink link;
     link.Open(7);
     QStringList out, status{"old"};
-    OrvanSettingsDump(link, [&](const QString& l) { out << l; }, status);
+    OrvanSettingsDump(
+        link, [&](const QString& l) { out << l; }, status);
     link.Close();
 
     ASSERT_GT(out.size(), 60);
@@ -53,6 +58,8 @@ TEST(OrvanStatus, SettingsDumpAgainstTheAmplifier) {
     EXPECT_TRUE(out.contains("Stop: [OK]"));
     const QString time = out.filter(QRegularExpression("^Time: ")).value(0);
     EXPECT_TRUE(time.contains(" Hz (n=")) << time.toStdString();
-    if (status.isEmpty()) EXPECT_EQ(out.last(), "No non-data messages");
-    else EXPECT_TRUE(out.last().startsWith("Message: ["));
+    if (status.isEmpty())
+        EXPECT_EQ(out.last(), "No non-data messages");
+    else
+        EXPECT_TRUE(out.last().startsWith("Message: ["));
 }

@@ -10,13 +10,14 @@
 #include <sys/resource.h>
 
 namespace {
-const QStringList kLines{"ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz",
-                         "plant 7", ""};
+const QStringList kLines{"ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz", "plant 7",
+                         ""};
 
 std::vector<float> Frames(int frames, int channels) {
     std::vector<float> v;
     for (int k = 0; k < frames; ++k)
-        for (int c = 0; c < channels; ++c) v.push_back(float(c + 1) + k * 0.001f);
+        for (int c = 0; c < channels; ++c)
+            v.push_back(float(c + 1) + k * 0.001f);
     return v;
 }
 
@@ -28,15 +29,20 @@ QString WritePrimary(const TempFolder& tmp, const QString& name, const QByteArra
 
 QByteArray Raw(const std::vector<float>& v) {
     QByteArray b;
-    for (float f : v) b += FloatBytes({f});
+    for (float f : v)
+        b += FloatBytes({f});
     return b;
 }
 } // namespace
 
 TEST(PrimaryFile, NamesCountsAndSpace) {
-    const struct { const char* name; int channels; bool old; } cases[] = {
+    const struct {
+        const char* name;
+        int channels;
+        bool old;
+    } cases[] = {
         {"a.aq8", 8, false}, {"a.AQ8", 8, false}, {"a.aq2", 2, false}, {"a.aq4", 4, false},
-        {"a.dat", 4, false}, {"a.acq", 4, true}, {"a.ACQ", 4, true},
+        {"a.dat", 4, false}, {"a.acq", 4, true},  {"a.ACQ", 4, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ChannelCountFromName(c.name), c.channels) << c.name;
@@ -146,7 +152,8 @@ TEST(PrimaryFile, ReaderFramesAndResync) {
     const auto three = Frames(10000, 3);
     ASSERT_TRUE(r.Open(WritePrimary(tmp, "c.acq", Raw(three)), 3));
     std::vector<float> all;
-    for (int64_t n; (n = r.ReadPiece(got)) > 0;) all.insert(all.end(), got.begin(), got.end());
+    for (int64_t n; (n = r.ReadPiece(got)) > 0;)
+        all.insert(all.end(), got.begin(), got.end());
     EXPECT_EQ(all, three);
     EXPECT_FALSE(r.Open(tmp.file("none.aq4"), 4));
 }
@@ -158,7 +165,8 @@ TEST(Conversion, SplitsIntoHourFiles) {
     QStringList report;
     int64_t total = -1, last = 0;
     ConversionHooks hooks{[&](const QString& l) { report << l; }, [&](int64_t s) { total = s; },
-                          [&](int64_t n) { last = n; }, [&](const QString& m) { report << "MSG " + m; }};
+                          [&](int64_t n) { last = n; },
+                          [&](const QString& m) { report << "MSG " + m; }};
     ASSERT_TRUE(ConvertPrimaryFile(primary, 2, 100, {kLines[0], "plant 7", ""}, hooks));
     EXPECT_EQ(total, 720000);
     EXPECT_EQ(last, 720000);
@@ -171,7 +179,9 @@ TEST(Conversion, SplitsIntoHourFiles) {
     EXPECT_TRUE(report.contains("-- Hour 2"));
     EXPECT_TRUE(report.contains(HourFileReportLine(2, h + 1440000, h)));
     EXPECT_EQ(HourFileReportLine(2, h + 1440000, h),
-              QString("  Chan 2: Samples in file = 360000 (data=%1-%2=1440000 bytes)").arg(h + 1440000).arg(h));
+              QString("  Chan 2: Samples in file = 360000 (data=%1-%2=1440000 bytes)")
+                  .arg(h + 1440000)
+                  .arg(h));
     EXPECT_EQ(report.last(), "Conversion done");
     // Hour 2 starts with frame 360000; every sample lands in its channel's file, in order.
     const QByteArray d2 = tmp.read("rec-ch2.D02");
@@ -199,7 +209,8 @@ TEST(Conversion, ShortRecordingResyncAndRepeat) {
     EXPECT_EQ(ch1.mid(h, 4), FloatBytes({0.0f}));
     // Converting again replaces the hour files.
     ASSERT_TRUE(ConvertPrimaryFile(primary, 4, 100, {"other", "x", "y"}, hooks));
-    EXPECT_EQ(QFile(tmp.file("s-ch4.D01")).size(), HeaderBytes({"other", "x", "y"}).size() + 360 * 4);
+    EXPECT_EQ(QFile(tmp.file("s-ch4.D01")).size(),
+              HeaderBytes({"other", "x", "y"}).size() + 360 * 4);
 
     // A recording without samples yields header-only files of hour 1.
     const QString empty = WritePrimary(tmp, "e.aq2", {});

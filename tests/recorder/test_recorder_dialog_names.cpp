@@ -6,8 +6,8 @@
 #include "FrmOptions.h"
 #include "FrmSelDev.h"
 #include "Options.h"
-#include "TestSupport.h"
 #include "Terminal.h"
+#include "TestSupport.h"
 #include "acqclasses.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,9 @@ TEST(RecorderDialogs, EveryInputHasItsOwnName) {
     TfrmConvert conversion;
     TfrmNewAbout about;
     const std::pair<const char*, QWidget*> windows[] = {
-        {"settings", &settings}, {"info", &info},           {"terminal", &terminal},
-        {"devices", &devices},   {"conversion", &conversion}, {"about", &about}};
+        {"settings", &settings},     {"info", &info},
+        {"terminal", &terminal},     {"devices", &devices},
+        {"conversion", &conversion}, {"about", &about}};
     for (const auto& [name, window] : windows)
         EXPECT_EQ(AccessibilityProblems(window).join("\n").toStdString(), "") << name;
 }

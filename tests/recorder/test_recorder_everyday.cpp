@@ -136,8 +136,7 @@ TEST_F(EverydayFixture, EveryMenuItemRunsTheCommandOfItsOldWayIn) {
         {"View/Measurement log", [&] { w.miShowMeasLog->trigger(); }},
         {"View/Time axis 1 min", [&] { w.rbTimeAxis1min->click(); }},
         {"View/Inspect the last 90 seconds", [&] { w.bnInspect->click(); }},
-        {"View/Show channel 3 in detail",
-         [&] { w.findChild<QPushButton*>("bnChart_3")->click(); }},
+        {"View/Show channel 3 in detail", [&] { w.findChild<QPushButton*>("bnChart_3")->click(); }},
         {"Tools/Options...", click(w.spOptions)},
         {"Help/About Trisken", click(w.spVersion)},
         {"Recording/Quit", [&] { w.close(); }},
@@ -214,8 +213,8 @@ TEST_F(EverydayFixture, TheWindowFitsAScreenSmallerThanItsDesign) {
     EXPECT_LE(w.height(), screen.height());
     const QRect bar = w.statusBar()->geometry();
     EXPECT_TRUE(w.rect().contains(bar));
-    for (QLabel* pane : {w.gsInvert, w.spCount, w.spOverruns, w.spVersion, w.spInfo, w.spDevice,
-                         w.spOptions}) {
+    for (QLabel* pane :
+         {w.gsInvert, w.spCount, w.spOverruns, w.spVersion, w.spInfo, w.spDevice, w.spOptions}) {
         SCOPED_TRACE(pane->text().toStdString());
         EXPECT_TRUE(pane->isVisible());
         EXPECT_GT(pane->width(), 0);

@@ -17,9 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QTimer>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +26,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,7 +47,8 @@ struct MainFixture : ::testing::Test {
     void writeSettings(const QString& section, const QList<QPair<QString, QString>>& keys) {
         TStRegIni ini(SettingsFileName());
         ini.SetCurrentSection(section);
-        for (const auto& [k, v] : keys) ini.WriteString(k, v);
+        for (const auto& [k, v] : keys)
+            ini.WriteString(k, v);
     }
 };
 } // namespace
@@ -65,10 +66,9 @@ TEST_F(MainFixture, FirstActivationWithTheDemoSource) {
 
     w.FormActivate();
     EXPECT_TRUE(QDir(dataDir).exists());
-    EXPECT_EQ(w.Logs.startup,
-              QStringList({"Data directory does no exist: " + dataDir,
-                           "Data directory created: " + dataDir, "Trisken v01.34 (08-04-2020)",
-                           "Initialization done"}));
+    EXPECT_EQ(w.Logs.startup, QStringList({"Data directory does no exist: " + dataDir,
+                                           "Data directory created: " + dataDir,
+                                           "Trisken v01.34 (08-04-2020)", "Initialization done"}));
     EXPECT_TRUE(w.bnStartMeas->isEnabled());
     EXPECT_EQ(w.bnStartMeas->text(), "START");
     for (auto* e : {w.edRecTimeHMS, w.edRecStarted, w.edRecProgress, w.edRecEnds})
@@ -138,8 +138,9 @@ TEST_F(MainFixture, DataDirectoryThatCannotBeMade) {
 
 TEST_F(MainFixture, StoredOptionsAndPlacementUnlessShift) {
     writeSettings("Options", {{"NumChan_Demo", "2"}, {"InvertSignal", "1"}});
-    writeSettings("frmMain", {{"WinLeft", "10"}, {"WinTop", "10"}, {"WinWidth", "800"},
-                              {"WinHeight", "1200"}});
+    writeSettings(
+        "frmMain",
+        {{"WinLeft", "10"}, {"WinTop", "10"}, {"WinWidth", "800"}, {"WinHeight", "1200"}});
     {
         TfrmMain w(false, {"rekorda"});
         // Raised to the minimum: the designed width, or the screen's where that is narrower.
@@ -289,7 +290,8 @@ TEST_F(MainFixture, VersionPaneMenu) {
     TfrmMain w(false, {"rekorda"});
     w.FormActivate();
     QStringList items;
-    for (auto* a : w.pmVersion->actions()) items << a->text();
+    for (auto* a : w.pmVersion->actions())
+        items << a->text();
     EXPECT_EQ(items, QStringList({"Show application information", "Show measurement log",
                                   "Show Orvan8d settings", "Settings"}));
     EXPECT_FALSE(w.miSettings->isVisible());
@@ -313,10 +315,12 @@ TEST_F(MainFixture, LayoutFollowsTheWindowSize) {
     QLineEdit* boxes[] = {w.edRecTimeHMS, w.edRecStarted, w.edRecProgress, w.edRecEnds,
                           w.edRecDiskLeft};
     int sum = 0;
-    for (auto* b : boxes) sum += b->width();
+    for (auto* b : boxes)
+        sum += b->width();
     const int g = (w.pnProgress->width() - sum) / 5;
     EXPECT_EQ(boxes[0]->x(), g / 2);
-    for (int i = 1; i < 5; ++i) EXPECT_EQ(boxes[i]->x(), boxes[i - 1]->geometry().right() + 1 + g);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(boxes[i]->x(), boxes[i - 1]->geometry().right() + 1 + g);
     EXPECT_EQ(w.labRecEnds->x(), w.edRecEnds->x());
     EXPECT_EQ(w.labRecDiskLeft->x(), w.edRecDiskLeft->x());
     for (auto* e : {w.edComment1, w.edComment2, w.edComment3})

@@ -29,7 +29,8 @@ struct Rig {
         : sim(model), engine(port, 38400, model) {
         engine.AttachControl(&sim);
         engine.PglModel = pgl;
-        for (int i = 0; i < channels; ++i) engine.SetChannel(i, i, engine.DefaultGainCode());
+        for (int i = 0; i < channels; ++i)
+            engine.SetChannel(i, i, engine.DefaultGainCode());
         sim.OnNewData = [this](int16_t count) {
             events.push_back(count);
             scansRead.push_back(engine.ReadBlock(count));
@@ -206,7 +207,8 @@ TEST(SimulatedDataq, RefusedConfigurationsArriveAsControlErrors) {
     TSimulatedDataq sim2("158");
     TSampler five("COM4", 38400, "158");
     five.AttachControl(&sim2);
-    for (int i = 0; i < 5; ++i) five.SetChannel(i, i, 1);
+    for (int i = 0; i < 5; ++i)
+        five.SetChannel(i, i, 1);
     sim2.OnControlError = [&](int32_t code) { errors.push_back(code); };
     five.StartAcquisition(true, 50, 100);
     sim2.Poll();
@@ -222,13 +224,15 @@ TEST(SimulatedDataq, PacesItselfWithItsOwnTimer) {
     TSimulatedDataq sim("158");
     TSampler engine("COM4", 38400, "158");
     engine.AttachControl(&sim);
-    for (int i = 0; i < 2; ++i) engine.SetChannel(i, i, 1);
+    for (int i = 0; i < 2; ++i)
+        engine.SetChannel(i, i, 1);
     int scans = 0;
     sim.OnNewData = [&](int16_t c) { scans += engine.ReadBlock(c); };
     engine.StartAcquisition(true, 2 * 10, 200);
     QElapsedTimer t;
     t.start();
-    while (scans < 20 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    while (scans < 20 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     engine.StopAcquisition();
     EXPECT_GE(scans, 20);
 }

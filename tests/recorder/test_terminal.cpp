@@ -21,7 +21,8 @@ namespace {
 bool WaitForLog(TfrmTerm& t, const QString& text, int ms = 2000) {
     QElapsedTimer e;
     e.start();
-    while (!t.Memo1->toPlainText().contains(text) && e.elapsed() < ms) QTest::qWait(20);
+    while (!t.Memo1->toPlainText().contains(text) && e.elapsed() < ms)
+        QTest::qWait(20);
     return t.Memo1->toPlainText().contains(text);
 }
 } // namespace

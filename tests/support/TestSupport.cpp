@@ -22,7 +22,9 @@ TempFolder::TempFolder() {
 void TempFolder::write(const QString& name, const QByteArray& bytes) const {
     WriteAll(file(name), bytes);
 }
-QByteArray TempFolder::read(const QString& name) const { return ReadAll(file(name)); }
+QByteArray TempFolder::read(const QString& name) const {
+    return ReadAll(file(name));
+}
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -39,7 +41,9 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 ScopedLocale::ScopedLocale(QLocale::Language lang, QLocale::Territory t) : previous_(QLocale()) {
     QLocale::setDefault(QLocale(lang, t));
 }
-ScopedLocale::~ScopedLocale() { QLocale::setDefault(previous_); }
+ScopedLocale::~ScopedLocale() {
+    QLocale::setDefault(previous_);
+}
 
 ScopedProgramFolder::ScopedProgramFolder() : override_(dir_.path()) {}
 
@@ -61,10 +65,12 @@ FailingDisk::FailingDisk(DiskFault fault) : fault_(fault) {
 #else
     if (fault_ != DiskFault::FullTmpfs) return;
     const QByteArray where = QFile::encodeName(dir_.path());
-    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") == 0)
+    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") ==
+        0)
         mounted_ = true;
     else
-        skipReason_ = QStringLiteral("cannot mount a small tmpfs (needs root): ") + std::strerror(errno);
+        skipReason_ =
+            QStringLiteral("cannot mount a small tmpfs (needs root): ") + std::strerror(errno);
 #endif
 }
 
@@ -124,8 +130,8 @@ QString FailingDisk::errorText() const {
 }
 
 QStringList FailingDisk::entries() const {
-    QStringList l = QDir(path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                           QDir::Name);
+    QStringList l =
+        QDir(path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     l.removeAll(QStringLiteral("filler"));
     return l;
 }

@@ -93,7 +93,8 @@ TEST(OrvanSimulator, AnswersCommandsAndStreamsFrames) {
     host.send("Stop");
     // Frames already on their way may come before the OK.
     bool sawOk = false;
-    for (int i = 0; i < 200 && !sawOk; ++i) sawOk = host.line(300).endsWith("OK");
+    for (int i = 0; i < 200 && !sawOk; ++i)
+        sawOk = host.line(300).endsWith("OK");
     EXPECT_TRUE(sawOk);
     EXPECT_FALSE(sim.streaming());
 }

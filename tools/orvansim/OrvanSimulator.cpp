@@ -3,8 +3,8 @@
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
@@ -112,7 +112,8 @@ void OrvanSimulator::onReadable() {
         if (at < 0) break;
         QByteArray line = input_.left(at);
         input_.remove(0, at + 1);
-        while (line.endsWith('\r')) line.chop(1);
+        while (line.endsWith('\r'))
+            line.chop(1);
         if (!line.isEmpty()) handleCommand(QString::fromLatin1(line));
     }
     if (input_.size() > 4096) input_.clear();
@@ -155,9 +156,12 @@ void OrvanSimulator::handleCommand(const QString& cmd) {
 
 QByteArray OrvanSimulator::statusFrame(char type, int length) const {
     QByteArray text;
-    if (type == 'G') text = Join(gains);
-    else if (type == 'P') text = Join(plants);
-    else text = Join(resistances);
+    if (type == 'G')
+        text = Join(gains);
+    else if (type == 'P')
+        text = Join(plants);
+    else
+        text = Join(resistances);
     if (text.size() + 2 <= length) text += "\r\n";
     text = text.left(length);
     text.append(QByteArray(length - text.size(), '\0'));
@@ -171,8 +175,10 @@ int OrvanSimulator::ChannelValue(int channel, double t) {
     const double period = 2.0 + channel;
     double v = level + (0.3 + 0.05 * channel) * std::sin(2 * M_PI * t / period);
     const double phase = std::fmod(t + 1.7 * channel, 15.0);
-    if (phase < 5.0) v += 0.08 * std::sin(2 * M_PI * 5.0 * t);
-    else if (phase < 5.6) v -= 0.8;
+    if (phase < 5.0)
+        v += 0.08 * std::sin(2 * M_PI * 5.0 * t);
+    else if (phase < 5.6)
+        v -= 0.8;
     const int value = int(std::lround((v + 6.144) / 0.00075));
     return std::clamp(value, 0, 16383);
 }
@@ -195,7 +201,8 @@ void OrvanSimulator::onTick() {
     for (; framesDue_ < due; ++framesDue_) {
         if (mode_ == Mode::Garbage) {
             QByteArray junk(19, '\0');
-            for (char& c : junk) c = char(QRandomGenerator::global()->bounded(256));
+            for (char& c : junk)
+                c = char(QRandomGenerator::global()->bounded(256));
             out += junk;
             continue;
         }

@@ -65,12 +65,18 @@ int main(int argc, char** argv) {
             return;
         }
         const QString word = QString::fromLocal8Bit(buf, int(n)).trimmed().toLower();
-        if (word == "silent") sim.setMode(OrvanSimulator::Mode::Silent);
-        else if (word == "garbage") sim.setMode(OrvanSimulator::Mode::Garbage);
-        else if (word == "normal") sim.setMode(OrvanSimulator::Mode::Normal);
-        else if (word == "hangup") sim.hangUp();
-        else if (word == "quit") app.quit();
-        else std::fprintf(stderr, "orvansim: words: silent, garbage, normal, hangup, quit\n");
+        if (word == "silent")
+            sim.setMode(OrvanSimulator::Mode::Silent);
+        else if (word == "garbage")
+            sim.setMode(OrvanSimulator::Mode::Garbage);
+        else if (word == "normal")
+            sim.setMode(OrvanSimulator::Mode::Normal);
+        else if (word == "hangup")
+            sim.hangUp();
+        else if (word == "quit")
+            app.quit();
+        else
+            std::fprintf(stderr, "orvansim: words: silent, garbage, normal, hangup, quit\n");
     });
     const int rc = app.exec();
     if (!link.isEmpty()) QFile::remove(link);
