@@ -50,22 +50,23 @@ constexpr std::size_t kMaxCachedPlans = 8;
 // ---------------------------------------------------------------------------------------------
 // Lane types
 
-#if defined(__GNUC__)
+// Vector code needs GCC's vector extensions and __builtin_shufflevector (GCC 12 and later, every
+// clang); one spelling of the shuffles then serves both compilers. Anything else (MSVC) computes
+// with plain floats.
+#if defined(__GNUC__) && defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
 #define ZOR_FFT_VECTORS 1
+#endif
+#endif
+#ifndef ZOR_FFT_VECTORS
+#define ZOR_FFT_VECTORS 0
+#endif
+
+#if ZOR_FFT_VECTORS
 typedef float V4 __attribute__((vector_size(16)));
 typedef float V8 __attribute__((vector_size(32)));
-// Lane shuffles of two vectors by constant indices, in each compiler's own spelling.
-#if defined(__clang__)
+// Lanes of two vectors picked by constant indices (0 .. W-1 from a, W .. 2W-1 from b).
 #define ZOR_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-typedef int V4i __attribute__((vector_size(16)));
-typedef int V8i __attribute__((vector_size(32)));
-template <class V> struct ShuffleMask {};
-template <> struct ShuffleMask<V4> { using type = V4i; };
-template <> struct ShuffleMask<V8> { using type = V8i; };
-#define ZOR_SHUFFLE(a, b, ...)                                                                     \
-    __builtin_shuffle(a, b, (typename ShuffleMask<std::decay_t<decltype(a)>>::type{__VA_ARGS__}))
-#endif
 #if defined(__x86_64__) || defined(__i386__)
 #define ZOR_FFT_AVX2 1
 #endif
@@ -608,6 +609,7 @@ void ExecuteScalar(Plan& plan, const float* in, float* out) {
 
 // The widest engine this processor runs, no wider than maxLanes.
 Engine ChooseEngine(int maxLanes) {
+    (void)maxLanes; // only the vector engines look at it
 #if ZOR_FFT_AVX2
     __builtin_cpu_init();
     if (maxLanes >= 8 && __builtin_cpu_supports("avx2")) return {8, ExecuteAvx2};
