@@ -1,6 +1,7 @@
 // The inspect window holding a whole hour (360000 points at 100 Hz) at 1600 pixels width.
 // Yardstick: the least work any drawing of that line needs, one pass that finds the smallest and
-// largest value of every pixel column.
+// largest value of every pixel column. The window keeps that envelope while the view stays, so a
+// repaint of the same view skips the pass; scrolling shows what a new view costs.
 
 #include "Inspect.h"
 #include "Paths.h"
@@ -100,6 +101,36 @@ void BM_InspectRepaint_Yardstick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InspectRepaint_Yardstick)->Unit(benchmark::kMillisecond);
+
+// Scrolling: every drawing shows another stretch, so nothing worked out for the view before helps.
+void BM_InspectScroll_Ours(benchmark::State& state) {
+    UseTemporaryProgramFolder();
+    TfrmInspect w;
+    ShowHour(w);
+    QCPAxis* x = w.chInspect->xAxis;
+    double shift = 0;
+    for (auto _ : state) {
+        shift = shift == 0 ? 7.3 : 0;
+        x->setRange(shift, kSeconds + shift);
+        w.chInspect->replot(QCustomPlot::rpImmediateRefresh);
+    }
+    state.counters["chart_px"] = w.chInspect->width();
+}
+BENCHMARK(BM_InspectScroll_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_InspectScroll_Yardstick(benchmark::State& state) {
+    const Hour& h = TheHour();
+    Columns c;
+    double shift = 0;
+    for (auto _ : state) {
+        shift = shift == 0 ? 7.3 : 0;
+        MinMaxPerColumn(h.keys.constData(), h.values.constData(), kPoints, shift, kSeconds + shift,
+                        kWidth, c);
+        benchmark::DoNotOptimize(c.lo.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_InspectScroll_Yardstick)->Unit(benchmark::kMillisecond);
 
 // Filling: copying the hour out of the source chart into the window, and its first drawing.
 void BM_InspectFill_Ours(benchmark::State& state) {

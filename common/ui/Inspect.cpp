@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "ChartWidgets.h"
 #include "Dialogs.h"
+#include "EnvelopeGraph.h"
 #include "FileReplace.h"
 #include "FormPlacement.h"
 #include "Numbers.h"
@@ -230,7 +231,8 @@ TfrmInspect::TfrmInspect(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     chInspect = new QCustomPlot(this);
     chInspect->setAccessibleName("Chart");
-    seDetails = chInspect->addGraph();
+    envelopeGraph_ = new TEnvelopeGraph(chInspect->xAxis, chInspect->yAxis);
+    seDetails = envelopeGraph_;
     seDetails->setName("Details");
     chInspect->addLayer("marks", chInspect->layer("main"), QCustomPlot::limAbove);
     markNames_ = new TMarkNames(chInspect, "marks");
@@ -336,7 +338,8 @@ void TfrmInspect::setDesignDefaults() {
     seDetails->setPen(QPen(Qt::black, 0));
     seDetails->setLineStyle(QCPGraph::lsLine);
     // Adaptive sampling keeps each pixel column's extremes, so a dense line looks the same as
-    // when every point is drawn, at a fraction of the cost.
+    // when every point is drawn, at a fraction of the cost. The graph paints that thinned line
+    // straight from its column envelope.
     seDetails->setAdaptiveSampling(true);
 
     // The chart paints every pixel itself, and one paint buffer is enough: an hour of points is
@@ -384,6 +387,7 @@ void TfrmInspect::LoadFromChart(const QString& title, QCustomPlot* chart, int se
     setWindowTitle("Inspect: " + title);
     title_ = title;
     seDetails->data()->clear();
+    envelopeGraph_->InvalidateEnvelope();
     if (!chart || seriesIndex < 0 || seriesIndex >= chart->graphCount())
         throw EZorError(Format("Chart series %d does not exist", seriesIndex));
     const QSharedPointer<QCPGraphDataContainer> source = chart->graph(seriesIndex)->data();
@@ -413,6 +417,7 @@ void TfrmInspect::LoadFromVectors(const QString& title, const TPlotVector& x, co
     setWindowTitle("Inspect: " + title);
     title_ = title;
     seDetails->data()->clear();
+    envelopeGraph_->InvalidateEnvelope();
     if (x.size() != y.size())
         throw EZorError(Format("The X and Y vectors differ in length (%d and %d points)",
                                int64_t(x.size()), int64_t(y.size())));

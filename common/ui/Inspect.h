@@ -15,6 +15,7 @@ class QCPGraphData;
 class QCPTextElement;
 class QCustomPlot;
 class QLabel;
+class TEnvelopeGraph;
 class QMenu;
 class QToolButton;
 class TMarkNames;
@@ -143,6 +144,8 @@ private:
 
     QString title_;
     QStringList labelNames_;
+    // seDetails itself: the line drawn from its per-column envelope while it is dense.
+    TEnvelopeGraph* envelopeGraph_ = nullptr;
     QCPTextElement* chartTitle_ = nullptr;
     TMarkNames* markNames_ = nullptr;
     bool drawAllPoints_ = true;

@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "EnvelopeGraph.h"
 #include "Inspect.h"
 #include "MyStRegIni.h"
 #include "Numbers.h"
@@ -58,6 +59,15 @@ QCPRange YRange(const TfrmInspect& w) {
 void ExpectRange(const QCPRange& r, double lower, double upper) {
     EXPECT_DOUBLE_EQ(r.lower, lower);
     EXPECT_DOUBLE_EQ(r.upper, upper);
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
 }
 
 QVector<QCPGraphData> Ramp(int n) {
@@ -543,4 +553,81 @@ TEST(Inspect, EveryControlIsNamedForAssistiveTools) {
     EXPECT_EQ(w->udX->geometry().center().x(), c.center().x());
     EXPECT_EQ(w->udX->geometry().bottom(), c.bottom() - 2);
     EXPECT_NEAR(w->udY->geometry().center().y(), c.center().y(), 1);
+}
+
+TEST(Inspect, DenseLineFromItsEnvelopeLooksAsTheChartDrawsIt) {
+    // Ten minutes at 100 Hz, drawn by the chart's own thinning and from the envelope, on charts
+    // set up as the window's.
+    constexpr int kPoints = 60000;
+    using Signal = double (*)(int);
+    struct Case {
+        const char* name;
+        Signal value;
+        double t0, t1, v0, v1;
+        int width, height;
+        bool fromEnvelope;
+    };
+    const Signal recording = [](int i) {
+        const uint32_t r = uint32_t(i) * 2654435761u;
+        return 2 * std::sin(i * 5e-4) + 0.5 * std::sin(i * 0.07) + (r >> 8) * 1e-7;
+    };
+    const Signal flat = [](int) { return 0.3; };
+    const Signal slow = [](int i) { return std::sin(i * 2e-4); };
+    const Signal steps = [](int i) { return double((i / 5000) % 3); };
+    const Signal spikes = [](int i) { return i % 7919 == 0 ? 4.0 : 0.01 * std::sin(i * 0.3); };
+    const Signal gap = [](int i) { return i >= 30000 && i < 30500 ? qQNaN() : std::sin(i * 0.01); };
+    const Case cases[] = {
+        {"recording", recording, 0, 600, -5, 5, 1600, 900, true},
+        {"recording clipped", recording, 0, 600, -1, 1, 1600, 900, true},
+        {"recording zoomed", recording, 199.7, 260.3, -3, 3, 900, 560, true},
+        {"recording beyond both ends", recording, -30, 640, -3, 5, 758, 500, true},
+        {"flat", flat, 0, 600, -5, 5, 900, 560, true},
+        {"slow", slow, 0, 600, -1, 1, 1600, 900, true},
+        {"steps", steps, 13.3, 517.7, -0.5, 2.5, 758, 500, true},
+        {"spikes", spikes, 0, 600, -5, 5, 1600, 900, true},
+        // Under two points per pixel, and with a gap: drawn the usual way.
+        {"few points", recording, 100, 110, -3, 3, 900, 560, false},
+        {"gap", gap, 0, 600, -2, 2, 900, 560, false},
+    };
+    QVector<double> keys(kPoints), values(kPoints);
+    for (const Case& c : cases) {
+        for (int i = 0; i < kPoints; ++i) {
+            keys[i] = i * 0.01;
+            values[i] = c.value(i);
+        }
+        QCustomPlot plain, enveloped;
+        QCPGraph* reference = plain.addGraph();
+        auto* graph = new TEnvelopeGraph(enveloped.xAxis, enveloped.yAxis);
+        for (QCPGraph* g : {reference, static_cast<QCPGraph*>(graph)}) {
+            QCustomPlot* chart = g->parentPlot();
+            chart->resize(c.width, c.height);
+            chart->setNotAntialiasedElements(QCP::aeAll);
+            g->setPen(QPen(Qt::red, 0)); // any opaque colour, as the window's spectra are red
+            g->setAdaptiveSampling(true);
+            g->setData(keys, values, true);
+            chart->xAxis->setRange(c.t0, c.t1);
+            chart->yAxis->setRange(c.v0, c.v1);
+        }
+        const QImage want = plain.toPixmap().toImage();
+        const QImage got = enveloped.toPixmap().toImage();
+        EXPECT_EQ(graph->LastDrawnFromEnvelope(), c.fromEnvelope) << c.name;
+        // The engine's rules at a few turns of a slow line are matched to within single pixels.
+        const int differing = DifferingPixels(want, got);
+        EXPECT_GE(differing, 0) << c.name;
+        EXPECT_LE(differing, 24) << c.name;
+    }
+}
+
+TEST(Inspect, ReloadingTheSameStretchOfAnotherSeriesDrawsTheNewPoints) {
+    ScopedProgramFolder folder;
+    SourceChart src(60000, 0.01, 2); // two series of the same keys, values 100 apart
+    auto w = NewWindow();
+    auto fresh = NewWindow();
+    w->LoadFromChart("a", &src.chart, 0, true, nullptr, 0, 600, false, -50, 6200);
+    const QImage first = w->chInspect->toPixmap().toImage();
+    w->LoadFromChart("a", &src.chart, 1, true, nullptr, 0, 600, false, -50, 6200);
+    fresh->LoadFromChart("a", &src.chart, 1, true, nullptr, 0, 600, false, -50, 6200);
+    const QImage second = w->chInspect->toPixmap().toImage();
+    EXPECT_EQ(DifferingPixels(second, fresh->chInspect->toPixmap().toImage()), 0);
+    EXPECT_GT(DifferingPixels(first, second), 0);
 }

@@ -1,0 +1,375 @@
+#include "EnvelopeGraph.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The rows each pixel column of the clip rectangle receives, kept as one run per column.
+class TColumnRows {
+public:
+    explicit TColumnRows(const QRect& clip)
+        : clip_(clip), top_(size_t(std::max(clip.width(), 0)), INT_MAX),
+          bottom_(size_t(std::max(clip.width(), 0)), INT_MIN) {}
+
+    void add(int column, int firstRow, int lastRow) {
+        if (column < clip_.left() || column > clip_.right()) return;
+        firstRow = std::max(firstRow, clip_.top());
+        lastRow = std::min(lastRow, clip_.bottom());
+        if (firstRow > lastRow) return;
+        const size_t i = size_t(column - clip_.left());
+        if (top_[i] <= bottom_[i] && (firstRow > bottom_[i] + 1 || lastRow < top_[i] - 1))
+            split_ = true;
+        top_[i] = std::min(top_[i], firstRow);
+        bottom_[i] = std::max(bottom_[i], lastRow);
+    }
+
+    // A column received two runs with a hole between them: one run per column cannot say that.
+    bool split() const { return split_; }
+
+    // Paints every run. Neighbouring columns mostly share their middle rows, so columns are
+    // taken in groups whose common rows go into one wide rectangle, and only what each column
+    // has above and below them is filled column by column: a few thousand rectangles in one call
+    // for an hour at full width, where one outline of all the columns costs several times more
+    // to fill.
+    void fill(QPainter* painter) const {
+        std::vector<QRect> rects;
+        rects.reserve(top_.size() * 2 + 16);
+        const int n = int(top_.size());
+        auto has = [&](int i) { return top_[size_t(i)] <= bottom_[size_t(i)]; };
+        for (int i = 0; i < n;) {
+            if (!has(i)) {
+                ++i;
+                continue;
+            }
+            int commonTop = top_[size_t(i)], commonBottom = bottom_[size_t(i)];
+            int j = i + 1;
+            for (; j < n && has(j); ++j) {
+                const int t = std::max(commonTop, top_[size_t(j)]);
+                const int b = std::min(commonBottom, bottom_[size_t(j)]);
+                // Stop where the common part would shrink below half of this column.
+                if (2 * (b - t + 1) < bottom_[size_t(j)] - top_[size_t(j)] + 1) break;
+                commonTop = t;
+                commonBottom = b;
+            }
+            rects.emplace_back(QPoint(clip_.left() + i, commonTop),
+                               QPoint(clip_.left() + j - 1, commonBottom));
+            for (int k = i; k < j; ++k) {
+                const int x = clip_.left() + k;
+                if (top_[size_t(k)] < commonTop)
+                    rects.emplace_back(QPoint(x, top_[size_t(k)]), QPoint(x, commonTop - 1));
+                if (bottom_[size_t(k)] > commonBottom)
+                    rects.emplace_back(QPoint(x, commonBottom + 1), QPoint(x, bottom_[size_t(k)]));
+            }
+            i = j;
+        }
+        painter->drawRects(rects.data(), int(rects.size()));
+    }
+
+private:
+    QRect clip_;
+    std::vector<int> top_, bottom_;
+    bool split_ = false;
+};
+
+// The pixels an aliased one-pixel pen sets along a polyline on the raster engine. It follows that
+// engine's rules: end points in 1/64 pixel, rows (or columns) taken at their centres, half a pixel
+// added where the line turns back or starts and ends with a cap, a pixel shared by two segments
+// drawn once, a gap at a change of direction filled, a segment too short to set a pixel skipped
+// by starting the next one from where it began. Only the pixel set matters here, so whether a
+// pixel is set twice is not tracked. The inspect tests hold the result against the engine's own
+// drawing of the same line.
+class TAliasedPolyline {
+public:
+    TAliasedPolyline(TColumnRows& rows, const QRect& device)
+        : rows_(rows), xMin_(device.left() - 1), xMax_(device.right() + 2), yMin_(device.top() - 1),
+          yMax_(device.bottom() + 2) {}
+
+    void draw(const QPointF* p, int n, bool caps) {
+        last_ = {-1, -1};
+        if (n < 2) return;
+        QPointF from = p[0];
+        int segmentCaps = caps ? kCapBegin : 0;
+        for (int i = 1; i < n; ++i) {
+            if (caps && i == n - 1) segmentCaps |= kCapEnd;
+            if (segment(from.x(), from.y(), p[i].x(), p[i].y(), segmentCaps) || i == 1 ||
+                i == n - 1)
+                from = p[i];
+            segmentCaps = 0;
+        }
+    }
+
+private:
+    enum { kCapBegin = 1, kCapEnd = 2 };
+    enum TDir {
+        kTopToBottom = 1,
+        kBottomToTop = 2,
+        kLeftToRight = 4,
+        kRightToLeft = 8,
+        kVertical = 3,
+        kHorizontal = 12
+    };
+    struct TPixel {
+        int x, y;
+        bool operator==(const TPixel&) const = default;
+    };
+
+    static int Fixed(double v) { return int(v * 64); }
+    static int64_t Div16(int64_t a, int64_t b) { return a * 65536 / b; }
+    static int SwapCaps(int caps) { return ((caps & kCapBegin) << 1) | ((caps & kCapEnd) >> 1); }
+
+    // Cuts the segment to the device (with a pixel to spare); false when nothing is left.
+    bool clip(double& x1, double& y1, double& x2, double& y2) {
+        if (x1 < xMin_) {
+            if (x2 <= xMin_) return false;
+            y1 += (y2 - y1) / (x2 - x1) * (xMin_ - x1);
+            x1 = xMin_;
+        } else if (x1 > xMax_) {
+            if (x2 >= xMax_) return false;
+            y1 += (y2 - y1) / (x2 - x1) * (xMax_ - x1);
+            x1 = xMax_;
+        }
+        if (x2 < xMin_) {
+            last_.x = -1;
+            y2 += (y2 - y1) / (x2 - x1) * (xMin_ - x2);
+            x2 = xMin_;
+        } else if (x2 > xMax_) {
+            last_.x = -1;
+            y2 += (y2 - y1) / (x2 - x1) * (xMax_ - x2);
+            x2 = xMax_;
+        }
+        if (y1 < yMin_) {
+            if (y2 <= yMin_) return false;
+            x1 += (x2 - x1) / (y2 - y1) * (yMin_ - y1);
+            y1 = yMin_;
+        } else if (y1 > yMax_) {
+            if (y2 >= yMax_) return false;
+            x1 += (x2 - x1) / (y2 - y1) * (yMax_ - y1);
+            y1 = yMax_;
+        }
+        if (y2 < yMin_) {
+            last_.x = -1;
+            x2 += (x2 - x1) / (y2 - y1) * (yMin_ - y2);
+            y2 = yMin_;
+        } else if (y2 > yMax_) {
+            last_.x = -1;
+            x2 += (x2 - x1) / (y2 - y1) * (yMax_ - y2);
+            y2 = yMax_;
+        }
+        return true;
+    }
+
+    // One segment; false when it is so short that it set no pixel: the next one then starts
+    // where this one began.
+    bool segment(double rx1, double ry1, double rx2, double ry2, int caps) {
+        bool moved = std::abs(rx2 - rx1) + std::abs(ry2 - ry1) >= 1.0;
+        if (!clip(rx1, ry1, rx2, ry2)) {
+            last_.x = -1;
+            return true;
+        }
+        int x1 = Fixed(rx1), y1 = Fixed(ry1), x2 = Fixed(rx2), y2 = Fixed(ry2);
+        const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
+        // The shallow case is the steep one with x and y exchanged.
+        if (!steep) {
+            if (x1 == x2) return true;
+            std::swap(x1, y1);
+            std::swap(x2, y2);
+        }
+        TPixel last = last_;
+        const int along = steep ? kVertical : kHorizontal;
+        int dir = steep ? kTopToBottom : kLeftToRight;
+        bool swapped = false;
+        if (y1 > y2) {
+            swapped = true;
+            std::swap(y1, y2);
+            std::swap(x1, x2);
+            caps = SwapCaps(caps);
+            dir = steep ? kBottomToTop : kRightToLeft;
+        }
+        const int64_t inc = Div16(x2 - x1, y2 - y1);
+        int64_t x = int64_t(x1) * 1024;
+        // A segment that turns straight back gets half a pixel more at the turn, but (measured
+        // against the engine of Qt 6.4) only where it runs upwards or leftwards.
+        if (swapped && (lastDir_ ^ along) == dir) caps |= kCapEnd;
+        if (caps & kCapBegin) {
+            y1 -= 32;
+            x -= inc >> 1;
+        }
+        if (caps & kCapEnd) y2 += 32;
+        int y = (y1 + 32) >> 6;
+        int ys = (y2 + 32) >> 6;
+        if (y != ys) {
+            x += ((int64_t(y) * 64 + (inc > 0 ? 32 : 0) - y1) * inc) >> 6;
+            TPixel first = orient({int(x >> 16), y}, steep);
+            last = orient({int((x + int64_t(ys - y - 1) * inc) >> 16), ys - 1}, steep);
+            if (swapped) std::swap(first, last);
+            const bool axisAligned = std::abs(inc) < (1 << 14);
+            if (last_.x >= 0) {
+                if (first == last_) {
+                    if (swapped) {
+                        --ys;
+                    } else {
+                        ++y;
+                        x += inc;
+                    }
+                } else if (lastDir_ != dir &&
+                           ((axisAligned && lastAxisAligned_ && last_.x != first.x &&
+                             last_.y != first.y) ||
+                            std::abs(last_.x - first.x) > 1 || std::abs(last_.y - first.y) > 1)) {
+                    if (swapped) {
+                        ++ys;
+                    } else {
+                        --y;
+                        x -= inc;
+                    }
+                }
+            }
+            lastDir_ = dir;
+            lastAxisAligned_ = axisAligned;
+            if (steep)
+                steepPixels(x, inc, y, ys);
+            else
+                for (; y < ys; ++y, x += inc)
+                    rows_.add(y, int(x >> 16), int(x >> 16));
+            moved = true;
+        }
+        last_ = last;
+        return moved;
+    }
+
+    static TPixel orient(TPixel p, bool steep) { return steep ? p : TPixel{p.y, p.x}; }
+
+    // Rows [y, ys) of a steep segment, the row r in column (x + (r - y) * inc) >> 16: handed
+    // over as one run per column.
+    void steepPixels(int64_t x, int64_t inc, int y, int ys) {
+        for (int r = y; r < ys;) {
+            const int64_t xr = x + int64_t(r - y) * inc;
+            const int64_t column = xr >> 16;
+            int64_t end = ys;
+            if (inc > 0)
+                end = y + (((column + 1) << 16) - x + inc - 1) / inc;
+            else if (inc < 0)
+                end = y + (x - (column << 16)) / -inc + 1;
+            end = std::clamp<int64_t>(end, r + 1, ys);
+            rows_.add(int(column), r, int(end - 1));
+            r = int(end);
+        }
+    }
+
+    TColumnRows& rows_;
+    const double xMin_, xMax_, yMin_, yMax_;
+    TPixel last_{-1, -1};
+    int lastDir_ = kLeftToRight;
+    bool lastAxisAligned_ = false;
+};
+
+} // namespace
+
+TEnvelopeGraph::TEnvelopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
+    : QCPGraph(keyAxis, valueAxis) {}
+
+void TEnvelopeGraph::draw(QCPPainter* painter) {
+    lastFromEnvelope_ = drawFromEnvelope(painter);
+    if (!lastFromEnvelope_) QCPGraph::draw(painter);
+}
+
+const TColumnEnvelope& TEnvelopeGraph::envelope(qsizetype begin, qsizetype end,
+                                                const TKeyPixels& axis) {
+    const TView view{mDataContainer.data(),
+                     mDataContainer->size(),
+                     begin,
+                     end,
+                     axis.lower,
+                     axis.lower + axis.size,
+                     axis.left,
+                     axis.width};
+    if (!cached_ || !(view == view_)) {
+        const QCPGraphData* points = &*mDataContainer->constBegin();
+        const TSeriesView series{&points->key, &points->value,
+                                 std::ptrdiff_t(sizeof(QCPGraphData) / sizeof(double)),
+                                 std::ptrdiff_t(mDataContainer->size())};
+        envelope_ = ComputeColumnEnvelope(series, begin, end, axis);
+        view_ = view;
+        cached_ = true;
+    }
+    return envelope_;
+}
+
+bool TEnvelopeGraph::drawFromEnvelope(QCPPainter* painter) {
+    QCPAxis* keyAxis = mKeyAxis.data();
+    QCPAxis* valueAxis = mValueAxis.data();
+    if (!keyAxis || !valueAxis || mDataContainer->isEmpty()) return false;
+    if (keyAxis->orientation() != Qt::Horizontal || keyAxis->scaleType() != QCPAxis::stLinear ||
+        keyAxis->rangeReversed() || keyAxis->range().size() <= 0)
+        return false;
+    if (!mAdaptiveSampling || mLineStyle != lsLine || !mScatterStyle.isNone() ||
+        mBrush.style() != Qt::NoBrush || !mSelection.isEmpty())
+        return false;
+    if (painter->modes() & QCPPainter::pmVectorized) return false;
+    if (!painter->deviceTransform().isIdentity()) return false;
+    if (mPen.style() != Qt::SolidLine || !mPen.isCosmetic() || mPen.widthF() > 1 ||
+        mPen.brush().style() != Qt::SolidPattern || mPen.color().alpha() != 255)
+        return false;
+    applyDefaultAntialiasingHint(painter);
+    if (painter->testRenderHint(QPainter::Antialiasing)) return false;
+
+    // The same stretch of points and the same decision as the chart's own thinning.
+    const QCPGraphData* data = &*mDataContainer->constBegin();
+    const auto first = mDataContainer->findBegin(keyAxis->range().lower);
+    const auto last = mDataContainer->findEnd(keyAxis->range().upper);
+    if (first == last) return false;
+    const qsizetype begin = &*first - data, end = begin + (last - first);
+    const double span =
+        std::abs(keyAxis->coordToPixel(first->key) - keyAxis->coordToPixel((last - 1)->key));
+    if (2 * span + 2 >= double(INT_MAX) || double(end - begin) < double(int(2 * span + 2)))
+        return false;
+
+    const QRect area = keyAxis->axisRect()->rect();
+    const TKeyPixels axis{keyAxis->range().lower, keyAxis->range().size(), double(area.left()),
+                          double(area.width())};
+    const TColumnEnvelope& e = envelope(begin, end, axis);
+    if (e.hasNonFinite || e.columns.empty()) return false;
+
+    // The thinned line's points: per column of two or more points its smallest and largest
+    // value, led by its first value after a stretch without points and followed by its last
+    // value before one; a column of one point keeps that point.
+    QVector<QPointF> line;
+    line.reserve(qsizetype(e.columns.size()) * 2 + 8);
+    auto add = [&](double key, double value) {
+        line.append(QPointF(keyAxis->coordToPixel(key), valueAxis->coordToPixel(value)));
+    };
+    const double eps = e.keyWidth;
+    double lastEnd = axis.toKey(e.columns.front().pixel);
+    for (size_t c = 0; c < e.columns.size(); ++c) {
+        const TEnvelopeColumn& col = e.columns[c];
+        const double start = axis.toKey(col.pixel);
+        if (col.end - col.first >= 2) {
+            if (lastEnd < start - eps) add(start + eps * 0.2, data[col.first].value);
+            add(start + eps * 0.25, col.lo);
+            add(start + eps * 0.75, col.hi);
+            if (c + 1 < e.columns.size() && data[col.end].key > start + eps * 2)
+                add(start + eps * 0.8, data[col.end - 1].value);
+        } else {
+            add(data[col.first].key, data[col.first].value);
+        }
+        lastEnd = data[col.end - 1].key;
+    }
+
+    const QRect device(QPoint(0, 0),
+                       QSize(painter->device()->width(), painter->device()->height()));
+    QRect clip = device;
+    if (painter->hasClipping()) clip &= painter->clipBoundingRect().toAlignedRect();
+    TColumnRows rows(clip);
+    TAliasedPolyline(rows, device)
+        .draw(line.constData(), int(line.size()), mPen.capStyle() != Qt::FlatCap);
+    // A column with a hole in it cannot be painted as one run; the line is drawn as such.
+    if (rows.split()) return false;
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mPen.color());
+    rows.fill(painter);
+    return true;
+}

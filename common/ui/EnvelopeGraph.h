@@ -1,0 +1,40 @@
+#pragma once
+// A line graph for long recordings. Where the line holds two or more points per pixel column (the
+// case in which the chart thins it out to each column's extremes), it is drawn from an envelope of
+// the columns, computed once per view and kept until the view or the points change, and the pixels
+// that the thinned line would set are painted as filled outlines. An hour at full width then costs
+// a few thousand columns instead of tall line segments pixel by pixel. Anything else (few points,
+// gaps, a vector picture, smoothing, a dashed or translucent pen) is drawn the usual way.
+
+#include "ColumnEnvelope.h"
+
+#include <qcustomplot.h>
+
+class TEnvelopeGraph : public QCPGraph {
+public:
+    TEnvelopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis);
+
+    // Forgets the envelope; needed after the points were changed in place (loading new points
+    // into data() keeps the container and may keep its size).
+    void InvalidateEnvelope() { cached_ = false; }
+    // Whether the last drawing came from the envelope.
+    bool LastDrawnFromEnvelope() const { return lastFromEnvelope_; }
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    bool drawFromEnvelope(QCPPainter* painter);
+    const TColumnEnvelope& envelope(qsizetype begin, qsizetype end, const TKeyPixels& axis);
+
+    struct TView {
+        const QCPGraphDataContainer* data = nullptr;
+        qsizetype size = 0, begin = 0, end = 0;
+        double lower = 0, upper = 0, left = 0, width = 0;
+        bool operator==(const TView&) const = default;
+    };
+    TColumnEnvelope envelope_;
+    TView view_;
+    bool cached_ = false;
+    bool lastFromEnvelope_ = false;
+};
