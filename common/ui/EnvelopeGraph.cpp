@@ -1,5 +1,7 @@
 #include "EnvelopeGraph.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -30,6 +32,30 @@ public:
 
     // A column received two runs with a hole between them: one run per column cannot say that.
     bool split() const { return split_; }
+
+    // Sets the pixels of every run directly when the painter paints into a picture in memory
+    // with nothing between its pen and the pixels; false when it cannot.
+    bool write(QPainter* painter, const QColor& color) const {
+        QPaintDevice* device = painter->device();
+        if (device->devType() != QInternal::Image) return false;
+        auto* image = static_cast<QImage*>(device);
+        if (image->format() != QImage::Format_ARGB32_Premultiplied &&
+            image->format() != QImage::Format_RGB32)
+            return false;
+        if (painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+            painter->opacity() != 1.0 || color.alpha() != 255)
+            return false;
+        if (painter->hasClipping() && painter->clipRegion().rectCount() > 1) return false;
+        const quint32 pixel = color.rgba();
+        uchar* bits = image->bits();
+        const qsizetype line = image->bytesPerLine();
+        for (size_t i = 0; i < top_.size(); ++i) {
+            uchar* p = bits + qsizetype(top_[i]) * line + qsizetype(clip_.left() + int(i)) * 4;
+            for (int r = top_[i]; r <= bottom_[i]; ++r, p += line)
+                *reinterpret_cast<quint32*>(p) = pixel;
+        }
+        return true;
+    }
 
     // Paints every run. Neighbouring columns mostly share their middle rows, so columns are
     // taken in groups whose common rows go into one wide rectangle, and only what each column
@@ -269,6 +295,71 @@ private:
 
 } // namespace
 
+namespace {
+
+bool PlainOpaqueBackground(const QCustomPlot* chart, const QBrush& brush) {
+    return chart->background().isNull() && brush.style() == Qt::SolidPattern &&
+           brush.color().alpha() == 255;
+}
+
+// The bottom buffer of a TEnvelopeChart: a picture in memory, cleared to the chart's background.
+class TOpaqueBuffer : public QCPAbstractPaintBuffer {
+public:
+    TOpaqueBuffer(const QCustomPlot* chart, const QBrush* background, const QSize& size,
+                  double devicePixelRatio)
+        : QCPAbstractPaintBuffer(size, devicePixelRatio), chart_(chart), background_(background) {
+        reallocateBuffer();
+    }
+
+    QCPPainter* startPainting() override { return new QCPPainter(&image_); }
+    void draw(QCPPainter* painter) const override {
+        if (painter && painter->isActive()) painter->drawImage(0, 0, image_);
+    }
+    void clear(const QColor& color) override {
+        opaque_ = PlainOpaqueBackground(chart_, *background_);
+        image_.fill(opaque_ ? background_->color() : color);
+    }
+    // Whether the last clearing filled the whole picture with an opaque colour.
+    bool opaque() const { return opaque_; }
+
+protected:
+    void reallocateBuffer() override {
+        setInvalidated();
+        image_ = QImage(mSize * mDevicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(mDevicePixelRatio);
+        opaque_ = false;
+    }
+
+private:
+    const QCustomPlot* chart_;
+    const QBrush* background_;
+    QImage image_;
+    bool opaque_ = false;
+};
+
+} // namespace
+
+TEnvelopeChart::TEnvelopeChart(QWidget* parent) : QCustomPlot(parent) {
+    // The chart makes its bottom buffer only when it has none, and keeps the ones it has.
+    mPaintBuffers.clear();
+    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+        new TOpaqueBuffer(this, &mBackgroundBrush, viewport().size(), bufferDevicePixelRatio())));
+}
+
+void TEnvelopeChart::paintEvent(QPaintEvent* event) {
+    const auto* bottom =
+        mPaintBuffers.isEmpty() ? nullptr : dynamic_cast<TOpaqueBuffer*>(mPaintBuffers[0].data());
+    if (!bottom || !bottom->opaque()) {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    // The bottom buffer already holds the background: no fill under it.
+    QCPPainter painter(this);
+    if (!painter.isActive()) return;
+    for (const auto& buffer : std::as_const(mPaintBuffers))
+        buffer->draw(&painter);
+}
+
 TEnvelopeGraph::TEnvelopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
     : QCPGraph(keyAxis, valueAxis) {}
 
@@ -368,8 +459,10 @@ bool TEnvelopeGraph::drawFromEnvelope(QCPPainter* painter) {
         .draw(line.constData(), int(line.size()), mPen.capStyle() != Qt::FlatCap);
     // A column with a hole in it cannot be painted as one run; the line is drawn as such.
     if (rows.split()) return false;
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(mPen.color());
-    rows.fill(painter);
+    if (!rows.write(painter, mPen.color())) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mPen.color());
+        rows.fill(painter);
+    }
     return true;
 }

@@ -10,6 +10,19 @@
 
 #include <qcustomplot.h>
 
+// A chart that draws into one opaque picture in memory: it is cleared to the chart's background
+// (when that is a plain opaque colour and there is no background picture) instead of to
+// transparent, so a drawing needs no background fill under it before it is shown, and an
+// envelope graph can set its pixels in it directly. Layers with buffers of their own keep the
+// chart's usual transparent buffers.
+class TEnvelopeChart : public QCustomPlot {
+public:
+    explicit TEnvelopeChart(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class TEnvelopeGraph : public QCPGraph {
 public:
     TEnvelopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis);

@@ -229,7 +229,7 @@ TfrmInspect::TfrmInspect(QWidget* parent) : QWidget(parent, Qt::Window) {
     bnYZoomOut = button("Zoom out", "Zoom out value axis", "Zoom out on the value axis");
     bnYAuto = button("Auto-scale", "Auto-scale value axis", "Show the whole value range");
 
-    chInspect = new QCustomPlot(this);
+    chInspect = new TEnvelopeChart(this);
     chInspect->setAccessibleName("Chart");
     envelopeGraph_ = new TEnvelopeGraph(chInspect->xAxis, chInspect->yAxis);
     seDetails = envelopeGraph_;
