@@ -30,8 +30,9 @@
 // floats.
 //
 // The arithmetic kernels are templates over a "lane" type: float, or a GCC vector of 4 or 8
-// floats. On x86-64 with AVX2 the whole transform is compiled a second time for 8 lanes in a
-// function built for AVX2 and chosen at run time; elsewhere 4 lanes (SSE2, NEON) or plain floats.
+// floats. On x86-64 with AVX2 and FMA the whole transform is compiled a second time for 8 lanes in
+// a function built for those and chosen at run time; elsewhere 4 lanes (SSE2, NEON) or plain
+// floats.
 
 namespace {
 
@@ -172,17 +173,22 @@ inline void Transpose(V4* r) {
     r[3] = ZOR_SHUFFLE(t1, t3, 2, 3, 6, 7);
 }
 inline void Transpose(V8* r) {
+    // Fully unrolled: left as loops, GCC keeps t and u in memory and the first stage, which
+    // transposes every block it writes, runs at half speed.
     V8 t[8], u[8];
+    ZOR_UNROLL(4)
     for (int i = 0; i < 8; i += 2) {
         t[i] = ZOR_SHUFFLE(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
         t[i + 1] = ZOR_SHUFFLE(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
+    ZOR_UNROLL(2)
     for (int i = 0; i < 8; i += 4) {
         u[i] = ZOR_SHUFFLE(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
         u[i + 1] = ZOR_SHUFFLE(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
         u[i + 2] = ZOR_SHUFFLE(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
         u[i + 3] = ZOR_SHUFFLE(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
     }
+    ZOR_UNROLL(4)
     for (int i = 0; i < 4; ++i) {
         r[i] = ZOR_SHUFFLE(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
         r[i + 4] = ZOR_SHUFFLE(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
@@ -406,9 +412,11 @@ void FirstStageP(const Stage& s, const float* x, float* yr, float* yi, const B& 
             float* outR = yr + static_cast<std::ptrdiff_t>(p) * q0;
             float* outI = yi + static_cast<std::ptrdiff_t>(p) * q0;
             if (W > 1 && p % W == 0) {
+                ZOR_UNROLL(16)
                 for (int j = 0; j < p; j += W) {
                     Transpose(ar + j);
                     Transpose(ai + j);
+                    ZOR_UNROLL(8)
                     for (int l = 0; l < W; ++l) {
                         Store(outR + j + p * l, ar[j + l]);
                         Store(outI + j + p * l, ai[j + l]);
@@ -591,8 +599,9 @@ struct Engine {
 };
 
 #if ZOR_FFT_AVX2
-// Everything called from here is inlined and so compiled for AVX2 as well.
-__attribute__((target("avx2"), flatten)) void ExecuteAvx2(Plan& plan, const float* in, float* out) {
+// Everything called from here is inlined and so compiled for AVX2 and FMA as well.
+__attribute__((target("avx2,fma"), flatten)) void ExecuteAvx2(Plan& plan, const float* in,
+                                                              float* out) {
     Execute<V8>(plan, in, out);
 }
 #endif
@@ -612,7 +621,8 @@ Engine ChooseEngine(int maxLanes) {
     (void)maxLanes; // only the vector engines look at it
 #if ZOR_FFT_AVX2
     __builtin_cpu_init();
-    if (maxLanes >= 8 && __builtin_cpu_supports("avx2")) return {8, ExecuteAvx2};
+    if (maxLanes >= 8 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return {8, ExecuteAvx2};
 #endif
 #if ZOR_FFT_VECTORS
     if (maxLanes >= 4) return {4, ExecuteFourLanes};
