@@ -2,6 +2,10 @@
 
 #include "ZorErrors.h"
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 bool WriteFully(QIODevice& device, const char* data, qint64 size) {
     while (size > 0) {
         const qint64 n = device.write(data, size);
@@ -29,6 +33,16 @@ TReplacementFile::~TReplacementFile() = default;
 void TReplacementFile::write(const char* data, qint64 size) {
     if (!file_.isOpen()) throw EFileError(file_.fileName() + ": file not open");
     if (!WriteFully(file_, data, size)) fail();
+    written_ += size;
+#ifdef Q_OS_LINUX
+    // Only a request to start writing: its outcome is what commit()'s flush to the disk reports.
+    constexpr qint64 kHandOver = 1 << 20;
+    if (written_ - handedOver_ >= kHandOver) {
+        ::sync_file_range(file_.handle(), handedOver_, written_ - handedOver_,
+                          SYNC_FILE_RANGE_WRITE);
+        handedOver_ = written_;
+    }
+#endif
 }
 
 void TReplacementFile::commit() {

@@ -33,7 +33,9 @@ public:
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;
 
-    // Throws EFileError; the replacement is cancelled then.
+    // Throws EFileError; the replacement is cancelled then. Every megabyte written is
+    // handed to the disk at once (where the system allows), so that commit() waits only for the
+    // last of them.
     void write(const char* data, qint64 size);
     void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
     // Flushes, checks and renames over the old file; throws EFileError.
@@ -43,4 +45,6 @@ private:
     [[noreturn]] void fail();
 
     QSaveFile file_;
+    qint64 written_ = 0;    // bytes written so far
+    qint64 handedOver_ = 0; // of them, those the disk was asked to take
 };

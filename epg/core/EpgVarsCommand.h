@@ -25,5 +25,9 @@ enum EpgVarsExit {
     evxUsage = 2,    // nothing was computed: a wrong option, no files, an output not written
 };
 
+// The analysis files (*.ana in any case) in the folder and its subfolders, in name order: files
+// and links to files, not hidden ones, not in hidden subfolders, not behind links to folders.
+QStringList FindAnalysisFiles(const QString& folder);
+
 // args without the program name.
 int RunEpgVars(const QStringList& args, const TEpgVarsIo& io);

@@ -6,7 +6,12 @@
 #include "Waves.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -182,6 +187,40 @@ TEST_P(EpgVarsFullDisk, KeepsTheEarlierTable) {
 }
 INSTANTIATE_TEST_SUITE_P(Faults, EpgVarsFullDisk,
                          ::testing::Values(DiskFault::FullTmpfs, DiskFault::FileSizeLimit));
+
+// A folder is searched as QDirIterator lists files: the same paths, however the folder is
+// written, with hidden entries, links and special files in the tree.
+TEST(EpgVarsFolders, SearchFindsWhatQDirIteratorFinds) {
+    TempFolder tree;
+    for (const char* folder : {"sub/deeper", ".hidden", "sub/.hidden", "folder.ana"})
+        QDir(tree.path()).mkpath(folder);
+    for (const char* name : {"a.ana", "B.ANA", "c.Ana", ".d.ana", "e.anax", "f.ana.txt", ".ana",
+                             "sub/g.ana", "sub/deeper/h.ANA", ".hidden/i.ana", "sub/.hidden/j.ana",
+                             "folder.ana/k.ana", "l\u00e9.ana"})
+        tree.write(QString::fromUtf8(name), "1\t0\t0\r\n");
+    for (const auto& [link, target] : std::vector<std::pair<const char*, const char*>>{
+             {"link.ana", "a.ana"},      // a link to a file counts as the file
+             {"broken.ana", "none.ana"}, // a link to nothing does not
+             {"linkdir.ana", "sub"},     // links to folders are not followed
+             {"linkdir", "sub"}})
+        ASSERT_TRUE(QFile::link(tree.file(target), tree.file(link)));
+#ifdef Q_OS_UNIX
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.file("pipe.ana")).constData(), 0600), 0);
+#endif
+    const QString top = tree.path();
+    for (const QString& folder :
+         {top, top + "/", top + "//", top + "/.", top + "/sub/..", top + "/sub"}) {
+        QStringList expected;
+        QDirIterator it(folder, {QStringLiteral("*.ana")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            expected << it.next();
+        expected.sort();
+        EXPECT_EQ(FindAnalysisFiles(folder), expected) << folder.toStdString();
+    }
+    EXPECT_EQ(FindAnalysisFiles(top).size(), 8);
+    EXPECT_TRUE(FindAnalysisFiles(tree.file("none")).isEmpty());
+}
 
 TEST_F(EpgVarsCommand, MistakesInTheCommandStopBeforeAnythingIsComputed) {
     const struct {
