@@ -46,6 +46,7 @@ struct TRun {
     QStringList setNames;
     std::map<QString, TEpgLabelSlots> sets; // every set a file may choose (empty: the default)
     const QByteArray* wideNA = nullptr;     // set: each row is written out by its worker
+    bool keepNotes = false;                 // the notes of every file are wanted at the end
 };
 
 struct TFileJob {
@@ -141,7 +142,16 @@ void ComputeFile(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
         job.notes.insert(job.notes.end(), r.notes.begin(), r.notes.end());
     }
     // Writing numbers as text costs as much as computing them: it is shared out too.
-    if (run.wideNA) AppendEpgWideRow(job.wide, job.row, *run.wideNA);
+    if (run.wideNA) {
+        AppendEpgWideRow(job.wide, job.row, *run.wideNA);
+        // What is left to do with the row needs its status only: the rest is let go here, on
+        // the worker's core, rather than all of it at the end on one.
+        std::vector<double>().swap(job.row.values);
+        if (!run.keepNotes) {
+            TEpgNotes().swap(job.notes);
+            job.labels = {};
+        }
+    }
 }
 
 #ifdef Q_OS_UNIX
@@ -431,6 +441,7 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     run.calculator = &calculator;
     const bool wide = !cl.isSet("summary") && format == "wide";
     if (wide) run.wideNA = &na;
+    run.keepNotes = cl.isSet("notes");
     TWaves waves;
     waves.GetWaveSetNames(run.setNames);
     run.forcedSet = cl.value("labels");
