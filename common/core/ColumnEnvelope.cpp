@@ -41,22 +41,39 @@ TColumnEnvelope ComputeColumnEnvelope(const TSeriesView& s, std::ptrdiff_t begin
     const double keyWidth = std::abs(startKey - axis.toKey(axis.toPixel(startKey) + 1.0));
     e.keyWidth = keyWidth;
     std::ptrdiff_t i = begin, guess = 1;
-    // v - v is 0 for a finite v and NaN otherwise; the sum remembers any NaN or infinity.
+    // v - v is 0 for a finite v and NaN otherwise; the sums remember any NaN or infinity.
     double nonFinite = 0;
     while (i < end) {
         const int pixel = int(axis.toPixel(s.key(i)));
         startKey = axis.toKey(pixel);
         const std::ptrdiff_t next = FirstKeyAtOrAbove(s, i + 1, end, startKey + keyWidth, guess);
-        double lo = s.value(i), hi = lo;
+        // Four independent chains, so that each comparison does not wait for the one before.
         const double* v = s.values + i * s.stride;
-        const std::ptrdiff_t stride = s.stride;
-        for (std::ptrdiff_t k = 0, n = next - i; k < n; ++k) {
-            const double x = v[k * stride];
-            lo = x < lo ? x : lo;
-            hi = x > hi ? x : hi;
-            nonFinite += x - x;
+        const std::ptrdiff_t stride = s.stride, n = next - i;
+        double lo[4] = {v[0], v[0], v[0], v[0]}, hi[4] = {v[0], v[0], v[0], v[0]};
+        double bad[4] = {0, 0, 0, 0};
+        std::ptrdiff_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            for (int j = 0; j < 4; ++j) {
+                const double x = v[(k + j) * stride];
+                lo[j] = x < lo[j] ? x : lo[j];
+                hi[j] = x > hi[j] ? x : hi[j];
+                bad[j] += x - x;
+            }
         }
-        e.columns.push_back({pixel, i, next, lo, hi});
+        for (; k < n; ++k) {
+            const double x = v[k * stride];
+            lo[0] = x < lo[0] ? x : lo[0];
+            hi[0] = x > hi[0] ? x : hi[0];
+            bad[0] += x - x;
+        }
+        for (int j = 1; j < 4; ++j) {
+            lo[0] = lo[j] < lo[0] ? lo[j] : lo[0];
+            hi[0] = hi[j] > hi[0] ? hi[j] : hi[0];
+            bad[0] += bad[j];
+        }
+        nonFinite += bad[0];
+        e.columns.push_back({pixel, i, next, lo[0], hi[0]});
         guess = next - i;
         i = next;
     }

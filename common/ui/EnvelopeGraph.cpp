@@ -363,6 +363,41 @@ void TEnvelopeChart::paintEvent(QPaintEvent* event) {
 TEnvelopeGraph::TEnvelopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
     : QCPGraph(keyAxis, valueAxis) {}
 
+QCPRange TEnvelopeGraph::getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
+                                       const QCPRange& inKeyRange) const {
+    if (inSignDomain != QCP::sdBoth || inKeyRange != QCPRange() || mDataContainer->isEmpty())
+        return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
+    const QCPGraphData* p = &*mDataContainer->constBegin();
+    const qsizetype n = mDataContainer->size();
+    double lo[4], hi[4], bad[4] = {0, 0, 0, 0};
+    std::fill(lo, lo + 4, p[0].value);
+    std::fill(hi, hi + 4, p[0].value);
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (int j = 0; j < 4; ++j) {
+            const double v = p[i + j].value;
+            lo[j] = v < lo[j] ? v : lo[j];
+            hi[j] = v > hi[j] ? v : hi[j];
+            bad[j] += v - v;
+        }
+    }
+    for (; i < n; ++i) {
+        const double v = p[i].value;
+        lo[0] = v < lo[0] ? v : lo[0];
+        hi[0] = v > hi[0] ? v : hi[0];
+        bad[0] += v - v;
+    }
+    for (int j = 1; j < 4; ++j) {
+        lo[0] = std::min(lo[0], lo[j]);
+        hi[0] = std::max(hi[0], hi[j]);
+        bad[0] += bad[j];
+    }
+    // A gap or an infinity: the chart's walk knows which points to leave out.
+    if (std::isnan(bad[0])) return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
+    foundRange = true;
+    return QCPRange(lo[0], hi[0]);
+}
+
 void TEnvelopeGraph::draw(QCPPainter* painter) {
     lastFromEnvelope_ = drawFromEnvelope(painter);
     if (!lastFromEnvelope_) QCPGraph::draw(painter);

@@ -33,6 +33,11 @@ public:
     // Whether the last drawing came from the envelope.
     bool LastDrawnFromEnvelope() const { return lastFromEnvelope_; }
 
+    // The value range of all points (what an automatic value axis asks for) in one pass with
+    // independent chains; other questions, and series holding gaps, go to the chart's own walk.
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange& inKeyRange = QCPRange()) const override;
+
 protected:
     void draw(QCPPainter* painter) override;
 

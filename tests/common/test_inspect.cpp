@@ -21,6 +21,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -630,4 +631,32 @@ TEST(Inspect, ReloadingTheSameStretchOfAnotherSeriesDrawsTheNewPoints) {
     const QImage second = w->chInspect->toPixmap().toImage();
     EXPECT_EQ(DifferingPixels(second, fresh->chInspect->toPixmap().toImage()), 0);
     EXPECT_GT(DifferingPixels(first, second), 0);
+}
+
+TEST(Inspect, ValueRangeOfTheEnvelopeGraphAsTheChartsOwn) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const QVector<double> cases[] = {
+        {0.5},                                // one point
+        {3, -1, 4, 1, 5},                     // fewer points than one round of the chains
+        {-2, -7, -1, -8, -2, -8, -1, -9, -3}, // all negative, extremes in different chains
+        {1, qQNaN(), 7, -3, qQNaN(), 2},      // gaps are left out
+        {qQNaN(), 4, 2},                      // even as the first point
+        {1, inf, -2, 3, -inf, 0},             // so are infinities
+    };
+    QCustomPlot chart;
+    QCPGraph* plain = chart.addGraph();
+    auto* envelope = new TEnvelopeGraph(chart.xAxis, chart.yAxis);
+    for (const QVector<double>& values : cases) {
+        QVector<double> keys(values.size());
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            keys[i] = double(i);
+        plain->setData(keys, values, true);
+        envelope->setData(keys, values, true);
+        bool foundPlain = false, foundEnvelope = false;
+        const QCPRange want = plain->getValueRange(foundPlain);
+        const QCPRange got = envelope->getValueRange(foundEnvelope);
+        EXPECT_EQ(foundEnvelope, foundPlain) << values.size();
+        EXPECT_EQ(got.lower, want.lower) << values.size();
+        EXPECT_EQ(got.upper, want.upper) << values.size();
+    }
 }
