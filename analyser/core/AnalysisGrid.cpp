@@ -306,6 +306,39 @@ bool TAnalysisFileRows::Next(std::array<QStringView, 3>& fields, int& count) {
     return true;
 }
 
+namespace {
+
+struct TDecimalRun {
+    const char16_t* end; // the first character after it
+    uint64_t digits;     // every digit, the separator left out
+    int figures;         // how many digits
+    int decimals;        // of them, after the separator
+};
+
+// Digits, a decimal separator and decimals from p on, as GridCellNumber reads them quickly. Kept
+// out of line: inside the line reader, short of registers, the compiler kept the running number
+// in memory, a store and a load for every digit.
+Q_NEVER_INLINE TDecimalRun ReadDecimalRun(const char16_t* p, const char16_t* end) {
+    auto digitAt = [end](const char16_t* at) { return at < end && unsigned(*at) - '0' < 10; };
+    uint64_t digits = 0;
+    const char16_t* const wholeFrom = p;
+    for (; digitAt(p); ++p)
+        digits = digits * 10 + unsigned(*p - '0');
+    qsizetype figures = p - wholeFrom, decimals = 0;
+    if (p < end && (*p == '.' || *p == ',')) {
+        const char16_t* const decimalsFrom = ++p;
+        for (; digitAt(p); ++p)
+            digits = digits * 10 + unsigned(*p - '0');
+        decimals = p - decimalsFrom;
+        figures += decimals;
+    }
+    // More than 15 figures are refused by the caller: the counts are kept from growing past an int.
+    return {p, digits, int(std::min<qsizetype>(figures, 16)),
+            int(std::min<qsizetype>(decimals, 16))};
+}
+
+} // namespace
+
 bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStringView, 3>& fields,
                                  int& count, bool& more) {
     static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -331,19 +364,11 @@ bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStrin
     const bool negative = p < end && *p == '-';
     p += negative;
     // Whole digits, a decimal separator and decimals, as GridCellNumber reads them quickly.
-    uint64_t digits = 0;
-    const char16_t* const wholeFrom = p;
-    for (; digitAt(p); ++p)
-        digits = digits * 10 + unsigned(*p - '0');
-    qsizetype figures = p - wholeFrom, decimals = 0;
-    if (p < end && (*p == '.' || *p == ',')) {
-        const char16_t* const decimalsFrom = ++p;
-        for (; digitAt(p); ++p)
-            digits = digits * 10 + unsigned(*p - '0');
-        decimals = p - decimalsFrom;
-        figures += decimals;
-    }
-    if (figures == 0 || figures > 15) return other();
+    const TDecimalRun run = ReadDecimalRun(p, end);
+    const uint64_t digits = run.digits;
+    const int decimals = run.decimals;
+    p = run.end;
+    if (run.figures == 0 || run.figures > 15) return other();
     const char16_t* const end1 = p;
     // The Start cell ends at the number: a tab, a line break or the end of the text follows.
     const char16_t *lineEnd = end, *tab2 = nullptr, *tab3 = nullptr;
