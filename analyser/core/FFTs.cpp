@@ -159,6 +159,28 @@ inline void StoreInterleaved(float* p, const V8& re, const V8& im) {
 }
 #endif
 
+// The same as LoadInterleaved where the order of the lanes does not matter: lane l then holds
+// point ShuffledLane<V>(l). For 8 lanes that saves four of the six shuffles.
+template <class V> constexpr int ShuffledLane(int l) {
+    if constexpr (Lanes<V>::W == 8) {
+        constexpr int order[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+        return order[l];
+    }
+    return l;
+}
+template <class V> inline void LoadInterleavedShuffled(V& re, V& im, const float* p) {
+    LoadInterleaved(re, im, p);
+}
+#if ZOR_FFT_VECTORS
+template <> inline void LoadInterleavedShuffled(V8& re, V8& im, const float* p) {
+    V8 a, b;
+    Load(a, p);
+    Load(b, p + 8);
+    re = ZOR_SHUFFLE(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+    im = ZOR_SHUFFLE(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+#endif
+
 // In-place transpose of a W x W block held as W vectors (row i becomes column i).
 inline void Transpose(float*) {}
 #if ZOR_FFT_VECTORS
@@ -399,39 +421,47 @@ template <class V, class F> inline void WithButterfly(const Stage& s, F&& f) {
 template <class V, int P, class B>
 void FirstStageP(const Stage& s, const float* x, float* yr, float* yi, const B& butterfly) {
     constexpr int W = Lanes<V>::W;
+    // A radix that is a multiple of the lane count (always one of the unrolled ones) writes its
+    // results through register transposes, which may take the lanes in any order; the others
+    // write lane by lane in the loaded order.
+    constexpr bool kTransposed = W > 1 && P != 0 && P % W == 0;
     const int rp = s.rp;
     const int p = P ? P : s.p;
-    {
-        ForEachBlock(rp, W, [&](int q0) {
-            V ar[P ? P : kMaxRadix], ai[P ? P : kMaxRadix];
+    ForEachBlock(rp, W, [&](int q0) {
+        V ar[P ? P : kMaxRadix], ai[P ? P : kMaxRadix];
+        float* outR = yr + static_cast<std::ptrdiff_t>(p) * q0;
+        float* outI = yi + static_cast<std::ptrdiff_t>(p) * q0;
+        if constexpr (kTransposed) {
+            // The lanes are the transforms q0 .. q0 + W - 1 in the order ShuffledLane gives.
+            ZOR_UNROLL(16)
+            for (int c = 0; c < P; ++c)
+                LoadInterleavedShuffled(ar[c], ai[c],
+                                        x + 2 * (q0 + static_cast<std::ptrdiff_t>(rp) * c));
+            butterfly(ar, ai);
+            ZOR_UNROLL(16)
+            for (int j = 0; j < P; j += W) {
+                Transpose(ar + j);
+                Transpose(ai + j);
+                ZOR_UNROLL(8)
+                for (int l = 0; l < W; ++l) {
+                    Store(outR + j + P * ShuffledLane<V>(l), ar[j + l]);
+                    Store(outI + j + P * ShuffledLane<V>(l), ai[j + l]);
+                }
+            }
+        } else {
             LoadInterleaved(ar[0], ai[0], x + 2 * q0);
             ZOR_UNROLL(16)
             for (int c = 1; c < p; ++c)
                 LoadInterleaved(ar[c], ai[c], x + 2 * (q0 + static_cast<std::ptrdiff_t>(rp) * c));
             butterfly(ar, ai);
-            float* outR = yr + static_cast<std::ptrdiff_t>(p) * q0;
-            float* outI = yi + static_cast<std::ptrdiff_t>(p) * q0;
-            if (W > 1 && p % W == 0) {
-                ZOR_UNROLL(16)
-                for (int j = 0; j < p; j += W) {
-                    Transpose(ar + j);
-                    Transpose(ai + j);
-                    ZOR_UNROLL(8)
-                    for (int l = 0; l < W; ++l) {
-                        Store(outR + j + p * l, ar[j + l]);
-                        Store(outI + j + p * l, ai[j + l]);
-                    }
-                }
-            } else {
-                for (int l = 0; l < W; ++l) {
-                    for (int d = 0; d < p; ++d) {
-                        outR[d + p * l] = Lane(ar[d], l);
-                        outI[d + p * l] = Lane(ai[d], l);
-                    }
+            for (int l = 0; l < W; ++l) {
+                for (int d = 0; d < p; ++d) {
+                    outR[d + p * l] = Lane(ar[d], l);
+                    outI[d + p * l] = Lane(ai[d], l);
                 }
             }
-        });
-    }
+        }
+    });
 }
 
 template <class V> void FirstStage(const Stage& s, const float* x, float* yr, float* yi) {
