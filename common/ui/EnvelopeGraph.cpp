@@ -47,12 +47,13 @@ public:
             return false;
         if (painter->hasClipping() && painter->clipRegion().rectCount() > 1) return false;
         const quint32 pixel = color.rgba();
-        uchar* bits = image->bits();
-        const qsizetype line = image->bytesPerLine();
+        auto* bits = reinterpret_cast<quint32*>(image->bits());
+        const qsizetype line = image->bytesPerLine() / 4;
         for (size_t i = 0; i < top_.size(); ++i) {
-            uchar* p = bits + qsizetype(top_[i]) * line + qsizetype(clip_.left() + int(i)) * 4;
-            for (int r = top_[i]; r <= bottom_[i]; ++r, p += line)
-                *reinterpret_cast<quint32*>(p) = pixel;
+            if (top_[i] > bottom_[i]) continue; // no rows in this column
+            quint32* p = bits + qsizetype(top_[i]) * line + clip_.left() + qsizetype(i);
+            for (int count = bottom_[i] - top_[i] + 1; count > 0; --count, p += line)
+                *p = pixel;
         }
         return true;
     }
