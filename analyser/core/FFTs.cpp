@@ -182,7 +182,6 @@ template <> inline void LoadInterleavedShuffled(V8& re, V8& im, const float* p) 
 #endif
 
 // In-place transpose of a W x W block held as W vectors (row i becomes column i).
-inline void Transpose(float*) {}
 #if ZOR_FFT_VECTORS
 inline void Transpose(V4* r) {
     const V4 t0 = ZOR_SHUFFLE(r[0], r[1], 0, 4, 1, 5);
