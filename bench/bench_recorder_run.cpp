@@ -57,7 +57,7 @@ void BM_ConvertDay(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
-BENCHMARK(BM_ConvertDay)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertDay)->Name("BM_ConvertDay_Ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CopyDayWithCp(benchmark::State& state) {
     const QString path = DayFile(Folder());
@@ -67,7 +67,7 @@ void BM_CopyDayWithCp(benchmark::State& state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("cp failed");
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
-BENCHMARK(BM_CopyDayWithCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyDayWithCp)->Name("BM_ConvertDay_Cp")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int64_t ResidentBytes() {
     std::ifstream f("/proc/self/statm");
