@@ -1,9 +1,10 @@
 #include "Clock.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 
 namespace {
-IClock* g_clock = nullptr;
+std::atomic<IClock*> g_clock{nullptr};
 
 QElapsedTimer& Timer() {
     static QElapsedTimer t = [] {
@@ -30,11 +31,10 @@ QDateTime SystemClock::now() const {
 
 IClock& Clock() {
     static SystemClock system;
-    return g_clock ? *g_clock : system;
+    IClock* c = g_clock.load();
+    return c ? *c : system;
 }
 
 IClock* SetClock(IClock* c) {
-    IClock* previous = g_clock;
-    g_clock = c;
-    return previous;
+    return g_clock.exchange(c);
 }

@@ -3,6 +3,7 @@
 // their own instead of waiting for it.
 
 #include <QDateTime>
+#include <atomic>
 #include <cstdint>
 
 class IClock {
@@ -23,7 +24,8 @@ public:
     QDateTime now() const override;
 };
 
-// A clock that moves only when told to.
+// A clock that moves only when told to. It may be read from other threads (the amplifier's
+// reader stamps its frames with it) while the test moves it.
 class ManualClock : public IClock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2010, 7, 5), QTime(14, 12, 54)))
@@ -36,10 +38,10 @@ public:
 
 private:
     QDateTime start_;
-    int64_t ms_ = 0;
+    std::atomic<int64_t> ms_{0};
 };
 
-// The clock in use: the system clock unless a test installed another one.
+// The clock in use: the system clock unless a test installed another one. Any thread may ask.
 IClock& Clock();
 // Installs c (not owned); nullptr returns to the system clock. Returns the clock installed before
 // (nullptr for the system clock).

@@ -4,6 +4,7 @@
 #include "Numbers.h"
 #include "OrvanLink.h"
 #include "OrvanLoop.h"
+#include "OrvanPace.h"
 #include "OrvanReader.h"
 
 #include <QObject>
@@ -73,7 +74,6 @@ public:
 class TOrvanSource : public IAcquisitionSource {
 public:
     explicit TOrvanSource(std::unique_ptr<TSampler> s) : IAcquisitionSource(std::move(s)) {
-        silenceTimer_.setInterval(kSilenceCheckMs);
         QObject::connect(&silenceTimer_, &QTimer::timeout, &context_, [this] { checkSilence(); });
     }
     ~TOrvanSource() override {
@@ -102,7 +102,7 @@ public:
             QMetaObject::invokeMethod(
                 &context_, [this] { drain(); }, Qt::QueuedConnection);
         });
-        silenceTimer_.start();
+        silenceTimer_.start(orvan::RealMs(kSilenceCheckMs));
     }
     void Stop() override {
         // The reader stops the stream and closes the port on its own time: a silent amplifier
@@ -123,7 +123,8 @@ public:
         reader_.Wait();
     }
 
-    // Time without a data frame after which the run hears of it, and how often that is looked at.
+    // Time without a data frame after which the run hears of it, on the recording's clock
+    // (Clock.h), and how often that is looked at, in the amplifier's time (OrvanPace.h).
     static constexpr int kSilenceMs = 2000;
     static constexpr int kSilenceCheckMs = 250;
 

@@ -2,11 +2,11 @@
 
 #include "ComPorts.h"
 #include "Numbers.h"
+#include "OrvanPace.h"
 #include "UFloatList.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QThread>
 #include <algorithm>
 
 namespace orvan {
@@ -154,7 +154,7 @@ void OrvanLink::SendCommand(const QString& text) {
         }
         port_.waitForBytesWritten(100);
     }
-    QThread::msleep(100);
+    orvan::Pause(kCommandPauseMs);
 }
 
 QString OrvanLink::ReadLine(int idleMs, const QString& expected, int limitMs) {
@@ -229,22 +229,29 @@ QString OrvanLink::StopStream() {
     QElapsedTimer total;
     total.start();
     for (int i = 0; i < 10 && total.elapsed() < kStopLimitMs; ++i) {
-        QThread::msleep(10);
+        orvan::Pause(10);
         last = ReadLine(50, "OK", int(std::max<qint64>(1, kStopLimitMs - total.elapsed())));
         if (last.contains("OK")) return QStringLiteral("OK");
     }
     return last;
 }
 
+// Before a query the link waits for what is still being written. With nothing left to write
+// the port waits all of that time: a pause the amplifier has always had before a query, paced
+// like the others.
+void OrvanLink::settleBeforeQuery() {
+    if (port_.isOpen()) port_.waitForBytesWritten(orvan::RealMs(100));
+}
+
 QString OrvanLink::QueryAbout() {
-    if (port_.isOpen()) port_.waitForBytesWritten(100);
+    settleBeforeQuery();
     SendCommand("About");
-    QThread::msleep(20);
+    orvan::Pause(20);
     return ReadLine(50);
 }
 
 QString OrvanLink::queryStatus(const char* command, char type) {
-    if (port_.isOpen()) port_.waitForBytesWritten(100);
+    settleBeforeQuery();
     SendCommand(command);
     if (!waitFor(1, 50)) return {};
     if (take(1)[0] != type) return {};

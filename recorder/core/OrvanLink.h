@@ -46,6 +46,9 @@ public:
     bool DeviceLost() const { return lost_; }
     QString ErrorText() const { return error_; }
 
+    // Sends a command and pauses kCommandPauseMs of the amplifier's time (OrvanPace.h): it needs
+    // that long to take a command in.
+    static constexpr int kCommandPauseMs = 100;
     void SendCommand(const QString& text);
     // Reads up to a line end (one holding expected, when given). Gives up after idleMs without a
     // byte, or after limitMs in all: a port that keeps sending (an amplifier still streaming,
@@ -77,6 +80,7 @@ private:
     bool waitFor(qint64 n, int timeoutMs);
     QByteArray take(qint64 n);
     void pump(int waitMs);
+    void settleBeforeQuery();
     QString queryStatus(const char* command, char type);
 
     QSerialPort port_;

@@ -1,5 +1,6 @@
 #include "OrvanReader.h"
 
+#include "Clock.h"
 #include "ComPorts.h"
 #include "OrvanLink.h"
 
@@ -14,8 +15,7 @@ TOrvanReader::~TOrvanReader() {
 }
 
 int64_t TOrvanReader::nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return Clock().tickCount();
 }
 
 void TOrvanReader::Start(int portNumber, std::function<void()> wake) {

@@ -14,7 +14,6 @@
 
 #include <QString>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,7 +48,9 @@ public:
     // Frames refused for their content and bytes outside any frame, so far.
     int64_t Refused() const { return refused_; }
     int64_t Skipped() const { return skipped_; }
-    // Milliseconds since the last data frame came, or since Start before the first.
+    // Milliseconds since the last data frame came, or since Start before the first, on the
+    // recording's clock (Clock.h): a test that drives that clock makes the amplifier fall silent
+    // for seconds in no time, and sees no silence while it holds the clock.
     int64_t MsSinceData() const;
 
     // A frame begun and not completed within this time is given up (a whole frame takes under

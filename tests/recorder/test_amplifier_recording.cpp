@@ -2,6 +2,7 @@
 // pseudo-terminal answering from a thread of its own: device choice, a whole recording with a
 // channel selection, and an amplifier that is unplugged in the middle of a recording.
 
+#include "Clock.h"
 #include "ComPorts.h"
 #include "Dialogs.h"
 #include "FrmConvert.h"
@@ -13,6 +14,7 @@
 #include "OrvanSimulator.h"
 #include "Paths.h"
 #include "RecorderMain.h"
+#include "RecordingRun.h"
 #include "SerialPorts.h"
 #include "SimulatorThread.h"
 #include "TestSupport.h"
@@ -28,6 +30,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,8 +42,13 @@ struct AmplifierFixture : ::testing::Test {
     ScopedScriptedDialogs dialogs;
     FixedSerialEnumerator noPorts{{}};
     ScopedSerialEnumerator noPortsInstalled{noPorts};
-    SimulatorThread simThread;
+    ScopedOrvanPace pace{kTestPace};
+    SimulatorThread simThread{kTestPace};
     OrvanSimulator* sim = simThread.sim;
+    // The recording's clock stands still unless a test moves it: the amplifier is silent only
+    // where a test makes it so, however busy the machine is.
+    ManualClock clock;
+    ScopedClock clockInstalled{clock};
     std::unique_ptr<TfrmMain> w;
     QStringList converted;
 
@@ -71,10 +79,29 @@ struct AmplifierFixture : ::testing::Test {
         };
         w->edFile->setText("amp");
         w->edComment2->setText("bean 3");
-        w->edRecTime->setText("0.001"); // 3.6 s: 360 frames
+        w->edRecTime->setText("0.001"); // 3.6 s of the amplifier's time: 360 frames
         return *w;
     }
     QString file(const QString& name) const { return QDir(data.path()).filePath(name); }
+    // Runs act once, when the recording has shown `points` points, where a click between two
+    // blocks lands: timed by the frames, so a busy machine cannot carry the recording past it.
+    void atPoints(int64_t points, std::function<void()> act) {
+        RecordingHooks& h = w->Run().Hooks;
+        h.pointsAdded = [this, shown = h.pointsAdded, points, act,
+                         done = false](int64_t from, int count, const double* times) mutable {
+            if (shown) shown(from, count, times);
+            if (done || w->PointsSoFar() < points) return;
+            done = true;
+            act();
+        };
+    }
+    // Every data frame the simulator sent has reached the recording: none is still on its way to
+    // end a silence the test is about to make.
+    bool allFramesTaken() {
+        int sent = 0;
+        onSim([&] { sent = sim->framesSent(); });
+        return w->PointsSoFar() + w->Sampler()->BlockTimeCount() >= sent;
+    }
 };
 
 } // namespace
@@ -122,12 +149,11 @@ TEST_F(AmplifierFixture, ChosenAtStartAndByTheSelectionWindow) {
 
 TEST_F(AmplifierFixture, WholeRecordingWithAChannelSelection) {
     TfrmMain& m = make();
+    QString labelDuringRun;
+    atPoints(120, [&] { m.bnChartClick(3); });
+    atPoints(300, [&] { labelDuringRun = m.labSelChan->text(); });
     m.bnStartMeasClick();
     EXPECT_TRUE(m.IsRecording()); // START returns at once; the frames come as events
-    ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 120; }));
-    m.bnChartClick(3);
-    ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 300; }));
-    const QString labelDuringRun = m.labSelChan->text();
     ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
     EXPECT_FALSE(m.IsRecording());
     EXPECT_TRUE(simCommands().contains("SM00301,00003"));
@@ -150,9 +176,8 @@ TEST_F(AmplifierFixture, WholeRecordingWithAChannelSelection) {
 TEST_F(AmplifierFixture, UnpluggedDuringARecordingStopsCleanlyAndKeepsTheData) {
     TfrmMain& m = make();
     dialogs.yesNoAnswers = {true}; // convert what was recorded
+    atPoints(50, [&] { onSim([&] { sim->hangUp(); }); });
     m.bnStartMeasClick();
-    ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 50; }));
-    onSim([&] { sim->hangUp(); });
     ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
     EXPECT_FALSE(m.IsRecording());
     ASSERT_FALSE(dialogs.messages.isEmpty());
@@ -194,8 +219,11 @@ TEST_F(AmplifierFixture, StopActsAtOnceWhateverTheAmplifierSends) {
         ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 50; }));
         if (c.mode != Mode::Normal) {
             onSim([&] { sim->setMode(c.mode); });
-            ASSERT_TRUE(WaitUntil(
-                [&] { return m.spInfo->text().contains("No data from the amplifier for"); }));
+            // The recording's clock goes on while the test waits.
+            ASSERT_TRUE(WaitUntil([&] {
+                clock.advance(250);
+                return m.spInfo->text().contains("No data from the amplifier for");
+            }));
             bool handled = false;
             QTimer::singleShot(0, &m, [&] { handled = true; });
             EXPECT_TRUE(WaitUntil([&] { return handled; }, 100));
@@ -218,10 +246,20 @@ TEST_F(AmplifierFixture, SilenceIsShownAndClearedWhenDataComeBack) {
     // with a buffer would: the run is long enough to go on after them.
     m.edRecTime->setText("0.002");
     const QString device = m.spDevice->text();
+    bool silent = false;
+    atPoints(100, [&] {
+        onSim([&] { sim->setMode(Mode::Silent); });
+        silent = true;
+    });
     m.bnStartMeasClick();
-    ASSERT_TRUE(WaitUntil([&] { return m.PointsSoFar() >= 100; }));
-    onSim([&] { sim->setMode(Mode::Silent); });
-    // Counted on past the first report (normally at 2 s).
+    ASSERT_TRUE(WaitUntil([&] { return silent; }));
+    // The silence begins with the last frame sent; then the recording's clock moves on by the 2 s
+    // of the first report, and by one more.
+    ASSERT_TRUE(WaitUntil([&] { return allFramesTaken(); }));
+    clock.advance(2000);
+    ASSERT_TRUE(WaitUntil([&] { return m.spDevice->text() == "No data for 2 s"; }));
+    clock.advance(1000);
+    // Counted on past the first report.
     int seconds = 0;
     ASSERT_TRUE(WaitUntil([&] {
         const QRegularExpressionMatch n =

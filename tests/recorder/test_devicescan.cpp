@@ -55,7 +55,8 @@ TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
 TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {
     ScopedProgramFolder folder;
     InFolder cwd(folder.path());
-    SimulatorThread amp, silentFtdi, dataq;
+    ScopedOrvanPace pace(kTestPace);
+    SimulatorThread amp(kTestPace), silentFtdi(kTestPace), dataq(kTestPace);
     silentFtdi.run([&] { silentFtdi.sim->setMode(OrvanSimulator::Mode::Silent); });
     dataq.run([&] { dataq.sim->setDataqSerial("5610012301"); });
     FixedSerialEnumerator devices({
@@ -87,7 +88,8 @@ TEST(DeviceScan, SimulatedDevicesFromTheSettings) {
     InFolder cwd(folder.path());
     FixedSerialEnumerator none({});
     ScopedSerialEnumerator noneInstalled(none);
-    SimulatorThread amp;
+    ScopedOrvanPace pace(kTestPace);
+    SimulatorThread amp(kTestPace);
     SetComPortPath(7, amp.sim->devicePath());
     TStRegIni ini(SettingsFileName());
     ini.SetCurrentSection("SimulatedDevices");

@@ -47,7 +47,8 @@ TEST(OrvanConversions, ValuesGainsPlantsResistances) {
 
 TEST(OrvanLink, TalksToTheAmplifier) {
     ScopedProgramFolder folder;
-    SimulatorThread sim;
+    ScopedOrvanPace pace(kTestPace);
+    SimulatorThread sim(kTestPace);
     ASSERT_TRUE(sim.opened);
     SetComPortPath(7, sim.sim->devicePath());
 
@@ -80,6 +81,7 @@ TEST(OrvanLink, TalksToTheAmplifier) {
     EXPECT_FALSE(link.IsOpen());
 }
 
+// In the amplifier's real time: the test pins the protocol's own pauses and waits.
 TEST(OrvanLink, SilentPortAndMissingPortGiveEmptyReplies) {
     ScopedProgramFolder folder;
     SimulatorThread sim;
@@ -101,7 +103,8 @@ TEST(OrvanLink, SilentPortAndMissingPortGiveEmptyReplies) {
 // streams again) is given up in time: the wait for a pause in the bytes would never end.
 TEST(OrvanLink, WaitingForAReplyEndsWhileTheAmplifierStreams) {
     ScopedProgramFolder folder;
-    SimulatorThread sim;
+    ScopedOrvanPace pace(kTestPace);
+    SimulatorThread sim(kTestPace);
     ASSERT_TRUE(sim.opened);
     SetComPortPath(7, sim.sim->devicePath());
     OrvanLink link;
@@ -119,7 +122,8 @@ TEST(OrvanLink, WaitingForAReplyEndsWhileTheAmplifierStreams) {
 
 TEST(OrvanLink, HangUpIsSeenAsDeviceLost) {
     ScopedProgramFolder folder;
-    SimulatorThread sim;
+    ScopedOrvanPace pace(kTestPace);
+    SimulatorThread sim(kTestPace);
     SetComPortPath(7, sim.sim->devicePath());
     OrvanLink link;
     link.Open(7);

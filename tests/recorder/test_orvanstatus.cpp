@@ -37,7 +37,8 @@ TEST(OrvanStatus, ChannelLabel) {
 
 TEST(OrvanStatus, SettingsDumpAgainstTheAmplifier) {
     ScopedProgramFolder folder;
-    SimulatorThread sim;
+    ScopedOrvanPace pace(kTestPace);
+    SimulatorThread sim(kTestPace);
     SetComPortPath(7, sim.sim->devicePath());
     OrvanLink link;
     link.Open(7);

@@ -256,12 +256,23 @@ TEST_F(ClockedRun, StopInsideABlockEndsTheRunOnce) {
 }
 
 namespace {
-// The amplifier on a pseudo-terminal, answering from its own thread, on the real clock: its
-// frames come at 100 a second and their time stamps count frames.
-struct AmplifierRun : RunParts, ::testing::Test {
+// The amplifier's pace, and a recording's clock that stands still unless the test moves it: the
+// amplifier is silent only where a test makes it so, however busy the machine is. Both are set
+// before the run's parts are made and put back after they are gone (the reader that closes the
+// port on the way out still uses them).
+struct AmplifierTime {
+    ScopedOrvanPace pace{kTestPace};
+    ManualClock clock;
+    ScopedClock clockInstalled{clock};
+};
+
+// The amplifier on a pseudo-terminal, answering from its own thread, in the amplifier's time run
+// faster (OrvanPace.h): its frames come at 100 a second of that time and their time stamps count
+// frames.
+struct AmplifierRun : AmplifierTime, RunParts, ::testing::Test {
     FixedSerialEnumerator noPorts{{}};
     ScopedSerialEnumerator noPortsInstalled{noPorts};
-    SimulatorThread simThread;
+    SimulatorThread simThread{kTestPace};
     QStringList statusLines;
     int pending = -1;
 
@@ -271,6 +282,13 @@ struct AmplifierRun : RunParts, ::testing::Test {
         run.Hooks.pendingChannel = &pending;
         run.Hooks.displayedChannel = [] { return 0; };
         use("COM7", "ORVAN8D", 8);
+    }
+    // Every data frame the simulator sent has reached the run: none is still on its way to end a
+    // silence the test is about to make.
+    bool allFramesTaken() {
+        int sent = 0;
+        simThread.run([&] { sent = simThread.sim->framesSent(); });
+        return run.PointsSoFar() + source->Sampler().BlockTimeCount() >= sent;
     }
 };
 } // namespace
@@ -339,10 +357,19 @@ TEST_F(AmplifierRun, GarbageIsRefusedAndReportedAsSilence) {
         silences << seconds;
         if (seconds == 2) simThread.run([&] { simThread.sim->setMode(Mode::Normal); });
     };
+    bool garbage = false;
     afterBlock = [&](int64_t n) {
-        if (n == 100) simThread.run([&] { simThread.sim->setMode(Mode::Garbage); });
+        if (n != 100) return;
+        simThread.run([&] { simThread.sim->setMode(Mode::Garbage); });
+        garbage = true;
     };
     ASSERT_TRUE(run.Start(request(0.001, 8))); // 360 frames
+    // Once the last frame before the garbage has come and garbage has been refused, the
+    // recording's clock moves on by 2 s.
+    ASSERT_TRUE(WaitUntil([&] {
+        return garbage && allFramesTaken() && !source->StopLines().contains("Refused frames: 0");
+    }));
+    clock.advance(2000);
     ASSERT_TRUE(WaitUntil([&] { return run.State() == RunState::Idle; }, 30000));
     EXPECT_EQ(ends, QList<RunEnd>({RunEnd::Planned}));
     // Reported at 2 s, when the stream is switched back; a busy machine may count one more.

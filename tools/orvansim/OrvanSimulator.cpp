@@ -196,7 +196,7 @@ QByteArray OrvanSimulator::dataFrame(double t) const {
 
 void OrvanSimulator::onTick() {
     if (master_ < 0 || !streaming_ || mode_ == Mode::Silent) return;
-    const qint64 due = clock_.elapsed() * kFrameRate / 1000;
+    const qint64 due = clock_.elapsed() * kFrameRate * pace_ / 1000;
     QByteArray out;
     for (; framesDue_ < due; ++framesDue_) {
         if (mode_ == Mode::Garbage) {

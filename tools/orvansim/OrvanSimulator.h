@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 class QSocketNotifier;
@@ -29,6 +30,11 @@ public:
     QString errorText() const { return error_; }
 
     void setMode(Mode m) { mode_ = m; }
+    // Streams `pace` times faster than the amplifier (1, the default, is its 100 frames a
+    // second). The frames are the same, in the same order with the same status frames between
+    // them: only the time between them shrinks. For tests, together with the recorder's
+    // ScopedOrvanPace.
+    void setPace(int pace) { pace_ = std::max(1, pace); }
     // Answer the DATAQ serial number query (bytes 0, "N", "Z") with this text, as a DATAQ
     // device's port would; empty: do not answer it.
     void setDataqSerial(const QString& serial) { dataqSerial_ = serial.toLatin1(); }
@@ -71,6 +77,7 @@ private:
     bool streaming_ = false;
     QElapsedTimer clock_;
     qint64 framesDue_ = 0;
+    int pace_ = 1;
     int framesSent_ = 0;
     int selectedChannel_ = 0;
     int statusTurn_ = 0;
