@@ -55,8 +55,9 @@ TEST(DeviceScan, NoDevicesLeavesTheDemoDeviceAndWritesTheTrace) {
 TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {
     ScopedProgramFolder folder;
     InFolder cwd(folder.path());
-    ScopedOrvanPace pace(kTestPace);
-    SimulatorThread amp(kTestPace), silentFtdi(kTestPace), dataq(kTestPace);
+    // At the amplifier's own pace: the scan asks each port once and waits for the reply only as
+    // long as the amplifier needs, which a busy machine can miss at a faster pace.
+    SimulatorThread amp, silentFtdi, dataq;
     silentFtdi.run([&] { silentFtdi.sim->setMode(OrvanSimulator::Mode::Silent); });
     dataq.run([&] { dataq.sim->setDataqSerial("5610012301"); });
     FixedSerialEnumerator devices({
@@ -88,8 +89,7 @@ TEST(DeviceScan, SimulatedDevicesFromTheSettings) {
     InFolder cwd(folder.path());
     FixedSerialEnumerator none({});
     ScopedSerialEnumerator noneInstalled(none);
-    ScopedOrvanPace pace(kTestPace);
-    SimulatorThread amp(kTestPace);
+    SimulatorThread amp; // at the amplifier's own pace, as above
     SetComPortPath(7, amp.sim->devicePath());
     TStRegIni ini(SettingsFileName());
     ini.SetCurrentSection("SimulatedDevices");
