@@ -1,7 +1,6 @@
 #include "EpgMarks.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -142,9 +141,21 @@ TEpgLabelChoice ChooseEpgLabelSet(const QString& fileName, const QString& forced
 }
 
 QString EpgChannelFromFileName(const QString& fileName) {
-    // Hour files are named name-ch<N>.Dhh, and analysis files keep that stem.
-    static const QRegularExpression re(QStringLiteral("(?:^|[^A-Za-z])ch(\\d+)(?!.*ch\\d)"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(QFileInfo(fileName).completeBaseName());
-    return m.hasMatch() ? QString::number(m.captured(1).toLongLong()) : QString();
+    // Hour files are named name-ch<N>.Dhh, and analysis files keep that stem. The channel is the
+    // number after the last "ch" (in any case) that a digit follows, unless a letter comes right
+    // before that "ch": "plant3-ch2_" is 2, "rec-CH12" 12, "branch1" none.
+    const QString base = QFileInfo(fileName).completeBaseName();
+    auto isDigit = [](QChar c) { return c >= '0' && c <= '9'; };
+    auto isLetter = [](QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (qsizetype at = base.size() - 3; at >= 0; --at) {
+        if ((base[at] != 'c' && base[at] != 'C') || (base[at + 1] != 'h' && base[at + 1] != 'H') ||
+            !isDigit(base[at + 2]))
+            continue;
+        if (at > 0 && isLetter(base[at - 1])) return QString();
+        qsizetype end = at + 2;
+        while (end < base.size() && isDigit(base[end]))
+            ++end;
+        return QString::number(QStringView(base).sliced(at + 2, end - at - 2).toLongLong());
+    }
+    return QString();
 }

@@ -46,7 +46,7 @@ struct TRun {
     QStringList setNames;
     std::map<QString, TEpgLabelSlots> sets; // every set a file may choose (empty: the default)
     const QByteArray* wideNA = nullptr;     // set: each row is written out by its worker
-    bool keepNotes = false;                 // the notes of every file are wanted at the end
+    bool keepNotes = false; // the notes of every file are wanted at the end (else none is kept)
 };
 
 struct TFileJob {
@@ -61,6 +61,7 @@ struct TFileJob {
 struct TWorkerBuffers {
     QByteArray bytes;
     TEpgMarks marks;
+    QByteArray row; // a row of the wide table, written with room to spare
 };
 
 // The whole file into bytes; false with the system's reason.
@@ -114,7 +115,7 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& error) {
 // saying why not.
 bool ReadMarks(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
     job.labels = ChooseEpgLabelSet(job.path, run.forcedSet, run.setNames);
-    job.notes.push_back({TEpgNoteKind::Labels, 0, 0, job.labels.reason});
+    if (run.keepNotes) job.notes.push_back({TEpgNoteKind::Labels, 0, 0, job.labels.reason});
     QString error;
     if (!ReadWholeFile(job.path, buffers.bytes, error)) {
         job.row.status = QStringLiteral("cannot read the file: ") + error;
@@ -124,7 +125,7 @@ bool ReadMarks(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
     }
     if (!EpgMarksFromFile(buffers.bytes, run.sets.at(job.labels.setName), buffers.marks, error)) {
         job.row.status = error;
-        job.notes.push_back({TEpgNoteKind::Rejected, 0, 0, error});
+        if (run.keepNotes) job.notes.push_back({TEpgNoteKind::Rejected, 0, 0, error});
         return false;
     }
     return true;
@@ -134,23 +135,24 @@ void ComputeFile(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
     const TEpgCalculator& calc = *run.calculator;
     job.row.file = job.path;
     job.row.channel = EpgChannelFromFileName(job.path);
-    job.row.values.assign(calc.Variables().size(), kEpgNA);
     if (ReadMarks(run, job, buffers)) {
         TEpgResult r = calc.Compute(buffers.marks);
         job.row.status = r.status;
         job.row.values = std::move(r.values);
-        job.notes.insert(job.notes.end(), r.notes.begin(), r.notes.end());
+        if (run.keepNotes) job.notes.insert(job.notes.end(), r.notes.begin(), r.notes.end());
+    } else {
+        job.row.values.assign(calc.Variables().size(), kEpgNA);
     }
     // Writing numbers as text costs as much as computing them: it is shared out too.
     if (run.wideNA) {
-        AppendEpgWideRow(job.wide, job.row, *run.wideNA);
+        // Written where there is room for the longest numbers, kept at its own length.
+        buffers.row.clear();
+        AppendEpgWideRow(buffers.row, job.row, *run.wideNA);
+        job.wide = QByteArray(buffers.row.constData(), buffers.row.size());
         // What is left to do with the row needs its status only: the rest is let go here, on
         // the worker's core, rather than all of it at the end on one.
         std::vector<double>().swap(job.row.values);
-        if (!run.keepNotes) {
-            TEpgNotes().swap(job.notes);
-            job.labels = {};
-        }
+        if (!run.keepNotes) job.labels = {};
     }
 }
 
