@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
-namespace {
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // The rows each pixel column of the clip rectangle receives, kept as one run per column.
-class TColumnRows {
+class TEnvelopeRows {
 public:
-    explicit TColumnRows(const QRect& clip)
+    explicit TEnvelopeRows(const QRect& clip)
         : clip_(clip), top_(size_t(std::max(clip.width(), 0)), INT_MAX),
           bottom_(size_t(std::max(clip.width(), 0)), INT_MIN) {}
 
@@ -49,11 +51,23 @@ public:
         const quint32 pixel = color.rgba();
         auto* bits = reinterpret_cast<quint32*>(image->bits());
         const qsizetype line = image->bytesPerLine() / 4;
-        for (size_t i = 0; i < top_.size(); ++i) {
-            if (top_[i] > bottom_[i]) continue; // no rows in this column
-            quint32* p = bits + qsizetype(top_[i]) * line + clip_.left() + qsizetype(i);
-            for (int count = bottom_[i] - top_[i] + 1; count > 0; --count, p += line)
-                *p = pixel;
+        // Sixteen columns at a time, row by row: a row of sixteen pixels is one or two cache
+        // lines, where a column at a time touches a line for every pixel.
+        const int n = int(top_.size());
+        for (int from = 0; from < n; from += kBlock) {
+            const int width = std::min(kBlock, n - from);
+            int lo = INT_MAX, hi = INT_MIN;
+            for (int i = from; i < from + width; ++i) {
+                lo = std::min(lo, top_[size_t(i)]);
+                hi = std::max(hi, bottom_[size_t(i)]);
+            }
+            if (lo > hi) continue; // no rows in these columns
+            quint32* row = bits + qsizetype(lo) * line + clip_.left() + from;
+            const int* top = top_.data() + from;
+            const int* bottom = bottom_.data() + from;
+            for (int y = lo; y <= hi; ++y, row += line)
+                width == kBlock ? writeBlock(row, top, bottom, y, pixel)
+                                : writeColumns(row, top, bottom, width, y, pixel);
         }
         return true;
     }
@@ -98,10 +112,40 @@ public:
     }
 
 private:
+    static constexpr int kBlock = 16;
+
+    // Row y of width columns: the pixels of the columns whose run holds y.
+    static void writeColumns(quint32* row, const int* top, const int* bottom, int width, int y,
+                             quint32 pixel) {
+        for (int i = 0; i < width; ++i)
+            if (top[i] <= y && y <= bottom[i]) row[i] = pixel;
+    }
+
+    // The same for a whole block, four pixels at a time: those outside their run keep what
+    // they had.
+    static void writeBlock(quint32* row, const int* top, const int* bottom, int y, quint32 pixel) {
+#ifdef __SSE2__
+        const __m128i at = _mm_set1_epi32(y), colour = _mm_set1_epi32(int(pixel));
+        for (int k = 0; k < kBlock; k += 4) {
+            auto* p = reinterpret_cast<__m128i*>(row + k);
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
+            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(t, at), _mm_cmpgt_epi32(at, b));
+            const __m128i old = _mm_loadu_si128(p);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(outside, old),
+                                             _mm_andnot_si128(outside, colour)));
+        }
+#else
+        writeColumns(row, top, bottom, kBlock, y, pixel);
+#endif
+    }
+
     QRect clip_;
     std::vector<int> top_, bottom_;
     bool split_ = false;
 };
+
+namespace {
 
 // The pixels an aliased one-pixel pen sets along a polyline on the raster engine. It follows that
 // engine's rules: end points in 1/64 pixel, rows (or columns) taken at their centres, half a pixel
@@ -112,7 +156,7 @@ private:
 // drawing of the same line.
 class TAliasedPolyline {
 public:
-    TAliasedPolyline(TColumnRows& rows, const QRect& device)
+    TAliasedPolyline(TEnvelopeRows& rows, const QRect& device)
         : rows_(rows), xMin_(device.left() - 1), xMax_(device.right() + 2), yMin_(device.top() - 1),
           yMax_(device.bottom() + 2) {}
 
@@ -287,7 +331,7 @@ private:
         }
     }
 
-    TColumnRows& rows_;
+    TEnvelopeRows& rows_;
     const double xMin_, xMax_, yMin_, yMax_;
     TPixel last_{-1, -1};
     int lastDir_ = kLeftToRight;
@@ -314,7 +358,17 @@ public:
 
     QCPPainter* startPainting() override { return new QCPPainter(&image_); }
     void draw(QCPPainter* painter) const override {
-        if (painter && painter->isActive()) painter->drawImage(0, 0, image_);
+        if (!painter || !painter->isActive()) return;
+        if (!opaque_) {
+            painter->drawImage(0, 0, image_);
+            return;
+        }
+        // Drawn over an opaque background with the usual composition, every pixel stays opaque:
+        // the same bits read as a picture without alpha are copied instead of blended.
+        QImage solid(image_.constBits(), image_.width(), image_.height(), image_.bytesPerLine(),
+                     QImage::Format_RGB32);
+        solid.setDevicePixelRatio(image_.devicePixelRatio());
+        painter->drawImage(0, 0, solid);
     }
     void clear(const QColor& color) override {
         opaque_ = PlainOpaqueBackground(chart_, *background_);
@@ -363,6 +417,8 @@ void TEnvelopeChart::paintEvent(QPaintEvent* event) {
 
 TEnvelopeGraph::TEnvelopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
     : QCPGraph(keyAxis, valueAxis) {}
+
+TEnvelopeGraph::~TEnvelopeGraph() = default;
 
 QCPRange TEnvelopeGraph::getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
                                        const QCPRange& inKeyRange) const {
@@ -422,6 +478,7 @@ const TColumnEnvelope& TEnvelopeGraph::envelope(qsizetype begin, qsizetype end,
         envelope_ = ComputeColumnEnvelope(series, begin, end, axis);
         view_ = view;
         cached_ = true;
+        ++envelopeCount_;
     }
     return envelope_;
 }
@@ -461,38 +518,51 @@ bool TEnvelopeGraph::drawFromEnvelope(QCPPainter* painter) {
     const TColumnEnvelope& e = envelope(begin, end, axis);
     if (e.hasNonFinite || e.columns.empty()) return false;
 
-    // The thinned line's points: per column of two or more points its smallest and largest
-    // value, led by its first value after a stretch without points and followed by its last
-    // value before one; a column of one point keeps that point.
-    QVector<QPointF> line;
-    line.reserve(qsizetype(e.columns.size()) * 2 + 8);
-    auto add = [&](double key, double value) {
-        line.append(QPointF(keyAxis->coordToPixel(key), valueAxis->coordToPixel(value)));
-    };
-    const double eps = e.keyWidth;
-    double lastEnd = axis.toKey(e.columns.front().pixel);
-    for (size_t c = 0; c < e.columns.size(); ++c) {
-        const TEnvelopeColumn& col = e.columns[c];
-        const double start = axis.toKey(col.pixel);
-        if (col.end - col.first >= 2) {
-            if (lastEnd < start - eps) add(start + eps * 0.2, data[col.first].value);
-            add(start + eps * 0.25, col.lo);
-            add(start + eps * 0.75, col.hi);
-            if (c + 1 < e.columns.size() && data[col.end].key > start + eps * 2)
-                add(start + eps * 0.8, data[col.end - 1].value);
-        } else {
-            add(data[col.first].key, data[col.first].value);
-        }
-        lastEnd = data[col.end - 1].key;
-    }
-
     const QRect device(QPoint(0, 0),
                        QSize(painter->device()->width(), painter->device()->height()));
     QRect clip = device;
     if (painter->hasClipping()) clip &= painter->clipBoundingRect().toAlignedRect();
-    TColumnRows rows(clip);
-    TAliasedPolyline(rows, device)
-        .draw(line.constData(), int(line.size()), mPen.capStyle() != Qt::FlatCap);
+    const bool caps = mPen.capStyle() != Qt::FlatCap;
+    const TRowsKey key{envelopeCount_,
+                       valueAxis->range().lower,
+                       valueAxis->range().upper,
+                       int(valueAxis->scaleType()),
+                       valueAxis->rangeReversed(),
+                       caps,
+                       area,
+                       valueAxis->axisRect()->rect(),
+                       device,
+                       clip};
+    if (!rows_ || !(key == rowsKey_)) {
+        // The thinned line's points: per column of two or more points its smallest and largest
+        // value, led by its first value after a stretch without points and followed by its
+        // last value before one; a column of one point keeps that point.
+        QVector<QPointF> line;
+        line.reserve(qsizetype(e.columns.size()) * 2 + 8);
+        auto add = [&](double key, double value) {
+            line.append(QPointF(keyAxis->coordToPixel(key), valueAxis->coordToPixel(value)));
+        };
+        const double eps = e.keyWidth;
+        double lastEnd = axis.toKey(e.columns.front().pixel);
+        for (size_t c = 0; c < e.columns.size(); ++c) {
+            const TEnvelopeColumn& col = e.columns[c];
+            const double start = axis.toKey(col.pixel);
+            if (col.end - col.first >= 2) {
+                if (lastEnd < start - eps) add(start + eps * 0.2, data[col.first].value);
+                add(start + eps * 0.25, col.lo);
+                add(start + eps * 0.75, col.hi);
+                if (c + 1 < e.columns.size() && data[col.end].key > start + eps * 2)
+                    add(start + eps * 0.8, data[col.end - 1].value);
+            } else {
+                add(data[col.first].key, data[col.first].value);
+            }
+            lastEnd = data[col.end - 1].key;
+        }
+        rows_ = std::make_unique<TEnvelopeRows>(clip);
+        rowsKey_ = key;
+        TAliasedPolyline(*rows_, device).draw(line.constData(), int(line.size()), caps);
+    }
+    const TEnvelopeRows& rows = *rows_;
     // A column with a hole in it cannot be painted as one run; the line is drawn as such.
     if (rows.split()) return false;
     if (!rows.write(painter, mPen.color())) {

@@ -10,6 +10,8 @@
 
 #include <qcustomplot.h>
 
+#include <memory>
+
 // A chart that draws into one opaque picture in memory: it is cleared to the chart's background
 // (when that is a plain opaque colour and there is no background picture) instead of to
 // transparent, so a drawing needs no background fill under it before it is shown, and an
@@ -23,9 +25,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+class TEnvelopeRows;
+
 class TEnvelopeGraph : public QCPGraph {
 public:
     TEnvelopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis);
+    ~TEnvelopeGraph() override;
 
     // Forgets the envelope; needed after the points were changed in place (loading new points
     // into data() keeps the container and may keep its size).
@@ -54,5 +59,19 @@ private:
     TColumnEnvelope envelope_;
     TView view_;
     bool cached_ = false;
+    quint64 envelopeCount_ = 0; // envelopes worked out so far
     bool lastFromEnvelope_ = false;
+
+    // The rows the line sets in each pixel column, kept with everything they depend on besides
+    // the envelope: a repaint of the same view only sets the pixels again.
+    struct TRowsKey {
+        quint64 envelope = 0;
+        double valueLower = 0, valueUpper = 0;
+        int valueScale = 0;
+        bool valueReversed = false, caps = false;
+        QRect keyArea, valueArea, device, clip;
+        bool operator==(const TRowsKey&) const = default;
+    };
+    TRowsKey rowsKey_;
+    std::unique_ptr<TEnvelopeRows> rows_;
 };

@@ -579,6 +579,7 @@ TEST(Inspect, DenseLineFromItsEnvelopeLooksAsTheChartDrawsIt) {
     const Signal gap = [](int i) { return i >= 30000 && i < 30500 ? qQNaN() : std::sin(i * 0.01); };
     const Case cases[] = {
         {"recording", recording, 0, 600, -5, 5, 1600, 900, true},
+        {"recording lower", recording, 0, 600, -4, 6, 1600, 900, true},
         {"recording clipped", recording, 0, 600, -1, 1, 1600, 900, true},
         {"recording zoomed", recording, 199.7, 260.3, -3, 3, 900, 560, true},
         {"recording beyond both ends", recording, -30, 640, -3, 5, 758, 500, true},
@@ -591,6 +592,14 @@ TEST(Inspect, DenseLineFromItsEnvelopeLooksAsTheChartDrawsIt) {
         {"gap", gap, 0, 600, -2, 2, 900, 560, false},
     };
     QVector<double> keys(kPoints), values(kPoints);
+    // One more chart draws every case in turn: what it keeps from one drawing (the envelope,
+    // the rows of each column) must not show in the next.
+    QCustomPlot reused;
+    reused.setNotAntialiasedElements(QCP::aeAll);
+    auto* reusedGraph = new TEnvelopeGraph(reused.xAxis, reused.yAxis);
+    reusedGraph->setPen(QPen(Qt::red, 0));
+    reusedGraph->setAdaptiveSampling(true);
+    Signal previous = nullptr;
     for (const Case& c : cases) {
         for (int i = 0; i < kPoints; ++i) {
             keys[i] = i * 0.01;
@@ -616,6 +625,20 @@ TEST(Inspect, DenseLineFromItsEnvelopeLooksAsTheChartDrawsIt) {
         const int differing = DifferingPixels(want, got);
         EXPECT_GE(differing, 0) << c.name;
         EXPECT_LE(differing, 24) << c.name;
+
+        reused.resize(c.width, c.height);
+        // Points changed in place must be announced; the same points are not (the views of the
+        // recording differ only in their ranges and sizes).
+        if (c.value != previous) {
+            reusedGraph->setData(keys, values, true);
+            reusedGraph->InvalidateEnvelope();
+            previous = c.value;
+        }
+        reused.xAxis->setRange(c.t0, c.t1);
+        reused.yAxis->setRange(c.v0, c.v1);
+        EXPECT_EQ(DifferingPixels(reused.toPixmap().toImage(), got), 0) << c.name;
+        // Drawn again unchanged, from what it kept.
+        EXPECT_EQ(DifferingPixels(reused.toPixmap().toImage(), got), 0) << c.name;
     }
 }
 
