@@ -68,7 +68,7 @@ void ExportHourAsText(const QString& f, const QString& output, int hour, double 
     const QString outName = QFileInfo(output).fileName();
     for (int64_t from = 0; from < d.n; from += kLinesPerSlice) {
         const int64_t count = std::min(kLinesPerSlice, d.n - from);
-        text.clear();
+        text.resize(0); // keeps the room reserved above (clear would let it go)
         AppendAsciiLines(text, d.times.data() + from, d.values.data() + from, count, dec);
         out.write(text);
         if (status) status(Format("%s: %d/%d", outName, from + count, d.n));

@@ -146,7 +146,7 @@ void ComputeFile(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
     // Writing numbers as text costs as much as computing them: it is shared out too.
     if (run.wideNA) {
         // Written where there is room for the longest numbers, kept at its own length.
-        buffers.row.clear();
+        buffers.row.resize(0);
         AppendEpgWideRow(buffers.row, job.row, *run.wideNA);
         job.wide = QByteArray(buffers.row.constData(), buffers.row.size());
         // What is left to do with the row needs its status only: the rest is let go here, on
@@ -248,6 +248,7 @@ bool WriteOutput(const QString& path, const QByteArray& bytes, QString& error) {
 class TStreamedTable {
 public:
     TStreamedTable(const QString& path, const QByteArray& header) : path_(path), buffer_(header) {
+        buffer_.reserve(kPiece + (64 << 10)); // a piece and the row that completes it
         try {
             file_.emplace(path);
         } catch (const EFileError& e) {
@@ -292,7 +293,7 @@ private:
                 error_ = e.text();
             }
         }
-        buffer_.clear(); // keeps its room
+        buffer_.resize(0); // keeps its room (clear would let it go)
     }
 
     QString path_;
