@@ -266,6 +266,17 @@ int LayOutGeneral(char* buf, bool neg, char* digits, int nd, int exp10, char dec
     return int(o - buf);
 }
 
+// "00", "01", ..., "99" one after the other.
+constexpr struct TDigitPairs {
+    char text[200];
+    constexpr TDigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = char('0' + i / 10);
+            text[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+} kDigitPairs;
+
 // The 15 significant digits of v straight from v scaled to a whole number of 15 digits, for the
 // fixed range that tables are mostly made of. Scaling by an exact power of ten rounds once, by at
 // most half a unit in the last place of the result (at most 1/16 below 2^50). Unless the scaled
@@ -278,10 +289,12 @@ bool FifteenDigitsScaled(double v, char* digits, int& nd, int& exp10) {
     const double a = std::fabs(v);
     if (!(a >= 1e-5 && a < 1e15)) return false;
     // The exponent from the binary one (log10(2) is about 1233/4096), which may be one too low;
-    // a wrong guess shows in the scaled value's size and is put right below.
-    int e2 = 0;
-    std::frexp(a, &e2);
-    int e = std::clamp(((e2 - 1) * 1233) >> 12, -5, 14);
+    // a wrong guess shows in the scaled value's size and is put right below. In this range a is
+    // a normal number: its binary exponent is in its bits (as frexp gives it, minus one).
+    uint64_t aBits = 0;
+    std::memcpy(&aBits, &a, sizeof aBits);
+    const int e2 = int((aBits >> 52) & 0x7FF) - 1023;
+    int e = std::clamp((e2 * 1233) >> 12, -5, 14);
     for (int tries = 0; tries < 2; ++tries) {
         const double s = a * kPow10[14 - e];
         // Off by one when the exact product lies within a rounding of the bound: then the
@@ -294,7 +307,7 @@ bool FifteenDigitsScaled(double v, char* digits, int& nd, int& exp10) {
             if (++e > 14) return false;
             continue;
         }
-        const double whole = std::floor(s);
+        const double whole = double(int64_t(s)); // s is positive and below 2^53
         const double half = s - whole - 0.5;
         // Half a unit in the last place of s: the power of two of its binade over 2^53.
         uint64_t bits = 0;
@@ -309,19 +322,22 @@ bool FifteenDigitsScaled(double v, char* digits, int& nd, int& exp10) {
             n = 100000000000000ull;
             ++exp10;
         }
-        // Two halves of eight and seven digits, each two digits at a time.
+        // Two halves of seven and eight digits, each two digits at a time; a lower half of
+        // zeros (a value with few decimals) is left out, as trailing zeros are.
         auto put = [](char* to, uint32_t part, int count) {
             for (int k = count - 2; k >= 0; k -= 2) {
-                const uint32_t two = part % 100;
+                std::memcpy(to + k, kDigitPairs.text + 2 * (part % 100), 2);
                 part /= 100;
-                to[k] = char('0' + two / 10);
-                to[k + 1] = char('0' + two % 10);
             }
             if (count % 2) to[0] = char('0' + part);
         };
+        const uint32_t low = uint32_t(n % 100000000);
         put(digits, uint32_t(n / 100000000), 7);
-        put(digits + 7, uint32_t(n % 100000000), 8);
-        nd = 15;
+        nd = 7;
+        if (low != 0) {
+            put(digits + 7, low, 8);
+            nd = 15;
+        }
         return true;
     }
     return false;
