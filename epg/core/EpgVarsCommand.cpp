@@ -149,20 +149,25 @@ void ComputeFile(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
         buffers.row.resize(0);
         AppendEpgWideRow(buffers.row, job.row, *run.wideNA);
         job.wide = QByteArray(buffers.row.constData(), buffers.row.size());
-        // What is left to do with the row needs its status only: the rest is let go here, on
-        // the worker's core, rather than all of it at the end on one.
+        // What is left to do with the row needs its status only (and the path of a file that
+        // failed, or of every file for the notes): the rest is let go here, on the worker's
+        // core, rather than all of it at the end on one.
         std::vector<double>().swap(job.row.values);
-        if (!run.keepNotes) job.labels = {};
+        job.row.file = job.row.channel = QString();
+        if (!run.keepNotes) {
+            job.labels = {};
+            if (job.row.status == TEpgResult::OkStatus()) job.path = QString();
+        }
     }
 }
 
 #ifdef Q_OS_UNIX
-// The files of one folder into found, its subfolders searched in turn.
-void FindAnalysisFilesIn(const QString& folder, QStringList& found) {
-    DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
+// The files of one folder into found, as the system names them, its subfolders searched in turn.
+void FindAnalysisFilesIn(const QByteArray& folder, std::vector<QByteArray>& found) {
+    DIR* const dir = ::opendir(folder.constData());
     if (!dir) return; // a subfolder that cannot be read is passed over
-    const QString prefix = folder.endsWith('/') ? folder : folder + '/';
-    QStringList subfolders;
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    std::vector<QByteArray> subfolders;
     while (const dirent* e = ::readdir(dir)) {
         const char* const name = e->d_name;
         if (name[0] == '.') continue; // hidden, and "." and ".."
@@ -182,14 +187,14 @@ void FindAnalysisFilesIn(const QString& folder, QStringList& found) {
             type = named && ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISREG(st.st_mode)
                        ? DT_REG
                        : DT_UNKNOWN;
+        auto path = [&] { return QByteArray(prefix).append(name, qsizetype(length)); };
         if (type == DT_REG && named)
-            found << prefix + QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
+            found.push_back(path());
         else if (type == DT_DIR)
-            subfolders << prefix +
-                              QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
+            subfolders.push_back(path());
     }
     ::closedir(dir);
-    for (const QString& sub : subfolders)
+    for (const QByteArray& sub : subfolders)
         FindAnalysisFilesIn(sub, found);
 }
 #endif
@@ -200,13 +205,21 @@ QStringList FindAnalysisFiles(const QString& folder) {
     QStringList found;
 #ifdef Q_OS_UNIX
     // Straight from the system: a third of the time QDirIterator takes for a large experiment.
-    FindAnalysisFilesIn(folder, found);
+    // The names are put in order as the system's bytes, which is quicker than as text and gives
+    // the same order whenever the bytes are UTF-8; the text order is checked, and made, after.
+    std::vector<QByteArray> names;
+    FindAnalysisFilesIn(QFile::encodeName(folder), names);
+    std::sort(names.begin(), names.end());
+    found.reserve(qsizetype(names.size()));
+    for (const QByteArray& name : names)
+        found << QFile::decodeName(name);
+    if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
 #else
     QDirIterator it(folder, {QStringLiteral("*.ana")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         found << it.next();
-#endif
     std::sort(found.begin(), found.end());
+#endif
     return found;
 }
 
@@ -466,7 +479,8 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
         run.sets.emplace(set, TEpgLabelSlots(waves.LoadWaveNames(set)));
     std::vector<TFileJob> jobs(size_t(files.size()));
     for (size_t i = 0; i < jobs.size(); ++i)
-        jobs[i].path = files[qsizetype(i)];
+        jobs[i].path = std::move(files[qsizetype(i)]);
+    files = QStringList(); // the jobs hold the paths now
 
     if (cl.isSet("check") || cl.isSet("timeline"))
         return CheckAndDraw(run, jobs, profile, options, cl.isSet("check"), cl.value("timeline"),

@@ -196,7 +196,9 @@ TEST(EpgVarsFolders, SearchFindsWhatQDirIteratorFinds) {
         QDir(tree.path()).mkpath(folder);
     for (const char* name : {"a.ana", "B.ANA", "c.Ana", ".d.ana", "e.anax", "f.ana.txt", ".ana",
                              "sub/g.ana", "sub/deeper/h.ANA", ".hidden/i.ana", "sub/.hidden/j.ana",
-                             "folder.ana/k.ana", "l\u00e9.ana"})
+                             "folder.ana/k.ana", "l\u00e9.ana",
+                             // In this pair the bytes and the text sort the other way round.
+                             "m\uff21.ana", "m\U0001F600.ana"})
         tree.write(QString::fromUtf8(name), "1\t0\t0\r\n");
     for (const auto& [link, target] : std::vector<std::pair<const char*, const char*>>{
              {"link.ana", "a.ana"},      // a link to a file counts as the file
@@ -218,7 +220,7 @@ TEST(EpgVarsFolders, SearchFindsWhatQDirIteratorFinds) {
         expected.sort();
         EXPECT_EQ(FindAnalysisFiles(folder), expected) << folder.toStdString();
     }
-    EXPECT_EQ(FindAnalysisFiles(top).size(), 8);
+    EXPECT_EQ(FindAnalysisFiles(top).size(), 10);
     EXPECT_TRUE(FindAnalysisFiles(tree.file("none")).isEmpty());
 }
 
