@@ -80,14 +80,20 @@ void FillOddTables(Stage& s) {
 
 void FillTwiddles(Stage& s) {
     const long long lp = static_cast<long long>(s.L) * s.p;
-    s.twr.resize(static_cast<std::size_t>(s.p - 1) * s.L);
-    s.twi.resize(s.twr.size());
-    for (int c = 1; c < s.p; ++c) {
-        for (int k = 0; k < s.L; ++k) {
-            const long long idx = (static_cast<long long>(c) * k) % lp;
-            const long double a = TwoPi() * static_cast<long double>(idx) / lp;
-            s.twr[(c - 1) * s.L + k] = static_cast<float>(std::cos(a));
-            s.twi[(c - 1) * s.L + k] = static_cast<float>(-std::sin(a));
+    const int w = s.w;
+    const int blocks = (s.L + w - 1) / w;
+    s.tw.resize(static_cast<std::size_t>(blocks) * (s.p - 1) * 2 * w);
+    float* t = s.tw.data();
+    for (int b = 0; b < blocks; ++b) {
+        const int k0 = std::min(b * w, s.L - w); // the last block ends at L
+        for (int c = 1; c < s.p; ++c) {
+            for (int l = 0; l < w; ++l) {
+                const long long idx = (static_cast<long long>(c) * (k0 + l)) % lp;
+                const long double a = TwoPi() * static_cast<long double>(idx) / lp;
+                t[l] = static_cast<float>(std::cos(a));
+                t[w + l] = static_cast<float>(-std::sin(a));
+            }
+            t += 2 * w;
         }
     }
 }
@@ -102,6 +108,7 @@ std::unique_ptr<Plan> MakeMixedPlan(int n, int lanes) {
         s.p = p;
         s.L = L;
         s.rp = n / (L * p);
+        s.w = StageLanes(L, lanes);
         FillOddTables(s);
         if (L > 1) FillTwiddles(s);
         plan->stages.push_back(std::move(s));

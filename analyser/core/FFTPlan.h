@@ -14,12 +14,24 @@ constexpr int kMaxDirectRadix = 64;
 
 int LargestPrimeFactor(int n);
 
+// The lanes a stage combining transforms of length L computes at a time on an engine of the
+// given width: the widest of 8, 4 and 1 that is no wider than the engine and fits in L.
+inline int StageLanes(int L, int lanes) {
+    if (lanes >= 8 && L >= 8) return 8;
+    if (lanes >= 4 && L >= 4) return 4;
+    return 1;
+}
+
 struct Stage {
-    int p = 0;                   // radix
-    int L = 0;                   // length of the transforms combined by this stage
-    int rp = 0;                  // N / (L * p): number of transforms of length L * p made
-    std::vector<float> twr, twi; // exp(-2*pi*i*c*k/(L*p)) at (c-1)*L + k, c = 1..p-1, k < L
-    std::vector<float> cs, sn;   // odd radices: cos and sin of 2*pi*j/p
+    int p = 0;  // radix
+    int L = 0;  // length of the transforms combined by this stage
+    int rp = 0; // N / (L * p): number of transforms of length L * p made
+    int w = 1;  // StageLanes(L, lanes): the k of a block of w run together
+    // exp(-2*pi*i*c*k/(L*p)) for c = 1..p-1, in the order the stage reads them: block after
+    // block of w consecutive k (the blocks of ForEachBlock in FFTs.cpp, the last one ending at
+    // L), each block holding w real parts then w imaginary parts for c = 1, then for c = 2 ...
+    std::vector<float> tw;
+    std::vector<float> cs, sn; // odd radices: cos and sin of 2*pi*j/p
 };
 
 struct Plan {

@@ -15,9 +15,9 @@
 // on split real/imaginary arrays. Stage s combines the length-L transforms of the residue classes
 // of the input into length-L*p transforms; intermediate results are kept with the frequency
 // index k running fastest, so that every stage after the first walks contiguous memory over k
-// and vectorises with a twiddle table that is also contiguous over k. The first stage reads the
-// caller's interleaved array directly and the last one writes the caller's array directly, so
-// input and output may be the same array.
+// and vectorises over k, reading its twiddles from one table in the order it uses them. The first
+// stage reads the caller's interleaved array directly and the last one writes the caller's array
+// directly, so input and output may be the same array.
 //
 // Lengths with a prime factor above kMaxDirectRadix use Bluestein's algorithm: a circular
 // convolution of power-of-two length M >= 2N-1, carried out with the mixed-radix transform. The
@@ -154,8 +154,14 @@ inline void LoadInterleaved(V8& re, V8& im, const float* p) {
     im = ZOR_SHUFFLE(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
 }
 inline void StoreInterleaved(float* p, const V8& re, const V8& im) {
-    Store(p, V8(ZOR_SHUFFLE(re, im, 0, 8, 1, 9, 2, 10, 3, 11)));
-    Store(p + 8, V8(ZOR_SHUFFLE(re, im, 4, 12, 5, 13, 6, 14, 7, 15)));
+    // Two in-lane shuffles and four half-width stores: moving the halves across the 128-bit
+    // lanes in registers would take two more shuffles, and shuffles are the scarcer resource.
+    const V8 lo = ZOR_SHUFFLE(re, im, 0, 8, 1, 9, 4, 12, 5, 13);
+    const V8 hi = ZOR_SHUFFLE(re, im, 2, 10, 3, 11, 6, 14, 7, 15);
+    Store(p, V4(ZOR_SHUFFLE(lo, lo, 0, 1, 2, 3)));
+    Store(p + 4, V4(ZOR_SHUFFLE(hi, hi, 0, 1, 2, 3)));
+    Store(p + 8, V4(ZOR_SHUFFLE(lo, lo, 4, 5, 6, 7)));
+    Store(p + 12, V4(ZOR_SHUFFLE(hi, hi, 4, 5, 6, 7)));
 }
 #endif
 
@@ -289,82 +295,133 @@ template <class V> inline void Butterfly8(V* r, V* i) {
 
 // Sixteen points as four by four: length-4 transforms down the columns, the twiddles
 // exp(-2*pi*i*n2*k1/16), then length-4 transforms along the rows.
-template <class V> inline void Butterfly16(V* r, V* i) {
+
+// Column n2: x holds points n2, n2 + 4, n2 + 8, n2 + 12 and becomes entries k1 = 0..3 of the
+// column's transform times its twiddles.
+template <int N2, class V> inline void Butterfly16Column(V* xr, V* xi) {
     constexpr float c1 = 0.923879532511286756f, s1 = 0.382683432365089772f;
     constexpr float h = 0.707106781186547524f;
     // cos and sin of 2*pi*e/16 for e = 0..9
     constexpr float cs[10] = {1, c1, h, s1, 0, -s1, -h, -c1, -1, -c1};
     constexpr float sn[10] = {0, s1, h, c1, 1, c1, h, s1, 0, -s1};
-    V br[4][4], bi[4][4];
+    Butterfly4(xr, xi);
     ZOR_UNROLL(4)
-    for (int n2 = 0; n2 < 4; ++n2) {
-        V xr[4] = {r[n2], r[n2 + 4], r[n2 + 8], r[n2 + 12]};
-        V xi[4] = {i[n2], i[n2 + 4], i[n2 + 8], i[n2 + 12]};
-        Butterfly4(xr, xi);
-        ZOR_UNROLL(4)
-        for (int k1 = 0; k1 < 4; ++k1) {
-            const int e = n2 * k1;
-            if (e == 0) {
-                br[n2][k1] = xr[k1];
-                bi[n2][k1] = xi[k1];
-            } else if (e == 4) {
-                br[n2][k1] = xi[k1];
-                bi[n2][k1] = -xr[k1];
-            } else {
-                br[n2][k1] = xr[k1] * cs[e] + xi[k1] * sn[e];
-                bi[n2][k1] = xi[k1] * cs[e] - xr[k1] * sn[e];
-            }
-        }
-    }
-    ZOR_UNROLL(4)
-    for (int k1 = 0; k1 < 4; ++k1) {
-        V yr[4] = {br[0][k1], br[1][k1], br[2][k1], br[3][k1]};
-        V yi[4] = {bi[0][k1], bi[1][k1], bi[2][k1], bi[3][k1]};
-        Butterfly4(yr, yi);
-        ZOR_UNROLL(4)
-        for (int k2 = 0; k2 < 4; ++k2) {
-            r[k1 + 4 * k2] = yr[k2];
-            i[k1 + 4 * k2] = yi[k2];
+    for (int k1 = 1; k1 < 4; ++k1) {
+        const int e = N2 * k1;
+        if (e == 0) continue;
+        if (e == 4) {
+            const V t = xr[k1];
+            xr[k1] = xi[k1];
+            xi[k1] = -t;
+        } else {
+            const V t = xr[k1] * cs[e] + xi[k1] * sn[e];
+            xi[k1] = xi[k1] * cs[e] - xr[k1] * sn[e];
+            xr[k1] = t;
         }
     }
 }
 
-// Any odd p (P = 0: p given at run time). cs[j] = cos(2*pi*j/p), sn[j] = sin(2*pi*j/p). Pairs
-// c and p-c share their cosines and sines, which halves the multiplications.
-template <class V, int P>
-inline void ButterflyOdd(V* r, V* i, int pRun, const float* cs, const float* sn) {
-    const int p = P ? P : pRun;
-    const int h = (p - 1) / 2;
-    constexpr int kHalf = P ? (P - 1) / 2 : (kMaxDirectRadix - 1) / 2;
+// Column n2 of the sixteen points r, i into column n2 of br, bi (entry n2 + 4 * k1).
+template <int N2, class V> inline void Butterfly16ColumnOf(const V* r, const V* i, V* br, V* bi) {
+    V xr[4] = {r[N2], r[N2 + 4], r[N2 + 8], r[N2 + 12]};
+    V xi[4] = {i[N2], i[N2 + 4], i[N2 + 8], i[N2 + 12]};
+    Butterfly16Column<N2>(xr, xi);
+    ZOR_UNROLL(4)
+    for (int k1 = 0; k1 < 4; ++k1) {
+        br[N2 + 4 * k1] = xr[k1];
+        bi[N2 + 4 * k1] = xi[k1];
+    }
+}
+
+// The rows: entries 4 * k1 .. 4 * k1 + 3 of b give outputs k1 + 4 * k2 of r, i.
+template <class V> inline void Butterfly16Rows(V* br, V* bi, V* r, V* i) {
+    ZOR_UNROLL(4)
+    for (int k1 = 0; k1 < 4; ++k1) {
+        Butterfly4(br + 4 * k1, bi + 4 * k1);
+        ZOR_UNROLL(4)
+        for (int k2 = 0; k2 < 4; ++k2) {
+            r[k1 + 4 * k2] = br[4 * k1 + k2];
+            i[k1 + 4 * k2] = bi[4 * k1 + k2];
+        }
+    }
+}
+
+template <class V> inline void Butterfly16(V* r, V* i) {
+    V br[16], bi[16];
+    Butterfly16ColumnOf<0>(r, i, br, bi);
+    Butterfly16ColumnOf<1>(r, i, br, bi);
+    Butterfly16ColumnOf<2>(r, i, br, bi);
+    Butterfly16ColumnOf<3>(r, i, br, bi);
+    Butterfly16Rows(br, bi, r, i);
+}
+
+// Any odd p. cs[j] = cos(2*pi*j/p), sn[j] = sin(2*pi*j/p). Pairs c and p-c share their cosines
+// and sines, which halves the multiplications. H = (p - 1) / 2 when the radix is known at compile
+// time: the loops then unroll completely, every table index is a constant and the values stay in
+// registers. H = 0: p given at run time.
+template <class V, int H>
+inline void ButterflyOddLoops(V* r, V* i, int p, const float* cs, const float* sn) {
+    const int h = H ? H : (p - 1) / 2;
+    constexpr int kHalf = H ? H : (kMaxDirectRadix - 1) / 2;
     V sr[kHalf + 1], si[kHalf + 1], tr[kHalf + 1], ti[kHalf + 1];
     const V a0r = r[0], a0i = i[0];
     V y0r = a0r, y0i = a0i;
-    for (int c = 1; c <= h; ++c) {
+    auto pairs = [&](int c) {
         sr[c] = r[c] + r[p - c];
         si[c] = i[c] + i[p - c];
         tr[c] = r[c] - r[p - c];
         ti[c] = i[c] - i[p - c];
         y0r += sr[c];
         y0i += si[c];
-    }
-    for (int d = 1; d <= h; ++d) {
-        V ur = a0r, ui = a0i, vr = V{}, vi = V{};
-        int j = d;
-        for (int c = 1; c <= h; ++c) {
-            ur += sr[c] * cs[j];
-            ui += si[c] * cs[j];
-            vr += tr[c] * sn[j];
-            vi += ti[c] * sn[j];
-            j += d;
-            if (j >= p) j -= p;
-        }
+    };
+    auto outputs = [&](int d, const V& ur, const V& ui, const V& vr, const V& vi) {
         r[d] = ur + vi;
         i[d] = ui - vr;
         r[p - d] = ur - vi;
         i[p - d] = ui + vr;
+    };
+    if constexpr (H > 0) {
+        ZOR_UNROLL(32)
+        for (int c = 1; c <= H; ++c)
+            pairs(c);
+        ZOR_UNROLL(32)
+        for (int d = 1; d <= H; ++d) {
+            V ur = a0r, ui = a0i, vr = V{}, vi = V{};
+            ZOR_UNROLL(32)
+            for (int c = 1; c <= H; ++c) {
+                const int j = (c * d) % (2 * H + 1);
+                ur += sr[c] * cs[j];
+                ui += si[c] * cs[j];
+                vr += tr[c] * sn[j];
+                vi += ti[c] * sn[j];
+            }
+            outputs(d, ur, ui, vr, vi);
+        }
+    } else {
+        for (int c = 1; c <= h; ++c)
+            pairs(c);
+        for (int d = 1; d <= h; ++d) {
+            V ur = a0r, ui = a0i, vr = V{}, vi = V{};
+            int j = d;
+            for (int c = 1; c <= h; ++c) {
+                ur += sr[c] * cs[j];
+                ui += si[c] * cs[j];
+                vr += tr[c] * sn[j];
+                vi += ti[c] * sn[j];
+                j += d;
+                if (j >= p) j -= p;
+            }
+            outputs(d, ur, ui, vr, vi);
+        }
     }
     r[0] = y0r;
     i[0] = y0i;
+}
+
+// P = 0: p given at run time.
+template <class V, int P>
+inline void ButterflyOdd(V* r, V* i, int pRun, const float* cs, const float* sn) {
+    ButterflyOddLoops<V, P ? (P - 1) / 2 : 0>(r, i, P ? P : pRun, cs, sn);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,40 +533,101 @@ void LaterStageP(const Stage& s, const float* xr, const float* xi, float* yr, fl
                  const B& butterfly) {
     constexpr int W = Lanes<V>::W;
     const int L = s.L, rp = s.rp;
-    const std::ptrdiff_t inStride = static_cast<std::ptrdiff_t>(L) * rp;
-    const float* twr = s.twr.data();
-    const float* twi = s.twi.data();
     const int p = P ? P : s.p;
-    {
-        for (int q = 0; q < rp; ++q) {
-            const std::ptrdiff_t inBase = static_cast<std::ptrdiff_t>(L) * q;
-            const std::ptrdiff_t outBase = static_cast<std::ptrdiff_t>(L) * p * q;
-            ForEachBlock(L, W, [&](int k0) {
-                V ar[P ? P : kMaxRadix], ai[P ? P : kMaxRadix];
-                Load(ar[0], xr + inBase + k0);
-                Load(ai[0], xi + inBase + k0);
-                ZOR_UNROLL(16)
-                for (int c = 1; c < p; ++c) {
-                    V wr, wi;
-                    Load(ar[c], xr + inBase + inStride * c + k0);
-                    Load(ai[c], xi + inBase + inStride * c + k0);
-                    Load(wr, twr + (c - 1) * L + k0);
-                    Load(wi, twi + (c - 1) * L + k0);
-                    MulInPlace(ar[c], ai[c], wr, wi);
-                }
-                butterfly(ar, ai);
-                ZOR_UNROLL(16)
-                for (int d = 0; d < p; ++d) {
-                    const std::ptrdiff_t o = outBase + static_cast<std::ptrdiff_t>(L) * d + k0;
-                    if constexpr (ToInterleaved) {
-                        StoreInterleaved(out + 2 * o, ar[d], ai[d]);
-                    } else {
-                        Store(yr + o, ar[d]);
-                        Store(yi + o, ai[d]);
+    // Each row c (and each output row d) is reached from the previous one by one addition, and
+    // the imaginary parts at a fixed distance from the real ones: a handful of registers address
+    // all 2p rows, where offsets kept per row would not fit in the registers.
+    const std::ptrdiff_t inStride = static_cast<std::ptrdiff_t>(L) * rp;
+    const std::ptrdiff_t inIm = xi - xr;
+    const std::ptrdiff_t outIm = ToInterleaved ? 0 : yi - yr;
+    const std::ptrdiff_t outStride = ToInterleaved ? 2 * static_cast<std::ptrdiff_t>(L) : L;
+    for (int q = 0; q < rp; ++q) {
+        const float* inRow = xr + static_cast<std::ptrdiff_t>(L) * q;
+        float* outRow = ToInterleaved ? out + 2 * static_cast<std::ptrdiff_t>(L) * p * q
+                                      : yr + static_cast<std::ptrdiff_t>(L) * p * q;
+        const float* tw = s.tw.data();
+        ForEachBlock(L, W, [&](int k0) {
+            float* dst = outRow + (ToInterleaved ? 2 * k0 : k0);
+            if constexpr (P == 16) {
+                // Column by column, so that only one column's loads are in flight and the
+                // registers run short only between the columns and the rows.
+                V br[16], bi[16];
+                const std::ptrdiff_t inStride4 = 4 * inStride;
+                auto column = [&](auto n2) {
+                    constexpr int N2 = decltype(n2)::value;
+                    V xr[4], xi[4];
+                    const float* a = inRow + k0 + N2 * inStride;
+                    ZOR_UNROLL(4)
+                    for (int m = 0; m < 4; ++m) {
+                        Load(xr[m], a);
+                        Load(xi[m], a + inIm);
+                        a += inStride4;
+                        const int c = N2 + 4 * m;
+                        if (c > 0) {
+                            V wr, wi;
+                            Load(wr, tw + 2 * W * (c - 1));
+                            Load(wi, tw + 2 * W * (c - 1) + W);
+                            MulInPlace(xr[m], xi[m], wr, wi);
+                        }
+                    }
+                    Butterfly16Column<N2>(xr, xi);
+                    ZOR_UNROLL(4)
+                    for (int k1 = 0; k1 < 4; ++k1) {
+                        br[N2 + 4 * k1] = xr[k1];
+                        bi[N2 + 4 * k1] = xi[k1];
+                    }
+                };
+                column(Radix<0>{});
+                column(Radix<1>{});
+                column(Radix<2>{});
+                column(Radix<3>{});
+                tw += 2 * W * 15;
+                const std::ptrdiff_t outStride4 = 4 * outStride;
+                ZOR_UNROLL(4)
+                for (int k1 = 0; k1 < 4; ++k1) {
+                    Butterfly4(br + 4 * k1, bi + 4 * k1);
+                    float* o = dst + k1 * outStride;
+                    ZOR_UNROLL(4)
+                    for (int k2 = 0; k2 < 4; ++k2) {
+                        if constexpr (ToInterleaved) {
+                            StoreInterleaved(o, br[4 * k1 + k2], bi[4 * k1 + k2]);
+                        } else {
+                            Store(o, br[4 * k1 + k2]);
+                            Store(o + outIm, bi[4 * k1 + k2]);
+                        }
+                        o += outStride4;
                     }
                 }
-            });
-        }
+                (void)butterfly;
+                return;
+            }
+            V ar[P ? P : kMaxRadix], ai[P ? P : kMaxRadix];
+            const float* src = inRow + k0;
+            Load(ar[0], src);
+            Load(ai[0], src + inIm);
+            ZOR_UNROLL(16)
+            for (int c = 1; c < p; ++c) {
+                V wr, wi;
+                src += inStride;
+                Load(ar[c], src);
+                Load(ai[c], src + inIm);
+                Load(wr, tw);
+                Load(wi, tw + W);
+                tw += 2 * W;
+                MulInPlace(ar[c], ai[c], wr, wi);
+            }
+            butterfly(ar, ai);
+            ZOR_UNROLL(16)
+            for (int d = 0; d < p; ++d) {
+                if constexpr (ToInterleaved) {
+                    StoreInterleaved(dst, ar[d], ai[d]);
+                } else {
+                    Store(dst, ar[d]);
+                    Store(dst + outIm, ai[d]);
+                }
+                dst += outStride;
+            }
+        });
     }
 }
 
@@ -664,24 +782,27 @@ Engine& TheEngine() {
     return engine;
 }
 
+void CheckLength(int n) {
+    if (LargestPrimeFactor(n) > cMaxPrimeFactor)
+        throw EMathError(QString::fromLatin1(kTooLargeText));
+}
+
+// The plan for length n; throws EMathError for a length the library refuses (only lengths that
+// passed that check have plans, so a length found in the cache needs no check).
 Plan& PlanFor(int n) {
     thread_local std::vector<std::unique_ptr<Plan>> cache; // most recently used first
     const int lanes = TheEngine().lanes;
     for (std::size_t j = 0; j < cache.size(); ++j) {
         if (cache[j]->n == n && cache[j]->lanes == lanes) {
-            std::rotate(cache.begin(), cache.begin() + j, cache.begin() + j + 1);
+            if (j > 0) std::rotate(cache.begin(), cache.begin() + j, cache.begin() + j + 1);
             return *cache.front();
         }
     }
+    CheckLength(n);
     auto plan = MakePlan(n, lanes);
     if (cache.size() >= kMaxCachedPlans) cache.pop_back();
     cache.insert(cache.begin(), std::move(plan));
     return *cache.front();
-}
-
-void CheckLength(int n) {
-    if (LargestPrimeFactor(n) > cMaxPrimeFactor)
-        throw EMathError(QString::fromLatin1(kTooLargeText));
 }
 
 // Copies the first n points of the signal into a complex work array and transforms it.
@@ -708,7 +829,6 @@ int SetFFTLanesForTesting(int maxLanes) {
 
 void ForwardFFT(const TComplex* input, TComplex* output, int n) {
     if (n <= 0) return;
-    CheckLength(n);
     Plan& plan = PlanFor(n);
     TheEngine().execute(plan, reinterpret_cast<const float*>(input),
                         reinterpret_cast<float*>(output));
