@@ -199,6 +199,8 @@ TAnalysisFileRows::TAnalysisFileRows(const QByteArray& bytes) {
         text_ = reinterpret_cast<const char16_t*>(decoded_.utf16());
         size_ = decoded_.size();
     }
+    for (lastBreak_ = size_ - 1; lastBreak_ >= 0; --lastBreak_)
+        if (text_[lastBreak_] == '\n' || text_[lastBreak_] == '\r') break;
 }
 
 void TAnalysisFileRows::LoadWindow(qsizetype from) {
@@ -317,15 +319,19 @@ struct TDecimalRun {
 
 // Digits, a decimal separator and decimals from p on, as GridCellNumber reads them quickly. Kept
 // out of line: inside the line reader, short of registers, the compiler kept the running number
-// in memory, a store and a load for every digit.
+// in memory, a store and a load for every digit. Without kToTheEnd a character that is no digit
+// is known to come before end, and end is not looked at.
+template <bool kToTheEnd>
 Q_NEVER_INLINE TDecimalRun ReadDecimalRun(const char16_t* p, const char16_t* end) {
-    auto digitAt = [end](const char16_t* at) { return at < end && unsigned(*at) - '0' < 10; };
+    auto digitAt = [end](const char16_t* at) {
+        return (!kToTheEnd || at < end) && unsigned(*at) - '0' < 10;
+    };
     uint64_t digits = 0;
     const char16_t* const wholeFrom = p;
     for (; digitAt(p); ++p)
         digits = digits * 10 + unsigned(*p - '0');
     qsizetype figures = p - wholeFrom, decimals = 0;
-    if (p < end && (*p == '.' || *p == ',')) {
+    if ((!kToTheEnd || p < end) && (*p == '.' || *p == ',')) {
         const char16_t* const decimalsFrom = ++p;
         for (; digitAt(p); ++p)
             digits = digits * 10 + unsigned(*p - '0');
@@ -341,6 +347,16 @@ Q_NEVER_INLINE TDecimalRun ReadDecimalRun(const char16_t* p, const char16_t* end
 
 bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStringView, 3>& fields,
                                  int& count, bool& more) {
+    // Lines up to the last line break are read without looking for the text's end at every
+    // character.
+    return start_ <= lastBreak_ ? NextMarkFrom<false>(code, start, fields, count, more)
+                                : NextMarkFrom<true>(code, start, fields, count, more);
+}
+
+// kToTheEnd: the line may run to the end of the text, which is then looked for at every step.
+template <bool kToTheEnd>
+bool TAnalysisFileRows::NextMarkFrom(int64_t& code, double& start,
+                                     std::array<QStringView, 3>& fields, int& count, bool& more) {
     static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     more = start_ < size_;
@@ -355,16 +371,18 @@ bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStrin
     const char16_t* const first = text + start_;
     const char16_t* const end = text + size_;
     const char16_t* p = first;
-    auto digitAt = [end](const char16_t* at) { return at < end && unsigned(*at) - '0' < 10; };
+    // Without kToTheEnd a line break lies ahead: every loop below stops at it or before.
+    auto more_ = [end](const char16_t* at) { return !kToTheEnd || at < end; };
+    auto digitAt = [&](const char16_t* at) { return more_(at) && unsigned(*at) - '0' < 10; };
     if (!digitAt(p)) return other();
     int64_t c = *p++ - '0';
     if (digitAt(p)) c = c * 10 + (*p++ - '0');
-    if (p == end || *p != '\t') return other();
+    if (!more_(p) || *p != '\t') return other();
     const char16_t* const tab1 = p++;
-    const bool negative = p < end && *p == '-';
+    const bool negative = more_(p) && *p == '-';
     p += negative;
     // Whole digits, a decimal separator and decimals, as GridCellNumber reads them quickly.
-    const TDecimalRun run = ReadDecimalRun(p, end);
+    const TDecimalRun run = ReadDecimalRun<kToTheEnd>(p, end);
     const uint64_t digits = run.digits;
     const int decimals = run.decimals;
     p = run.end;
@@ -372,7 +390,7 @@ bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStrin
     const char16_t* const end1 = p;
     // The Start cell ends at the number: a tab, a line break or the end of the text follows.
     const char16_t *lineEnd = end, *tab2 = nullptr, *tab3 = nullptr;
-    if (p < end) {
+    if (more_(p)) {
         if (*p == '\t') {
             tab2 = p++;
         } else if (*p != '\r' && *p != '\n') {
@@ -380,7 +398,7 @@ bool TAnalysisFileRows::NextMark(int64_t& code, double& start, std::array<QStrin
         }
         // The rest of the line is passed over, other cells too; cells in quotes are left to the
         // careful reading.
-        for (; p < end; ++p) {
+        for (; more_(p); ++p) {
             const char16_t ch = *p;
             if (ch > '\r' && ch != '"') continue;
             if (ch == '\r' || ch == '\n') break;

@@ -64,6 +64,10 @@ public:
                   bool& more);
 
 private:
+    template <bool kToTheEnd>
+    bool NextMarkFrom(int64_t& code, double& start, std::array<QStringView, 3>& fields, int& count,
+                      bool& more);
+
     static constexpr qsizetype kWindow = 64;
     // Masks of the characters window_ ... window_ + 63 (bit i: character window_ + i).
     void LoadWindow(qsizetype from);
@@ -72,6 +76,9 @@ private:
     const char16_t* text_ = nullptr;
     qsizetype size_ = 0;
     qsizetype start_ = 0; // of the next line
+    // The last line break (-1: none): a line that starts at or before it ends at a break, so
+    // reading it character by character cannot run past the text's end.
+    qsizetype lastBreak_ = -1;
     int line_ = 0;
     qsizetype window_ = -kWindow;
     uint64_t tabs_ = 0, breaks_ = 0;
