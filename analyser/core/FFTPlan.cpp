@@ -98,6 +98,29 @@ void FillTwiddles(Stage& s) {
     }
 }
 
+// The padding after each length-L transform of a buffer that a stage of radix p reads with rows
+// (L + pad) * rp floats apart. Rows a power-of-two distance apart fall into the same few sets of
+// the first-level cache, and a radix-16 stage, which reads sixteen rows of reals and sixteen of
+// imaginaries and writes as many, then loses the halves of lines it has not read yet. The pad
+// (a multiple of the 8-float vector, at most L/2) that spreads the p rows over the most sets.
+int ChoosePad(int L, int rp, int p) {
+    constexpr long long kLineFloats = 16, kSets = 64;
+    int best = 0, bestCrowd = p + 1;
+    for (int pad = 0; pad <= 64 && pad <= L / 2; pad += 8) {
+        std::vector<int> count(kSets, 0);
+        int crowd = 0;
+        for (int c = 0; c < p; ++c) {
+            const long long row = static_cast<long long>(c) * (L + pad) * rp;
+            crowd = std::max(crowd, ++count[(row / kLineFloats) % kSets]);
+        }
+        if (crowd < bestCrowd) {
+            best = pad;
+            bestCrowd = crowd;
+        }
+    }
+    return best;
+}
+
 std::unique_ptr<Plan> MakeMixedPlan(int n, int lanes) {
     auto plan = std::make_unique<Plan>();
     plan->n = n;
@@ -114,7 +137,18 @@ std::unique_ptr<Plan> MakeMixedPlan(int n, int lanes) {
         plan->stages.push_back(std::move(s));
         L *= p;
     }
-    plan->work.resize(4 * static_cast<std::size_t>(n));
+    // Padding between the stages after the first (the first writes its results unpadded).
+    auto& st = plan->stages;
+    for (std::size_t j = 2; j < st.size(); ++j) {
+        st[j].inPad = ChoosePad(st[j].L, st[j].rp, st[j].p);
+        st[j - 1].outPad = st[j].inPad;
+    }
+    long long len = n;
+    for (const Stage& s : st)
+        len = std::max(len, static_cast<long long>(s.rp) *
+                                (static_cast<long long>(s.L) * s.p + s.outPad));
+    plan->workLen = static_cast<int>(len);
+    plan->work.resize(4 * (static_cast<std::size_t>(len) + WorkGap(n)));
     return plan;
 }
 

@@ -27,6 +27,9 @@ struct Stage {
     int L = 0;  // length of the transforms combined by this stage
     int rp = 0; // N / (L * p): number of transforms of length L * p made
     int w = 1;  // StageLanes(L, lanes): the k of a block of w run together
+    // Floats left free after each length-L transform of the input (inPad) and after each
+    // length-L*p transform of the output (outPad; always 0 for the first and the last stage).
+    int inPad = 0, outPad = 0;
     // exp(-2*pi*i*c*k/(L*p)) for c = 1..p-1, in the order the stage reads them: block after
     // block of w consecutive k (the blocks of ForEachBlock in FFTs.cpp, the last one ending at
     // L), each block holding w real parts then w imaginary parts for c = 1, then for c = 2 ...
@@ -34,12 +37,22 @@ struct Stage {
     std::vector<float> cs, sn; // odd radices: cos and sin of 2*pi*j/p
 };
 
+// The floats left free after each of the four work arrays of a length-n transform. The arrays
+// would otherwise start at the same place modulo 4 KiB for the power-of-two lengths, and the rows
+// a stage reads and writes at once would compete for the same few sets of the first-level cache.
+inline int WorkGap(int n) {
+    return n >= 256 ? 80 : 0;
+}
+
 struct Plan {
     int n = 0;
     int lanes = 1;
     // Mixed radix
     std::vector<Stage> stages;
-    std::vector<float> work; // two split buffers of n reals and n imaginaries each
+    // Two split buffers, reals and imaginaries, WorkGap apart; each array holds n values and the
+    // stages' padding.
+    std::vector<float> work;
+    int workLen = 0; // floats of one array, padding included
     // Bluestein
     bool bluestein = false;
     int m = 0;

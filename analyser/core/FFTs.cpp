@@ -489,11 +489,35 @@ void FirstStageP(const Stage& s, const float* x, float* yr, float* yi, const B& 
         float* outI = yi + static_cast<std::ptrdiff_t>(p) * q0;
         if constexpr (kTransposed) {
             // The lanes are the transforms q0 .. q0 + W - 1 in the order ShuffledLane gives.
-            ZOR_UNROLL(16)
-            for (int c = 0; c < P; ++c)
-                LoadInterleavedShuffled(ar[c], ai[c],
-                                        x + 2 * (q0 + static_cast<std::ptrdiff_t>(rp) * c));
-            butterfly(ar, ai);
+            const float* row = x + 2 * static_cast<std::ptrdiff_t>(q0);
+            const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(rp);
+            if constexpr (P == 16) {
+                // Column by column, as in the later stages.
+                V br[16], bi[16];
+                auto column = [&](auto n2) {
+                    constexpr int N2 = decltype(n2)::value;
+                    V xr[4], xi[4];
+                    ZOR_UNROLL(4)
+                    for (int m = 0; m < 4; ++m)
+                        LoadInterleavedShuffled(xr[m], xi[m], row + stride * (N2 + 4 * m));
+                    Butterfly16Column<N2>(xr, xi);
+                    ZOR_UNROLL(4)
+                    for (int k1 = 0; k1 < 4; ++k1) {
+                        br[N2 + 4 * k1] = xr[k1];
+                        bi[N2 + 4 * k1] = xi[k1];
+                    }
+                };
+                column(Radix<0>{});
+                column(Radix<1>{});
+                column(Radix<2>{});
+                column(Radix<3>{});
+                Butterfly16Rows(br, bi, ar, ai);
+            } else {
+                ZOR_UNROLL(16)
+                for (int c = 0; c < P; ++c)
+                    LoadInterleavedShuffled(ar[c], ai[c], row + stride * c);
+                butterfly(ar, ai);
+            }
             ZOR_UNROLL(16)
             for (int j = 0; j < P; j += W) {
                 Transpose(ar + j);
@@ -537,14 +561,15 @@ void LaterStageP(const Stage& s, const float* xr, const float* xi, float* yr, fl
     // Each row c (and each output row d) is reached from the previous one by one addition, and
     // the imaginary parts at a fixed distance from the real ones: a handful of registers address
     // all 2p rows, where offsets kept per row would not fit in the registers.
-    const std::ptrdiff_t inStride = static_cast<std::ptrdiff_t>(L) * rp;
+    const std::ptrdiff_t inChunk = static_cast<std::ptrdiff_t>(L) + s.inPad;
+    const std::ptrdiff_t inStride = inChunk * rp;
     const std::ptrdiff_t inIm = xi - xr;
     const std::ptrdiff_t outIm = ToInterleaved ? 0 : yi - yr;
     const std::ptrdiff_t outStride = ToInterleaved ? 2 * static_cast<std::ptrdiff_t>(L) : L;
+    const std::ptrdiff_t outChunk = static_cast<std::ptrdiff_t>(L) * p + s.outPad;
     for (int q = 0; q < rp; ++q) {
-        const float* inRow = xr + static_cast<std::ptrdiff_t>(L) * q;
-        float* outRow = ToInterleaved ? out + 2 * static_cast<std::ptrdiff_t>(L) * p * q
-                                      : yr + static_cast<std::ptrdiff_t>(L) * p * q;
+        const float* inRow = xr + inChunk * q;
+        float* outRow = ToInterleaved ? out + 2 * outChunk * q : yr + outChunk * q;
         const float* tw = s.tw.data();
         ForEachBlock(L, W, [&](int k0) {
             float* dst = outRow + (ToInterleaved ? 2 * k0 : k0);
@@ -662,8 +687,9 @@ template <class V> void ExecuteMixed(Plan& plan, const float* in, float* out) {
         out[1] = in[1];
         return;
     }
-    float* buf[2][2] = {{plan.work.data(), plan.work.data() + n},
-                        {plan.work.data() + 2 * n, plan.work.data() + 3 * n}};
+    float* const w = plan.work.data();
+    const std::ptrdiff_t len = plan.workLen + fft::WorkGap(n);
+    float* buf[2][2] = {{w, w + len}, {w + 2 * len, w + 3 * len}};
     const auto& stages = plan.stages;
     WithLanes<V>(stages[0].rp, [&](auto lane) {
         FirstStage<typename decltype(lane)::type>(stages[0], in, buf[0][0], buf[0][1]);
