@@ -4,10 +4,26 @@
 // transformed kernel of Bluestein's convolution. Made once per length (see FFTs.cpp for how the
 // transform runs on it); internal to the FFTs unit.
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace fft {
+
+// Arrays that start on a cache line: the default 16-byte alignment would make every other 32-byte
+// load cross a line, and how often depended on where the heap happened to put an array.
+template <class T> struct LineAligned {
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+    LineAligned() = default;
+    template <class U> LineAligned(const LineAligned<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, kAlign); }
+    template <class U> bool operator==(const LineAligned<U>&) const { return true; }
+    template <class U> bool operator!=(const LineAligned<U>&) const { return false; }
+};
+using Floats = std::vector<float, LineAligned<float>>;
 
 // Above this radix the O(p^2) butterfly loses to the convolution (and its rounding grows).
 constexpr int kMaxDirectRadix = 64;
@@ -33,7 +49,7 @@ struct Stage {
     // exp(-2*pi*i*c*k/(L*p)) for c = 1..p-1, in the order the stage reads them: block after
     // block of w consecutive k (the blocks of ForEachBlock in FFTs.cpp, the last one ending at
     // L), each block holding w real parts then w imaginary parts for c = 1, then for c = 2 ...
-    std::vector<float> tw;
+    Floats tw;
     std::vector<float> cs, sn; // odd radices: cos and sin of 2*pi*j/p
 };
 
@@ -51,15 +67,15 @@ struct Plan {
     std::vector<Stage> stages;
     // Two split buffers, reals and imaginaries, WorkGap apart; each array holds n values and the
     // stages' padding.
-    std::vector<float> work;
+    Floats work;
     int workLen = 0; // floats of one array, padding included
     // Bluestein
     bool bluestein = false;
     int m = 0;
     std::unique_ptr<Plan> inner;
-    std::vector<float> chirpRe, chirpIm;   // exp(-i*pi*n^2/N), n < N
-    std::vector<float> kernelRe, kernelIm; // the kernel's transform, divided by M
-    std::vector<float> conv;               // interleaved work array of M values
+    Floats chirpRe, chirpIm;   // exp(-i*pi*n^2/N), n < N
+    Floats kernelRe, kernelIm; // the kernel's transform, divided by M
+    Floats conv;               // interleaved work array of M values
 };
 
 // The plan for length n (n >= 1) on a machine that computes lanes floats at a time: the
