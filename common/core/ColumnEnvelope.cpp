@@ -47,33 +47,34 @@ TColumnEnvelope ComputeColumnEnvelope(const TSeriesView& s, std::ptrdiff_t begin
         const int pixel = int(axis.toPixel(s.key(i)));
         startKey = axis.toKey(pixel);
         const std::ptrdiff_t next = FirstKeyAtOrAbove(s, i + 1, end, startKey + keyWidth, guess);
-        // Four independent chains, so that each comparison does not wait for the one before.
+        // Four independent chains, so that each comparison does not wait for the one before;
+        // named one by one, they stay in registers (as an array the compiler kept them in
+        // memory, a store and a load on every round).
         const double* v = s.values + i * s.stride;
         const std::ptrdiff_t stride = s.stride, n = next - i;
-        double lo[4] = {v[0], v[0], v[0], v[0]}, hi[4] = {v[0], v[0], v[0], v[0]};
-        double bad[4] = {0, 0, 0, 0};
+        double lo0 = v[0], lo1 = v[0], lo2 = v[0], lo3 = v[0];
+        double hi0 = v[0], hi1 = v[0], hi2 = v[0], hi3 = v[0];
+        double bad0 = 0, bad1 = 0, bad2 = 0, bad3 = 0;
+        auto take = [](double x, double& lo, double& hi, double& bad) {
+            lo = x < lo ? x : lo;
+            hi = x > hi ? x : hi;
+            bad += x - x;
+        };
         std::ptrdiff_t k = 0;
         for (; k + 4 <= n; k += 4) {
-            for (int j = 0; j < 4; ++j) {
-                const double x = v[(k + j) * stride];
-                lo[j] = x < lo[j] ? x : lo[j];
-                hi[j] = x > hi[j] ? x : hi[j];
-                bad[j] += x - x;
-            }
+            take(v[k * stride], lo0, hi0, bad0);
+            take(v[(k + 1) * stride], lo1, hi1, bad1);
+            take(v[(k + 2) * stride], lo2, hi2, bad2);
+            take(v[(k + 3) * stride], lo3, hi3, bad3);
         }
-        for (; k < n; ++k) {
-            const double x = v[k * stride];
-            lo[0] = x < lo[0] ? x : lo[0];
-            hi[0] = x > hi[0] ? x : hi[0];
-            bad[0] += x - x;
-        }
-        for (int j = 1; j < 4; ++j) {
-            lo[0] = lo[j] < lo[0] ? lo[j] : lo[0];
-            hi[0] = hi[j] > hi[0] ? hi[j] : hi[0];
-            bad[0] += bad[j];
-        }
-        nonFinite += bad[0];
-        e.columns.push_back({pixel, i, next, lo[0], hi[0]});
+        for (; k < n; ++k)
+            take(v[k * stride], lo0, hi0, bad0);
+        for (double x : {lo1, lo2, lo3})
+            lo0 = x < lo0 ? x : lo0;
+        for (double x : {hi1, hi2, hi3})
+            hi0 = x > hi0 ? x : hi0;
+        nonFinite += bad0 + bad1 + bad2 + bad3;
+        e.columns.push_back({pixel, i, next, lo0, hi0});
         guess = next - i;
         i = next;
     }

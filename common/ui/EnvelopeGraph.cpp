@@ -424,6 +424,21 @@ QCPRange TEnvelopeGraph::getValueRange(bool& foundRange, QCP::SignDomain inSignD
                                        const QCPRange& inKeyRange) const {
     if (inSignDomain != QCP::sdBoth || inKeyRange != QCPRange() || mDataContainer->isEmpty())
         return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
+    // With every point in view, the envelope the drawing needs holds the range too: the one
+    // pass over the points serves both.
+    qsizetype begin = 0, end = 0;
+    TKeyPixels axis;
+    const TColumnEnvelope* e = viewEnvelope(begin, end, axis);
+    if (e && begin == 0 && end == mDataContainer->size() && !e->hasNonFinite &&
+        !e->columns.empty()) {
+        double lo = e->columns.front().lo, hi = e->columns.front().hi;
+        for (const TEnvelopeColumn& c : e->columns) {
+            lo = std::min(lo, c.lo);
+            hi = std::max(hi, c.hi);
+        }
+        foundRange = true;
+        return QCPRange(lo, hi);
+    }
     const QCPGraphData* p = &*mDataContainer->constBegin();
     const qsizetype n = mDataContainer->size();
     double lo[4], hi[4], bad[4] = {0, 0, 0, 0};
@@ -461,7 +476,7 @@ void TEnvelopeGraph::draw(QCPPainter* painter) {
 }
 
 const TColumnEnvelope& TEnvelopeGraph::envelope(qsizetype begin, qsizetype end,
-                                                const TKeyPixels& axis) {
+                                                const TKeyPixels& axis) const {
     const TView view{mDataContainer.data(),
                      mDataContainer->size(),
                      begin,
@@ -483,39 +498,53 @@ const TColumnEnvelope& TEnvelopeGraph::envelope(qsizetype begin, qsizetype end,
     return envelope_;
 }
 
-bool TEnvelopeGraph::drawFromEnvelope(QCPPainter* painter) {
+const TColumnEnvelope* TEnvelopeGraph::viewEnvelope(qsizetype& begin, qsizetype& end,
+                                                    TKeyPixels& axis) const {
     QCPAxis* keyAxis = mKeyAxis.data();
     QCPAxis* valueAxis = mValueAxis.data();
-    if (!keyAxis || !valueAxis || mDataContainer->isEmpty()) return false;
+    if (!keyAxis || !valueAxis || mDataContainer->isEmpty()) return nullptr;
     if (keyAxis->orientation() != Qt::Horizontal || keyAxis->scaleType() != QCPAxis::stLinear ||
         keyAxis->rangeReversed() || keyAxis->range().size() <= 0)
-        return false;
+        return nullptr;
     if (!mAdaptiveSampling || mLineStyle != lsLine || !mScatterStyle.isNone() ||
         mBrush.style() != Qt::NoBrush || !mSelection.isEmpty())
-        return false;
-    if (painter->modes() & QCPPainter::pmVectorized) return false;
-    if (!painter->deviceTransform().isIdentity()) return false;
+        return nullptr;
     if (mPen.style() != Qt::SolidLine || !mPen.isCosmetic() || mPen.widthF() > 1 ||
         mPen.brush().style() != Qt::SolidPattern || mPen.color().alpha() != 255)
-        return false;
-    applyDefaultAntialiasingHint(painter);
-    if (painter->testRenderHint(QPainter::Antialiasing)) return false;
+        return nullptr;
 
     // The same stretch of points and the same decision as the chart's own thinning.
     const QCPGraphData* data = &*mDataContainer->constBegin();
     const auto first = mDataContainer->findBegin(keyAxis->range().lower);
     const auto last = mDataContainer->findEnd(keyAxis->range().upper);
-    if (first == last) return false;
-    const qsizetype begin = &*first - data, end = begin + (last - first);
+    if (first == last) return nullptr;
+    begin = &*first - data;
+    end = begin + (last - first);
     const double span =
         std::abs(keyAxis->coordToPixel(first->key) - keyAxis->coordToPixel((last - 1)->key));
     if (2 * span + 2 >= double(INT_MAX) || double(end - begin) < double(int(2 * span + 2)))
-        return false;
+        return nullptr;
 
     const QRect area = keyAxis->axisRect()->rect();
-    const TKeyPixels axis{keyAxis->range().lower, keyAxis->range().size(), double(area.left()),
-                          double(area.width())};
-    const TColumnEnvelope& e = envelope(begin, end, axis);
+    axis = {keyAxis->range().lower, keyAxis->range().size(), double(area.left()),
+            double(area.width())};
+    return &envelope(begin, end, axis);
+}
+
+bool TEnvelopeGraph::drawFromEnvelope(QCPPainter* painter) {
+    if (painter->modes() & QCPPainter::pmVectorized) return false;
+    if (!painter->deviceTransform().isIdentity()) return false;
+    applyDefaultAntialiasingHint(painter);
+    if (painter->testRenderHint(QPainter::Antialiasing)) return false;
+    qsizetype begin = 0, end = 0;
+    TKeyPixels axis;
+    const TColumnEnvelope* const found = viewEnvelope(begin, end, axis);
+    if (!found) return false;
+    const TColumnEnvelope& e = *found;
+    QCPAxis* keyAxis = mKeyAxis.data();
+    QCPAxis* valueAxis = mValueAxis.data();
+    const QCPGraphData* data = &*mDataContainer->constBegin();
+    const QRect area = keyAxis->axisRect()->rect();
     if (e.hasNonFinite || e.columns.empty()) return false;
 
     const QRect device(QPoint(0, 0),

@@ -48,7 +48,11 @@ protected:
 
 private:
     bool drawFromEnvelope(QCPPainter* painter);
-    const TColumnEnvelope& envelope(qsizetype begin, qsizetype end, const TKeyPixels& axis);
+    // The envelope of the points in the key axis' view, when the line is drawn from one (else
+    // nullptr), with the stretch of points and the axis it was worked out for. Kept until the
+    // view or the points change, whoever asks first.
+    const TColumnEnvelope* viewEnvelope(qsizetype& begin, qsizetype& end, TKeyPixels& axis) const;
+    const TColumnEnvelope& envelope(qsizetype begin, qsizetype end, const TKeyPixels& axis) const;
 
     struct TView {
         const QCPGraphDataContainer* data = nullptr;
@@ -56,10 +60,11 @@ private:
         double lower = 0, upper = 0, left = 0, width = 0;
         bool operator==(const TView&) const = default;
     };
-    TColumnEnvelope envelope_;
-    TView view_;
-    bool cached_ = false;
-    quint64 envelopeCount_ = 0; // envelopes worked out so far
+    // The envelope is worked out when first needed, by a drawing or by the value range.
+    mutable TColumnEnvelope envelope_;
+    mutable TView view_;
+    mutable bool cached_ = false;
+    mutable quint64 envelopeCount_ = 0; // envelopes worked out so far
     bool lastFromEnvelope_ = false;
 
     // The rows the line sets in each pixel column, kept with everything they depend on besides

@@ -682,4 +682,31 @@ TEST(Inspect, ValueRangeOfTheEnvelopeGraphAsTheChartsOwn) {
         EXPECT_EQ(got.lower, want.lower) << values.size();
         EXPECT_EQ(got.upper, want.upper) << values.size();
     }
+
+    // A dense line: with every point in view the range comes from the envelope the drawing
+    // needs; with part of them, or with a gap among them, from the walk over the points.
+    chart.resize(900, 560);
+    QVector<double> keys(60000), values(60000);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        keys[i] = double(i) * 0.01;
+        values[i] = i == 31337 ? 9.5 : i == 4242 ? -7.25 : std::sin(double(i) * 1e-3);
+    }
+    const struct {
+        double from, to;
+        bool gap;
+    } views[] = {{-1, 601, false}, {0, 599.99, false}, {100, 300, false}, {-1, 601, true}};
+    for (const auto& v : views) {
+        QVector<double> shown = values;
+        if (v.gap) shown[12345] = qQNaN();
+        plain->setData(keys, shown, true);
+        envelope->setData(keys, shown, true);
+        envelope->InvalidateEnvelope();
+        chart.xAxis->setRange(v.from, v.to);
+        bool foundPlain = false, foundEnvelope = false;
+        const QCPRange want = plain->getValueRange(foundPlain);
+        const QCPRange got = envelope->getValueRange(foundEnvelope);
+        EXPECT_TRUE(foundEnvelope) << v.from << " " << v.to;
+        EXPECT_EQ(got.lower, want.lower) << v.from << " " << v.to;
+        EXPECT_EQ(got.upper, want.upper) << v.from << " " << v.to;
+    }
 }
