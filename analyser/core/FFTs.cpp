@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -694,19 +695,29 @@ template <class V> void ExecuteMixed(Plan& plan, const float* in, float* out) {
     WithLanes<V>(stages[0].rp, [&](auto lane) {
         FirstStage<typename decltype(lane)::type>(stages[0], in, buf[0][0], buf[0][1]);
     });
+    // The last stage writes p rows a power of two apart at once, a cache line per row when the
+    // output starts on a line. When it does not, every row spans two lines that all fall into the
+    // same few cache sets, and the lines leave the cache before the next block of k completes
+    // them; an aligned copy in the work array followed by one plain copy is then much cheaper.
+    const bool viaCopy = n >= 8192 && reinterpret_cast<std::uintptr_t>(out) % 64 != 0;
+    float* copy = nullptr;
     int cur = 0;
     for (std::size_t s = 1; s < stages.size(); ++s) {
         const bool last = s + 1 == stages.size();
         WithLanes<V>(stages[s].L, [&](auto lane) {
             using L = typename decltype(lane)::type;
-            if (last)
-                LaterStage<L, true>(stages[s], buf[cur][0], buf[cur][1], nullptr, nullptr, out);
-            else
+            if (last) {
+                // The other pair of arrays holds 2 n contiguous floats.
+                if (viaCopy) copy = buf[1 - cur][0];
+                LaterStage<L, true>(stages[s], buf[cur][0], buf[cur][1], nullptr, nullptr,
+                                    copy ? copy : out);
+            } else
                 LaterStage<L, false>(stages[s], buf[cur][0], buf[cur][1], buf[1 - cur][0],
                                      buf[1 - cur][1], nullptr);
         });
         cur = 1 - cur;
     }
+    if (copy) std::memcpy(out, copy, sizeof(float) * 2 * static_cast<std::size_t>(n));
     if (stages.size() == 1) {
         for (int k = 0; k < n; ++k) {
             out[2 * k] = buf[0][0][k];
