@@ -193,6 +193,38 @@ TEST(FFTs, LengthWithPrimeFactorAbove4073IsRefusedAndDataKept) {
     }
 }
 
+// Where the caller's arrays sit in memory (on a cache line or not, which the transform treats
+// differently for long lengths) does not change a single bit of the result, out of place or in
+// place, on every engine.
+TEST(FFTs, ResultDoesNotDependOnWhereTheArraysStart) {
+    for (int n : {1000, 8192, 10000, 16384}) {
+        const CVec x = RandomSignal(n, 31 * n);
+        for (int lanes : {8, 4, 1}) {
+            ScopedLanes engine(lanes);
+            CVec want(n);
+            ForwardFFT(x.data(), want.data(), n); // the other tests check these numbers
+            // Room for a start on a 64-byte line plus up to seven points after it.
+            CVec inStore(n + 16), outStore(n + 16);
+            auto lineStart = [](CVec& v) {
+                const auto address = reinterpret_cast<std::uintptr_t>(v.data());
+                return v.data() + ((64 - address % 64) % 64) / sizeof(TComplex);
+            };
+            for (int shift = 0; shift < 8; ++shift) {
+                SCOPED_TRACE("N = " + std::to_string(n) + ", lanes " + std::to_string(engine.used) +
+                             ", shift " + std::to_string(shift));
+                TComplex* in = lineStart(inStore) + (7 - shift);
+                TComplex* out = lineStart(outStore) + shift;
+                std::copy(x.begin(), x.end(), in);
+                ForwardFFT(in, out, n);
+                EXPECT_TRUE(std::equal(want.begin(), want.end(), out));
+                EXPECT_TRUE(std::equal(x.begin(), x.end(), in)); // the input is left alone
+                ForwardFFT(in, in, n);
+                EXPECT_TRUE(std::equal(want.begin(), want.end(), in));
+            }
+        }
+    }
+}
+
 TEST(FFTs, LengthZeroDoesNothing) {
     TComplex a{1.0f, 2.0f}, b{3.0f, 4.0f};
     ForwardFFT(&a, &b, 0);
