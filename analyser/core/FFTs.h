@@ -26,8 +26,9 @@ void ForwardFFT(const TComplex* input, TComplex* output, int n);
 void InverseFFT(const TComplex* input, TComplex* output, int n);
 
 // Tests only: limits the transform to at most maxLanes SIMD lanes (8, 4 or 1) so that every code
-// path can be checked on one machine; returns the lanes now in use.
-int SetFFTLanesForTesting(int maxLanes);
+// path can be checked on one machine; returns the lanes now in use. With wideRegisters false the
+// 8-lane engine does without the AVX-512 registers even where the processor has them.
+int SetFFTLanesForTesting(int maxLanes, bool wideRegisters = true);
 
 // Clears every frequency bin in [lowEdge, highEdge] Hz (both ends included) of the first
 // min(size, cMaxSignalPoints) points; the mean (bin 0) is always kept and points beyond that

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,19 +84,27 @@ const std::vector<int> kLengths = {1,    2,    3,    4,    5,    6,    7,     8,
 
 // Restores the widest engine when a test that narrows it ends.
 struct ScopedLanes {
-    explicit ScopedLanes(int lanes) : used(SetFFTLanesForTesting(lanes)) {}
+    explicit ScopedLanes(int lanes, bool wideRegisters = true)
+        : used(SetFFTLanesForTesting(lanes, wideRegisters)), wide(wideRegisters) {}
     ~ScopedLanes() { SetFFTLanesForTesting(8); }
+    std::string Name() const {
+        return "lanes " + std::to_string(used) + (wide ? "" : " without AVX-512 registers");
+    }
     int used;
+    bool wide;
 };
+
+// Every engine where the processor has it: 8 lanes with and without the AVX-512 registers, 4
+// lanes and plain floats (a narrower one stands in where the processor lacks one).
+const std::vector<std::pair<int, bool>> kEngines = {{8, true}, {8, false}, {4, true}, {1, true}};
 
 TEST(FFTs, ForwardMatchesDoubleDftForManyLengths) {
     for (int n : kLengths) {
         const CVec x = RandomSignal(n, 100 + n);
         const DVec want = ReferenceDft(x, -1);
-        // The vector engines (8 and 4 lanes where the processor has them) and the plain one.
-        for (int lanes : {8, 4, 1}) {
-            ScopedLanes engine(lanes);
-            SCOPED_TRACE("N = " + std::to_string(n) + ", lanes " + std::to_string(engine.used));
+        for (auto [lanes, wide] : kEngines) {
+            ScopedLanes engine(lanes, wide);
+            SCOPED_TRACE("N = " + std::to_string(n) + ", " + engine.Name());
             CVec out(n);
             ForwardFFT(x.data(), out.data(), n);
             EXPECT_LT(RelativeError(out, want), kTolerance);
@@ -199,8 +208,8 @@ TEST(FFTs, LengthWithPrimeFactorAbove4073IsRefusedAndDataKept) {
 TEST(FFTs, ResultDoesNotDependOnWhereTheArraysStart) {
     for (int n : {1000, 8192, 10000, 16384}) {
         const CVec x = RandomSignal(n, 31 * n);
-        for (int lanes : {8, 4, 1}) {
-            ScopedLanes engine(lanes);
+        for (auto [lanes, wide] : kEngines) {
+            ScopedLanes engine(lanes, wide);
             CVec want(n);
             ForwardFFT(x.data(), want.data(), n); // the other tests check these numbers
             // Room for a start on a 64-byte line plus up to seven points after it.
@@ -210,8 +219,8 @@ TEST(FFTs, ResultDoesNotDependOnWhereTheArraysStart) {
                 return v.data() + ((64 - address % 64) % 64) / sizeof(TComplex);
             };
             for (int shift = 0; shift < 8; ++shift) {
-                SCOPED_TRACE("N = " + std::to_string(n) + ", lanes " + std::to_string(engine.used) +
-                             ", shift " + std::to_string(shift));
+                SCOPED_TRACE("N = " + std::to_string(n) + ", " + engine.Name() + ", shift " +
+                             std::to_string(shift));
                 TComplex* in = lineStart(inStore) + (7 - shift);
                 TComplex* out = lineStart(outStore) + shift;
                 std::copy(x.begin(), x.end(), in);
