@@ -16,9 +16,11 @@
 // on split real/imaginary arrays. Stage s combines the length-L transforms of the residue classes
 // of the input into length-L*p transforms; intermediate results are kept with the frequency
 // index k running fastest, so that every stage after the first walks contiguous memory over k
-// and vectorises over k, reading its twiddles from one table in the order it uses them. The first
-// stage reads the caller's interleaved array directly and the last one writes the caller's array
-// directly, so input and output may be the same array.
+// and vectorises over k, reading its twiddles from one table in the order it uses them. The work
+// arrays start on cache lines and are padded between transforms so that the rows one stage reads
+// at once do not crowd a few cache sets. The first stage reads the caller's interleaved array
+// directly and the last one writes the caller's array (through the work array and one copy when a
+// long output does not start on a cache line), so input and output may be the same array.
 //
 // Lengths with a prime factor above kMaxDirectRadix use Bluestein's algorithm: a circular
 // convolution of power-of-two length M >= 2N-1, carried out with the mixed-radix transform. The
