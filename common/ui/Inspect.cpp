@@ -401,8 +401,12 @@ void TfrmInspect::LoadFromChart(const QString& title, QCustomPlot* chart, int se
     // The source is ordered by time: the points in range form one stretch.
     const auto begin = source->findBegin(tMin, false);
     const auto end = std::max(begin, source->findEnd(tMax, false));
-    // One copy of the stretch, handed over whole; it is already in time order.
-    seDetails->data()->set(QVector<QCPGraphData>(begin, end), true);
+    // The whole series is shared with the source until either side changes it (the points are
+    // copied then); a stretch of it is copied now, handed over whole, already in time order.
+    if (begin == source->constBegin() && end == source->constEnd())
+        *seDetails->data() = *source;
+    else
+        seDetails->data()->set(QVector<QCPGraphData>(begin, end), true);
     setTitle(title);
     chInspect->xAxis->setRange(tMin, tMax);
     xAuto_ = false;

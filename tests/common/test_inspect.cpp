@@ -141,6 +141,19 @@ TEST(Inspect, LoadFromChartTakesTheTimeRangeWithBothEnds) {
     EXPECT_EQ(w->chInspect->xAxis->label(), "Frequency (Hz)");
     EXPECT_EQ(w->chInspect->yAxis->label(), "Magnitude (relative to peak)");
     EXPECT_EQ(w->spPoints->text(), "Visble=50, total=50 points");
+
+    // The whole series: what the window shows stays as it was loaded, whatever the source
+    // chart does with its points afterwards, and the other way round.
+    w->LoadFromChart("whole", &src.chart, 0, true, nullptr, -1, 100, false, 0, 0);
+    ASSERT_EQ(w->seDetails->data()->size(), 100);
+    QCPGraphDataContainer& source = *src.chart.graph(0)->data();
+    source.begin()->value = 77;
+    source.add(QCPGraphData(100, 1));
+    EXPECT_EQ(w->seDetails->data()->size(), 100);
+    EXPECT_DOUBLE_EQ(w->seDetails->data()->at(0)->value, 0);
+    w->seDetails->data()->begin()->value = 55;
+    EXPECT_DOUBLE_EQ(source.at(0)->value, 77);
+    EXPECT_EQ(source.size(), 101);
 }
 
 TEST(Inspect, EmptySourceLeavesAnEmptyWindowWithItsCaption) {
