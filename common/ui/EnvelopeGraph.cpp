@@ -132,8 +132,8 @@ private:
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
             const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(t, at), _mm_cmpgt_epi32(at, b));
             const __m128i old = _mm_loadu_si128(p);
-            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(outside, old),
-                                             _mm_andnot_si128(outside, colour)));
+            _mm_storeu_si128(
+                p, _mm_or_si128(_mm_and_si128(outside, old), _mm_andnot_si128(outside, colour)));
         }
 #else
         writeColumns(row, top, bottom, kBlock, y, pixel);

@@ -133,11 +133,18 @@ TEST(EpgFiles, LabelSetFromTheTagInTheFileNameAndTheChannel) {
     const struct {
         const char* file;
         const char* channel;
-    } channels[] = {
-        {"/x/plant3-ch2_.ANA", "2"},   {"rec-CH12_Whi.ANA", "12"}, {"grid_.ANA", ""},
-        {"/ch5/march-ch07_.ANA", "7"}, {"ch3.ana", "3"},           {"branch1_.ANA", ""},
-        {"a-ch1-ch2_.ANA", "2"},       {"a-ch1xch2_.ANA", ""},     {"a-ch1_ch_.ANA", "1"},
-        {"p-Ch3.x.ANA", "3"},          {".ch4", ""},               {"ch5.", "5"}};
+    } channels[] = {{"/x/plant3-ch2_.ANA", "2"},
+                    {"rec-CH12_Whi.ANA", "12"},
+                    {"grid_.ANA", ""},
+                    {"/ch5/march-ch07_.ANA", "7"},
+                    {"ch3.ana", "3"},
+                    {"branch1_.ANA", ""},
+                    {"a-ch1-ch2_.ANA", "2"},
+                    {"a-ch1xch2_.ANA", ""},
+                    {"a-ch1_ch_.ANA", "1"},
+                    {"p-Ch3.x.ANA", "3"},
+                    {".ch4", ""},
+                    {"ch5.", "5"}};
     for (const auto& c : channels)
         EXPECT_EQ(EpgChannelFromFileName(c.file), QString(c.channel)) << c.file;
 }
