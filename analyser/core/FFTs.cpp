@@ -157,14 +157,8 @@ inline void LoadInterleaved(V8& re, V8& im, const float* p) {
     im = ZOR_SHUFFLE(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
 }
 inline void StoreInterleaved(float* p, const V8& re, const V8& im) {
-    // Two in-lane shuffles and four half-width stores: moving the halves across the 128-bit
-    // lanes in registers would take two more shuffles, and shuffles are the scarcer resource.
-    const V8 lo = ZOR_SHUFFLE(re, im, 0, 8, 1, 9, 4, 12, 5, 13);
-    const V8 hi = ZOR_SHUFFLE(re, im, 2, 10, 3, 11, 6, 14, 7, 15);
-    Store(p, V4(ZOR_SHUFFLE(lo, lo, 0, 1, 2, 3)));
-    Store(p + 4, V4(ZOR_SHUFFLE(hi, hi, 0, 1, 2, 3)));
-    Store(p + 8, V4(ZOR_SHUFFLE(lo, lo, 4, 5, 6, 7)));
-    Store(p + 12, V4(ZOR_SHUFFLE(hi, hi, 4, 5, 6, 7)));
+    Store(p, V8(ZOR_SHUFFLE(re, im, 0, 8, 1, 9, 2, 10, 3, 11)));
+    Store(p + 8, V8(ZOR_SHUFFLE(re, im, 4, 12, 5, 13, 6, 14, 7, 15)));
 }
 #endif
 
