@@ -347,6 +347,27 @@ bool PlainOpaqueBackground(const QCustomPlot* chart, const QBrush& brush) {
            brush.color().alpha() == 255;
 }
 
+// The pixels of the bottom buffer that the axis rectangle's back wall will cover, when it is
+// filled with an opaque colour in that buffer at every drawing (its layer and every layer below
+// it share the bottom buffer); empty otherwise. Pixels on its edges are left out where the
+// picture's scale splits them.
+QRect CoveredByBackWall(const QCustomPlot* chart, double devicePixelRatio) {
+    const QCPAxisRect* r = chart->axisRect();
+    if (!r || !r->realVisibility() || !r->layer()) return {};
+    const QBrush& wall = r->backgroundBrush();
+    if (wall.style() != Qt::SolidPattern || wall.color().alpha() != 255) return {};
+    for (int i = 0; i <= r->layer()->index(); ++i)
+        if (chart->layer(i)->mode() != QCPLayer::lmLogical) return {};
+    // Each layerable is drawn clipped to the viewport moved up by one pixel.
+    const QRectF px = QRectF(r->rect() & chart->viewport().translated(0, -1));
+    if (px.isEmpty()) return {};
+    const int left = int(std::ceil(px.left() * devicePixelRatio));
+    const int top = int(std::ceil(px.top() * devicePixelRatio));
+    const int right = int(std::floor((px.left() + px.width()) * devicePixelRatio));
+    const int bottom = int(std::floor((px.top() + px.height()) * devicePixelRatio));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
 // The bottom buffer of a TEnvelopeChart: a picture in memory, cleared to the chart's background.
 class TOpaqueBuffer : public QCPAbstractPaintBuffer {
 public:
@@ -372,7 +393,23 @@ public:
     }
     void clear(const QColor& color) override {
         opaque_ = PlainOpaqueBackground(chart_, *background_);
-        image_.fill(opaque_ ? background_->color() : color);
+        if (!opaque_) {
+            image_.fill(color);
+            return;
+        }
+        // The back wall is filled over anyway: only the margins around it are cleared.
+        const QRgb px = background_->color().rgba();
+        const QRect wall = CoveredByBackWall(chart_, mDevicePixelRatio) & image_.rect();
+        const int w = image_.width();
+        for (int y = 0; y < image_.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            if (y < wall.top() || y > wall.bottom()) {
+                std::fill_n(line, w, px);
+            } else {
+                std::fill(line, line + wall.left(), px);
+                std::fill(line + wall.right() + 1, line + w, px);
+            }
+        }
     }
     // Whether the last clearing filled the whole picture with an opaque colour.
     bool opaque() const { return opaque_; }
@@ -392,6 +429,22 @@ private:
     bool opaque_ = false;
 };
 
+// Each axis keeps pictures of its tick labels, by default at most 16, and looks them up in the
+// order it draws them. With more labels in view than that (a wide chart with a label every
+// 90 px), each label pushed out the one needed next, and every label was laid out and drawn anew
+// at every drawing: a fifth of the time of a repaint.
+void KeepTickLabelPictures(QCPAxis* axis, int count) {
+    // Both members are protected: they are reached through pointers to members taken in
+    // derived classes.
+    struct Axis : QCPAxis {
+        static auto Painter() { return &Axis::mAxisPainter; }
+    };
+    struct Painter : QCPAxisPainterPrivate {
+        static auto Pictures() { return &Painter::mLabelCache; }
+    };
+    ((axis->*Axis::Painter())->*Painter::Pictures()).setMaxCost(count);
+}
+
 } // namespace
 
 TEnvelopeChart::TEnvelopeChart(QWidget* parent) : QCustomPlot(parent) {
@@ -399,6 +452,9 @@ TEnvelopeChart::TEnvelopeChart(QWidget* parent) : QCustomPlot(parent) {
     mPaintBuffers.clear();
     mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
         new TOpaqueBuffer(this, &mBackgroundBrush, viewport().size(), bufferDevicePixelRatio())));
+    // Room for the labels of a 4K screen twice over.
+    for (QCPAxis* axis : axisRect()->axes())
+        KeepTickLabelPictures(axis, 128);
 }
 
 void TEnvelopeChart::paintEvent(QPaintEvent* event) {

@@ -15,8 +15,9 @@
 // A chart that draws into one opaque picture in memory: it is cleared to the chart's background
 // (when that is a plain opaque colour and there is no background picture) instead of to
 // transparent, so a drawing needs no background fill under it before it is shown, and an
-// envelope graph can set its pixels in it directly. Layers with buffers of their own keep the
-// chart's usual transparent buffers.
+// envelope graph can set its pixels in it directly; an opaque back wall is not cleared under,
+// as it is filled over anyway. Layers with buffers of their own keep the chart's usual
+// transparent buffers. Its axes keep the pictures of as many tick labels as a wide screen shows.
 class TEnvelopeChart : public QCustomPlot {
 public:
     explicit TEnvelopeChart(QWidget* parent = nullptr);

@@ -655,6 +655,57 @@ TEST(Inspect, DenseLineFromItsEnvelopeLooksAsTheChartDrawsIt) {
     }
 }
 
+TEST(Inspect, EachDrawingShowsNothingOfTheViewBefore) {
+    // The chart's picture is cleared only around an opaque back wall, which then covers the
+    // rest: one chart shows view after view (ranges that move the margins, sizes, walls of
+    // every kind) and must look as a new chart showing that view alone.
+    struct View {
+        QBrush wall;
+        double t0, t1, v0, v1;
+        int width, height;
+    };
+    const View views[] = {
+        {Qt::white, 0, 600, -5, 5, 900, 560},
+        {Qt::white, 100, 300, -12345.5, 12345.5, 900, 560},
+        {QColor(255, 255, 255, 128), 0, 600, -1, 1, 900, 560},
+        {Qt::NoBrush, 0, 600, -3, 3, 700, 600},
+        {Qt::yellow, 0, 600, -3, 3, 700, 600},
+        {Qt::white, 250, 251, -3, 3, 900, 560},
+        {QBrush(Qt::white, Qt::Dense4Pattern), 0, 600, -5, 5, 900, 560},
+        {Qt::white, 0, 600, -2, 2, 640, 480},
+    };
+    const QVector<QCPGraphData> points = Ramp(60000);
+    auto setUp = [&](TEnvelopeChart& chart, const View& v) {
+        if (!chart.graphCount()) {
+            chart.setNotAntialiasedElements(QCP::aeAll);
+            chart.setBackground(Qt::white);
+            auto* graph = new TEnvelopeGraph(chart.xAxis, chart.yAxis);
+            graph->setPen(QPen(Qt::black, 0));
+            graph->setAdaptiveSampling(true);
+            graph->data()->set(points, true);
+            chart.show();
+        }
+        chart.axisRect()->setBackground(v.wall);
+        chart.resize(v.width, v.height);
+        chart.xAxis->setRange(v.t0, v.t1);
+        chart.yAxis->setRange(v.v0, v.v1);
+        QCoreApplication::processEvents();
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        return chart.grab().toImage();
+    };
+    TEnvelopeChart reused;
+    QImage before;
+    for (const View& v : views) {
+        const int i = int(&v - views);
+        TEnvelopeChart fresh;
+        const QImage want = setUp(fresh, v);
+        const QImage got = setUp(reused, v);
+        EXPECT_EQ(DifferingPixels(got, want), 0) << "view " << i;
+        EXPECT_NE(DifferingPixels(got, before), 0) << "view " << i;
+        before = got;
+    }
+}
+
 TEST(Inspect, ReloadingTheSameStretchOfAnotherSeriesDrawsTheNewPoints) {
     ScopedProgramFolder folder;
     SourceChart src(60000, 0.01, 2); // two series of the same keys, values 100 apart
