@@ -8,6 +8,10 @@
 #   BENCH_VERBOSE  1: show each program's own console output as well
 #   BENCH_JOBS     parallel build jobs (default: the number of processors)
 #   BENCH_PROGRAMS names of the programs to build and run (default: every bench/bench_*.cpp)
+#   BENCH_REPEATS  runs of every benchmark, in random order within each program, so that a
+#                  figure and its yardstick are measured over the same stretch of time and a
+#                  slow minute of the machine does not fall on one of them alone; the median is
+#                  shown (default 3; 1 runs each benchmark once, in the order written)
 #
 # Naming convention, followed by every bench/bench_*.cpp:
 #   BM_<Figure>_Ours[/<args>]          our code for one figure
@@ -68,6 +72,10 @@ trap 'rm -rf "$results"' EXIT
 
 filter=()
 [ -n "${BENCH_FILTER:-}" ] && filter=("--benchmark_filter=$BENCH_FILTER")
+repeats="${BENCH_REPEATS:-3}"
+if [ "$repeats" -gt 1 ] 2>/dev/null; then
+  filter+=("--benchmark_repetitions=$repeats" "--benchmark_enable_random_interleaving=true")
+fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 failed=$build_failed
