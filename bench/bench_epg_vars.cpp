@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kFiles = 10000;
@@ -39,6 +41,9 @@ const QString& Folder() {
             if (!out.open(QIODevice::WriteOnly) || out.write(AnalysisFileBytes(Insect(f))) < 0)
                 return false;
         }
+        // 200 MB written: flushed to the disk now rather than while the figures are taken, where
+        // the system's writing would take a core from the two threads of the run.
+        ::sync();
         return true;
     }();
     static const QString path = written ? dir.path() : QString();

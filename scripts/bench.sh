@@ -83,6 +83,8 @@ for name in "${targets[@]}"; do
   program="$build/bench/$name"
   [ -f "$program" ] && [ -x "$program" ] || { echo "$name was not built" >&2; continue; }
   echo "running $name ..." >&2
+  # What the programs before wrote goes to the disk now, not in the middle of this one's figures.
+  sync
   args=("--benchmark_out=$results/$name.json" "--benchmark_out_format=json" "${filter[@]}" "$@")
   if [ "${BENCH_VERBOSE:-0}" = 1 ]; then
     "$program" "${args[@]}" || { echo "$name failed" >&2; failed=1; }
