@@ -10,24 +10,30 @@
 #include <new>
 #include <qcustomplot.h>
 
+// n points whose values are left unset, for a writer that sets every one before it is read.
+inline QVector<QCPGraphData> UnsetPoints(qsizetype n) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QVector<QCPGraphData> points;
+    points.resizeForOverwrite(n);
+    return points;
+#else
+    // A list's own block, handed to a list with the size set; the points have no destructor.
+    auto block = QTypedArrayData<QCPGraphData>::allocate(n);
+    if (n > 0 && !block.first) throw std::bad_alloc();
+    return QVector<QCPGraphData>(QArrayDataPointer<QCPGraphData>(block, n));
+#endif
+}
+
 struct TChartStore {
     QVector<QCPGraphData> points;
     QCPGraphData* p = nullptr;
     int64_t size = 0;
 
-    // Room for n points that are written before they are read (the readers append every point
-    // they keep), so they are not set to zero first: a fill of 5.8 MB that cost as much as the
-    // rest of the load. QVector's own resize and append call the out-of-line constructor of
-    // QCPGraphData for every point.
+    // Room for n points. The readers append every point they keep, so the points are not set
+    // to zero first: a fill of 5.8 MB that cost as much as the rest of the load (and QVector's
+    // own resize and append call the out-of-line constructor of QCPGraphData for every point).
     void Reserve(int64_t n) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        points.resizeForOverwrite(qsizetype(n));
-#else
-        // A list's own block, handed to a list with the size set; the points have no destructor.
-        auto block = QTypedArrayData<QCPGraphData>::allocate(qsizetype(n));
-        if (n > 0 && !block.first) throw std::bad_alloc();
-        points = QVector<QCPGraphData>(QArrayDataPointer<QCPGraphData>(block, qsizetype(n)));
-#endif
+        points = UnsetPoints(qsizetype(n));
         p = points.data();
     }
     void Append(double t, double v) {
@@ -40,15 +46,9 @@ struct TChartStore {
         p = points.data();
         size = std::min(size, n);
     }
-    double Time(int64_t i) const {
-        return p[i].key;
-    }
-    double Value(int64_t i) const {
-        return p[i].value;
-    }
-    void SetValue(int64_t i, double v) {
-        p[i].value = v;
-    }
+    double Time(int64_t i) const { return p[i].key; }
+    double Value(int64_t i) const { return p[i].value; }
+    void SetValue(int64_t i, double v) { p[i].value = v; }
 };
 
 // The loaded hour as the document sees it: the hour chart's points, which the detail chart
