@@ -318,16 +318,25 @@ template <int N2, class V> inline void Butterfly16Column(V* xr, V* xi) {
     }
 }
 
-// Column n2 of the sixteen points r, i into column n2 of br, bi (entry n2 + 4 * k1).
-template <int N2, class V> inline void Butterfly16ColumnOf(const V* r, const V* i, V* br, V* bi) {
-    V xr[4] = {r[N2], r[N2 + 4], r[N2 + 8], r[N2 + 12]};
-    V xi[4] = {i[N2], i[N2 + 4], i[N2 + 8], i[N2 + 12]};
-    Butterfly16Column<N2>(xr, xi);
-    ZOR_UNROLL(4)
-    for (int k1 = 0; k1 < 4; ++k1) {
-        br[N2 + 4 * k1] = xr[k1];
-        bi[N2 + 4 * k1] = xi[k1];
-    }
+// The four columns into br, bi (entry n2 + 4 * k1 of column n2): load(n2, xr, xi) puts points
+// n2, n2 + 4, n2 + 8, n2 + 12 into xr, xi, with n2 a std::integral_constant.
+template <class V, class LoadColumn>
+inline void Butterfly16Columns(LoadColumn&& load, V* br, V* bi) {
+    auto column = [&](auto n2) {
+        constexpr int N2 = decltype(n2)::value;
+        V xr[4], xi[4];
+        load(n2, xr, xi);
+        Butterfly16Column<N2>(xr, xi);
+        ZOR_UNROLL(4)
+        for (int k1 = 0; k1 < 4; ++k1) {
+            br[N2 + 4 * k1] = xr[k1];
+            bi[N2 + 4 * k1] = xi[k1];
+        }
+    };
+    column(std::integral_constant<int, 0>{});
+    column(std::integral_constant<int, 1>{});
+    column(std::integral_constant<int, 2>{});
+    column(std::integral_constant<int, 3>{});
 }
 
 // The rows: entries 4 * k1 .. 4 * k1 + 3 of b give outputs k1 + 4 * k2 of r, i.
@@ -345,10 +354,15 @@ template <class V> inline void Butterfly16Rows(V* br, V* bi, V* r, V* i) {
 
 template <class V> inline void Butterfly16(V* r, V* i) {
     V br[16], bi[16];
-    Butterfly16ColumnOf<0>(r, i, br, bi);
-    Butterfly16ColumnOf<1>(r, i, br, bi);
-    Butterfly16ColumnOf<2>(r, i, br, bi);
-    Butterfly16ColumnOf<3>(r, i, br, bi);
+    auto load = [&](auto n2, V* xr, V* xi) {
+        constexpr int N2 = decltype(n2)::value;
+        ZOR_UNROLL(4)
+        for (int m = 0; m < 4; ++m) {
+            xr[m] = r[N2 + 4 * m];
+            xi[m] = i[N2 + 4 * m];
+        }
+    };
+    Butterfly16Columns(load, br, bi);
     Butterfly16Rows(br, bi, r, i);
 }
 
@@ -491,23 +505,13 @@ void FirstStageP(const Stage& s, const float* x, float* yr, float* yi, const B& 
             if constexpr (P == 16) {
                 // Column by column, as in the later stages.
                 V br[16], bi[16];
-                auto column = [&](auto n2) {
+                auto load = [&](auto n2, V* xr, V* xi) {
                     constexpr int N2 = decltype(n2)::value;
-                    V xr[4], xi[4];
                     ZOR_UNROLL(4)
                     for (int m = 0; m < 4; ++m)
                         LoadInterleavedShuffled(xr[m], xi[m], row + stride * (N2 + 4 * m));
-                    Butterfly16Column<N2>(xr, xi);
-                    ZOR_UNROLL(4)
-                    for (int k1 = 0; k1 < 4; ++k1) {
-                        br[N2 + 4 * k1] = xr[k1];
-                        bi[N2 + 4 * k1] = xi[k1];
-                    }
                 };
-                column(Radix<0>{});
-                column(Radix<1>{});
-                column(Radix<2>{});
-                column(Radix<3>{});
+                Butterfly16Columns(load, br, bi);
                 Butterfly16Rows(br, bi, ar, ai);
             } else {
                 ZOR_UNROLL(16)
@@ -575,9 +579,8 @@ void LaterStageP(const Stage& s, const float* xr, const float* xi, float* yr, fl
                 // registers run short only between the columns and the rows.
                 V br[16], bi[16];
                 const std::ptrdiff_t inStride4 = 4 * inStride;
-                auto column = [&](auto n2) {
+                auto load = [&](auto n2, V* xr, V* xi) {
                     constexpr int N2 = decltype(n2)::value;
-                    V xr[4], xi[4];
                     const float* a = inRow + k0 + N2 * inStride;
                     ZOR_UNROLL(4)
                     for (int m = 0; m < 4; ++m) {
@@ -592,17 +595,8 @@ void LaterStageP(const Stage& s, const float* xr, const float* xi, float* yr, fl
                             MulInPlace(xr[m], xi[m], wr, wi);
                         }
                     }
-                    Butterfly16Column<N2>(xr, xi);
-                    ZOR_UNROLL(4)
-                    for (int k1 = 0; k1 < 4; ++k1) {
-                        br[N2 + 4 * k1] = xr[k1];
-                        bi[N2 + 4 * k1] = xi[k1];
-                    }
                 };
-                column(Radix<0>{});
-                column(Radix<1>{});
-                column(Radix<2>{});
-                column(Radix<3>{});
+                Butterfly16Columns(load, br, bi);
                 tw += 2 * W * 15;
                 const std::ptrdiff_t outStride4 = 4 * outStride;
                 ZOR_UNROLL(4)
