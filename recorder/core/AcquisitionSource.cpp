@@ -5,7 +5,7 @@
 #include "OrvanLink.h"
 #include "OrvanLoop.h"
 #include "OrvanPace.h"
-#include "OrvanReader.h"
+#include "OrvanPort.h"
 
 #include <QObject>
 #include <QTimer>
@@ -68,17 +68,18 @@ public:
     }
 };
 
-// The amplifier: its reader thread owns the port and hands over whole frames; the loop takes
-// them here, on the thread of the run, and gives the engine each block's volts and times before
-// the run sees it, so a block is only counted in ReadBlock.
+// The amplifier: the owner of its port reads the stream on its own thread and hands over whole
+// frames; the loop takes them here, on the thread of the run, and gives the engine each block's
+// volts and times before the run sees it, so a block is only counted in ReadBlock.
 class TOrvanSource : public IAcquisitionSource {
 public:
-    explicit TOrvanSource(std::unique_ptr<TSampler> s) : IAcquisitionSource(std::move(s)) {
+    explicit TOrvanSource(std::unique_ptr<TSampler> s)
+        : IAcquisitionSource(std::move(s)), port_(TOrvanPort::For(sampler_->PortNumber())) {
         QObject::connect(&silenceTimer_, &QTimer::timeout, &context_, [this] { checkSilence(); });
     }
     ~TOrvanSource() override {
-        reader_.Stop();
-        reader_.Wait();
+        // The port's owner closes the stream on its own time; nobody waits for it here.
+        if (sampler_->Running) port_.StopStream();
     }
     int ReadBlock(int count, int channels) override { return channels > 0 ? count / channels : 0; }
     double DetailRange() const override { return 6.144; }
@@ -93,12 +94,12 @@ public:
         loop_.Displayed = h.displayedChannel;
         loop_.StatusLines = h.statusLines;
         loop_.SelectChannel = [this](int channel) {
-            reader_.Send(orvan::ChannelSelectCommand(channel));
+            port_.Send(orvan::ChannelSelectCommand(channel));
         };
         loop_.Begin(*sampler_);
         silentSeconds_ = 0;
         lostReported_ = false;
-        reader_.Start(sampler_->PortNumber(), [this] {
+        port_.StartStream([this] {
             QMetaObject::invokeMethod(
                 &context_, [this] { drain(); }, Qt::QueuedConnection);
         });
@@ -111,16 +112,20 @@ public:
         IAcquisitionSource::Stop();
         sampler_->Running = false;
         silenceTimer_.stop();
-        reader_.Stop();
+        port_.StopStream();
     }
     QStringList StopLines() const override {
-        return {Format("Refused frames: %d", reader_.Refused()),
-                Format("Bytes outside frames: %d", reader_.Skipped())};
+        return {Format("Refused frames: %d", port_.Refused()),
+                Format("Bytes outside frames: %d", port_.Skipped())};
     }
-    void ReleasePort() override {
-        if (sampler_->Running) return;
-        reader_.Stop();
-        reader_.Wait();
+    void WhenPortFree(std::function<void()> use) override { port_.Lease(std::move(use)); }
+    void QueryInfo(int channel, std::function<void(const TOrvanInfoReply&)> done) override {
+        port_.Query(channel, std::move(done));
+    }
+    void SendCommand(const QString& command) override { port_.Send(command); }
+    void SettingsDump(std::function<void(const QString&)> line,
+                      std::function<void(const QStringList&)> done) override {
+        port_.SettingsDump(std::move(line), std::move(done));
     }
 
     // Time without a data frame after which the run hears of it, on the recording's clock
@@ -138,9 +143,10 @@ private:
         for (;;) {
             // Asked before taking: the reader sets it only after handing over its last frames.
             QString error;
-            const bool lost = reader_.Lost(&error);
+            const bool lost = port_.Lost(&error);
+            const bool unopened = !lost && port_.OpenFailed(&error);
             frames.clear();
-            reader_.Take(frames);
+            port_.Take(frames);
             for (const orvan::Frame& f : frames) {
                 if (f.IsData() && silentSeconds_ > 0) {
                     const int s = silentSeconds_;
@@ -149,11 +155,17 @@ private:
                 }
                 loop_.Take(*sampler_, f);
             }
-            if (lost) {
+            if (lost || unopened) {
                 silenceTimer_.stop();
-                if (!lostReported_) {
+                // After a stop the stream is only closing: what happens to the port then is no
+                // longer the recording's business.
+                if (!lostReported_ && sampler_->Running) {
                     lostReported_ = true;
-                    if (DeviceLost) DeviceLost(error);
+                    if (unopened) {
+                        if (PortUnavailable) PortUnavailable(error);
+                    } else if (DeviceLost) {
+                        DeviceLost(error);
+                    }
                 }
                 break;
             }
@@ -163,7 +175,7 @@ private:
     }
     void checkSilence() {
         if (!sampler_->Running) return;
-        const int64_t ms = reader_.MsSinceData();
+        const int64_t ms = port_.MsSinceData();
         if (ms < kSilenceMs) return;
         const int seconds = int(ms / 1000);
         if (seconds == silentSeconds_) return;
@@ -173,7 +185,7 @@ private:
 
     QObject context_; // receives the reader's wake-ups on this thread
     QTimer silenceTimer_;
-    TOrvanReader reader_;
+    TOrvanPort& port_;
     TOrvanLoop loop_;
     StreamHooks hooks_;
     int silentSeconds_ = 0;

@@ -14,6 +14,7 @@
 #include <memory>
 
 class TDataqSdk;
+struct TOrvanInfoReply;
 
 class IAcquisitionSource {
 public:
@@ -73,6 +74,8 @@ public:
 
     // Raised once when the device goes away during a run (unplugged, switched off).
     std::function<void(const QString& error)> DeviceLost;
+    // Raised once when the port could not be opened for a run, with the system's text.
+    std::function<void(const QString& error)> PortUnavailable;
 
     // What a source that brings its own blocks needs from the run.
     struct StreamHooks {
@@ -93,8 +96,15 @@ public:
     virtual void StartStream(const StreamHooks&) {}
     // Lines for the log when the run stops: what the source refused or could not place.
     virtual QStringList StopLines() const { return {}; }
-    // Ends a stream that is still closing and waits until the port is free for other uses.
-    virtual void ReleasePort() {}
+    // Runs `use` as soon as nothing of the source's holds its port (at once for a source without
+    // one), for whoever opens the port itself: the device scan, the terminal.
+    virtual void WhenPortFree(std::function<void()> use) { use(); }
+    // The amplifier's own exchanges between recordings, answered on this thread; a source
+    // without them never answers.
+    virtual void QueryInfo(int /*channel*/, std::function<void(const TOrvanInfoReply&)>) {}
+    virtual void SendCommand(const QString&) {}
+    virtual void SettingsDump(std::function<void(const QString&)>,
+                              std::function<void(const QStringList&)>) {}
 
 protected:
     explicit IAcquisitionSource(std::unique_ptr<TSampler> sampler) : sampler_(std::move(sampler)) {}

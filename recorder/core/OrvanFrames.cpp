@@ -28,7 +28,10 @@ bool PrintableStatusText(const QByteArray& text) {
 }
 
 void TFrameParser::Feed(const char* bytes, int64_t n, std::vector<Frame>& out) {
-    if (n > 0) held_.insert(held_.end(), bytes, bytes + n);
+    if (n > 0) {
+        held_.insert(held_.end(), bytes, bytes + n);
+        fed_ += n;
+    }
     parse(out);
 }
 
@@ -77,6 +80,25 @@ void TFrameParser::parse(std::vector<Frame>& out) {
         i += size_t(length) + 1;
     }
     held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(i));
+}
+
+bool TIncompleteWatch::Expired(const TFrameParser& parser, int64_t nowMs) {
+    if (!parser.HasIncomplete()) {
+        heldFrom_ = -1;
+        return false;
+    }
+    if (parser.HeldFrom() != heldFrom_) {
+        heldFrom_ = parser.HeldFrom();
+        since_ = nowMs;
+        return false;
+    }
+    if (nowMs - since_ < limitMs_) return false;
+    heldFrom_ = -1;
+    return true;
+}
+
+void TIncompleteWatch::Paused(int64_t nowMs) {
+    if (heldFrom_ >= 0) since_ = nowMs;
 }
 
 } // namespace orvan

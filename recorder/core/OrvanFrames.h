@@ -42,6 +42,10 @@ public:
     // type byte.
     void DropIncomplete(std::vector<Frame>& out);
 
+    // Where in the stream (bytes fed since the parser was made) the bytes held begin; it moves
+    // whenever a frame completes or a candidate is refused.
+    int64_t HeldFrom() const { return fed_ - int64_t(held_.size()); }
+
     // Candidates refused for their content or for never coming whole.
     int64_t Refused() const { return refused_; }
     // Bytes outside any frame (neither a type byte nor part of a frame).
@@ -51,8 +55,29 @@ private:
     void parse(std::vector<Frame>& out);
 
     std::vector<char> held_;
+    int64_t fed_ = 0;
     int64_t refused_ = 0;
     int64_t skipped_ = 0;
+};
+
+// Decides when the frame the parser holds has waited too long for its rest. It times that frame
+// from the read that brought its first byte, not from the first moment any frame was held: a
+// reader that paused (a command's pause, a busy machine) finds the rest of one frame, several
+// whole ones and the start of another in its next read, and that last frame has only just begun.
+// Time the reader itself spent not reading does not count against a frame either.
+class TIncompleteWatch {
+public:
+    explicit TIncompleteWatch(int limitMs) : limitMs_(limitMs) {}
+    // After every feed: whether the frame held now should be given up.
+    bool Expired(const TFrameParser& parser, int64_t nowMs);
+    // The reader stops reading for a while of its own accord; the held frame's time starts anew
+    // once it reads again.
+    void Paused(int64_t nowMs);
+
+private:
+    int limitMs_;
+    int64_t heldFrom_ = -1; // the held frame's place in the stream, -1 when none
+    int64_t since_ = 0;
 };
 
 } // namespace orvan

@@ -259,10 +259,14 @@ void TRecordingRun::startAmplifier() {
     h.silent = [this](int seconds) { deviceSilent(seconds); };
     h.dataAgain = [this](int seconds) { deviceDataAgain(seconds); };
     source_->DeviceLost = [this](const QString& error) { deviceLost(error); };
+    source_->PortUnavailable = [this](const QString& error) { portUnavailable(error); };
     source_->StartStream(h);
 }
 
 void TRecordingRun::deviceLost(const QString& systemText) {
+    // A run that is already stopping has said why it ended; a hang-up seen while the stream
+    // closes adds nothing to that.
+    if (state_ != RunState::Recording) return;
     // Unplugged or switched off: the run ends as a device error does, keeping what was written.
     // The system's own words ("Inappropriate ioctl for device" for a vanished pseudo-terminal)
     // say little to the user; they go to the log for whoever looks into it.
@@ -276,6 +280,23 @@ void TRecordingRun::deviceLost(const QString& systemText) {
                           "data written before are kept.",
                           MsgKind::Error);
     deviceErrorStop(RunEnd::DeviceLost);
+    --depth_;
+    finishIfOver();
+}
+
+void TRecordingRun::portUnavailable(const QString& systemText) {
+    if (state_ != RunState::Recording) return;
+    // Another program holds the port, or it is gone: that is not a silent amplifier, and the
+    // user hears so at once instead of watching "No data" count up.
+    const QString port = Format("COM%d", source_->Sampler().PortNumber());
+    stampedStatus("Start failed: the amplifier's port " + port + " could not be opened");
+    log(prefix(Counter()) + "Port " + port + " could not be opened: " + systemText);
+    ++depth_;
+    Dialogs().showMessage("The amplifier's port " + port + " could not be opened (" + systemText +
+                              ").\rAnother program may be using it, or the amplifier is not "
+                              "connected. Nothing was recorded.",
+                          MsgKind::Error);
+    deviceErrorStop(RunEnd::DeviceError);
     --depth_;
     finishIfOver();
 }

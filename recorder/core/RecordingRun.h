@@ -147,6 +147,7 @@ private:
     void diskFullStop(int64_t secondsLeft);
     void watchDiskSpace();
     void deviceLost(const QString& systemText);
+    void portUnavailable(const QString& systemText);
     void deviceSilent(int seconds);
     void deviceDataAgain(int seconds);
     void askConversion(const QString& question);

@@ -1,17 +1,15 @@
 #include "OrvanInfo.h"
 
 #include "ClockWait.h"
-#include "CommandSequencer.h"
 #include "Numbers.h"
 #include "OrvanLink.h"
+#include "OrvanPort.h"
 #include "Paths.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
-#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
 TfrmOrvan::TfrmOrvan(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("Get info from Orvan 8d/dd");
@@ -24,57 +22,39 @@ TfrmOrvan::TfrmOrvan(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(Memo1);
-    timerCmd = new CommandSequencer(250, true, this);
-    timerCmd->log = [this](const QString& l) { log(l); };
-    timerCmd->onReply = [this](const QString& cmd, const QString& reply) {
-        if (cmd == "GAIN")
-            gainList_ = TextAfter(reply, "G");
-        else if (cmd == "GR")
-            resistanceList_ = TextAfter(reply, "R");
-    };
 }
 
 void TfrmOrvan::log(const QString& line) {
     Memo1->appendPlainText(line);
 }
 
-bool TfrmOrvan::QueryInfo(int portNumber, int channel) {
+void TfrmOrvan::ShowReply(const TOrvanInfoReply& reply) {
     Memo1->clear();
-    gainList_.clear();
-    resistanceList_.clear();
-    errorFlag_ = false;
-    errorText_.clear();
-    timerCmd->stop();
-    timerCmd->close();
-    const QString port = Format("COM%d", portNumber);
-    log("Open port: " + port);
-    QString error;
-    if (!timerCmd->open(portNumber, &error)) {
-        errorFlag_ = true;
-        errorText_ = error;
-        // The window shows why nothing came, not an empty page.
-        log("Error: " + error);
-        return false;
-    }
-    QStringList commands{"Gain", "GR"};
-    if (channel >= 0) commands << orvan::ChannelSelectCommand(channel + 1);
-    QElapsedTimer waited;
-    waited.start();
-    timerCmd->start(commands);
-    log("Wait for data");
-    // The sequencer's timer runs while we wait: window messages are processed meanwhile.
-    while (timerCmd->busy() && waited.elapsed() < 1000)
-        WaitProcessingEvents(50);
-    log(Format("Have data, ticks elapsed: %d (CmdIndex=%d)", waited.elapsed(), timerCmd->index()));
-    return true;
+    for (const QString& line : reply.log)
+        log(line);
+    gainList_ = reply.gainList;
+    resistanceList_ = reply.resistanceList;
+    errorFlag_ = !reply.opened;
+    errorText_ = reply.error;
+    complete_ = reply.complete;
+}
+
+bool TfrmOrvan::QueryInfo(int portNumber, int channel) {
+    auto answered = std::make_shared<bool>(false);
+    TOrvanPort::For(portNumber).Query(channel, [this, answered](const TOrvanInfoReply& r) {
+        *answered = true;
+        ShowReply(r);
+    });
+    // The owner gives up on its own after a second; the window works meanwhile.
+    while (!*answered)
+        WaitProcessingEvents(10);
+    return !errorFlag_;
 }
 
 void TfrmOrvan::SendChannelSelect(int portNumber, int channelNumber) {
-    timerCmd->stop();
-    QString error;
-    if (timerCmd->open(portNumber, &error))
-        timerCmd->sendCommand(orvan::ChannelSelectCommand(channelNumber));
-    timerCmd->close();
+    const QString command = orvan::ChannelSelectCommand(channelNumber);
+    log("Send [" + command + "]");
+    TOrvanPort::For(portNumber).Send(command);
 }
 
 QString TfrmOrvan::ChannelGainText(int channelIndex) const {

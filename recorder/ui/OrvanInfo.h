@@ -1,11 +1,12 @@
 #pragma once
-// The amplifier information window: asks the amplifier for its gains and input resistances
-// (and selects a channel), logging the conversation.
+// The amplifier information window: what the owner of the amplifier's port (OrvanPort.h) last
+// heard when it asked for the gains and input resistances (and selected a channel), with the
+// conversation.
 
 #include <QWidget>
 
-class CommandSequencer;
 class QPlainTextEdit;
+struct TOrvanInfoReply;
 
 class TfrmOrvan : public QWidget {
     Q_OBJECT
@@ -13,12 +14,17 @@ public:
     explicit TfrmOrvan(QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo1 = nullptr;
-    CommandSequencer* timerCmd = nullptr;
 
-    // Gain and resistance of the amplifier on COM<port>; selects channel + 1 when channel >= 0.
-    // true unless an error was raised (ErrorText then says why).
+    // Shows a reply of the port's owner: the conversation, the lists, the error.
+    void ShowReply(const TOrvanInfoReply& reply);
+    // Asks the owner of COM<port> for gain and resistance, selecting channel + 1 when
+    // channel >= 0, and waits for the reply while the window goes on working; true unless the
+    // port did not open (ErrorText then says why). The main window asks without waiting.
     bool QueryInfo(int portNumber, int channel);
-    // Opens the port, sends the channel selection (logged), closes; errors are ignored.
+    // Whether the last reply had every command answered.
+    bool Complete() const { return complete_; }
+    // Queues the channel selection (logged) with the port's owner; a port that does not open
+    // takes no command.
     void SendChannelSelect(int portNumber, int channelNumber);
     QString ChannelGainText(int channelIndex) const;
     QString ChannelResistanceText(int channelIndex) const;
@@ -33,4 +39,5 @@ private:
 
     QString gainList_, resistanceList_, errorText_;
     bool errorFlag_ = false;
+    bool complete_ = false;
 };

@@ -10,7 +10,7 @@
 #include "FrmSelDev.h"
 #include "Numbers.h"
 #include "OrvanInfo.h"
-#include "OrvanLink.h"
+#include "OrvanPort.h"
 #include "OrvanStatus.h"
 #include "acqclasses.h"
 
@@ -42,7 +42,15 @@ void TfrmMain::installDeviceSupport() {
 }
 
 void TfrmMain::ManualDeviceChoice() {
-    if (source_) source_->ReleasePort(); // the device list asks every port
+    // The device list asks every port, the amplifier's too.
+    if (source_)
+        source_->WhenPortFree([this] { manualDeviceChoice(); });
+    else
+        manualDeviceChoice();
+}
+
+void TfrmMain::manualDeviceChoice() {
+    if (run_->State() != RunState::Idle) return;
     const int before = C;
     std::optional<TBusyCursor> busy(std::in_place);
     Dataq.Enumerate();
@@ -71,31 +79,33 @@ void TfrmMain::ManualDeviceChoice() {
 void TfrmMain::timerChanInfoTimer() {
     // A run holds the amplifier's port until it is over, conversion and questions included.
     if (!source_ || Sampler()->Running || run_->State() != RunState::Idle) return;
+    // One query at a time: the timer goes on once the reply is in.
     timerChanInfo->stop();
-    source_->ReleasePort();
-    frmOrvan->QueryInfo(Sampler()->PortNumber(), -1);
-    if (RebuildChannelLabel) RebuildChannelLabel();
-    if (frmOrvan->ErrorFlag()) Status("Error: " + frmOrvan->ErrorText());
-    // The device may have changed while the query waited.
-    if (amplifierSelected()) timerChanInfo->start();
+    IAcquisitionSource* asked = source_.get();
+    asked->QueryInfo(-1, [this, asked](const TOrvanInfoReply& reply) {
+        // The device may have changed while the query waited.
+        if (asked != source_.get()) return;
+        frmOrvan->ShowReply(reply);
+        if (RebuildChannelLabel) RebuildChannelLabel();
+        if (frmOrvan->ErrorFlag()) Status("Error: " + frmOrvan->ErrorText());
+        if (!IsRecording() && run_->State() == RunState::Idle) timerChanInfo->start();
+    });
 }
 
 void TfrmMain::miShowOrvanSettingsClick() {
     if (!amplifierSelected() || IsRecording()) return;
-    source_->ReleasePort();
     StatusLines.clear();
     frmInfo->Clear();
     frmInfo->ShowInfo();
     const bool timerRan = timerChanInfo->isActive();
     timerChanInfo->stop();
-    {
-        TBusyCursor busy;
-        OrvanLink link;
-        link.Open(Sampler()->PortNumber());
-        OrvanSettingsDump(
-            link, [this](const QString& l) { frmInfo->AddLine(l); }, StatusLines);
-        link.Close();
-    }
-    if (timerRan) timerChanInfo->start();
-    frmInfo->ShowInfo();
+    // The dump takes a few seconds of the amplifier's stream; its lines come as they are read.
+    IAcquisitionSource* asked = source_.get();
+    asked->SettingsDump([this](const QString& l) { frmInfo->AddLine(l); },
+                        [this, asked, timerRan](const QStringList& status) {
+                            if (asked != source_.get()) return;
+                            StatusLines = status;
+                            if (timerRan && !IsRecording()) timerChanInfo->start();
+                            frmInfo->ShowInfo();
+                        });
 }

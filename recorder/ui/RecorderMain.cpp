@@ -13,6 +13,7 @@
 #include "Inspect.h"
 #include "Numbers.h"
 #include "OrvanInfo.h"
+#include "OrvanLink.h"
 #include "Paths.h"
 #include "ProcessPriority.h"
 #include "ScreenFit.h"
@@ -715,7 +716,16 @@ void TfrmMain::miShowMeasLogClick(bool shift) {
 
 void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
     if (IsRecording()) return;
-    if (source_) source_->ReleasePort();
+    // The terminal and the device list open ports themselves: they wait until the source's
+    // port is free (at once unless an exchange with the amplifier is under way).
+    if (source_ && (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) != Qt::ControlModifier)
+        source_->WhenPortFree([this, modifiers] { spDeviceAction(modifiers); });
+    else
+        spDeviceAction(modifiers);
+}
+
+void TfrmMain::spDeviceAction(Qt::KeyboardModifiers modifiers) {
+    if (run_->State() != RunState::Idle) return;
     if (modifiers & Qt::ShiftModifier) {
         TfrmTerm term(source_ ? Sampler()->PortNumber() : 0, this);
         term.exec();
@@ -729,14 +739,22 @@ void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
         frmOrvan->setVisible(!frmOrvan->isVisible());
         return;
     }
-    ManualDeviceChoice();
+    manualDeviceChoice();
 }
 
 void TfrmMain::spOptionsClick() {
     if (IsRecording()) return;
     TfrmOptions dlg(Options, source_ ? Sampler()->ModelId() : QString(), this);
     if (ExecOptions(dlg) != QDialog::Accepted) return;
-    if (source_) source_->ReleasePort(); // the device check asks every port
+    // The device check asks every port, the amplifier's too.
+    if (source_)
+        source_->WhenPortFree([this] { optionsAccepted(); });
+    else
+        optionsAccepted();
+}
+
+void TfrmMain::optionsAccepted() {
+    if (run_->State() != RunState::Idle) return;
     fs = Options.SampleRate;
     RefreshComment1();
     updateInvertPane();
@@ -788,10 +806,8 @@ void TfrmMain::bnChartClick(int channel) {
     // Until points are held only the displayed channel and its label change.
     DisplayedChannel = channel;
     if (RebuildChannelLabel) RebuildChannelLabel();
-    if (amplifierSelected() && !IsRecording()) {
-        source_->ReleasePort();
-        frmOrvan->SendChannelSelect(Sampler()->PortNumber(), channel);
-    }
+    if (amplifierSelected() && !IsRecording())
+        source_->SendCommand(orvan::ChannelSelectCommand(channel));
 }
 
 // ---- window events ----

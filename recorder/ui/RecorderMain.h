@@ -241,6 +241,9 @@ private:
     void layoutStrips();
     void processCheck();
     void installDeviceSupport();
+    void manualDeviceChoice();
+    void spDeviceAction(Qt::KeyboardModifiers modifiers);
+    void optionsAccepted();
     int ExecOptions(TfrmOptions& dlg);
     // The recording run's side of the window.
     void installRun();

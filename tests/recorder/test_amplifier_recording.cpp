@@ -11,6 +11,7 @@
 #include "MyStRegIni.h"
 #include "Numbers.h"
 #include "OrvanInfo.h"
+#include "OrvanPort.h"
 #include "OrvanSimulator.h"
 #include "Paths.h"
 #include "RecorderMain.h"
@@ -133,8 +134,10 @@ TEST_F(AmplifierFixture, ChosenAtStartAndByTheSelectionWindow) {
     EXPECT_EQ(m.Sampler()->PortNumber(), 7);
     EXPECT_EQ(m.spInfo->text(), "OK");
 
-    // Between recordings the info timer fills the channel label from the amplifier.
+    // Between recordings the info timer fills the channel label from the amplifier, once its
+    // reply is in.
     m.timerChanInfoTimer();
+    EXPECT_TRUE(WaitUntil([&] { return m.labSelChan->text() == "Ch1\n76x\n10T"; }));
     EXPECT_EQ(m.labSelChan->text(), "Ch1\n76x\n10T");
     // A channel picked before anything is recorded goes to the amplifier at once.
     m.bnChartClick(8);
@@ -296,10 +299,71 @@ TEST_F(AmplifierFixture, SettingsDumpAndInformationWindow) {
     EXPECT_FALSE(m.frmOrvan->isVisible());
 
     m.miShowOrvanSettingsClick();
+    // The dump's lines come as the amplifier gives them; the window works meanwhile.
+    EXPECT_FALSE(m.timerChanInfo->isActive());
+    EXPECT_TRUE(WaitUntil([&] { return m.timerChanInfo->isActive(); }, 5000));
     const QStringList lines = m.frmInfo->Lines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines[0].startsWith("About: [ORVAN8D")) << lines[0].toStdString();
     EXPECT_TRUE(lines.contains("Gain: [512,512,1023,0,256,768,1056,4095]"));
     EXPECT_TRUE(lines.contains("Stop: [OK]"));
     EXPECT_TRUE(m.timerChanInfo->isActive());
+}
+
+// Between recordings the information timer asks the amplifier every few seconds. A START that
+// comes while such a query holds the port records from the amplifier once the query is done.
+TEST_F(AmplifierFixture, StartWhileAnInformationQueryHoldsThePortRecords) {
+    TfrmMain& m = make();
+    m.timerChanInfoTimer();
+    ASSERT_TRUE(TOrvanPort::For(7).Busy());
+    m.bnStartMeasClick();
+    ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
+    EXPECT_EQ(m.Run().LastEnd(), RunEnd::Planned);
+    EXPECT_EQ(m.PointsSoFar(), 360);
+    EXPECT_TRUE(m.Logs.measurement.filter("No data from the amplifier").isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
+// A port that cannot be opened is said in words at once, with the system's text; the run ends
+// with nothing recorded instead of showing a silent amplifier until STOP.
+TEST_F(AmplifierFixture, APortThatDoesNotOpenIsReportedNotShownAsSilence) {
+    TfrmMain& m = make();
+    SetComPortPath(7, file("no-such-device"));
+    m.bnStartMeasClick();
+    ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("The amplifier's port COM7 could not be opened ("))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("Nothing was recorded."));
+    EXPECT_TRUE(m.spInfo->text().contains("could not be opened")) << m.spInfo->text().toStdString();
+    const QStringList& log = m.Logs.measurement;
+    EXPECT_EQ(log.filter(QRegularExpression("^ *\\d+: Port COM7 could not be opened: .+")).size(),
+              1)
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("No data from the amplifier").isEmpty());
+    EXPECT_EQ(m.PointsSoFar(), 0);
+    EXPECT_FALSE(m.IsRecording());
+}
+
+// The amplifier hangs up just as the user stops: the run has ended by the user's hand, and
+// nothing after "Stopped by user" says otherwise.
+TEST_F(AmplifierFixture, AHangUpDuringStopAddsNothingAfterTheUsersStop) {
+    TfrmMain& m = make();
+    m.edRecTime->setText("0.01");
+    dialogs.yesNoAnswers = {false};
+    atPoints(50, [&] {
+        onSim([&] { sim->hangUp(); });
+        m.bnStartMeasClick();
+    });
+    m.bnStartMeasClick();
+    ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
+    // The stream has closed, and whatever it saw on the way has reached this thread.
+    ASSERT_TRUE(WaitUntil([&] { return !TOrvanPort::For(7).Busy(); }, 5000));
+    QCoreApplication::processEvents();
+    const QStringList& log = m.Logs.measurement;
+    const int stopped = int(log.indexOf("Stopped by user"));
+    ASSERT_GE(stopped, 0) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("Amplifier lost").isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.messages.filter("Amplifier lost").isEmpty());
+    EXPECT_EQ(m.Run().LastEnd(), RunEnd::User);
 }

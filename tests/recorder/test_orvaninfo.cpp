@@ -1,5 +1,4 @@
 #include "ComPorts.h"
-#include "CommandSequencer.h"
 #include "OrvanInfo.h"
 #include "OrvanSimulator.h"
 #include "SimulatorThread.h"
@@ -19,7 +18,7 @@ TEST(OrvanInfo, QueryInfoReadsGainsResistancesAndSelectsChannel) {
     EXPECT_EQ(w.windowTitle(), "Get info from Orvan 8d/dd");
     ASSERT_TRUE(w.QueryInfo(7, 2));
     const QStringList log = w.Memo1->toPlainText().split('\n');
-    EXPECT_EQ(w.timerCmd->index(), 2); // the selection has no reply to wait for
+    EXPECT_FALSE(w.Complete()); // the selection has no reply to wait for
     EXPECT_EQ(w.GainList(), "512,512,1023,0,256,768,1056,4095");
     EXPECT_EQ(w.ResistanceList(), "0,1,0,1,0,1,0,7");
     const struct {
@@ -65,7 +64,6 @@ TEST(OrvanInfo, SilentPortRepeatsAndMissingPortFails) {
     ASSERT_TRUE(w.QueryInfo(7, -1));
     EXPECT_GE(w.Memo1->toPlainText().count("Send [Gain]"), 3);
     EXPECT_EQ(w.ChannelGainText(0), "?");
-    w.timerCmd->stop();
 
     EXPECT_FALSE(w.QueryInfo(44, 0));
     EXPECT_TRUE(w.ErrorFlag());

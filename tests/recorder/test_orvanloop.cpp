@@ -5,6 +5,7 @@
 #include "OrvanFrames.h"
 #include "OrvanLink.h"
 #include "OrvanLoop.h"
+#include "OrvanPort.h"
 #include "TestSupport.h"
 #include "acqclasses.h"
 
@@ -113,6 +114,72 @@ TEST(OrvanFrames, AFrameThatNeverComesWholeIsGivenUp) {
     EXPECT_EQ(p.Skipped(), 4);
     EXPECT_TRUE(p.HasIncomplete()); // the real frame's first ten bytes
     EXPECT_EQ(Parse(DataFrame(9).mid(10), p, 4096), QStringList{"S9"});
+}
+
+// The reader's loop over a timeline of reads, as (milliseconds since start, bytes read, whether
+// the reader paused for a command just before): the frames it keeps and the candidates it refused.
+struct Read {
+    int64_t at;
+    QByteArray bytes;
+    bool pausedBefore = false;
+};
+std::pair<QStringList, int64_t> ReadTimeline(const std::vector<Read>& reads) {
+    orvan::TFrameParser parser;
+    orvan::TIncompleteWatch watch(TOrvanPort::kIncompleteMs);
+    std::vector<orvan::Frame> frames;
+    for (const Read& r : reads) {
+        if (r.pausedBefore) watch.Paused(r.at);
+        parser.Feed(r.bytes.constData(), r.bytes.size(), frames);
+        if (watch.Expired(parser, r.at)) parser.DropIncomplete(frames);
+    }
+    QStringList kept;
+    for (const orvan::Frame& f : frames)
+        kept << (f.IsData() ? "S" + QString::number(f.values[0]) : f.text);
+    return {kept, parser.Refused()};
+}
+
+TEST(OrvanFrames, AFrameIsTimedFromItsOwnFirstByte) {
+    QByteArray f1to11;
+    for (int v = 1; v <= 11; ++v)
+        f1to11 += DataFrame(v);
+    const QByteArray firstHalf = f1to11.left(9);
+    const QByteArray tenAndAHalf = f1to11.mid(9, 10 * 19); // rest of F1 .. F10, F11's start
+    const QByteArray rest = f1to11.mid(9 + 10 * 19);       // rest of F11
+    const QStringList all = {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "S11"};
+    struct Case {
+        const char* what;
+        std::vector<Read> reads;
+        QStringList kept;
+        int64_t refused;
+    };
+    const Case cases[] = {
+        {"a channel click holds the reader 100 ms inside F1",
+         {{0, firstHalf}, {100, tenAndAHalf, true}, {102, rest}},
+         all,
+         0},
+        {"a busy machine holds it 100 ms without a command",
+         {{0, firstHalf}, {100, tenAndAHalf}, {102, rest}},
+         all,
+         0},
+        {"the pause ends with nothing read yet",
+         {{0, firstHalf}, {100, QByteArray(), true}, {120, tenAndAHalf}, {122, rest}},
+         all,
+         0},
+        {"the amplifier stops in the middle of F11 and never sends its rest",
+         {{0, f1to11.left(10 * 19 + 9)},
+          {20, QByteArray()},
+          {49, QByteArray()},
+          {51, QByteArray()},
+          {52, DataFrame(12)}},
+         {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "S12"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [kept, refused] = ReadTimeline(c.reads);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(refused, c.refused);
+    }
 }
 
 namespace {
