@@ -9,11 +9,7 @@
 
 #include <QObject>
 #include <QTimer>
-
-bool IAcquisitionSource::Start(int32_t eventPoint, double rate) {
-    sampler_->StartAcquisition(true, eventPoint, rate);
-    return sampler_->Running;
-}
+#include <algorithm>
 
 void IAcquisitionSource::Stop() {
     sampler_->StopAcquisition();
@@ -25,20 +21,99 @@ int IAcquisitionSource::ReadBlock(int count, int) {
 
 namespace {
 
-// Sine and noise made up on the spot; the run's timer asks for a block every block period.
+TSourceTraits DemoTraits() {
+    TSourceTraits t;
+    t.raisesPriority = false;
+    t.pacedByTimer = true;
+    t.controlErrors = TSourceTraits::ControlErrors::Ignored;
+    t.readyText = QStringLiteral("Ready to measure (demo)");
+    t.deviceNoun = QStringLiteral("the demo device");
+    return t;
+}
+
+TSourceTraits DataqTraits() {
+    TSourceTraits t;
+    t.measuresRate = true;
+    t.controlErrors = TSourceTraits::ControlErrors::StopRun;
+    t.usesDriverProcess = true;
+    // The vendor's driver reaches COM1 to COM16 only.
+    t.driverPortLimit = 16;
+    t.deviceNoun = QStringLiteral("the DATAQ device");
+    return t;
+}
+
+TSourceTraits OrvanTraits() {
+    TSourceTraits t;
+    t.fixedRate = 100;
+    t.controlErrors = TSourceTraits::ControlErrors::None;
+    t.streams = true;
+    t.detailRange = 6.144;
+    t.measurementTitle = QStringLiteral("Orvan8d measurement");
+    t.hasDeviceInformation = true;
+    t.deviceNoun = QStringLiteral("the amplifier");
+    return t;
+}
+
+// Sine and noise made up on the spot; its own timer asks for a block every block period, of the
+// points due since the last tick by the clock.
 class TDemoSource : public IAcquisitionSource {
 public:
-    explicit TDemoSource(std::unique_ptr<TSampler> s) : IAcquisitionSource(std::move(s)) {}
+    explicit TDemoSource(std::unique_ptr<TSampler> s)
+        : IAcquisitionSource(std::move(s), DemoTraits()) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    }
+    bool Start(const TSourceStart& r, IBlockSink& sink) override {
+        sink_ = &sink;
+        rate_ = r.rate;
+        sampler_->StartAcquisition(true, r.eventPoint, r.rate);
+        if (!sampler_->Running) return false;
+        const int channels = std::max(1, sampler_->ChannelCount);
+        timer_.setInterval(int(RoundHalfEven(r.eventPoint / channels * 1000.0 / r.rate)));
+        lastTick_ = 0;
+        timer_.start();
+        return true;
+    }
+    void Stop() override {
+        timer_.stop();
+        IAcquisitionSource::Stop();
+    }
     QStringList Describe() const override { return {"Demo device"}; }
-    bool RaisesPriority() const override { return false; }
-    bool PacedByTimer() const override { return true; }
-    bool IgnoresControlErrors() const override { return true; }
-    QString ReadyText() const override { return QStringLiteral("Ready to measure (demo)"); }
+    QTimer* BlockTimer() override { return &timer_; }
+    void Tick() override {
+        if (!sink_ || !sampler_->Running) return;
+        const double e = sampler_->ElapsedSeconds(0);
+        const int64_t k = Trunc(rate_ * (e - lastTick_));
+        lastTick_ = e;
+        // A tick that comes very late brings no more than one block can take.
+        if (k > 0)
+            sink_->Block(int(std::min<int64_t>(k, kMaxScansPerBlock) * sampler_->ChannelCount));
+    }
+
+private:
+    QTimer timer_;
+    IBlockSink* sink_ = nullptr;
+    double rate_ = 100;
+    double lastTick_ = 0;
 };
 
+// A DATAQ device: its control raises the events, which this source passes on to the sink.
 class TDataqSource : public IAcquisitionSource {
 public:
-    explicit TDataqSource(std::unique_ptr<TSampler> s) : IAcquisitionSource(std::move(s)) {}
+    explicit TDataqSource(std::unique_ptr<TSampler> s)
+        : IAcquisitionSource(std::move(s), DataqTraits()) {}
+    ~TDataqSource() override {
+        if (attached_ && sampler_->Control()) sampler_->Control()->DetachEvents();
+    }
+    bool Start(const TSourceStart& r, IBlockSink& sink) override {
+        if (TDataqSdk* c = sampler_->Control()) {
+            c->OnNewData = [&sink](int16_t count) { sink.Block(count); };
+            c->OnOverRun = [&sink] { sink.Overrun(); };
+            c->OnControlError = [&sink](int32_t code) { sink.ControlError(code); };
+            attached_ = true;
+        }
+        sampler_->StartAcquisition(true, r.eventPoint, r.rate);
+        return sampler_->Running;
+    }
     void DiscardBlock() override {
         TDataqSdk* c = sampler_->Control();
         if (!c) return;
@@ -58,14 +133,13 @@ public:
         const double seconds = sampler_->RunMilliseconds() / 1000.0;
         return seconds > 0 ? double(sampler_->SampleCount()) / seconds : requested;
     }
-    bool MeasuresRate() const override { return true; }
-    bool StopsOnControlError() const override { return true; }
-    bool UsesDriverProcess() const override { return true; }
-    bool PortBeyondDriver(int port) const override { return port > 16; }
     QString VariantLine() const override {
         if (sampler_->Model() != DeviceModel::DI710) return {};
         return Format("DI-710 model            : %s", sampler_->PglModel ? "PGL" : "PGH");
     }
+
+private:
+    bool attached_ = false;
 };
 
 // The amplifier: the owner of its port reads the stream on its own thread and hands over whole
@@ -74,25 +148,31 @@ public:
 class TOrvanSource : public IAcquisitionSource {
 public:
     explicit TOrvanSource(std::unique_ptr<TSampler> s)
-        : IAcquisitionSource(std::move(s)), port_(TOrvanPort::For(sampler_->PortNumber())) {
+        : IAcquisitionSource(std::move(s), OrvanTraits()),
+          port_(TOrvanPort::For(sampler_->PortNumber())) {
         QObject::connect(&silenceTimer_, &QTimer::timeout, &context_, [this] { checkSilence(); });
     }
     ~TOrvanSource() override {
         // The port's owner closes the stream on its own time; nobody waits for it here.
         if (sampler_->Running) port_.StopStream();
+        port_.ForgetConsumer();
     }
     int ReadBlock(int count, int channels) override { return channels > 0 ? count / channels : 0; }
-    double DetailRange() const override { return 6.144; }
-    double FixedRate() const override { return 100; }
-    bool HasAcquisitionLoop() const override { return true; }
+    void ValueRange(double& min, double& max) const override {
+        min = -6.644;
+        max = 6.644;
+    }
 
-    void StartStream(const StreamHooks& h) override {
-        hooks_ = h;
+    bool Start(const TSourceStart& r, IBlockSink& sink) override {
+        sink_ = &sink;
         loop_ = TOrvanLoop();
-        loop_.DataHandler = h.dataHandler;
-        loop_.Pending = h.pendingChannel;
-        loop_.Displayed = h.displayedChannel;
-        loop_.StatusLines = h.statusLines;
+        loop_.DataHandler = [this](int count) { sink_->Block(std::min(count, 32767)); };
+        TChannelSelection* selection = r.selection;
+        if (selection) {
+            loop_.Pending = &selection->pending;
+            loop_.Displayed = [selection] { return selection->displayed - 1; };
+            loop_.StatusLines = &selection->statusLines;
+        }
         loop_.SelectChannel = [this](int channel) {
             port_.Send(orvan::ChannelSelectCommand(channel));
         };
@@ -104,11 +184,12 @@ public:
                 &context_, [this] { drain(); }, Qt::QueuedConnection);
         });
         silenceTimer_.start(orvan::RealMs(kSilenceCheckMs));
+        return true;
     }
     void Stop() override {
-        // The reader stops the stream and closes the port on its own time: a silent amplifier
-        // keeps it waiting for the "OK" of its Stop for most of a second, and STOP's question
-        // need not wait for that.
+        // The owner of the port stops the stream and closes the port on its own time: a silent
+        // amplifier keeps it waiting for the "OK" of its Stop for most of a second, and STOP's
+        // question need not wait for that.
         IAcquisitionSource::Stop();
         sampler_->Running = false;
         silenceTimer_.stop();
@@ -137,11 +218,11 @@ private:
     void drain() {
         // The data handler lets events through, and with them the next wake-up: the call that is
         // already draining takes those frames too, in order.
-        if (draining_) return;
+        if (draining_ || !sink_) return;
         draining_ = true;
         std::vector<orvan::Frame> frames;
         for (;;) {
-            // Asked before taking: the reader sets it only after handing over its last frames.
+            // Asked before taking: the owner sets it only after handing over its last frames.
             QString error;
             const bool lost = port_.Lost(&error);
             const bool unopened = !lost && port_.OpenFailed(&error);
@@ -151,7 +232,7 @@ private:
                 if (f.IsData() && silentSeconds_ > 0) {
                     const int s = silentSeconds_;
                     silentSeconds_ = 0;
-                    if (hooks_.dataAgain) hooks_.dataAgain(s);
+                    sink_->DataAgain(s);
                 }
                 loop_.Take(*sampler_, f);
             }
@@ -161,11 +242,10 @@ private:
                 // longer the recording's business.
                 if (!lostReported_ && sampler_->Running) {
                     lostReported_ = true;
-                    if (unopened) {
-                        if (PortUnavailable) PortUnavailable(error);
-                    } else if (DeviceLost) {
-                        DeviceLost(error);
-                    }
+                    if (unopened)
+                        sink_->PortUnavailable(error);
+                    else
+                        sink_->DeviceLost(error);
                 }
                 break;
             }
@@ -174,20 +254,20 @@ private:
         draining_ = false;
     }
     void checkSilence() {
-        if (!sampler_->Running) return;
+        if (!sampler_->Running || !sink_) return;
         const int64_t ms = port_.MsSinceData();
         if (ms < kSilenceMs) return;
         const int seconds = int(ms / 1000);
         if (seconds == silentSeconds_) return;
         silentSeconds_ = seconds;
-        if (hooks_.silent) hooks_.silent(seconds);
+        sink_->Silent(seconds);
     }
 
-    QObject context_; // receives the reader's wake-ups on this thread
+    QObject context_; // receives the owner's wake-ups on this thread
     QTimer silenceTimer_;
     TOrvanPort& port_;
     TOrvanLoop loop_;
-    StreamHooks hooks_;
+    IBlockSink* sink_ = nullptr;
     int silentSeconds_ = 0;
     bool draining_ = false;
     bool lostReported_ = false;

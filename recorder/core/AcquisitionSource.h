@@ -1,9 +1,12 @@
 #pragma once
-// One interface for everything a recording can read from: the demo source, a DATAQ device through
-// its control, and the amplifier on a serial port. Each wraps the acquisition engine that keeps
-// the channel configuration and the newest block; what differs between the kinds of source is
-// answered here, so the recording and its window never ask which kind they hold.
+// One contract for everything a recording can read from: the demo source, a DATAQ device through
+// its control, and the amplifier on a serial port. A source is started with what the run asks
+// for and the sink that hears of its blocks; each kind brings its blocks its own way (the demo
+// its timer, a DATAQ device its control's events, the amplifier the reader of its port) and all
+// of them reach the run through that one sink. What differs between the kinds is a traits value
+// the source fills, so the run and the window never ask which kind they hold.
 
+#include "ChannelSelection.h"
 #include "DeviceModel.h"
 #include "acqclasses.h"
 
@@ -13,8 +16,74 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
 class TDataqSdk;
 struct TOrvanInfoReply;
+
+// Where a source delivers. Every call comes on the thread that started the source.
+class IBlockSink {
+public:
+    virtual ~IBlockSink() = default;
+    // A block of `count` samples of all channels together waits in the source (ReadBlock).
+    virtual void Block(int count) = 0;
+    // The device lost data of its own (its buffer ran over).
+    virtual void Overrun() = 0;
+    // The device's control reported an error.
+    virtual void ControlError(int32_t code) = 0;
+    // The device went away during the run (unplugged, switched off), with the system's text.
+    virtual void DeviceLost(const QString& systemText) = 0;
+    // The port could not be opened for the run, with the system's text.
+    virtual void PortUnavailable(const QString& systemText) = 0;
+    // No data for `seconds` whole seconds: from the first report on, once a second.
+    virtual void Silent(int seconds) = 0;
+    // Data again after about `seconds` of silence.
+    virtual void DataAgain(int seconds) = 0;
+};
+
+// What the run asks of a source when it starts one.
+struct TSourceStart {
+    // Samples of all channels together in one block.
+    int32_t eventPoint = 0;
+    // Samples per second and channel.
+    double rate = 100;
+    // The run's channel selection; a source that switches channels itself (the amplifier)
+    // reads and updates it.
+    TChannelSelection* selection = nullptr;
+};
+
+// What a kind of source is like.
+struct TSourceTraits {
+    // The rate per channel it always records at, whatever the options say; 0 when it takes the
+    // rate it is given.
+    double fixedRate = 0;
+    // Whether the rate it reaches is a property of the hardware, measured and reported.
+    bool measuresRate = false;
+    // Whether the process priority is raised while it records (the demo gains nothing by it).
+    bool raisesPriority = true;
+    // Whether its blocks come from a timer of its own (nothing else produces them).
+    bool pacedByTimer = false;
+    // What an error of its control does to a run: ends it, is only logged, or cannot happen.
+    enum class ControlErrors { StopRun, Ignored, None };
+    ControlErrors controlErrors = ControlErrors::StopRun;
+    // Whether it streams on its own once started, announcing itself in the log as such (the
+    // amplifier), instead of being set up and checked by the run's start.
+    bool streams = false;
+    // Whether a driver program of its own may hold the port and is ended before the first use;
+    // and the highest port number that driver reaches (0 for any).
+    bool usesDriverProcess = false;
+    int driverPortLimit = 0;
+    // Half the span of the detail chart's value axis at the start of a recording.
+    double detailRange = 5;
+    // How messages name the device ("No data from the amplifier for 3 s").
+    QString deviceNoun = QStringLiteral("the device");
+    // The status message once the device is chosen and ready.
+    QString readyText = QStringLiteral("Ready to measure");
+    // The title of its measurement in the log ("Orvan8d measurement starts ...").
+    QString measurementTitle = QStringLiteral("Measurement");
+    // Whether it has a channel label, windows and exchanges of its own between recordings (the
+    // amplifier's information and settings).
+    bool hasDeviceInformation = false;
+};
 
 class IAcquisitionSource {
 public:
@@ -27,11 +96,11 @@ public:
     TSampler& Sampler() { return *sampler_; }
     const TSampler& Sampler() const { return *sampler_; }
     bool Running() const { return sampler_->Running; }
+    const TSourceTraits& Traits() const { return traits_; }
 
-    // Starts the flow of blocks, each `eventPoint` samples of all channels together at `rate`
-    // per channel; false with the engine's LastError when the source did not start. The
-    // amplifier is started by its acquisition loop instead.
-    virtual bool Start(int32_t eventPoint, double rate);
+    // Starts the flow of blocks into `sink`; false with the engine's LastError when the source
+    // did not start. The sink must outlive the run.
+    virtual bool Start(const TSourceStart& request, IBlockSink& sink) = 0;
     virtual void Stop();
     // Takes the block of `count` samples (all channels together, over `channels` channels) into
     // the engine: the scans per channel, or -1 with the engine's LastError set.
@@ -41,78 +110,39 @@ public:
     virtual void DiscardBlock() {}
     // Lines for the measurement log once the source runs: what it is.
     virtual QStringList Describe() const { return {}; }
+    // A line for the measurement log about the model's variant, empty when it has none.
+    virtual QString VariantLine() const { return {}; }
     // The volts the channels span, for the strips.
-    void ValueRange(double& min, double& max) const { sampler_->ValueRange(min, max); }
-    // Half the span of the detail chart's value axis at the start of a recording.
-    virtual double DetailRange() const { return 5; }
+    virtual void ValueRange(double& min, double& max) const { sampler_->ValueRange(min, max); }
     // The sample rate the source reached in its last run, for the header and the statistics;
     // `requested` when it has no clock of its own to measure against.
     virtual double MeasuredRate(double requested) const { return requested; }
-    // The rate per channel it always records at, whatever the options say; 0 when it takes the
-    // rate it is given.
-    virtual double FixedRate() const { return 0; }
-    // Whether the rate it reaches is a property of the hardware, worth measuring and reporting.
-    virtual bool MeasuresRate() const { return false; }
-    // Whether the process priority is raised while it records (the demo gains nothing by it).
-    virtual bool RaisesPriority() const { return true; }
-    // Whether the run paces it with a timer (nothing else produces its blocks).
-    virtual bool PacedByTimer() const { return false; }
-    // Whether errors of the control end a run, and whether they are ignored altogether.
-    virtual bool StopsOnControlError() const { return false; }
-    virtual bool IgnoresControlErrors() const { return false; }
-    // Whether its recording is run by the amplifier's acquisition loop (StartStream) rather than
-    // by Start.
-    virtual bool HasAcquisitionLoop() const { return false; }
-    // Whether a driver program of its own may hold the port and is ended before the first use.
-    virtual bool UsesDriverProcess() const { return false; }
-    // Whether its driver cannot reach a port of that number.
-    virtual bool PortBeyondDriver(int) const { return false; }
-    // The status message once the device is chosen and ready.
-    virtual QString ReadyText() const { return QStringLiteral("Ready to measure"); }
-    // A line for the measurement log about the model's variant, empty when it has none.
-    virtual QString VariantLine() const { return {}; }
-
-    // Raised once when the device goes away during a run (unplugged, switched off).
-    std::function<void(const QString& error)> DeviceLost;
-    // Raised once when the port could not be opened for a run, with the system's text.
-    std::function<void(const QString& error)> PortUnavailable;
-
-    // What a source that brings its own blocks needs from the run.
-    struct StreamHooks {
-        // The run's data handler, with the samples of all channels together.
-        std::function<void(int count)> dataHandler;
-        // The channel selection as RecordingHooks describes it.
-        int* pendingChannel = nullptr;
-        std::function<int()> displayedChannel;
-        QStringList* statusLines = nullptr;
-        // No data for `seconds` whole seconds: from the first report on, once a second.
-        std::function<void(int seconds)> silent;
-        // Data again after about `seconds` of silence.
-        std::function<void(int seconds)> dataAgain;
-    };
-    // Starts a source whose blocks no event of the control brings (the amplifier's frames come
-    // through its reader) and returns at once; its blocks reach the data handler, on the thread
-    // that started it, until Stop.
-    virtual void StartStream(const StreamHooks&) {}
     // Lines for the log when the run stops: what the source refused or could not place.
     virtual QStringList StopLines() const { return {}; }
+    // The timer that paces its blocks, for a source paced by timer; null otherwise.
+    virtual QTimer* BlockTimer() { return nullptr; }
+    // One tick of that timer: the block of the points due since the last tick.
+    virtual void Tick() {}
+
     // Runs `use` as soon as nothing of the source's holds its port (at once for a source without
     // one), for whoever opens the port itself: the device scan, the terminal.
     virtual void WhenPortFree(std::function<void()> use) { use(); }
-    // The amplifier's own exchanges between recordings, answered on this thread; a source
-    // without them never answers.
+    // The device's own exchanges between recordings (traits' hasDeviceInformation), answered
+    // on this thread; a source without them never answers.
     virtual void QueryInfo(int /*channel*/, std::function<void(const TOrvanInfoReply&)>) {}
     virtual void SendCommand(const QString&) {}
     virtual void SettingsDump(std::function<void(const QString&)>,
                               std::function<void(const QStringList&)>) {}
 
 protected:
-    explicit IAcquisitionSource(std::unique_ptr<TSampler> sampler) : sampler_(std::move(sampler)) {}
+    IAcquisitionSource(std::unique_ptr<TSampler> sampler, TSourceTraits traits)
+        : sampler_(std::move(sampler)), traits_(std::move(traits)) {}
     std::unique_ptr<TSampler> sampler_;
+    TSourceTraits traits_;
 };
 
-// The source for a model id from the device list, bound to the control (not owned; the demo and
-// the DATAQ devices go through it).
+// The source for a model id from the device list, bound to the control (not owned; the DATAQ
+// devices go through it).
 std::unique_ptr<IAcquisitionSource> MakeAcquisitionSource(const QString& portName, int baudRate,
                                                           const QString& modelId,
                                                           TDataqSdk* control);

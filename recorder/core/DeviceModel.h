@@ -23,6 +23,19 @@ inline DeviceModel ParseModel(const QString& modelId) {
     return DeviceModel::Unknown;
 }
 
+// What the windows that configure or pick a device need to know of its model.
+struct TModelFeatures {
+    // It records at a rate of its own, so the options offer none.
+    bool fixedRate = false;
+    // It answers the selection window's test exchange.
+    bool answersTest = false;
+};
+inline TModelFeatures ModelFeatures(DeviceModel m) {
+    TModelFeatures f;
+    f.fixedRate = f.answersTest = m == DeviceModel::Orvan8d;
+    return f;
+}
+
 // A DATAQ device is anything that is neither the demo source nor the amplifier.
 inline bool IsDataqModel(DeviceModel m) {
     return m != DeviceModel::Demo && m != DeviceModel::Orvan8d;

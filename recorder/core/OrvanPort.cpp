@@ -265,6 +265,9 @@ void TOrvanPort::StartStream(std::function<void()> wake) {
         frames_.clear();
         lost_ = openFailed_ = false;
         lostError_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
         wake_ = std::move(wake);
     }
     woken_ = false;
@@ -278,6 +281,11 @@ void TOrvanPort::StartStream(std::function<void()> wake) {
 void TOrvanPort::StopStream() {
     std::lock_guard<std::mutex> lock(mutex_);
     streamStop_ = true;
+}
+
+void TOrvanPort::ForgetConsumer() {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    wake_ = nullptr;
 }
 
 bool TOrvanPort::Streaming() const {
@@ -316,12 +324,8 @@ int64_t TOrvanPort::MsSinceData() const {
 
 void TOrvanPort::wakeConsumer() {
     if (woken_.exchange(true)) return;
-    std::function<void()> wake;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        wake = wake_;
-    }
-    if (wake) wake();
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    if (wake_) wake_();
 }
 
 void TOrvanPort::publish(int generation, std::vector<orvan::Frame>& frames,

@@ -94,6 +94,9 @@ public:
     void StartStream(std::function<void()> wake);
     // Asks the stream to stop and close the port, without waiting for it.
     void StopStream();
+    // Forgets the wake-up of the consumer, which is going away: once it returns, the owner's
+    // thread calls it no more.
+    void ForgetConsumer();
     // Whether a stream job runs or waits.
     bool Streaming() const;
     // The frames received since the last call, oldest first, appended to `out`.
@@ -133,9 +136,9 @@ private:
     mutable std::mutex mutex_; // guards what follows
     mutable std::condition_variable changed_;
     std::deque<Job> jobs_;
-    bool running_ = false;  // a job runs on the thread
+    bool running_ = false; // a job runs on the thread
     bool quit_ = false;
-    int leases_ = 0;        // leases being run: no job starts meanwhile
+    int leases_ = 0; // leases being run: no job starts meanwhile
     std::vector<std::function<void()>> waitingLeases_;
     // The stream: which one is current (a stopped one may still be closing), its commands, its
     // frames and how it ended.
@@ -146,6 +149,8 @@ private:
     std::vector<orvan::Frame> frames_;
     bool lost_ = false, openFailed_ = false;
     QString lostError_;
+
+    std::mutex wakeMutex_; // held while the consumer is woken, so it can be forgotten safely
     std::function<void()> wake_;
 
     std::atomic<bool> woken_{false};

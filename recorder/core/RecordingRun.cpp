@@ -42,7 +42,6 @@ TRecordingRun::TRecordingRun(TOptions& options, TRecorderLogs& logs, TDisplayMem
     : options_(options), logs_(logs), memory_(memory) {
     blockBuffer_.assign(kBlockSamples, 0.0f);
     blockTimes_.assign(kMaxScansPerBlock, 0.0);
-    QObject::connect(&demoTimer_, &QTimer::timeout, [this] { DemoTick(); });
 }
 
 TRecordingRun::~TRecordingRun() {
@@ -50,8 +49,15 @@ TRecordingRun::~TRecordingRun() {
 }
 
 void TRecordingRun::Abandon() {
-    demoTimer_.stop();
+    // The source may be gone already (it stops its own timer as it goes): only the file is the
+    // run's to close.
     primary_.CloseWithoutRewrite();
+}
+
+bool TRecordingRun::SetSource(IAcquisitionSource* source) {
+    if (state_ != RunState::Idle) return false;
+    source_ = source;
+    return true;
 }
 
 QString TRecordingRun::prefix(uint32_t c) const {
@@ -83,7 +89,7 @@ void TRecordingRun::setComment1(const QString& text) {
 bool TRecordingRun::Start(const RunRequest& request) {
     if (state_ != RunState::Idle || !source_) return false;
     RunRequest r = request;
-    if (source_->FixedRate() > 0) r.rate = source_->FixedRate();
+    if (source_->Traits().fixedRate > 0) r.rate = source_->Traits().fixedRate;
     if (!StartChecks(r)) return false;
     request_ = r;
     state_ = RunState::Starting;
@@ -110,6 +116,7 @@ bool TRecordingRun::Start(const RunRequest& request) {
     aborted_ = false;
     diskChecked_ = diskWarned_ = false;
     silentSeconds_ = 0;
+    selection_.pending = -1;
     n_ = 0;
     memory_.SetCount(0);
     if (Hooks.prepared) Hooks.prepared();
@@ -120,8 +127,8 @@ bool TRecordingRun::Start(const RunRequest& request) {
     scansPerBlock_ =
         ScansPerEvent(requestedSeconds_, c, request_.rate, options_.DataReqTime_4chan_msec,
                       options_.DataReqTime_8chan_msec);
-    if (source_->HasAcquisitionLoop())
-        startAmplifier();
+    if (source_->Traits().streams)
+        startStream();
     else
         startSource();
     return true;
@@ -202,13 +209,8 @@ void TRecordingRun::startSource() {
     const double fs = request_.rate;
     if (Hooks.waitCursor) Hooks.waitCursor(true);
     log("Issuing start");
-    source_->Start(scansPerBlock_ * request_.channels, fs);
+    source_->Start(sourceStart(), *this);
     log(Format("Elapsed time: %.1f sec", s.ElapsedSeconds(s.SampleCount())));
-    if (source_->PacedByTimer()) {
-        demoTimer_.setInterval(int(RoundHalfEven(scansPerBlock_ * 1000.0 / fs)));
-        demoLastTick_ = 0;
-        demoTimer_.start();
-    }
     if (Hooks.waitCursor) Hooks.waitCursor(false);
 
     if (s.Running) {
@@ -217,7 +219,7 @@ void TRecordingRun::startSource() {
                    int64_t(startCounter_)));
         for (const QString& line : source_->Describe())
             log(line);
-        if (source_->RaisesPriority()) raiseProcessPriority();
+        if (source_->Traits().raisesPriority) raiseProcessPriority();
         const double actual = s.Control() ? s.Control()->SampleRate() : 0;
         log(Format("Requested sample rate   : %.0f Hz", fs));
         log(Format("Actual    sample rate   : %.2f Hz", actual));
@@ -234,7 +236,6 @@ void TRecordingRun::startSource() {
         log(" ");
         log(prefix(Counter()) + Format("Recording started %s", now));
     } else {
-        demoTimer_.stop();
         primary_.CloseWithoutRewrite();
         state_ = RunState::Idle;
         status("Start failed: " + (s.LastError.isEmpty() ? QString("Control error") : s.LastError),
@@ -243,24 +244,24 @@ void TRecordingRun::startSource() {
     QCoreApplication::processEvents();
 }
 
-void TRecordingRun::startAmplifier() {
-    raiseProcessPriority();
+TSourceStart TRecordingRun::sourceStart() {
+    TSourceStart r;
+    r.eventPoint = scansPerBlock_ * request_.channels;
+    r.rate = request_.rate;
+    r.selection = &selection_;
+    return r;
+}
+
+void TRecordingRun::startStream() {
+    if (source_->Traits().raisesPriority) raiseProcessPriority();
     markRecordingStarted();
     const QString now = RunDateTimeText(Clock().now());
     stampedStatus(Format("Recording started %s", now));
     log("------------------------------------------------------");
-    log(Format("Orvan8d measurement starts %s (%d)", now, int64_t(startCounter_)));
-
-    IAcquisitionSource::StreamHooks h;
-    h.dataHandler = [this](int count) { DataHandler(int16_t(std::min(count, 32767))); };
-    h.pendingChannel = Hooks.pendingChannel;
-    h.displayedChannel = Hooks.displayedChannel;
-    h.statusLines = Hooks.statusLines;
-    h.silent = [this](int seconds) { deviceSilent(seconds); };
-    h.dataAgain = [this](int seconds) { deviceDataAgain(seconds); };
-    source_->DeviceLost = [this](const QString& error) { deviceLost(error); };
-    source_->PortUnavailable = [this](const QString& error) { portUnavailable(error); };
-    source_->StartStream(h);
+    log(Format("%s starts %s (%d)", source_->Traits().measurementTitle, now,
+               int64_t(startCounter_)));
+    // A streaming source starts at once and says later what went wrong, through the sink.
+    source_->Start(sourceStart(), *this);
 }
 
 void TRecordingRun::deviceLost(const QString& systemText) {
@@ -289,12 +290,13 @@ void TRecordingRun::portUnavailable(const QString& systemText) {
     // Another program holds the port, or it is gone: that is not a silent amplifier, and the
     // user hears so at once instead of watching "No data" count up.
     const QString port = Format("COM%d", source_->Sampler().PortNumber());
-    stampedStatus("Start failed: the amplifier's port " + port + " could not be opened");
+    const QString device = source_->Traits().deviceNoun;
+    stampedStatus("Start failed: the port " + port + " of " + device + " could not be opened");
     log(prefix(Counter()) + "Port " + port + " could not be opened: " + systemText);
     ++depth_;
-    Dialogs().showMessage("The amplifier's port " + port + " could not be opened (" + systemText +
-                              ").\rAnother program may be using it, or the amplifier is not "
-                              "connected. Nothing was recorded.",
+    Dialogs().showMessage("The port " + port + " of " + device + " could not be opened (" +
+                              systemText + ").\rAnother program may be using it, or " + device +
+                              " is not connected. Nothing was recorded.",
                           MsgKind::Error);
     deviceErrorStop(RunEnd::DeviceError);
     --depth_;
@@ -302,7 +304,7 @@ void TRecordingRun::portUnavailable(const QString& systemText) {
 }
 
 void TRecordingRun::deviceSilent(int seconds) {
-    const QString text = Format("No data from the amplifier for %d s", seconds);
+    const QString text = Format("No data from %s for %d s", source_->Traits().deviceNoun, seconds);
     // Logged when the silence begins; the status bar and the device pane count on.
     if (silentSeconds_ == 0) log(prefix(Counter()) + text);
     silentSeconds_ = seconds;
@@ -312,7 +314,8 @@ void TRecordingRun::deviceSilent(int seconds) {
 
 void TRecordingRun::deviceDataAgain(int seconds) {
     silentSeconds_ = 0;
-    const QString text = Format("Data from the amplifier again after %d s", seconds);
+    const QString text =
+        Format("Data from %s again after %d s", source_->Traits().deviceNoun, seconds);
     log(prefix(Counter()) + text);
     stampedStatus(text);
     if (Hooks.deviceSilent) Hooks.deviceSilent(0);
@@ -373,7 +376,8 @@ void TRecordingRun::DataHandler(int16_t count) {
         return;
     }
     TSampler& s = source_->Sampler();
-    if (source_->StopsOnControlError() && s.ControlErrorCount() > 0) {
+    if (source_->Traits().controlErrors == TSourceTraits::ControlErrors::StopRun &&
+        s.ControlErrorCount() > 0) {
         log(pre + "Control errors - stopping");
         deviceErrorStop(RunEnd::DeviceError);
         return;
@@ -499,7 +503,7 @@ void TRecordingRun::finalStatistics(uint32_t entry) {
     const double perCall = calls_ > 0 ? double(uint32_t(entry - startCounter_)) / calls_ : 0;
     log(Format("Specified sample rate: %.2f Hz", fs));
     double measured = fs, deviation = 0;
-    const bool dataq = source_->MeasuresRate();
+    const bool dataq = source_->Traits().measuresRate;
     if (dataq) {
         measured = source_->MeasuredRate(fs);
         deviation = std::fabs(measured - fs) * 100 / fs;
@@ -524,7 +528,6 @@ void TRecordingRun::finalStatistics(uint32_t entry) {
 void TRecordingRun::StopSequence() {
     if (end_ == RunEnd::None) end_ = RunEnd::User;
     if (source_) source_->Stop();
-    demoTimer_.stop();
     log(" ");
     log(Format("Stopped at %s", RunDateTimeText(Clock().now())));
     log(Format("Overruns: %d", source_ ? source_->Sampler().Overruns : 0));
@@ -544,8 +547,9 @@ void TRecordingRun::StopSequence() {
     }
     lowerProcessPriority();
     setRecordingState(false);
-    // The amplifier reports no control errors: its link ends the run when the device goes.
-    if (!source_ || source_->HasAcquisitionLoop()) return;
+    // A source without a control reports no control errors: its link ends the run when the
+    // device goes.
+    if (!source_ || source_->Traits().controlErrors == TSourceTraits::ControlErrors::None) return;
     TSampler& s = source_->Sampler();
     log(Format("Control error count: %d", s.ControlErrorCount()));
     bool reset = false;
@@ -559,7 +563,8 @@ void TRecordingRun::StopSequence() {
     QString box = "There were errors during the recording.\rTo reset the acquisition device please "
                   "disconnect it,\rwait a few seconds and then reconnect.";
     const int port = s.PortNumber();
-    if (source_->PortBeyondDriver(port)) {
+    const int limit = source_->Traits().driverPortLimit;
+    if (limit > 0 && port > limit) {
         const QString note = Format("Please note: your device is connected to COM%d ", port);
         log(note);
         log("but DATAQ supports only COM1 to COM16.");
@@ -695,7 +700,7 @@ void TRecordingRun::OverRun() {
 void TRecordingRun::ControlError(int32_t code) {
     if (source_) source_->Sampler().AddControlError(QString::number(code));
     stampedStatus(Format("Control error: %d", int64_t(code)), true);
-    if (!source_ || source_->IgnoresControlErrors()) {
+    if (!source_ || source_->Traits().controlErrors == TSourceTraits::ControlErrors::Ignored) {
         log("Ignored (demomode)");
         return;
     }
@@ -708,10 +713,5 @@ void TRecordingRun::ControlError(int32_t code) {
 }
 
 void TRecordingRun::DemoTick() {
-    if (!source_) return;
-    const double e = source_->Sampler().ElapsedSeconds(0);
-    const int64_t k = Trunc(request_.rate * (e - demoLastTick_));
-    demoLastTick_ = e;
-    // A tick that comes very late brings no more than one block can take.
-    if (k > 0) DataHandler(int16_t(std::min<int64_t>(k, kMaxScansPerBlock) * request_.channels));
+    if (source_) source_->Tick();
 }

@@ -4,17 +4,19 @@
 // error of the device or of the disk), the measurement log and the statistics. It holds no
 // widget: a window shows what the hooks report, and a recording without a window is the same run.
 
+#include "AcquisitionSource.h"
+#include "ChannelSelection.h"
 #include "PrimaryFile.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-class IAcquisitionSource;
 class TDisplayMemory;
 class TOptions;
 struct TRecorderLogs;
@@ -62,12 +64,6 @@ struct RecordingHooks {
     std::function<void(int64_t seconds)> diskTimeLeft;
     // The run is over: file closed, log written, conversion done or declined.
     std::function<void(RunEnd)> ended;
-
-    // The amplifier's channel selection, kept by whoever shows the channels: the pending choice
-    // (index, -1 for none), the displayed channel's index and the status frames.
-    int* pendingChannel = nullptr;
-    std::function<int()> displayedChannel;
-    QStringList* statusLines = nullptr;
 };
 
 // What the boxes of the measurement group held at START.
@@ -79,7 +75,9 @@ struct RunRequest {
     double rate = 100;
 };
 
-class TRecordingRun {
+// The run is the sink of its source: every block, overrun, error, loss and silence comes to it
+// the same way, whatever the kind of source.
+class TRecordingRun : private IBlockSink {
 public:
     // Options, logs and display memory stay the caller's and must outlive the run.
     TRecordingRun(TOptions& options, TRecorderLogs& logs, TDisplayMemory& memory);
@@ -88,9 +86,13 @@ public:
     TRecordingRun& operator=(const TRecordingRun&) = delete;
 
     RecordingHooks Hooks;
-    // The selected source (not owned); replaced with the device, never during a run.
-    void SetSource(IAcquisitionSource* source) { source_ = source; }
+    // The selected source (not owned); replaced with the device, never during a run: false, and
+    // the source stays, unless the run is idle.
+    bool SetSource(IAcquisitionSource* source);
     IAcquisitionSource* Source() const { return source_; }
+    // The channel the detail chart shows and the one asked for; the window reads it and asks.
+    TChannelSelection& Selection() { return selection_; }
+    const TChannelSelection& Selection() const { return selection_; }
 
     // The checks, then the start; false when a check failed or the user said No. It returns
     // once the source runs; the blocks come as events (the amplifier's from its reader).
@@ -102,10 +104,11 @@ public:
     // amplifier's loop (which has already handed the engine the block's volts and times).
     void DataHandler(int16_t count);
     void OverRun();
-    void ControlError(int32_t code);
-    // The demo source's pacing: one block of the points due since the last tick.
+    void ControlError(int32_t code) override;
+    // The pacing of a source paced by a timer (the demo): one block of the points due since the
+    // last tick; its timer (null for other sources).
     void DemoTick();
-    QTimer* DemoTimer() { return &demoTimer_; }
+    QTimer* DemoTimer() { return source_ ? source_->BlockTimer() : nullptr; }
     // Stops the source, rewrites the header and closes the file; the same for every end.
     void StopSequence();
     // The program goes away during a run: the file is closed as it stands.
@@ -130,13 +133,22 @@ public:
     RunEnd LastEnd() const { return end_; }
 
 private:
+    // What the source delivers.
+    void Block(int count) override { DataHandler(int16_t(std::min(count, 32767))); }
+    void Overrun() override { OverRun(); }
+    void DeviceLost(const QString& systemText) override { deviceLost(systemText); }
+    void PortUnavailable(const QString& systemText) override { portUnavailable(systemText); }
+    void Silent(int seconds) override { deviceSilent(seconds); }
+    void DataAgain(int seconds) override { deviceDataAgain(seconds); }
+
     void log(const QString& text);
     void status(const QString& text, bool addToLog = false);
     void stampedStatus(const QString& text, bool addToLog = false);
     void setComment1(const QString& text);
     bool createPrimaryFile();
     void startSource();
-    void startAmplifier();
+    TSourceStart sourceStart();
+    void startStream();
     void markRecordingStarted();
     void setRecordingState(bool recording);
     void raiseProcessPriority();
@@ -161,7 +173,7 @@ private:
     TRecorderLogs& logs_;
     TDisplayMemory& memory_;
     IAcquisitionSource* source_ = nullptr;
-    QTimer demoTimer_;
+    TChannelSelection selection_;
 
     RunRequest request_;
     RunState state_ = RunState::Idle;
@@ -190,7 +202,6 @@ private:
     bool diskChecked_ = false, diskWarned_ = false;
     // Whole seconds the device has been silent, as last reported; 0 while data flow.
     int silentSeconds_ = 0;
-    double demoLastTick_ = 0;
 };
 
 // Date and time as the status texts and the measurement log show them.

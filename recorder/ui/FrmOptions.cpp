@@ -52,8 +52,8 @@ QString TfrmOptions::HelpText() {
            "Fewer channels:\r" + "  Advantage: Less chance on overrun.";
 }
 
-TfrmOptions::TfrmOptions(TOptions& options, const QString& modelId, QWidget* parent)
-    : QDialog(parent), options_(options), isOrvan_(TSampler::IsOrvan8d(modelId)) {
+TfrmOptions::TfrmOptions(TOptions& options, DeviceModel model, QWidget* parent)
+    : QDialog(parent), options_(options), fixedRate_(ModelFeatures(model).fixedRate) {
     setWindowTitle("Settings");
 
     // Acquisition settings.
@@ -154,7 +154,7 @@ TfrmOptions::TfrmOptions(TOptions& options, const QString& modelId, QWidget* par
     ls->setContentsMargins(0, 0, 0, 0);
     ls->addWidget(gbSampling, 2);
     ls->addWidget(gbUL, 1);
-    pnSampling->setVisible(!isOrvan_);
+    pnSampling->setVisible(!fixedRate_);
 
     bnOK = new QPushButton("OK", this);
     bnCancel = new QPushButton("Cancel", this);
@@ -243,7 +243,7 @@ void TfrmOptions::bnOKClick() {
     options_.NumChan_DI158 = rbDI158_2chan->isChecked() ? 2 : 4;
     options_.NumChan_Demo = count3(rbDemo_2chan, rbDemo_4chan);
     options_.NumChan_Orvan8d = count3(rbOrvan8d_2chan, rbOrvan8d_4chan);
-    options_.SampleRate = rbStdSampleFreq->isChecked() || isOrvan_ ? 100 : other;
+    options_.SampleRate = rbStdSampleFreq->isChecked() || fixedRate_ ? 100 : other;
     options_.ProcessPriority = std::max(0, rgProcessPriority->checkedId());
     options_.AlwaysDI710UL = true;
     accept();

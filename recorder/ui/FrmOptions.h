@@ -2,6 +2,7 @@
 // The settings window: update intervals, channels per device model, process priority, sample
 // rate and signal inversion.
 
+#include "DeviceModel.h"
 #include "Options.h"
 
 #include <QDialog>
@@ -19,7 +20,7 @@ class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
     // Opened for the model of the current device; OK writes into options.
-    TfrmOptions(TOptions& options, const QString& modelId, QWidget* parent = nullptr);
+    TfrmOptions(TOptions& options, DeviceModel model, QWidget* parent = nullptr);
 
     QLineEdit* edDATAQ_4chan_request = nullptr;
     QLineEdit* edDATAQ_8chan_request = nullptr;
@@ -52,5 +53,5 @@ public:
 
 private:
     TOptions& options_;
-    bool isOrvan_;
+    bool fixedRate_;
 };

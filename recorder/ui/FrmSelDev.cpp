@@ -2,6 +2,7 @@
 
 #include "ComPorts.h"
 #include "CommandSequencer.h"
+#include "DeviceModel.h"
 #include "DeviceScan.h"
 #include "Dialogs.h"
 #include "Numbers.h"
@@ -94,7 +95,7 @@ int TfrmSelDev::SelectedPortNumber() const {
 
 void TfrmSelDev::lbDeviceClick() {
     const int i = SelectedDevice();
-    bnTest->setEnabled(dataq_.DeviceName(i).toUpper().contains("ORVAN"));
+    bnTest->setEnabled(ModelFeatures(ParseModel(dataq_.ModelId(i))).answersTest);
     const int port = dataq_.PortNumber(i);
     for (int r = 0; r < lbConnection->count(); ++r)
         if (port >= 0 && ComNumberFromText(lbConnection->item(r)->text()) == port)

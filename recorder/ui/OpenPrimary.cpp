@@ -117,7 +117,7 @@ void TfrmMain::OpenPrimaryFile() {
     if (StripCount() != C) BuildStrips(C);
     Display.SetRequestedSeconds(double(RoundHalfEven(hours * 3600)));
     double lo = -10, hi = 10;
-    if (Sampler()) Sampler()->ValueRange(lo, hi);
+    if (source_) source_->ValueRange(lo, hi);
     Display.SetValueRange(lo, hi);
     Display.ResetWindow();
     Display.RedrawAll();

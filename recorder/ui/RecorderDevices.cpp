@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <optional>
 #include <qcustomplot.h>
@@ -27,11 +28,11 @@ void TfrmMain::installDeviceSupport() {
     connect(timerChanInfo, &QTimer::timeout, this, &TfrmMain::timerChanInfoTimer);
     connect(miShowOrvanSettings, &QAction::triggered, this, &TfrmMain::miShowOrvanSettingsClick);
     RebuildChannelLabel = [this] {
-        const int ch = DisplayedChannel - 1;
-        if (!amplifierSelected()) {
-            labSelChan->setText(Format("Ch%d", DisplayedChannel));
+        const int ch = Selection().displayed - 1;
+        if (!HasDeviceInformation()) {
+            labSelChan->setText(Format("Ch%d", Selection().displayed));
         } else if (IsRecording()) {
-            labSelChan->setText(ChannelLabelFromStatus(ch, StatusLines));
+            labSelChan->setText(ChannelLabelFromStatus(ch, Selection().statusLines));
         } else {
             labSelChan->setText(ChannelLabel(ch, frmOrvan->ChannelGainText(ch),
                                              frmOrvan->ChannelResistanceText(ch)));
@@ -44,7 +45,9 @@ void TfrmMain::installDeviceSupport() {
 void TfrmMain::ManualDeviceChoice() {
     // The device list asks every port, the amplifier's too.
     if (source_)
-        source_->WhenPortFree([this] { manualDeviceChoice(); });
+        source_->WhenPortFree([self = QPointer<TfrmMain>(this)] {
+            if (self) self->manualDeviceChoice();
+        });
     else
         manualDeviceChoice();
 }
@@ -82,30 +85,36 @@ void TfrmMain::timerChanInfoTimer() {
     // One query at a time: the timer goes on once the reply is in.
     timerChanInfo->stop();
     IAcquisitionSource* asked = source_.get();
-    asked->QueryInfo(-1, [this, asked](const TOrvanInfoReply& reply) {
-        // The device may have changed while the query waited.
-        if (asked != source_.get()) return;
-        frmOrvan->ShowReply(reply);
-        if (RebuildChannelLabel) RebuildChannelLabel();
-        if (frmOrvan->ErrorFlag()) Status("Error: " + frmOrvan->ErrorText());
-        if (!IsRecording() && run_->State() == RunState::Idle) timerChanInfo->start();
-    });
+    asked->QueryInfo(-1,
+                     [this, self = QPointer<TfrmMain>(this), asked](const TOrvanInfoReply& reply) {
+                         // The window or the device may have gone while the query waited.
+                         if (!self || asked != source_.get()) return;
+                         frmOrvan->ShowReply(reply);
+                         if (RebuildChannelLabel) RebuildChannelLabel();
+                         if (frmOrvan->ErrorFlag()) Status("Error: " + frmOrvan->ErrorText());
+                         if (!IsRecording() && run_->State() == RunState::Idle)
+                             timerChanInfo->start();
+                     });
 }
 
 void TfrmMain::miShowOrvanSettingsClick() {
-    if (!amplifierSelected() || IsRecording()) return;
-    StatusLines.clear();
+    if (!HasDeviceInformation() || IsRecording()) return;
+    Selection().statusLines.clear();
     frmInfo->Clear();
     frmInfo->ShowInfo();
     const bool timerRan = timerChanInfo->isActive();
     timerChanInfo->stop();
     // The dump takes a few seconds of the amplifier's stream; its lines come as they are read.
     IAcquisitionSource* asked = source_.get();
-    asked->SettingsDump([this](const QString& l) { frmInfo->AddLine(l); },
-                        [this, asked, timerRan](const QStringList& status) {
-                            if (asked != source_.get()) return;
-                            StatusLines = status;
-                            if (timerRan && !IsRecording()) timerChanInfo->start();
-                            frmInfo->ShowInfo();
-                        });
+    const QPointer<TfrmMain> self(this);
+    asked->SettingsDump(
+        [this, self](const QString& l) {
+            if (self) frmInfo->AddLine(l);
+        },
+        [this, self, asked, timerRan](const QStringList& status) {
+            if (!self || asked != source_.get()) return;
+            Selection().statusLines = status;
+            if (timerRan && !IsRecording()) timerChanInfo->start();
+            frmInfo->ShowInfo();
+        });
 }

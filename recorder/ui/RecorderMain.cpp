@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -170,9 +171,6 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     minusPlus_ = MinusPlusPicture();
     installDeviceSupport();
     dataqSdk_ = std::make_unique<TSimulatedDataq>();
-    dataqSdk_->OnNewData = [this](int16_t count) { DataqSdk1NewData(count); };
-    dataqSdk_->OnOverRun = [this] { DataqSdk1OverRun(); };
-    dataqSdk_->OnControlError = [this](int32_t code) { DataqSdk1ControlError(code); };
 
     if (!shiftHeld) {
         Options.Load(SettingsFileName());
@@ -207,7 +205,6 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
 TfrmMain::~TfrmMain() {
     if (source_) Sampler()->StopAcquisition();
     timerChanInfo->stop();
-    dataqSdk_->DetachEvents();
     run_->Abandon();
     RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });
     if (source_) Sampler()->AttachControl(nullptr);
@@ -397,7 +394,7 @@ void TfrmMain::buildStatusBar() {
     connect(miShowMeasLog, &QAction::triggered, this, [this] { miShowMeasLogClick(ShiftHeld()); });
     connect(miSettings, &QAction::triggered, this, &TfrmMain::spOptionsClick);
     connect(pmVersion, &QMenu::aboutToShow, this,
-            [this] { miShowOrvanSettings->setEnabled(amplifierSelected()); });
+            [this] { miShowOrvanSettings->setEnabled(HasDeviceInformation()); });
 }
 
 // ---- layout ----
@@ -528,9 +525,9 @@ void TfrmMain::FormActivate() {
     frmMessage->ShowMessage("Check for supported devices");
     CheckDevices();
     frmMessage->CloseMessage();
-    if (source_ && source_->UsesDriverProcess()) processCheck();
+    if (source_ && source_->Traits().usesDriverProcess) processCheck();
     if (C > 0) BuildStrips(C);
-    Status(source_ ? source_->ReadyText() : QString("Ready to measure"));
+    Status(source_ ? source_->Traits().readyText : QString("Ready to measure"));
 
     Logs.startup << "Initialization done";
     spCount->setText("0 (0)");
@@ -553,24 +550,30 @@ void TfrmMain::CheckDevices() {
     ChooseDevice(chosen, Options.ChannelsForModel(model));
 }
 
-void TfrmMain::ChooseDevice(int i, int channels) {
+bool TfrmMain::ChooseDevice(int i, int channels) {
+    // A device change in the middle of a run (its handler lets events through) would free the
+    // source under it.
+    if (run_->State() != RunState::Idle) return false;
     const QString model = Dataq.ModelId(i);
     const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
+    auto source = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, dataqSdk_.get());
+    run_->SetSource(source.get());
     if (source_) Sampler()->AttachControl(nullptr);
-    source_ = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, dataqSdk_.get());
-    run_->SetSource(source_.get());
+    source_ = std::move(source);
+    demoTimer = run_->DemoTimer();
     Sampler()->PglModel = pgl;
     for (int k = 0; k < channels; ++k)
         Sampler()->SetChannel(k, k, Sampler()->DefaultGainCode());
     C = std::max(0, channels);
     // A source with a rate of its own (the amplifier streams at 100 Hz) overrides the options.
-    if (source_->FixedRate() > 0) fs = source_->FixedRate();
-    // The amplifier's information window keeps the channel label up to date between recordings.
-    if (amplifierSelected())
+    if (source_->Traits().fixedRate > 0) fs = source_->Traits().fixedRate;
+    // The device's information window keeps the channel label up to date between recordings.
+    if (HasDeviceInformation())
         timerChanInfo->start();
     else
         timerChanInfo->stop();
     updateOverrunPane();
+    return true;
 }
 
 void TfrmMain::processCheck() {
@@ -719,7 +722,9 @@ void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
     // The terminal and the device list open ports themselves: they wait until the source's
     // port is free (at once unless an exchange with the amplifier is under way).
     if (source_ && (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) != Qt::ControlModifier)
-        source_->WhenPortFree([this, modifiers] { spDeviceAction(modifiers); });
+        source_->WhenPortFree([self = QPointer<TfrmMain>(this), modifiers] {
+            if (self) self->spDeviceAction(modifiers);
+        });
     else
         spDeviceAction(modifiers);
 }
@@ -733,7 +738,7 @@ void TfrmMain::spDeviceAction(Qt::KeyboardModifiers modifiers) {
     }
     if (modifiers & Qt::ControlModifier) {
         // Without an amplifier the window would stay an empty box.
-        frmOrvan->Memo1->setPlaceholderText(amplifierSelected()
+        frmOrvan->Memo1->setPlaceholderText(HasDeviceInformation()
                                                 ? QString("Waiting for the amplifier's answer")
                                                 : QString("No amplifier selected"));
         frmOrvan->setVisible(!frmOrvan->isVisible());
@@ -744,11 +749,13 @@ void TfrmMain::spDeviceAction(Qt::KeyboardModifiers modifiers) {
 
 void TfrmMain::spOptionsClick() {
     if (IsRecording()) return;
-    TfrmOptions dlg(Options, source_ ? Sampler()->ModelId() : QString(), this);
+    TfrmOptions dlg(Options, source_ ? source_->Model() : DeviceModel::Unknown, this);
     if (ExecOptions(dlg) != QDialog::Accepted) return;
     // The device check asks every port, the amplifier's too.
     if (source_)
-        source_->WhenPortFree([this] { optionsAccepted(); });
+        source_->WhenPortFree([self = QPointer<TfrmMain>(this)] {
+            if (self) self->optionsAccepted();
+        });
     else
         optionsAccepted();
 }
@@ -798,15 +805,15 @@ void TfrmMain::bnChartClick(int channel) {
     if (Display.Count() > 0 && Display.HasMemory(channel)) {
         // During a run the detail chart switches at the end of the next block.
         if (IsRecording())
-            PendingChannel = channel - 1;
+            Selection().Ask(channel);
         else
             ShowChannel(channel);
         return;
     }
     // Until points are held only the displayed channel and its label change.
-    DisplayedChannel = channel;
+    Selection().displayed = channel;
     if (RebuildChannelLabel) RebuildChannelLabel();
-    if (amplifierSelected() && !IsRecording())
+    if (HasDeviceInformation() && !IsRecording())
         source_->SendCommand(orvan::ChannelSelectCommand(channel));
 }
 

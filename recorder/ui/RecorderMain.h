@@ -108,11 +108,14 @@ public:
     TRecorderLogs Logs;
     int C = 0;       // channels in use
     double fs = 100; // sample rate per channel
-    int DisplayedChannel = 1;
     TSampler* Sampler() const { return source_ ? &source_->Sampler() : nullptr; }
     IAcquisitionSource* Source() const { return source_.get(); }
-    // The amplifier has windows and a channel label of its own; nothing else asks for the kind.
-    bool amplifierSelected() const { return source_ && source_->Model() == DeviceModel::Orvan8d; }
+    // The channel shown and the one asked for, kept by the run.
+    TChannelSelection& Selection() { return run_->Selection(); }
+    const TChannelSelection& Selection() const { return run_->Selection(); }
+    // A device with information of its own (gains, resistances, settings) has windows and a
+    // channel label for it.
+    bool HasDeviceInformation() const { return source_ && source_->Traits().hasDeviceInformation; }
     TDataqSdk* DataqSdk1() const { return dataqSdk_.get(); }
 
     // The status message, plain or stamped with the time; optionally also logged.
@@ -149,8 +152,9 @@ public:
 
     // The automatic device choice: report, first real device or the demo source, new engine.
     void CheckDevices();
-    // Replaces the engine by one for device entry i with n channels.
-    void ChooseDevice(int i, int channels);
+    // Replaces the engine by one for device entry i with n channels; refused (false) unless the
+    // run is idle.
+    bool ChooseDevice(int i, int channels);
     // One strip per channel below each other, the scale strip below the last.
     void BuildStrips(int channels);
     int StripCount() const { return strips_; }
@@ -173,7 +177,6 @@ public:
     void PendingSelectionStep();
     // Rebuilds the channel label for the displayed channel.
     std::function<void()> RebuildChannelLabel;
-    int PendingChannel = -1; // channel index 0 .. 7, -1 when none
     // Converting after a recording and converting a file opened separately; tests replace them
     // to drive the converter window without a modal loop.
     std::function<bool(int channels, const QString& path, const QStringList& lines, double rate)>
@@ -206,8 +209,6 @@ public:
 
     // ---- devices: the amplifier and the device choice ----
     TfrmOrvan* frmOrvan = nullptr;
-    // Status frames of the amplifier since they were last emptied.
-    QStringList StatusLines;
     // The manual device choice through the selection window.
     void ManualDeviceChoice();
     void timerChanInfoTimer();

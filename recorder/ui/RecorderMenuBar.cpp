@@ -57,7 +57,7 @@ void TfrmMain::buildMenuBar() {
     QAction* settings = dev->addAction("Show Orvan8d &settings");
     connect(settings, &QAction::triggered, this, &TfrmMain::miShowOrvanSettingsClick);
     connect(dev, &QMenu::aboutToShow, this,
-            [this, settings] { settings->setEnabled(amplifierSelected()); });
+            [this, settings] { settings->setEnabled(HasDeviceInformation()); });
 
     QMenu* view = bar->addMenu("&View");
     view->setObjectName("mnView");

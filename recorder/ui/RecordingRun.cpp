@@ -24,16 +24,12 @@ constexpr double kDetailKeepSeconds = 300;
 
 void TfrmMain::installRun() {
     run_ = std::make_unique<TRecordingRun>(Options, Logs, Display);
-    demoTimer = run_->DemoTimer();
     RecordingHooks& h = run_->Hooks;
     h.status = [this](const QString& text) { Status(text); };
     h.comment1Changed = [this](const QString& text) { edComment1->setText(text); };
     h.starting = [this] { timerChanInfo->stop(); };
     h.fileCreated = [this](const QString& path) { LastPrimaryFile = path; };
-    h.prepared = [this] {
-        PendingChannel = -1;
-        resetDisplayForRun();
-    };
+    h.prepared = [this] { resetDisplayForRun(); };
     h.started = [this] {
         fs = run_->Rate();
         setProgressBoxes();
@@ -42,7 +38,7 @@ void TfrmMain::installRun() {
         Display.Running = recording;
         SetRecordingState(recording);
         // Between recordings the amplifier's information window keeps its label up to date.
-        if (!recording && amplifierSelected()) timerChanInfo->start();
+        if (!recording && HasDeviceInformation()) timerChanInfo->start();
     };
     h.pointsAdded = [this](int64_t from, int count, const double* times) {
         showNewPoints(from, count, times);
@@ -64,9 +60,6 @@ void TfrmMain::installRun() {
     };
     h.deviceSilent = [this](int seconds) { showDeviceSilence(seconds); };
     h.diskTimeLeft = [this](int64_t seconds) { edRecDiskLeft->setText(DiskTimeText(seconds)); };
-    h.pendingChannel = &PendingChannel;
-    h.displayedChannel = [this] { return DisplayedChannel - 1; };
-    h.statusLines = &StatusLines;
 }
 
 RunRequest TfrmMain::runRequest() const {
@@ -108,9 +101,10 @@ void TfrmMain::setProgressBoxes() {
 }
 
 void TfrmMain::showNewPoints(int64_t from, int count, const double* times) {
-    if (count > 0 && Display.HasMemory(DisplayedChannel)) {
+    const int shown = Selection().displayed;
+    if (count > 0 && Display.HasMemory(shown)) {
         QVector<double> keys(count), values(count);
-        const float* v = Display.Values(DisplayedChannel) + from;
+        const float* v = Display.Values(shown) + from;
         for (int i = 0; i < count; ++i) {
             keys[i] = times[i];
             values[i] = v[i];
@@ -146,13 +140,13 @@ void TfrmMain::showDeviceSilence(int seconds) {
 void TfrmMain::resetDisplayForRun() {
     Display.SetRequestedSeconds(double(run_->RequestedSeconds()));
     double lo = -10, hi = 10;
-    Sampler()->ValueRange(lo, hi);
+    source_->ValueRange(lo, hi);
     Display.SetValueRange(lo, hi);
     Display.SetCount(0);
     Display.ResetWindow();
     Series1->data()->clear();
-    Series1->setPen(QPen(TLiveDisplay::ChannelColour(DisplayedChannel)));
-    const double v = source_->DetailRange();
+    Series1->setPen(QPen(TLiveDisplay::ChannelColour(Selection().displayed)));
+    const double v = source_->Traits().detailRange;
     Chart1->yAxis->setRange(-v, v);
     setTimeWindow(0);
 }
@@ -190,7 +184,7 @@ void TfrmMain::advanceDisplay(int64_t from, double newest) {
 }
 
 void TfrmMain::ShowChannel(int k) {
-    DisplayedChannel = k;
+    Selection().displayed = k;
     if (RebuildChannelLabel) RebuildChannelLabel();
     Series1->setPen(QPen(TLiveDisplay::ChannelColour(k)));
     Series1->data()->clear();
@@ -208,9 +202,8 @@ void TfrmMain::ShowChannel(int k) {
 }
 
 void TfrmMain::PendingSelectionStep() {
-    if (PendingChannel < 0) return;
-    const int k = PendingChannel + 1;
-    PendingChannel = -1;
+    const int k = Selection().TakePending();
+    if (k == 0) return;
     ShowChannel(k); // the label is built from the status lines as they stand
-    StatusLines.clear();
+    Selection().statusLines.clear();
 }

@@ -31,31 +31,57 @@ TEST(AcquisitionSource, ModelIdsAndWhatEachKindOfSourceAnswers) {
         const auto s = MakeAcquisitionSource("COM4", 38400, c.id, &control);
         EXPECT_EQ(s->Model(), c.model);
         EXPECT_EQ(&s->Sampler().Control()[0], &control);
-        EXPECT_EQ(s->MeasuresRate(), c.measuresRate);
-        EXPECT_EQ(s->PacedByTimer(), c.pacedByTimer);
-        EXPECT_EQ(s->HasAcquisitionLoop(), c.loop);
-        EXPECT_EQ(s->RaisesPriority(), c.raisesPriority);
-        EXPECT_EQ(s->DetailRange(), c.detailRange);
-        EXPECT_EQ(s->ReadyText(), c.ready);
+        const TSourceTraits& t = s->Traits();
+        EXPECT_EQ(t.measuresRate, c.measuresRate);
+        EXPECT_EQ(t.pacedByTimer, c.pacedByTimer);
+        EXPECT_EQ(t.streams, c.loop);
+        EXPECT_EQ(t.hasDeviceInformation, c.loop); // only the amplifier has both
+        EXPECT_EQ(t.raisesPriority, c.raisesPriority);
+        EXPECT_EQ(t.detailRange, c.detailRange);
+        EXPECT_EQ(t.readyText, c.ready);
         // Only a DATAQ driver stops short of COM17.
-        EXPECT_EQ(s->PortBeyondDriver(17), c.measuresRate);
-        EXPECT_FALSE(s->PortBeyondDriver(16));
+        EXPECT_EQ(t.driverPortLimit, c.measuresRate ? 16 : 0);
+        EXPECT_EQ(s->BlockTimer() != nullptr, c.pacedByTimer);
     }
 }
+
+namespace {
+// What a source delivers, written down.
+struct RecordedSink : IBlockSink {
+    QStringList heard;
+    void Block(int count) override { heard << QString("block %1").arg(count); }
+    void Overrun() override { heard << "overrun"; }
+    void ControlError(int32_t code) override { heard << QString("error %1").arg(code); }
+    void DeviceLost(const QString& t) override { heard << "lost " + t; }
+    void PortUnavailable(const QString& t) override { heard << "unavailable " + t; }
+    void Silent(int s) override { heard << QString("silent %1").arg(s); }
+    void DataAgain(int s) override { heard << QString("again %1").arg(s); }
+};
+} // namespace
 
 TEST(AcquisitionSource, DemoRunsWithoutADeviceAndTheAmplifierOnlyCountsItsBlocks) {
     ManualClock clock;
     ScopedClock installed(clock);
     TSimulatedDataq control;
+    RecordedSink sink;
     const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
     for (int i = 0; i < 2; ++i)
         demo->Sampler().SetChannel(i, i, demo->Sampler().DefaultGainCode());
-    ASSERT_TRUE(demo->Start(100, 100));
+    TSourceStart start;
+    start.eventPoint = 100;
+    start.rate = 100;
+    ASSERT_TRUE(demo->Start(start, sink));
     EXPECT_EQ(demo->Describe(), QStringList{"Demo device"});
+    // Its own timer paces it: a block every half second, of the points due by the clock.
+    ASSERT_TRUE(demo->BlockTimer()->isActive());
+    EXPECT_EQ(demo->BlockTimer()->interval(), 500);
     clock.advance(500);
+    demo->Tick();
+    EXPECT_EQ(sink.heard, QStringList{"block 100"});
     EXPECT_EQ(demo->ReadBlock(100, 2), 50);
     demo->Stop();
     EXPECT_FALSE(demo->Running());
+    EXPECT_FALSE(demo->BlockTimer()->isActive());
     // Without a clock of its own the requested rate is all there is.
     EXPECT_EQ(demo->MeasuredRate(100), 100);
 
@@ -64,6 +90,17 @@ TEST(AcquisitionSource, DemoRunsWithoutADeviceAndTheAmplifierOnlyCountsItsBlocks
     EXPECT_EQ(amp->ReadBlock(80, 8), 10);
     EXPECT_EQ(amp->ReadBlock(80, 0), 0);
     EXPECT_TRUE(amp->VariantLine().isEmpty());
+
+    // A DATAQ device's control events reach the sink once the source has started.
+    const auto dataq = MakeAcquisitionSource("COM4", 38400, "158", &control);
+    dataq->Sampler().SetChannel(0, 0, 1);
+    ASSERT_TRUE(dataq->Start(start, sink));
+    sink.heard.clear();
+    control.OnOverRun();
+    control.OnControlError(19);
+    control.OnNewData(40);
+    EXPECT_EQ(sink.heard, QStringList({"overrun", "error 19", "block 40"}));
+    dataq->Stop();
 
     // The DI-710's gain column is named in the log.
     const auto di710 = MakeAcquisitionSource("COM4", 38400, "710", &control);

@@ -160,7 +160,7 @@ TEST_F(AmplifierFixture, WholeRecordingWithAChannelSelection) {
     ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
     EXPECT_FALSE(m.IsRecording());
     EXPECT_TRUE(simCommands().contains("SM00301,00003"));
-    EXPECT_EQ(m.DisplayedChannel, 3);
+    EXPECT_EQ(m.Selection().displayed, 3);
     EXPECT_TRUE(labelDuringRun.startsWith("Ch3\n")) << labelDuringRun.toStdString();
     EXPECT_TRUE(m.Logs.measurement.join('\n').contains("Orvan8d measurement starts"));
     EXPECT_TRUE(m.Logs.measurement.contains("Refused frames: 0"));
@@ -332,7 +332,8 @@ TEST_F(AmplifierFixture, APortThatDoesNotOpenIsReportedNotShownAsSilence) {
     m.bnStartMeasClick();
     ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("The amplifier's port COM7 could not be opened ("))
+    EXPECT_TRUE(
+        dialogs.messages[0].startsWith("The port COM7 of the amplifier could not be opened ("))
         << dialogs.messages[0].toStdString();
     EXPECT_TRUE(dialogs.messages[0].contains("Nothing was recorded."));
     EXPECT_TRUE(m.spInfo->text().contains("could not be opened")) << m.spInfo->text().toStdString();

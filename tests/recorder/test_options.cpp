@@ -113,7 +113,7 @@ TEST(OptionsWindow, ShowsTheOptionsResetAndHelp) {
     TOptions o; // nothing loaded: 250 ms
     o.NumChan_DI155 = 2;
     o.ProcessPriority = 2;
-    TfrmOptions w(o, "Demo");
+    TfrmOptions w(o, DeviceModel::Demo);
     EXPECT_EQ(w.windowTitle(), "Settings");
     EXPECT_EQ(w.edDATAQ_4chan_request->text(), "250");
     EXPECT_EQ(w.edDATAQ_8chan_request->text(), "250");
@@ -166,7 +166,7 @@ TEST(OptionsWindow, Validation) {
     for (const auto& c : cases) {
         ScopedScriptedDialogs dialogs;
         TOptions o;
-        TfrmOptions w(o, "158");
+        TfrmOptions w(o, DeviceModel::DI158);
         (c.other ? w.rbOtherSampleFreq : w.rbStdSampleFreq)->setChecked(true);
         w.edDATAQ_4chan_request->setText(c.t4);
         w.edDATAQ_8chan_request->setText(c.t8);
@@ -186,7 +186,7 @@ TEST(OptionsWindow, Validation) {
 TEST(OptionsWindow, OkStoresEverything) {
     ScopedScriptedDialogs dialogs;
     TOptions o;
-    TfrmOptions w(o, "Demo");
+    TfrmOptions w(o, DeviceModel::Demo);
     w.cbInvertSignal->setChecked(true);
     w.edDATAQ_4chan_request->setText("300");
     w.edDATAQ_8chan_request->setText("700");
@@ -214,7 +214,7 @@ TEST(OptionsWindow, OkStoresEverything) {
     EXPECT_TRUE(o.AlwaysDI710UL);
 
     // Opened again, "Other" is checked for a rate that is not 100.
-    TfrmOptions again(o, "Demo");
+    TfrmOptions again(o, DeviceModel::Demo);
     EXPECT_TRUE(again.rbOtherSampleFreq->isChecked());
     EXPECT_EQ(again.edOtherSampleFreq->text(), "200");
 }
@@ -222,7 +222,7 @@ TEST(OptionsWindow, OkStoresEverything) {
 TEST(OptionsWindow, AmplifierKeepsHundredHertz) {
     ScopedScriptedDialogs dialogs;
     TOptions o;
-    TfrmOptions w(o, "ORVAN8D");
+    TfrmOptions w(o, DeviceModel::Orvan8d);
     EXPECT_TRUE(w.pnSampling->isHidden());
     w.rbOtherSampleFreq->setChecked(true);
     w.edOtherSampleFreq->setText("250");
@@ -233,7 +233,7 @@ TEST(OptionsWindow, AmplifierKeepsHundredHertz) {
 
 TEST(OptionsWindow, CancelChangesNothing) {
     TOptions o;
-    TfrmOptions w(o, "Demo");
+    TfrmOptions w(o, DeviceModel::Demo);
     w.rbDemo_2chan->setChecked(true);
     w.cbInvertSignal->setChecked(true);
     w.bnCancel->click();

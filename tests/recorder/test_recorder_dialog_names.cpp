@@ -18,7 +18,7 @@ TEST(RecorderDialogs, EveryInputHasItsOwnName) {
     ScopedProgramFolder folder;
     ScopedScriptedDialogs dialogs;
     TOptions options;
-    TfrmOptions settings(options, "Demo");
+    TfrmOptions settings(options, DeviceModel::Demo);
     TfrmInfo info;
     TfrmTerm terminal(0);
     TfrmSelDev devices(nullptr, [](TDataq&) {});

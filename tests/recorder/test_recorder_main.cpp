@@ -303,7 +303,7 @@ TEST_F(MainFixture, VersionPaneMenu) {
     EXPECT_EQ(w.spCount->toolTip(), "Number of samples (processing time)");
     w.bnChartClick(3);
     EXPECT_EQ(w.labSelChan->text(), "Ch3");
-    EXPECT_EQ(w.DisplayedChannel, 3);
+    EXPECT_EQ(w.Selection().displayed, 3);
 }
 
 TEST_F(MainFixture, LayoutFollowsTheWindowSize) {

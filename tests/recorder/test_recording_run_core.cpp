@@ -75,8 +75,6 @@ struct RunParts {
         for (int k = 0; k < channels; ++k)
             source->Sampler().SetChannel(k, k, source->Sampler().DefaultGainCode());
         run.SetSource(source.get());
-        control.OnNewData = [this](int16_t count) { run.DataHandler(count); };
-        control.OnControlError = [this](int32_t code) { run.ControlError(code); };
     }
     RunRequest request(double hours, int channels) const {
         RunRequest r;
@@ -200,7 +198,7 @@ TEST(RecordingRunCore, EveryEndKeepsWhatWasWritten) {
         bool endedIt = false;
         for (int i = 0; i < 1000 && p.run.State() != RunState::Idle; ++i) {
             clock.advance(250);
-            if (p.source->PacedByTimer())
+            if (p.source->Traits().pacedByTimer)
                 p.run.DemoTick();
             else
                 p.control.Poll();
@@ -273,14 +271,10 @@ struct AmplifierRun : AmplifierTime, RunParts, ::testing::Test {
     FixedSerialEnumerator noPorts{{}};
     ScopedSerialEnumerator noPortsInstalled{noPorts};
     SimulatorThread simThread{kTestPace};
-    QStringList statusLines;
-    int pending = -1;
+    const QStringList& statusLines = run.Selection().statusLines;
 
     AmplifierRun() {
         SetComPortPath(7, simThread.sim->devicePath());
-        run.Hooks.statusLines = &statusLines;
-        run.Hooks.pendingChannel = &pending;
-        run.Hooks.displayedChannel = [] { return 0; };
         use("COM7", "ORVAN8D", 8);
     }
     // Every data frame the simulator sent has reached the run: none is still on its way to end a
