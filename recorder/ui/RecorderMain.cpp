@@ -537,63 +537,6 @@ void TfrmMain::FormActivate() {
     updateInvertPane();
 }
 
-void TfrmMain::CheckDevices() {
-    Logs.deviceReport.clear();
-    const int n = Dataq.Enumerate();
-    if (n == 1) Status("No DATAQ or Orvan8d device found.");
-    Logs.deviceReport = DeviceReportLines(Dataq, n, Options.AlwaysDI710UL);
-    const int chosen = n > 1 ? 1 : 0;
-    const QString model = Dataq.ModelId(chosen);
-    QString caption = Dataq.DeviceName(chosen);
-    if (chosen != 0 && HasModelVariant(model)) caption += "/" + Dataq.ModelVariant(chosen);
-    spDevice->setText(caption);
-    ChooseDevice(chosen, Options.ChannelsForModel(model));
-}
-
-bool TfrmMain::ChooseDevice(int i, int channels) {
-    // A device change in the middle of a run (its handler lets events through) would free the
-    // source under it.
-    if (run_->State() != RunState::Idle) return false;
-    const QString model = Dataq.ModelId(i);
-    const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
-    auto source = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, dataqSdk_.get());
-    run_->SetSource(source.get());
-    if (source_) Sampler()->AttachControl(nullptr);
-    source_ = std::move(source);
-    demoTimer = run_->DemoTimer();
-    Sampler()->PglModel = pgl;
-    for (int k = 0; k < channels; ++k)
-        Sampler()->SetChannel(k, k, Sampler()->DefaultGainCode());
-    C = std::max(0, channels);
-    // A source with a rate of its own (the amplifier streams at 100 Hz) overrides the options.
-    if (source_->Traits().fixedRate > 0) fs = source_->Traits().fixedRate;
-    // The device's information window keeps the channel label up to date between recordings.
-    if (HasDeviceInformation())
-        timerChanInfo->start();
-    else
-        timerChanInfo->stop();
-    updateOverrunPane();
-    return true;
-}
-
-void TfrmMain::processCheck() {
-    const QString p = DataqPortProcessName(source_ ? Sampler()->PortNumber() : 1);
-    Status("Checking process: " + p);
-    Logs.deviceReport << "Checking process: " + p;
-    // Only this user's processes: the program may run with rights over every user's.
-    const int64_t pid = ProcessIdByName(p, true);
-    if (pid == 0) {
-        Logs.deviceReport << "Not found - OK";
-        return;
-    }
-    Logs.deviceReport << Format("Found %s, PID=%d", p, pid);
-    Logs.deviceReport << Format("Ending process PID=%d", pid);
-    EndProcess(pid);
-    QThread::msleep(250);
-    Logs.deviceReport << (ProcessIdByName(p, true) != 0 ? "Process close failed"
-                                                        : "Process closed");
-}
-
 // ---- status, logs, texts ----
 
 void TfrmMain::Status(const QString& text, bool addToLog) {
@@ -715,36 +658,6 @@ void TfrmMain::spInfoClick() {
 
 void TfrmMain::miShowMeasLogClick(bool shift) {
     ShowMeasurementLog(shift);
-}
-
-void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
-    if (IsRecording()) return;
-    // The terminal and the device list open ports themselves: they wait until the source's
-    // port is free (at once unless an exchange with the amplifier is under way).
-    if (source_ && (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) != Qt::ControlModifier)
-        source_->WhenPortFree([self = QPointer<TfrmMain>(this), modifiers] {
-            if (self) self->spDeviceAction(modifiers);
-        });
-    else
-        spDeviceAction(modifiers);
-}
-
-void TfrmMain::spDeviceAction(Qt::KeyboardModifiers modifiers) {
-    if (run_->State() != RunState::Idle) return;
-    if (modifiers & Qt::ShiftModifier) {
-        TfrmTerm term(source_ ? Sampler()->PortNumber() : 0, this);
-        term.exec();
-        return;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        // Without an amplifier the window would stay an empty box.
-        frmOrvan->Memo1->setPlaceholderText(HasDeviceInformation()
-                                                ? QString("Waiting for the amplifier's answer")
-                                                : QString("No amplifier selected"));
-        frmOrvan->setVisible(!frmOrvan->isVisible());
-        return;
-    }
-    manualDeviceChoice();
 }
 
 void TfrmMain::spOptionsClick() {
