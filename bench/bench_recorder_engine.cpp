@@ -1,7 +1,8 @@
-// One data block of 8 channels at 300 Hz (half a second, 150 scans) through the engine:
-// ReadBlock from the control, then GetVolts for every channel. Yardstick: copying the same counts
-// into floats.
+// One data block of 8 channels at 300 Hz (half a second, 150 scans) through the engine: the
+// DATAQ source's ReadBlock from the control, then GetVolts for every channel. Yardstick: copying
+// the same counts into floats.
 
+#include "AcquisitionSource.h"
 #include "Clock.h"
 #include "DataqSdk.h"
 #include "acqclasses.h"
@@ -41,17 +42,32 @@ private:
     TDataqBlock block_;
 };
 
+// Blocks are read by the benchmark itself.
+struct NoSink : IBlockSink {
+    void Block(int) override {}
+    void Overrun() override {}
+    void ControlError(int32_t) override {}
+    void DeviceLost(const QString&) override {}
+    void PortUnavailable(const QString&) override {}
+    void Silent(int) override {}
+    void DataAgain(int) override {}
+};
+
 void BM_ReadBlockAndGetVolts(benchmark::State& state) {
     FixedBlockControl control;
-    TSampler s("COM2", 38400, "710");
-    s.AttachControl(&control);
+    const auto source = MakeAcquisitionSource("COM2", 38400, "710", &control);
+    TSampler& s = source->Sampler();
     s.PglModel = true;
     for (int i = 0; i < kChannels; ++i)
         s.SetChannel(i, i, 0);
-    s.StartAcquisition(true, kChannels * kScans, 300);
+    NoSink sink;
+    TSourceStart start;
+    start.eventPoint = kChannels * kScans;
+    start.rate = 300;
+    source->Start(start, sink);
     std::vector<float> volts(1600);
     for (auto _ : state) {
-        const int n = s.ReadBlock(kChannels * kScans);
+        const int n = source->ReadBlock(kChannels * kScans, kChannels);
         for (int ch = 0; ch < kChannels; ++ch)
             s.GetVolts(ch, n, volts.data(), int(volts.size()));
         benchmark::DoNotOptimize(volts.data());

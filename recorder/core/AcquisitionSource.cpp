@@ -10,13 +10,11 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 void IAcquisitionSource::Stop() {
     sampler_->StopAcquisition();
-}
-
-int IAcquisitionSource::ReadBlock(int count, int) {
-    return sampler_->ReadBlock(count);
 }
 
 namespace {
@@ -65,8 +63,9 @@ public:
     bool Start(const TSourceStart& r, IBlockSink& sink) override {
         sink_ = &sink;
         rate_ = r.rate;
-        sampler_->StartAcquisition(true, r.eventPoint, r.rate);
-        if (!sampler_->Running) return false;
+        if (!sampler_->PrepareRun(true)) return false;
+        sampler_->TimeByClock();
+        sampler_->MarkStarted();
         const int channels = std::max(1, sampler_->ChannelCount);
         timer_.setInterval(int(RoundHalfEven(r.eventPoint / channels * 1000.0 / r.rate)));
         lastTick_ = 0;
@@ -76,6 +75,13 @@ public:
     void Stop() override {
         timer_.stop();
         IAcquisitionSource::Stop();
+    }
+    int ReadBlock(int count, int) override {
+        if (!sampler_->Control()) {
+            sampler_->LastError = "DataqSdk object not defined";
+            return -1;
+        }
+        return sampler_->StoreBlock(block(count), rate_);
     }
     QStringList Describe() const override { return {"Demo device"}; }
     QTimer* BlockTimer() override { return &timer_; }
@@ -90,10 +96,33 @@ public:
     }
 
 private:
+    // The samples due: even rows a 6 Hz sine of 16384 counts, odd rows noise, at the rate the
+    // clock shows so far.
+    TDataqBlock block(int sampleCount) {
+        const int channels = sampler_->ChannelCount;
+        const int n = channels > 0 ? std::max(0, sampleCount) / channels : 0;
+        const int64_t total = sampler_->SampleCount() + n;
+        const double e = sampler_->ElapsedSeconds(total);
+        double rate = e > 0 ? double(total) / e : 0;
+        if (rate == 0) rate = rate_;
+        const double dt = rate > 0 ? 1.0 / rate : 0;
+        TDataqBlock b(channels, n);
+        std::uniform_int_distribution<int32_t> noise(-8192, 8191);
+        for (int r = 0; r < channels; ++r) {
+            int32_t* row = b.Row(r);
+            double t = sampler_->RunningTime();
+            for (int s = 0; s < n; ++s, t += dt)
+                row[s] = r % 2 == 0 ? int32_t(RoundHalfEven(std::sin(12 * M_PI * t) * 16384))
+                                    : noise(random_);
+        }
+        return b;
+    }
+
     QTimer timer_;
     IBlockSink* sink_ = nullptr;
     double rate_ = 100;
     double lastTick_ = 0;
+    std::mt19937 random_{std::random_device{}()};
 };
 
 // A DATAQ device: its control raises the events, which this source passes on to the sink.
@@ -111,8 +140,38 @@ public:
             c->OnControlError = [&sink](int32_t code) { sink.ControlError(code); };
             attached_ = true;
         }
-        sampler_->StartAcquisition(true, r.eventPoint, r.rate);
-        return sampler_->Running;
+        if (!sampler_->PrepareRun(true)) return false;
+        TDataqSdk& c = *sampler_->Control();
+        try {
+            configure(c, r.eventPoint, r.rate);
+            // Running before the start: a device may announce its first block within it.
+            sampler_->Running = true;
+            c.Start();
+        } catch (const std::exception& e) {
+            sampler_->Running = false;
+            sampler_->LastError = "Error: " + QString::fromStdString(e.what());
+            return false;
+        }
+        sampler_->MarkStarted();
+        return true;
+    }
+    void Stop() override {
+        IAcquisitionSource::Stop();
+        if (TDataqSdk* c = sampler_->Control()) c->Stop();
+    }
+    int ReadBlock(int count, int) override {
+        TDataqSdk* c = sampler_->Control();
+        if (!c) {
+            sampler_->LastError = "DataqSdk object not defined";
+            return -1;
+        }
+        (void)count; // the control hands over everything gathered since the last call
+        try {
+            return sampler_->StoreBlock(c->GetData(), c->SampleRate());
+        } catch (const std::exception& e) {
+            sampler_->LastError = "Error: " + QString::fromStdString(e.what());
+            return -1;
+        }
     }
     void DiscardBlock() override {
         TDataqSdk* c = sampler_->Control();
@@ -139,6 +198,34 @@ public:
     }
 
 private:
+    // The control's properties in the order the control wants them; the engine's time then runs
+    // by the rate the device really makes.
+    void configure(TDataqSdk& c, int32_t eventPoint, double rate) {
+        const TSampler& s = *sampler_;
+        const DeviceModel model = s.Model();
+        c.SetDeviceDriver(QString());
+        c.SetDeviceID(s.PortName() + ' ' + s.ModelId() + ' ' + QString::number(s.BaudRate()));
+        QVector<int32_t> channels, gains;
+        for (int i = 0; i < s.ChannelCount; ++i) {
+            channels << s.ChannelOf(i);
+            const int g = s.GainCodeOf(i);
+            // The DI-155's gains are numbered from 0 on the device, from 100 in the options.
+            gains << (model == DeviceModel::DI155 && g >= 100 ? g - 100 : g);
+        }
+        c.SetADChannelCount(int16_t(s.ChannelCount));
+        double burst = s.BaudRate() / 32;
+        if (model == DeviceModel::DI710)
+            burst = 2400;
+        else if (model == DeviceModel::DI149 || model == DeviceModel::DI155)
+            burst = 5000 / s.ChannelCount;
+        c.SetMaxBurstRate(burst);
+        c.SetEventPoint(eventPoint);
+        c.SetSampleRate(rate);
+        c.SetADChannelList(channels);
+        c.SetADGainList(gains);
+        sampler_->TimeByScans(c.SampleRate());
+    }
+
     bool attached_ = false;
 };
 
@@ -150,6 +237,8 @@ public:
     explicit TOrvanSource(std::unique_ptr<TSampler> s)
         : IAcquisitionSource(std::move(s), OrvanTraits()),
           port_(TOrvanPort::For(sampler_->PortNumber())) {
+        // A frame every 10 ms of the amplifier's own time, whatever the computer's clock says.
+        sampler_->TimeByScans(100);
         QObject::connect(&silenceTimer_, &QTimer::timeout, &context_, [this] { checkSilence(); });
     }
     ~TOrvanSource() override {

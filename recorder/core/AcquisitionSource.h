@@ -104,7 +104,7 @@ public:
     virtual void Stop();
     // Takes the block of `count` samples (all channels together, over `channels` channels) into
     // the engine: the scans per channel, or -1 with the engine's LastError set.
-    virtual int ReadBlock(int count, int channels);
+    virtual int ReadBlock(int count, int channels) = 0;
     // Throws away a block that arrived while the previous one was still being handled, so that
     // the next one does not bring it along.
     virtual void DiscardBlock() {}

@@ -58,7 +58,8 @@ int TOptions::ChannelsForModel(const QString& m) const {
     if (m.contains("155")) return NumChan_DI155;
     if (m.contains("158")) return NumChan_DI158;
     if (m.contains("710")) return NumChan_DI710;
-    if (TSampler::IsDemo(m)) return NumChan_Demo;
-    if (TSampler::IsOrvan8d(m)) return NumChan_Orvan8d;
+    const DeviceModel model = ParseModel(m);
+    if (model == DeviceModel::Demo) return NumChan_Demo;
+    if (model == DeviceModel::Orvan8d) return NumChan_Orvan8d;
     return TSampler::MaxChannels(m);
 }

@@ -103,53 +103,9 @@ int ScansPerEvent(int64_t requestedSeconds, int channels, double sampleRate, int
 }
 
 TSampler::TSampler(const QString& portName, int baudRate, const QString& modelId)
-    : portName_(portName), modelId_(modelId), baudRate_(baudRate), model_(ParseModel(modelId)),
-      isDemo_(model_ == DeviceModel::Demo), isOrvan_(model_ == DeviceModel::Orvan8d) {}
+    : portName_(portName), modelId_(modelId), baudRate_(baudRate), model_(ParseModel(modelId)) {}
 
 TSampler::~TSampler() = default;
-
-int TSampler::MaxChannels(const QString& m) {
-    return MaxChannels(ParseModel(m));
-}
-
-int TSampler::MaxChannels(DeviceModel m) {
-    switch (m) {
-    case DeviceModel::DI158:
-    case DeviceModel::DI155:
-    case DeviceModel::Demo:
-        return 4;
-    case DeviceModel::DI148:
-    case DeviceModel::DI149:
-    case DeviceModel::DI710:
-    case DeviceModel::Orvan8d:
-        return 8;
-    case DeviceModel::Unknown:
-        break;
-    }
-    return 0;
-}
-
-int TSampler::DefaultGainCode(const QString& m, bool pgl) {
-    return DefaultGainCode(ParseModel(m), pgl);
-}
-
-int TSampler::DefaultGainCode(DeviceModel m, bool pgl) {
-    switch (m) {
-    case DeviceModel::DI158:
-    case DeviceModel::Demo:
-        return 1;
-    case DeviceModel::DI155:
-        return 104;
-    case DeviceModel::DI710:
-        return pgl ? 0 : 1;
-    case DeviceModel::DI148:
-    case DeviceModel::DI149:
-    case DeviceModel::Orvan8d:
-    case DeviceModel::Unknown:
-        break;
-    }
-    return 0;
-}
 
 void TSampler::SetChannel(int slot, int channel, int gainCode) {
     if (slot < 0 || slot > 7) return;
@@ -176,134 +132,78 @@ uint32_t TSampler::ticks() const {
     return uint32_t(Clock().tickCount());
 }
 
-void TSampler::StartAcquisition(bool clearData, int32_t eventPoint, double sampleRate) {
+bool TSampler::PrepareRun(bool clearData) {
     LastError.clear();
     if (!control_) {
         LastError = "DataqSdk not defined";
-        return;
+        return false;
     }
     if (ChannelCount == 0) {
         LastError = "No channels defined";
-        return;
+        return false;
     }
     if (clearData) ClearData();
     controlErrors_.clear();
     Overruns = 0;
-    if (IsDataqDevice()) {
-        control_->SetDeviceDriver(QString());
-        control_->SetDeviceID(portName_ + ' ' + modelId_ + ' ' + QString::number(baudRate_));
-    }
-    if (isDemo_) {
-        demoRate_ = sampleRate;
-    } else {
-        QVector<int32_t> channels, gains;
-        for (int i = 0; i < ChannelCount; ++i) {
-            channels << slots_[i].channel;
-            const int g = slots_[i].gain;
-            gains << (model_ == DeviceModel::DI155 && g >= 100 ? g - 100 : g);
-        }
-        control_->SetADChannelCount(int16_t(ChannelCount));
-        double burst = baudRate_ / 32;
-        if (model_ == DeviceModel::DI710)
-            burst = 2400;
-        else if (model_ == DeviceModel::DI149 || model_ == DeviceModel::DI155)
-            burst = 5000 / ChannelCount;
-        control_->SetMaxBurstRate(burst);
-        control_->SetEventPoint(eventPoint);
-        control_->SetSampleRate(sampleRate);
-        control_->SetADChannelList(channels);
-        control_->SetADGainList(gains);
-    }
     runningTime_ = 0;
+    return true;
+}
+
+void TSampler::MarkStarted() {
     Running = true;
-    if (!isDemo_) control_->Start();
     startTick_ = ticks();
+}
+
+void TSampler::StartAcquisition(bool clearData, int32_t, double) {
+    if (PrepareRun(clearData)) MarkStarted();
 }
 
 void TSampler::StopAcquisition() {
     if (!control_) return;
     stopTick_ = ticks();
-    if (!isDemo_) control_->Stop();
     Running = false;
 }
 
 double TSampler::ElapsedSeconds(int64_t scans) const {
-    if (isDemo_) return double(uint32_t(ticks() - startTick_)) / 1000.0;
-    if (isOrvan_) return double(scans) / 100.0;
-    const double rate = control_ ? control_->SampleRate() : 0;
-    // A control that reports no rate yields no time rather than an endless one.
-    return rate > 0 ? double(scans) / rate : 0;
+    if (byClock_) return double(uint32_t(ticks() - startTick_)) / 1000.0;
+    // A rate nobody knows yields no time rather than an endless one.
+    return scanRate_ > 0 ? double(scans) / scanRate_ : 0;
 }
 
 int64_t TSampler::SampleCount() const {
     return stores_[0].Count();
 }
 
-TDataqBlock TSampler::demoBlock(int sampleCount) {
-    const int n = ChannelCount > 0 ? std::max(0, sampleCount) / ChannelCount : 0;
-    const int64_t total = SampleCount() + n;
-    const double e = ElapsedSeconds(total);
-    double rate = e > 0 ? double(total) / e : 0;
-    if (rate == 0) rate = demoRate_;
+int TSampler::StoreBlock(const TDataqBlock& block, double fallbackRate) {
+    if (block.DimensionCount() == 0) {
+        LastError = "No data (dimension count=0)";
+        return -1;
+    }
+    blockTimes_.clear();
+    const int scans = block.Scans();
+    const int64_t n = SampleCount() + scans;
+    const double e = ElapsedSeconds(n);
+    double rate = e > 0 ? double(n) / e : 0;
+    if (rate == 0) rate = fallbackRate;
     const double dt = rate > 0 ? 1.0 / rate : 0;
-    TDataqBlock b(ChannelCount, n);
-    std::uniform_int_distribution<int32_t> noise(-8192, 8191);
-    for (int r = 0; r < ChannelCount; ++r) {
-        int32_t* row = b.Row(r);
-        double t = runningTime_;
-        for (int s = 0; s < n; ++s, t += dt)
-            row[s] = r % 2 == 0 ? int32_t(RoundHalfEven(std::sin(12 * M_PI * t) * 16384))
-                                : noise(random_);
-    }
-    return b;
-}
-
-int TSampler::ReadBlock(int sampleCount) {
-    if (!control_) {
-        LastError = "DataqSdk object not defined";
-        return -1;
-    }
-    try {
-        const TDataqBlock block = isDemo_ ? demoBlock(sampleCount) : control_->GetData();
-        if (block.DimensionCount() == 0) {
-            LastError = "No data (dimension count=0)";
-            return -1;
-        }
-        blockTimes_.clear();
-        const int scans = block.Scans();
-        const int64_t n = SampleCount() + scans;
-        const double e = ElapsedSeconds(n);
-        double rate = e > 0 ? double(n) / e : 0;
-        if (rate == 0) {
-            if (isDemo_)
-                rate = demoRate_;
-            else {
-                rate = control_->SampleRate();
-                if (model_ == DeviceModel::DI155 && block.Rows() > 1) rate /= block.Rows();
+    blockTimes_.reserve(size_t(scans));
+    for (int r = 0; r < block.Rows(); ++r) {
+        if (r == 0)
+            for (int s = 0; s < scans; ++s) {
+                blockTimes_.push_back(runningTime_);
+                runningTime_ += dt;
             }
-        }
-        const double dt = rate > 0 ? 1.0 / rate : 0;
-        blockTimes_.reserve(size_t(scans));
-        for (int r = 0; r < block.Rows(); ++r) {
-            if (r == 0)
-                for (int s = 0; s < scans; ++s) {
-                    blockTimes_.push_back(runningTime_);
-                    runningTime_ += dt;
-                }
-            const int ch = ChannelOf(r);
-            // Rows without a configured channel have nowhere to go.
-            if (ch < 0 || ch > 7) continue;
-            Store& store = stores_[ch];
-            store.Trim();
-            const int32_t* row = block.Row(r);
-            for (int s = 0; s < scans; ++s)
-                store.list.Add(int64_t(row[s]));
-        }
-        return scans;
-    } catch (const std::exception& ex) {
-        LastError = "Error: " + QString::fromStdString(ex.what());
-        return -1;
+        const int ch = ChannelOf(r);
+        // Rows without a configured channel have nowhere to go.
+        if (ch < 0 || ch > 7) continue;
+        Store& store = stores_[ch];
+        store.Trim();
+        millivolts_[ch] = false;
+        const int32_t* row = block.Row(r);
+        for (int s = 0; s < scans; ++s)
+            store.list.Add(int64_t(row[s]));
     }
+    return scans;
 }
 
 int TSampler::GetVolts(int channel, int count, float* values, int capacity) const {
@@ -314,7 +214,7 @@ int TSampler::GetVolts(int channel, int count, float* values, int capacity) cons
     int64_t src = list.Count() - 1;
     int dst = count - 1;
     int written = 0;
-    if (isOrvan_) {
+    if (millivolts_[channel]) {
         for (; src >= 0 && dst >= 0; --src, --dst, ++written)
             values[dst] = float(double(items[src].value) / 1000.0);
     } else {
@@ -328,11 +228,6 @@ int TSampler::GetVolts(int channel, int count, float* values, int capacity) cons
 }
 
 void TSampler::ValueRange(double& min, double& max) const {
-    if (isOrvan_) {
-        min = -6.644;
-        max = 6.644;
-        return;
-    }
     min = 0;
     max = 0;
     for (const Slot& s : slots_) {
@@ -382,6 +277,7 @@ double TSampler::LastBlockTime() const {
 void TSampler::AddVolts(int channel, double volts) {
     if (channel < 0 || channel > 7) return;
     stores_[channel].Trim();
+    millivolts_[channel] = true;
     stores_[channel].list.Add(RoundHalfEven(volts * 1000));
 }
 

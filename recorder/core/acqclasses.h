@@ -1,7 +1,9 @@
 #pragma once
-// The acquisition engine: the channel configuration of the selected device, start and stop of a
-// DATAQ device through its control or of the built-in demo source, and the store of the samples
-// and time stamps of the newest block.
+// The acquisition engine: the channel slots of the selected device, the stores of the samples
+// and the time stamps of the newest block, and the bookkeeping of a run (counters, control
+// errors, start and stop times). It stores channels and nothing else: how a device is set up,
+// started and read is its source's business (AcquisitionSource.h), which also tells the engine
+// how its counts become volts and how its time runs.
 
 #include "DeviceModel.h"
 #include "UIntList.h"
@@ -9,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 class TDataqSdk;
@@ -43,17 +44,16 @@ public:
     TSampler(const TSampler&) = delete;
     TSampler& operator=(const TSampler&) = delete;
 
-    // Model tables, usable without an engine.
-    static int MaxChannels(const QString& modelId);
-    static int DefaultGainCode(const QString& modelId, bool pgl);
-    static int MaxChannels(DeviceModel m);
-    static int DefaultGainCode(DeviceModel m, bool pgl);
-    static bool IsDI710(const QString& m) { return ParseModel(m) == DeviceModel::DI710; }
-    static bool IsDI155(const QString& m) { return ParseModel(m) == DeviceModel::DI155; }
-    static bool IsOrvan8d(const QString& m) { return ParseModel(m) == DeviceModel::Orvan8d; }
-    static bool IsDemo(const QString& m) { return ParseModel(m) == DeviceModel::Demo; }
+    // Model tables (DeviceModel.h), usable without an engine.
+    static int MaxChannels(const QString& modelId) { return ModelMaxChannels(ParseModel(modelId)); }
+    static int DefaultGainCode(const QString& modelId, bool pgl) {
+        return ModelDefaultGainCode(ParseModel(modelId), pgl);
+    }
+    static int MaxChannels(DeviceModel m) { return ModelMaxChannels(m); }
+    static int DefaultGainCode(DeviceModel m, bool pgl) { return ModelDefaultGainCode(m, pgl); }
 
-    // The control is not owned; attach it after creation, detach it before freeing the engine.
+    // The control of a DATAQ device, which its source drives; not owned: attach it after
+    // creation, detach it before freeing the engine.
     void AttachControl(TDataqSdk* control) { control_ = control; }
     TDataqSdk* Control() const { return control_; }
 
@@ -63,15 +63,35 @@ public:
     int DefaultGainCode() const { return DefaultGainCode(model_, PglModel); }
     void ClearData();
 
+    // The checks before a run (a control to drive, channels to record) and a fresh start of the
+    // counters; false with LastError set.
+    bool PrepareRun(bool clearData);
+    // The run has started: Running, and the start time.
+    void MarkStarted();
+    // Both, for a source that has no device to start.
     void StartAcquisition(bool clearData, int32_t eventPoint, double sampleRate);
+    // The stop time, and Running no more.
     void StopAcquisition();
-    // Fetches and stores one block; the scans per channel, or -1 with LastError set.
-    int ReadBlock(int sampleCount);
+    // Stores a block of counts, channel row by scan, with time stamps that run on from the last
+    // block at the rate measured by ElapsedSeconds (`fallbackRate` while that gives none); the
+    // scans per channel, or -1 with LastError set for an empty block.
+    int StoreBlock(const TDataqBlock& block, double fallbackRate);
+
+    // How the engine's time runs: by the clock since the start (a source that makes its samples
+    // up as the time comes), or by the scans stored at a rate (0: a rate nobody knows, no time).
+    void TimeByClock() { byClock_ = true; }
+    void TimeByScans(double scansPerSecond) {
+        byClock_ = false;
+        scanRate_ = scansPerSecond;
+    }
     // The newest `count` samples of a channel in volts into values[0 .. count-1] (newest last),
-    // at most `capacity`; returns how many were written.
+    // at most `capacity`; returns how many were written. Counts stored by StoreBlock become
+    // volts by the range of the channel's gain code; values stored by AddVolts are millivolts.
     int GetVolts(int channel, int count, float* values, int capacity) const;
     void ValueRange(double& min, double& max) const;
     double ElapsedSeconds(int64_t scans) const;
+    // Where the next block's first time stamp falls.
+    double RunningTime() const { return runningTime_; }
     // Scans since ClearData.
     int64_t SampleCount() const;
     int PortNumber() const;
@@ -81,6 +101,7 @@ public:
     int64_t BlockTimeCount() const { return int64_t(blockTimes_.size()); }
     void ClearBlockTimes() { blockTimes_.clear(); }
     void AddBlockTime(double seconds) { blockTimes_.push_back(seconds); }
+    // Stores volts as whole millivolts: the channel holds millivolts from then on.
     void AddVolts(int channel, double volts);
 
     void CountOverrun() { ++Overruns; }
@@ -91,9 +112,6 @@ public:
     double RunMilliseconds() const { return double(stopTick_ - startTick_); }
 
     DeviceModel Model() const { return model_; }
-    bool IsDataqDevice() const { return IsDataqModel(model_); }
-    bool IsOrvan() const { return model_ == DeviceModel::Orvan8d; }
-    bool IsDemoSource() const { return model_ == DeviceModel::Demo; }
     QString TimingMethod() const { return QStringLiteral("DATAQ"); }
     const QString& ModelId() const { return modelId_; }
     const QString& PortName() const { return portName_; }
@@ -138,7 +156,6 @@ private:
         }
     };
 
-    TDataqBlock demoBlock(int sampleCount);
     uint32_t ticks() const;
 
     struct Slot {
@@ -147,18 +164,17 @@ private:
     };
     Slot slots_[8];
     Store stores_[8];
+    bool millivolts_[8] = {};
     std::vector<double> blockTimes_;
     QStringList controlErrors_;
-    double demoRate_ = 0;
     TDataqSdk* control_ = nullptr;
     QString portName_;
     QString modelId_;
     int baudRate_ = 38400;
     DeviceModel model_;
-    bool isDemo_ = false;
-    bool isOrvan_ = false;
+    bool byClock_ = false;
+    double scanRate_ = 0;
     uint32_t startTick_ = 0;
     uint32_t stopTick_ = 0;
     double runningTime_ = 0;
-    std::mt19937 random_{std::random_device{}()};
 };

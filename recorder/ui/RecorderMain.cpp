@@ -203,7 +203,7 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
 }
 
 TfrmMain::~TfrmMain() {
-    if (source_) Sampler()->StopAcquisition();
+    if (source_ && source_->Running()) source_->Stop();
     timerChanInfo->stop();
     run_->Abandon();
     RunGuarded([this] { SaveFormPlacement(this, "frmMain"); });

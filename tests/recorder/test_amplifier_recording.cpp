@@ -110,7 +110,7 @@ struct AmplifierFixture : ::testing::Test {
 TEST_F(AmplifierFixture, ChosenAtStartAndByTheSelectionWindow) {
     TfrmMain& m = make();
     EXPECT_EQ(m.spDevice->text(), "ZOD ORVAN8D (COM7)/Std");
-    ASSERT_TRUE(m.Sampler() && m.Sampler()->IsOrvan());
+    ASSERT_TRUE(m.Sampler() && m.Source()->Model() == DeviceModel::Orvan8d);
     EXPECT_EQ(m.fs, 100);
     EXPECT_TRUE(m.Logs.deviceReport.contains("  Device name : ZOD ORVAN8D (COM7)"));
 
@@ -124,7 +124,7 @@ TEST_F(AmplifierFixture, ChosenAtStartAndByTheSelectionWindow) {
     };
     m.spDeviceClick(Qt::NoModifier);
     EXPECT_EQ(m.spDevice->text(), "Demo device");
-    EXPECT_TRUE(m.Sampler()->IsDemoSource());
+    EXPECT_EQ(m.Source()->Model(), DeviceModel::Demo);
     EXPECT_EQ(m.spInfo->text(), "OK (demo)");
     pick = 1;
     m.spDeviceClick(Qt::NoModifier);

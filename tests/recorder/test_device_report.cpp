@@ -42,7 +42,7 @@ TEST(DeviceReport, AmplifierTwoDataqDevicesAndAnUnknownModel) {
     EXPECT_EQ(w.Dataq.ModelVariant(4), "Unknown device");
     // The automatic choice is the first device found.
     EXPECT_EQ(w.spDevice->text(), "ZOD ORVAN8D (COM7)/Std");
-    EXPECT_TRUE(w.Sampler()->IsOrvan());
+    EXPECT_EQ(w.Source()->Model(), DeviceModel::Orvan8d);
     EXPECT_TRUE(w.timerChanInfo->isActive());
     w.timerChanInfo->stop();
 }

@@ -1,3 +1,4 @@
+#include "AcquisitionSource.h"
 #include "Clock.h"
 #include "SimDataq.h"
 #include "TestSupport.h"
@@ -17,6 +18,24 @@ struct ScopedManualClock : ManualClock {
 void Configure(TSampler& s, int channels) {
     for (int i = 0; i < channels; ++i)
         s.SetChannel(i, i, s.DefaultGainCode());
+}
+
+// A sink for sources whose blocks the test reads itself.
+struct NoSink : IBlockSink {
+    void Block(int) override {}
+    void Overrun() override {}
+    void ControlError(int32_t) override {}
+    void DeviceLost(const QString&) override {}
+    void PortUnavailable(const QString&) override {}
+    void Silent(int) override {}
+    void DataAgain(int) override {}
+};
+
+TSourceStart Request(int32_t eventPoint, double rate) {
+    TSourceStart r;
+    r.eventPoint = eventPoint;
+    r.rate = rate;
+    return r;
 }
 
 std::vector<float> Volts(const TSampler& s, int channel, int count) {
@@ -57,8 +76,8 @@ TEST(Engine, ModelTables) {
         EXPECT_EQ(TSampler::DefaultGainCode(c.model, false), c.gain) << c.model;
         EXPECT_EQ(TSampler::DefaultGainCode(c.model, true), c.gainPgl) << c.model;
     }
-    EXPECT_TRUE(TSampler::IsDemo("Demo"));
-    EXPECT_FALSE(TSampler::IsDemo("demo")); // case counts
+    EXPECT_EQ(ParseModel("Demo"), DeviceModel::Demo);
+    EXPECT_EQ(ParseModel("demo"), DeviceModel::Unknown); // case counts
 }
 
 TEST(Engine, ErrorTexts) {
@@ -105,13 +124,14 @@ TEST(Engine, SlotsPortsAndRanges) {
     EXPECT_EQ(TSampler("COM??", 38400, "158").PortNumber(), 1);
     EXPECT_EQ(TSampler("xCOM7y", 38400, "158").PortNumber(), 7);
 
-    TSampler amp("COM5", 38400, "ORVAN8D");
-    amp.SetChannel(0, 0, 1);
-    amp.ValueRange(lo, hi);
+    // The amplifier's range is its own, whatever the gain codes say.
+    const auto amp = MakeAcquisitionSource("COM5", 38400, "ORVAN8D", nullptr);
+    amp->Sampler().SetChannel(0, 0, 1);
+    amp->ValueRange(lo, hi);
     EXPECT_EQ(lo, -6.644);
     EXPECT_EQ(hi, 6.644);
-    EXPECT_FALSE(amp.IsDataqDevice());
-    EXPECT_TRUE(s.IsDataqDevice());
+    EXPECT_FALSE(IsDataqModel(amp->Model()));
+    EXPECT_TRUE(IsDataqModel(s.Model()));
     EXPECT_EQ(s.TimingMethod(), "DATAQ");
 }
 
@@ -147,20 +167,21 @@ TEST(Engine, StartFailures) {
     EXPECT_FALSE(s.Running);
     EXPECT_TRUE(sim.Calls().isEmpty());
 
-    TSampler none("COM4", 38400, "158");
-    EXPECT_EQ(none.ReadBlock(100), -1);
-    EXPECT_EQ(none.LastError, "DataqSdk object not defined");
-    none.StopAcquisition(); // no control: nothing happens
+    const auto none = MakeAcquisitionSource("COM4", 38400, "158", nullptr);
+    EXPECT_EQ(none->ReadBlock(100, 1), -1);
+    EXPECT_EQ(none->Sampler().LastError, "DataqSdk object not defined");
+    none->Stop(); // no control: nothing happens
 }
 
 TEST(Engine, DemoSourceBlocksFollowTheWallClock) {
     ScopedManualClock clock;
     clock.set(5000);
     TSimulatedDataq control;
-    TSampler s("Demo port", 38400, "Demo");
-    s.AttachControl(&control);
+    const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
+    TSampler& s = demo->Sampler();
     Configure(s, 4);
-    s.StartAcquisition(true, 200, 100);
+    NoSink sink;
+    ASSERT_TRUE(demo->Start(Request(200, 100), sink));
     ASSERT_TRUE(s.Running);
     EXPECT_EQ(s.LastError, "");
     EXPECT_TRUE(control.Calls().isEmpty()); // the demo never talks to the control
@@ -168,7 +189,7 @@ TEST(Engine, DemoSourceBlocksFollowTheWallClock) {
 
     clock.advance(500);
     EXPECT_DOUBLE_EQ(s.ElapsedSeconds(0), 0.5);
-    ASSERT_EQ(s.ReadBlock(200), 50);
+    ASSERT_EQ(demo->ReadBlock(200, 4), 50);
     EXPECT_EQ(s.SampleCount(), 50);
     ASSERT_EQ(s.BlockTimeCount(), 50);
     EXPECT_DOUBLE_EQ(s.BlockTime(0), 0.0);
@@ -194,7 +215,7 @@ TEST(Engine, DemoSourceBlocksFollowTheWallClock) {
 
     // The rate is measured against the clock: 100 more scans in 500 ms make 150 in 1 s.
     clock.advance(500);
-    ASSERT_EQ(s.ReadBlock(400), 100);
+    ASSERT_EQ(demo->ReadBlock(400, 4), 100);
     EXPECT_EQ(s.SampleCount(), 150);
     EXPECT_NEAR(s.BlockTime(0), 0.5, 1e-12);
     EXPECT_NEAR(s.BlockTime(1), 0.5 + 1.0 / 150, 1e-12);
@@ -204,14 +225,14 @@ TEST(Engine, DemoSourceBlocksFollowTheWallClock) {
     s.AddControlError("5"); // the demo ignores its control, but the list is kept
     s.CountOverrun();
     clock.advance(250);
-    s.StopAcquisition();
+    demo->Stop();
     EXPECT_FALSE(s.Running);
     EXPECT_EQ(s.RunMilliseconds(), 1250);
     EXPECT_EQ(s.Overruns, 1);
     EXPECT_EQ(s.ControlErrorCount(), 1);
 
     // The next start clears what the last run left.
-    s.StartAcquisition(true, 200, 100);
+    ASSERT_TRUE(demo->Start(Request(200, 100), sink));
     EXPECT_EQ(s.SampleCount(), 0);
     EXPECT_EQ(s.Overruns, 0);
     EXPECT_EQ(s.ControlErrorCount(), 0);
@@ -221,24 +242,25 @@ TEST(Engine, DemoSourceBlocksFollowTheWallClock) {
 TEST(Engine, DemoWithTwoChannelsAndNoTimeYet) {
     ScopedManualClock clock;
     TSimulatedDataq control;
-    TSampler s("Demo port", 38400, "Demo");
-    s.AttachControl(&control);
+    const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
+    TSampler& s = demo->Sampler();
     Configure(s, 2);
-    s.StartAcquisition(true, 100, 100);
+    NoSink sink;
+    ASSERT_TRUE(demo->Start(Request(100, 100), sink));
     // No time has passed: the requested rate stands in for the measured one.
-    ASSERT_EQ(s.ReadBlock(21), 10);
+    ASSERT_EQ(demo->ReadBlock(21, 2), 10);
     EXPECT_NEAR(s.BlockTime(9), 0.09, 1e-12);
     const auto sine = Volts(s, 0, 10);
     EXPECT_FLOAT_EQ(sine[5],
                     float(RawToVolts(std::nearbyint(std::sin(12 * M_PI * 0.05) * 16384), 5, -5)));
-    EXPECT_EQ(s.ReadBlock(0), 0);
+    EXPECT_EQ(demo->ReadBlock(0, 2), 0);
     EXPECT_EQ(s.SampleCount(), 10);
 }
 
 TEST(Engine, GetVoltsFillsFromTheNewestBackwards) {
     TSimulatedDataq control;
-    TSampler amp("COM5", 38400, "ORVAN8D");
-    amp.AttachControl(&control);
+    const auto source = MakeAcquisitionSource("COM5", 38400, "ORVAN8D", &control);
+    TSampler& amp = source->Sampler();
     Configure(amp, 8);
     for (int i = 0; i < 30; ++i)
         amp.AddVolts(3, i / 1000.0);

@@ -96,7 +96,7 @@ TEST_F(MainFixture, FirstActivationWithTheDemoSource) {
 
     // One engine for the demo source with four channels, and one strip each.
     ASSERT_NE(w.Sampler(), nullptr);
-    EXPECT_TRUE(w.Sampler()->IsDemoSource());
+    EXPECT_EQ(w.Source()->Model(), DeviceModel::Demo);
     EXPECT_EQ(w.Sampler()->ChannelCount, 4);
     EXPECT_EQ(w.Sampler()->Control(), w.DataqSdk1());
     EXPECT_EQ(w.C, 4);

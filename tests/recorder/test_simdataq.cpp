@@ -1,6 +1,7 @@
 // The engine driving the simulated DATAQ device with a driven clock: configuration order,
 // pacing, blocks, overruns, control errors and stop.
 
+#include "AcquisitionSource.h"
 #include "Clock.h"
 #include "SimDataq.h"
 #include "TestSupport.h"
@@ -15,32 +16,36 @@ struct ScopedManualClock : ManualClock {
     ScopedClock installed{*this};
 };
 
-// A recording run in miniature: every NewData reads a block, every OverRun and ControlError is
-// booked as the run books them.
-struct Rig {
+// A recording run in miniature: the DATAQ source started with a sink that reads every block
+// and books every overrun and control error as the run books them.
+struct Rig : IBlockSink {
     ScopedManualClock clock;
     TSimulatedDataq sim;
-    TSampler engine;
+    std::unique_ptr<IAcquisitionSource> source;
+    TSampler& engine;
     std::vector<int16_t> events;
     std::vector<int> scansRead;
     std::vector<int32_t> errors;
+    // Whether each block is fetched when it is announced.
+    bool fetch = true;
 
-    Rig(const QString& model, const QString& port, int channels, bool pgl = false)
-        : sim(model), engine(port, 38400, model) {
-        engine.AttachControl(&sim);
+    // `device`: the model of the device on the port, when it is not the one asked for.
+    Rig(const QString& model, const QString& port, int channels, bool pgl = false,
+        const QString& device = QString())
+        : sim(device.isEmpty() ? model : device),
+          source(MakeAcquisitionSource(port, 38400, model, &sim)), engine(source->Sampler()) {
         engine.PglModel = pgl;
         for (int i = 0; i < channels; ++i)
             engine.SetChannel(i, i, engine.DefaultGainCode());
-        sim.OnNewData = [this](int16_t count) {
-            events.push_back(count);
-            scansRead.push_back(engine.ReadBlock(count));
-        };
-        sim.OnOverRun = [this] { engine.CountOverrun(); };
-        sim.OnControlError = [this](int32_t code) {
-            errors.push_back(code);
-            engine.AddControlError(QString::number(code));
-        };
     }
+    bool start(int32_t eventPoint, double rate) {
+        TSourceStart r;
+        r.eventPoint = eventPoint;
+        r.rate = rate;
+        return source->Start(r, *this);
+    }
+    void stop() { source->Stop(); }
+    int read(int count) { return source->ReadBlock(count, engine.ChannelCount); }
     // Moves the clock in steps of 50 ms, as the device's own timer would poll.
     void run(int ms) {
         for (int t = 0; t < ms; t += 50) {
@@ -48,12 +53,26 @@ struct Rig {
             sim.Poll();
         }
     }
+
+    void Block(int count) override {
+        events.push_back(int16_t(count));
+        if (fetch) scansRead.push_back(read(count));
+    }
+    void Overrun() override { engine.CountOverrun(); }
+    void ControlError(int32_t code) override {
+        errors.push_back(code);
+        engine.AddControlError(QString::number(code));
+    }
+    void DeviceLost(const QString&) override {}
+    void PortUnavailable(const QString&) override {}
+    void Silent(int) override {}
+    void DataAgain(int) override {}
 };
 } // namespace
 
 TEST(SimulatedDataq, DI158ConfiguredInOrderAndPacedByItsRate) {
     Rig rig("158", "COM4", 4);
-    rig.engine.StartAcquisition(true, 200, 100);
+    rig.start(200, 100);
     ASSERT_TRUE(rig.engine.Running);
     EXPECT_EQ(rig.sim.Calls(),
               QStringList({"DeviceDriver=", "DeviceID=COM4 158 38400", "ADChannelCount=4",
@@ -85,7 +104,7 @@ TEST(SimulatedDataq, DI158ConfiguredInOrderAndPacedByItsRate) {
     EXPECT_NEAR(rig.engine.LastBlockTime(), 1.99, 1e-9);
     EXPECT_EQ(rig.engine.Overruns, 0);
 
-    rig.engine.StopAcquisition();
+    rig.stop();
     EXPECT_FALSE(rig.engine.Running);
     EXPECT_FALSE(rig.sim.Scanning());
     EXPECT_EQ(rig.sim.Calls().last(), "Stop");
@@ -96,7 +115,7 @@ TEST(SimulatedDataq, DI158ConfiguredInOrderAndPacedByItsRate) {
 
 TEST(SimulatedDataq, DI155SendsGainCodesLessHundredAndReadsSixVolts) {
     Rig rig("155", "COM9", 4);
-    rig.engine.StartAcquisition(true, 100, 100);
+    rig.start(100, 100);
     const QStringList& calls = rig.sim.Calls();
     EXPECT_TRUE(calls.contains("MaxBurstRate=1250"));
     EXPECT_TRUE(calls.contains("ADGainList=4,4,4,4"));
@@ -114,7 +133,7 @@ TEST(SimulatedDataq, DI155SendsGainCodesLessHundredAndReadsSixVolts) {
 TEST(SimulatedDataq, DI710RatesTheDeviceCanMake) {
     // Eight channels at 300 Hz fit the burst rate of 2400 exactly.
     Rig rig("710", "COM2", 8, true);
-    rig.engine.StartAcquisition(true, 8 * 150, 300);
+    rig.start(8 * 150, 300);
     EXPECT_TRUE(rig.sim.Calls().contains("MaxBurstRate=2400"));
     EXPECT_TRUE(rig.sim.Calls().contains("ADGainList=0,0,0,0,0,0,0,0"));
     EXPECT_EQ(rig.sim.SampleRate(), 300);
@@ -128,7 +147,7 @@ TEST(SimulatedDataq, DI710RatesTheDeviceCanMake) {
     // 7 Hz cannot be divided from the base clock exactly: the time base follows what the
     // device reports, not what was asked.
     Rig odd("710", "COM2", 8, false);
-    odd.engine.StartAcquisition(true, 8 * 7, 7);
+    odd.start(8 * 7, 7);
     const double actual = odd.sim.SampleRate();
     EXPECT_NE(actual, 7.0);
     EXPECT_NEAR(actual, 7.0, 0.01);
@@ -142,7 +161,7 @@ TEST(SimulatedDataq, DI710RatesTheDeviceCanMake) {
 TEST(SimulatedDataq, BurstLimitLowersTheRate) {
     // Eight channels of a DI-148 at 300 Hz would need 2400 samples/s; the device makes 150 Hz.
     Rig rig("148", "COM3", 8);
-    rig.engine.StartAcquisition(true, 8 * 50, 300);
+    rig.start(8 * 50, 300);
     EXPECT_EQ(rig.sim.SampleRate(), 150);
     rig.run(1000);
     EXPECT_EQ(rig.engine.SampleCount(), 150);
@@ -151,8 +170,8 @@ TEST(SimulatedDataq, BurstLimitLowersTheRate) {
 
 TEST(SimulatedDataq, OverRunWhenNobodyFetches) {
     Rig rig("158", "COM4", 4);
-    rig.sim.OnNewData = [&rig](int16_t c) { rig.events.push_back(c); }; // never fetches
-    rig.engine.StartAcquisition(true, 200, 100);
+    rig.fetch = false; // never fetches
+    rig.start(200, 100);
     const int capacityScans = rig.sim.BufferCapacity() / 4;
     const int fillMs = capacityScans * 10 / 50 * 50; // just short of full at 10 ms per scan
     rig.run(fillMs);
@@ -160,19 +179,19 @@ TEST(SimulatedDataq, OverRunWhenNobodyFetches) {
     rig.run(50);
     EXPECT_EQ(rig.engine.Overruns, 1);
     // What is left is the newest buffer full.
-    ASSERT_EQ(rig.engine.ReadBlock(200), capacityScans);
+    ASSERT_EQ(rig.read(200), capacityScans);
     std::vector<float> v(1);
     rig.engine.GetVolts(0, 1, v.data(), 1);
     const int64_t last = (fillMs + 50) / 10 - 1;
     EXPECT_FLOAT_EQ(v[0], float(RawToVolts(TSimulatedDataq::CountAt(0, last, 100), 5, -5)));
     // Nothing new since: a result without dimensions.
-    EXPECT_EQ(rig.engine.ReadBlock(200), -1);
+    EXPECT_EQ(rig.read(200), -1);
     EXPECT_EQ(rig.engine.LastError, "No data (dimension count=0)");
 }
 
 TEST(SimulatedDataq, ControlErrors) {
     Rig rig("158", "COM4", 4);
-    rig.engine.StartAcquisition(true, 200, 100);
+    rig.start(200, 100);
     rig.run(500);
     rig.sim.InjectControlError(2);
     rig.run(50);
@@ -189,59 +208,63 @@ TEST(SimulatedDataq, ControlErrors) {
 
 TEST(SimulatedDataq, RefusedConfigurationsArriveAsControlErrors) {
     // The device on the port is a DI-158, the engine asks for a DI-710.
-    ScopedManualClock clock;
-    TSimulatedDataq sim("158");
-    TSampler engine("COM4", 38400, "710");
-    engine.AttachControl(&sim);
-    engine.SetChannel(0, 0, 1);
-    std::vector<int32_t> errors;
-    sim.OnControlError = [&](int32_t code) { errors.push_back(code); };
-    engine.StartAcquisition(true, 50, 100);
-    EXPECT_TRUE(engine.Running); // the control accepted the call; the fault comes as an event
-    sim.Poll();
-    EXPECT_EQ(errors, std::vector<int32_t>{-1});
-    EXPECT_EQ(engine.ReadBlock(50), -1);
-    EXPECT_EQ(engine.LastError, "Error: GetData: device not opened");
+    Rig rig("710", "COM4", 0, false, "158");
+    rig.engine.SetChannel(0, 0, 1);
+    rig.start(50, 100);
+    EXPECT_TRUE(rig.engine.Running); // the control accepted the call; the fault comes as an event
+    rig.sim.Poll();
+    EXPECT_EQ(rig.errors, std::vector<int32_t>{-1});
+    EXPECT_EQ(rig.read(50), -1);
+    EXPECT_EQ(rig.engine.LastError, "Error: GetData: device not opened");
 
     // Five channels on a four-channel device, and a gain code it does not have.
-    TSimulatedDataq sim2("158");
-    TSampler five("COM4", 38400, "158");
-    five.AttachControl(&sim2);
+    Rig five("158", "COM4", 0);
     for (int i = 0; i < 5; ++i)
-        five.SetChannel(i, i, 1);
-    sim2.OnControlError = [&](int32_t code) { errors.push_back(code); };
-    five.StartAcquisition(true, 50, 100);
-    sim2.Poll();
-    five.SetChannel(4, -1, 0);
-    five.SetChannel(3, 3, 7);
-    five.StartAcquisition(true, 50, 100);
-    sim2.Poll();
-    EXPECT_EQ(errors, (std::vector<int32_t>{-1, 14, 11}));
+        five.engine.SetChannel(i, i, 1);
+    five.start(50, 100);
+    five.sim.Poll();
+    five.engine.SetChannel(4, -1, 0);
+    five.engine.SetChannel(3, 3, 7);
+    five.start(50, 100);
+    five.sim.Poll();
+    EXPECT_EQ(five.errors, (std::vector<int32_t>{14, 11}));
 }
 
 TEST(SimulatedDataq, PacesItselfWithItsOwnTimer) {
     // With the real clock and the event loop, the device raises its events by itself.
     TSimulatedDataq sim("158");
-    TSampler engine("COM4", 38400, "158");
-    engine.AttachControl(&sim);
+    const auto source = MakeAcquisitionSource("COM4", 38400, "158", &sim);
     for (int i = 0; i < 2; ++i)
-        engine.SetChannel(i, i, 1);
-    int scans = 0;
-    sim.OnNewData = [&](int16_t c) { scans += engine.ReadBlock(c); };
-    engine.StartAcquisition(true, 2 * 10, 200);
+        source->Sampler().SetChannel(i, i, 1);
+    struct Sink : IBlockSink {
+        IAcquisitionSource* source = nullptr;
+        int scans = 0;
+        void Block(int count) override { scans += source->ReadBlock(count, 2); }
+        void Overrun() override {}
+        void ControlError(int32_t) override {}
+        void DeviceLost(const QString&) override {}
+        void PortUnavailable(const QString&) override {}
+        void Silent(int) override {}
+        void DataAgain(int) override {}
+    } sink;
+    sink.source = source.get();
+    TSourceStart r;
+    r.eventPoint = 2 * 10;
+    r.rate = 200;
+    ASSERT_TRUE(source->Start(r, sink));
     QElapsedTimer t;
     t.start();
-    while (scans < 20 && t.elapsed() < 5000)
+    while (sink.scans < 20 && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    engine.StopAcquisition();
-    EXPECT_GE(scans, 20);
+    source->Stop();
+    EXPECT_GE(sink.scans, 20);
 }
 
 TEST(SimulatedDataq, StoreStaysSmallOverALongRun) {
     // A day at 300 Hz on 8 channels would be 207 million samples: the store keeps only the
     // newest, while the count stays exact.
     Rig rig("710", "COM2", 8, true);
-    rig.engine.StartAcquisition(true, 8 * 150, 300);
+    rig.start(8 * 150, 300);
     rig.run(10 * 60 * 1000); // ten minutes
     EXPECT_EQ(rig.engine.SampleCount(), 300 * 600);
     EXPECT_EQ(rig.engine.Overruns, 0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -88,8 +89,14 @@ void OrvanSimulator::send(const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0) break;
-        done += n;
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (!lossless_ || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            break;
+        pollfd p{master_, POLLOUT, 0};
+        ::poll(&p, 1, 100);
     }
 }
 

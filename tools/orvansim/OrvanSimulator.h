@@ -35,6 +35,10 @@ public:
     // them: only the time between them shrinks. For tests, together with the recorder's
     // ScopedOrvanPace.
     void setPace(int pace) { pace_ = std::max(1, pace); }
+    // Waits for room when the recorder's side is behind instead of losing the frames, so that a
+    // run at a pace far beyond the amplifier's still gets every frame (a real amplifier never
+    // comes near filling the port's queue).
+    void setLossless(bool on) { lossless_ = on; }
     // Answer the DATAQ serial number query (bytes 0, "N", "Z") with this text, as a DATAQ
     // device's port would; empty: do not answer it.
     void setDataqSerial(const QString& serial) { dataqSerial_ = serial.toLatin1(); }
@@ -78,6 +82,7 @@ private:
     QElapsedTimer clock_;
     qint64 framesDue_ = 0;
     int pace_ = 1;
+    bool lossless_ = false;
     int framesSent_ = 0;
     int selectedChannel_ = 0;
     int statusTurn_ = 0;
