@@ -95,35 +95,6 @@ struct AmplifierRun {
     }
 };
 
-// The parser, the loop and the data handler on one thread: the recording's work per frame.
-void BM_AmplifierFramesParsedAndHandled(benchmark::State& state) {
-    AmplifierRun a(250); // a port that is not there: the reader waits and sends nothing
-    if (!a.run->Recording()) {
-        state.SkipWithError("recording did not start");
-        return;
-    }
-    TSampler& sampler = a.source->Sampler();
-    TOrvanLoop loop;
-    loop.DataHandler = [&](int count) { a.run->DataHandler(int16_t(count)); };
-    loop.Begin(sampler);
-    orvan::TFrameParser parser;
-    const int perIteration = 1000;
-    const QByteArray bytes = Frames(perIteration);
-    std::vector<orvan::Frame> frames;
-    for (auto _ : state) {
-        frames.clear();
-        parser.Feed(bytes.constData(), bytes.size(), frames);
-        for (const orvan::Frame& f : frames)
-            loop.Take(sampler, f);
-    }
-    const double n = double(state.iterations()) * perIteration;
-    state.SetItemsProcessed(int64_t(n));
-    state.counters["frames_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
-    state.counters["x_amplifier_rate"] =
-        benchmark::Counter(n / kAmplifierFramesPerSecond, benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_AmplifierFramesParsedAndHandled)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
 #ifdef Q_OS_UNIX
 // The amplifier's end of a pseudo-terminal: frames go in as fast as the reader takes them.
 struct PseudoAmplifier {
@@ -169,6 +140,37 @@ struct PseudoAmplifier {
         }
     }
 };
+
+// The parser, the loop and the data handler on one thread: the recording's work per frame.
+void BM_AmplifierFramesParsedAndHandled(benchmark::State& state) {
+    // An amplifier that never sends: the frames come from the benchmark alone.
+    PseudoAmplifier silent;
+    AmplifierRun a(250, silent.path);
+    if (silent.path.isEmpty() || !a.run->Recording()) {
+        state.SkipWithError("recording did not start");
+        return;
+    }
+    TSampler& sampler = a.source->Sampler();
+    TOrvanLoop loop;
+    loop.DataHandler = [&](int count) { a.run->DataHandler(int16_t(count)); };
+    loop.Begin(sampler);
+    orvan::TFrameParser parser;
+    const int perIteration = 1000;
+    const QByteArray bytes = Frames(perIteration);
+    std::vector<orvan::Frame> frames;
+    for (auto _ : state) {
+        frames.clear();
+        parser.Feed(bytes.constData(), bytes.size(), frames);
+        for (const orvan::Frame& f : frames)
+            loop.Take(sampler, f);
+    }
+    const double n = double(state.iterations()) * perIteration;
+    state.SetItemsProcessed(int64_t(n));
+    state.counters["frames_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    state.counters["x_amplifier_rate"] =
+        benchmark::Counter(n / kAmplifierFramesPerSecond, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AmplifierFramesParsedAndHandled)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Through the port and the reader thread: frames a second the recording keeps up with.
 void BM_AmplifierFramesThroughThePort(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "Dialogs.h"
 #include "DisplayMemory.h"
 #include "HourFile.h"
+#include "Numbers.h"
 #include "Options.h"
 #include "OrvanLink.h"
 #include "OrvanPace.h"
@@ -60,8 +61,10 @@ Check CheckHourFiles(const QString& primary, int64_t frames) {
             const auto* v = reinterpret_cast<const float*>(data.constData());
             const int64_t n = data.size() / 4;
             for (int64_t k = 0; k < n && i < frames; ++k, ++i) {
-                const int raw = OrvanSimulator::ChannelValue(ch, double(i) / 100);
-                if (v[k] != float(orvan::FrameVolts(raw))) ++c.wrong;
+                // The engine keeps the amplifier's values in whole millivolts.
+                const float volts =
+                    float(orvan::FrameVolts(OrvanSimulator::ChannelValue(ch, double(i) / 100)));
+                if (v[k] != float(double(RoundHalfEven(double(volts) * 1000)) / 1000.0)) ++c.wrong;
             }
         }
         if (ch == 0) c.kept = i;
@@ -105,8 +108,7 @@ void BM_AmplifierDayThroughThePort(benchmark::State& state) {
         run.Hooks.pointsAdded = [&](int64_t, int, const double*) {
             if (residentHour1 == 0 && run.PointsSoFar() >= 360000) residentHour1 = ResidentBytes();
         };
-        auto source =
-            MakeAcquisitionSource(QString("COM%1").arg(port), 38400, "ORVAN8D", &control);
+        auto source = MakeAcquisitionSource(QString("COM%1").arg(port), 38400, "ORVAN8D", &control);
         for (int k = 0; k < 8; ++k)
             source->Sampler().SetChannel(k, k, source->Sampler().DefaultGainCode());
         run.SetSource(source.get());
@@ -128,7 +130,8 @@ void BM_AmplifierDayThroughThePort(benchmark::State& state) {
         const QString primary = run.PrimaryPath();
         ConvertPrimaryFile(primary, 8, 100, run.HeaderLines(), ConversionHooks());
         const Check c = CheckHourFiles(primary, run.PointsSoFar());
-        const double displayFilled = double(run.PointsSoFar() - std::min<int64_t>(run.PointsSoFar(), 360000)) * 9 * 4;
+        const double displayFilled =
+            double(run.PointsSoFar() - std::min<int64_t>(run.PointsSoFar(), 360000)) * 9 * 4;
         state.counters["frames_sent"] = sent;
         state.counters["frames_kept"] = double(c.kept);
         state.counters["frames_missing"] = double(run.PlannedPoints() - c.kept);

@@ -293,6 +293,7 @@ void TRecordingRun::portUnavailable(const QString& systemText) {
     const QString device = source_->Traits().deviceNoun;
     stampedStatus("Start failed: the port " + port + " of " + device + " could not be opened");
     log(prefix(Counter()) + "Port " + port + " could not be opened: " + systemText);
+    if (Hooks.portUnavailable) Hooks.portUnavailable(systemText);
     ++depth_;
     Dialogs().showMessage("The port " + port + " of " + device + " could not be opened (" +
                               systemText + ").\rAnother program may be using it, or " + device +
@@ -455,7 +456,14 @@ void TRecordingRun::DataHandler(int16_t count) {
     if (fileFailed) {
         fileErrorStop(primary_.ErrorText());
     } else {
+        // A channel asked for before this block switches after it, never inside one; one asked
+        // for while its points are shown waits for the next (the amplifier hears of it first).
+        const bool switchDue = selection_.HasPending();
         if (Hooks.pointsAdded) Hooks.pointsAdded(nAtEntry, keep, exact);
+        if (const int k = switchDue ? selection_.TakePending() : 0) {
+            if (Hooks.channelShown) Hooks.channelShown(k);
+            selection_.statusLines.clear();
+        }
         watchDiskSpace();
         // The user may press STOP here; the stop then runs at once and this block ends below.
         QCoreApplication::processEvents();

@@ -45,6 +45,9 @@ struct RecordingHooks {
     // `count` points per channel were written, the first at index `from` of the display memory;
     // `times` holds their times as the source gave them.
     std::function<void(int64_t from, int count, const double* times)> pointsAdded;
+    // The channel asked for during the run is the shown one from now on (after the block's
+    // points were shown); the status lines are emptied right after.
+    std::function<void(int channel)> channelShown;
     // The block count and the processing time of the block just handled (both 0 for no data).
     std::function<void(int count, int ms)> blockDone;
     std::function<void()> overrunsChanged;
@@ -59,6 +62,8 @@ struct RecordingHooks {
     // The device has sent no data for `seconds` (from 2 s on, once a second); 0 when data come
     // again or the run ends.
     std::function<void(int seconds)> deviceSilent;
+    // The device's port could not be opened for the run (the system's text).
+    std::function<void(const QString& systemText)> portUnavailable;
     // Seconds of recording the data folder's disk still holds at the run's rate (-1 unknown),
     // once a minute.
     std::function<void(int64_t seconds)> diskTimeLeft;

@@ -140,6 +140,7 @@ bool TfrmMain::ChooseDevice(int i, int channels) {
     // A device change in the middle of a run (its handler lets events through) would free the
     // source under it.
     if (run_->State() != RunState::Idle) return false;
+    showDeviceSilence(0);
     const QString model = Dataq.ModelId(i);
     const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
     auto source = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, dataqSdk_.get());

@@ -173,8 +173,6 @@ public:
     void DataqSdk1ControlError(int32_t code) { run_->ControlError(code); }
     void demoTimerTimer() { run_->DemoTick(); }
     void StopSequence() { run_->StopSequence(); }
-    // Runs the pending channel selection (end of each block).
-    void PendingSelectionStep();
     // Rebuilds the channel label for the displayed channel.
     std::function<void()> RebuildChannelLabel;
     // Converting after a recording and converting a file opened separately; tests replace them
@@ -257,7 +255,8 @@ private:
     // The device pane while the device sends nothing (seconds > 0) and back to its caption.
     void showDeviceSilence(int seconds);
     static QString DiskTimeText(int64_t seconds);
-    QString deviceCaption_; // the device pane's text while it shows a silence
+    // The device pane's text and tooltip while it shows a silence or an unavailable port.
+    QString deviceCaption_, deviceTip_;
 
     std::unique_ptr<TRecordingRun> run_;
     std::unique_ptr<TBusyCursor> runBusy_; // while the run starts its source

@@ -27,7 +27,10 @@ void TfrmMain::installRun() {
     RecordingHooks& h = run_->Hooks;
     h.status = [this](const QString& text) { Status(text); };
     h.comment1Changed = [this](const QString& text) { edComment1->setText(text); };
-    h.starting = [this] { timerChanInfo->stop(); };
+    h.starting = [this] {
+        timerChanInfo->stop();
+        showDeviceSilence(0); // whatever the pane said of the last run
+    };
     h.fileCreated = [this](const QString& path) { LastPrimaryFile = path; };
     h.prepared = [this] { resetDisplayForRun(); };
     h.started = [this] {
@@ -43,6 +46,8 @@ void TfrmMain::installRun() {
     h.pointsAdded = [this](int64_t from, int count, const double* times) {
         showNewPoints(from, count, times);
     };
+    // The label is built from the status lines as they stand.
+    h.channelShown = [this](int channel) { ShowChannel(channel); };
     h.blockDone = [this](int count, int ms) { spCount->setText(Format("%d (%d)", count, ms)); };
     h.overrunsChanged = [this] { updateOverrunPane(); };
     h.waitCursor = [this](bool on) {
@@ -59,6 +64,17 @@ void TfrmMain::installRun() {
         return FreeSpace ? FreeSpace(dir) : FreeDiskSpace(dir);
     };
     h.deviceSilent = [this](int seconds) { showDeviceSilence(seconds); };
+    h.portUnavailable = [this](const QString& systemText) {
+        // The pane says so until the next recording or device choice, with the system's words
+        // in its tooltip.
+        if (deviceCaption_.isEmpty()) {
+            deviceCaption_ = spDevice->text();
+            deviceTip_ = spDevice->toolTip();
+        }
+        spDevice->setText("Port not available");
+        spDevice->setToolTip(systemText);
+        spDevice->setStyleSheet("QLabel { background-color: #ffd24d; color: black; }");
+    };
     h.diskTimeLeft = [this](int64_t seconds) { edRecDiskLeft->setText(DiskTimeText(seconds)); };
 }
 
@@ -113,7 +129,6 @@ void TfrmMain::showNewPoints(int64_t from, int count, const double* times) {
     }
     advanceDisplay(from, count > 0 ? times[count - 1]
                                    : Display.Times()[std::max<int64_t>(Display.Count() - 1, 0)]);
-    PendingSelectionStep();
 }
 
 QString TfrmMain::DiskTimeText(int64_t seconds) {
@@ -125,11 +140,15 @@ QString TfrmMain::DiskTimeText(int64_t seconds) {
 
 void TfrmMain::showDeviceSilence(int seconds) {
     if (seconds > 0) {
-        if (deviceCaption_.isEmpty()) deviceCaption_ = spDevice->text();
+        if (deviceCaption_.isEmpty()) {
+            deviceCaption_ = spDevice->text();
+            deviceTip_ = spDevice->toolTip();
+        }
         spDevice->setText(Format("No data for %d s", seconds));
         spDevice->setStyleSheet("QLabel { background-color: #ffd24d; color: black; }");
     } else if (!deviceCaption_.isEmpty()) {
         spDevice->setText(deviceCaption_);
+        spDevice->setToolTip(deviceTip_);
         spDevice->setStyleSheet(QString());
         deviceCaption_.clear();
     }
@@ -199,11 +218,4 @@ void TfrmMain::ShowChannel(int k) {
         Series1->data()->set(d, true);
     }
     Chart1->replot(QCustomPlot::rpQueuedReplot);
-}
-
-void TfrmMain::PendingSelectionStep() {
-    const int k = Selection().TakePending();
-    if (k == 0) return;
-    ShowChannel(k); // the label is built from the status lines as they stand
-    Selection().statusLines.clear();
 }

@@ -8,9 +8,11 @@
 #include "FrmConvert.h"
 #include "FrmInfo.h"
 #include "FrmSelDev.h"
+#include "HourFile.h"
 #include "MyStRegIni.h"
 #include "Numbers.h"
 #include "OrvanInfo.h"
+#include "OrvanLink.h"
 #include "OrvanPort.h"
 #include "OrvanSimulator.h"
 #include "Paths.h"
@@ -337,6 +339,8 @@ TEST_F(AmplifierFixture, APortThatDoesNotOpenIsReportedNotShownAsSilence) {
         << dialogs.messages[0].toStdString();
     EXPECT_TRUE(dialogs.messages[0].contains("Nothing was recorded."));
     EXPECT_TRUE(m.spInfo->text().contains("could not be opened")) << m.spInfo->text().toStdString();
+    EXPECT_EQ(m.spDevice->text(), "Port not available");
+    EXPECT_FALSE(m.spDevice->toolTip().isEmpty());
     const QStringList& log = m.Logs.measurement;
     EXPECT_EQ(log.filter(QRegularExpression("^ *\\d+: Port COM7 could not be opened: .+")).size(),
               1)
@@ -367,4 +371,35 @@ TEST_F(AmplifierFixture, AHangUpDuringStopAddsNothingAfterTheUsersStop) {
     EXPECT_TRUE(log.filter("Amplifier lost").isEmpty()) << log.join('\n').toStdString();
     EXPECT_TRUE(dialogs.messages.filter("Amplifier lost").isEmpty());
     EXPECT_EQ(m.Run().LastEnd(), RunEnd::User);
+}
+
+// Every channel click during a recording sends a command, and each command holds the reader for
+// the amplifier's pause: a dozen of them, wherever they fall, lose no frame.
+TEST_F(AmplifierFixture, ChannelClicksDuringARecordingLoseNoFrame) {
+    TfrmMain& m = make();
+    m.edRecTime->setText("0.002"); // 720 frames
+    for (int i = 0; i < 12; ++i)
+        atPoints(40 + 50 * i, [&m, i] { m.bnChartClick(1 + i % 8); });
+    m.bnStartMeasClick();
+    ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }, 20000));
+    EXPECT_EQ(m.Run().LastEnd(), RunEnd::Planned);
+    EXPECT_EQ(m.PointsSoFar(), 720);
+    EXPECT_TRUE(m.Logs.measurement.contains("Refused frames: 0"))
+        << m.Logs.measurement.join('\n').toStdString();
+    // The frames in the file are the simulator's, in order: the last one stands where it must.
+    QFile f(file("amp-ch3.D01"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const int64_t header = ReadHeader(f);
+    ASSERT_GT(header, 0);
+    ASSERT_EQ(f.size() - header, 720 * 4);
+    f.seek(header);
+    const QByteArray data = f.readAll();
+    const auto* v = reinterpret_cast<const float*>(data.constData());
+    // The engine keeps the amplifier's values in whole millivolts.
+    auto expected = [](int i) {
+        const float volts = float(orvan::FrameVolts(OrvanSimulator::ChannelValue(2, i / 100.0)));
+        return float(double(RoundHalfEven(double(volts) * 1000)) / 1000.0);
+    };
+    for (int i = 0; i < 720; ++i)
+        ASSERT_EQ(v[i], expected(i)) << i;
 }

@@ -96,7 +96,7 @@ void OrvanSimulator::send(const QByteArray& bytes) {
         if (!lossless_ || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             break;
         pollfd p{master_, POLLOUT, 0};
-        ::poll(&p, 1, 100);
+        ::poll(&p, 1, 1);
     }
 }
 
