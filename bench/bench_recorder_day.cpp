@@ -32,6 +32,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -45,7 +46,7 @@ int64_t ResidentBytes() {
 
 // Counts the frames of the hour files that differ from what the simulator sent.
 struct Check {
-    int64_t kept = 0, wrong = 0;
+    int64_t kept = 0, wrong = 0, firstWrong = -1;
 };
 Check CheckHourFiles(const QString& primary, int64_t frames) {
     Check c;
@@ -64,7 +65,10 @@ Check CheckHourFiles(const QString& primary, int64_t frames) {
                 // The engine keeps the amplifier's values in whole millivolts.
                 const float volts =
                     float(orvan::FrameVolts(OrvanSimulator::ChannelValue(ch, double(i) / 100)));
-                if (v[k] != float(double(RoundHalfEven(double(volts) * 1000)) / 1000.0)) ++c.wrong;
+                if (v[k] != float(double(RoundHalfEven(double(volts) * 1000)) / 1000.0)) {
+                    if (c.firstWrong < 0) c.firstWrong = i;
+                    ++c.wrong;
+                }
             }
         }
         if (ch == 0) c.kept = i;
@@ -136,7 +140,11 @@ void BM_AmplifierDayThroughThePort(benchmark::State& state) {
         state.counters["frames_kept"] = double(c.kept);
         state.counters["frames_missing"] = double(run.PlannedPoints() - c.kept);
         state.counters["values_wrong"] = double(c.wrong);
-        state.counters["refused"] = double(logs.measurement.filter("Refused frames: 0").isEmpty());
+        const QStringList refused = logs.measurement.filter("Refused frames: ");
+        state.counters["refused"] =
+            refused.isEmpty() ? -1 : refused.last().mid(int(strlen("Refused frames: "))).toDouble();
+        // Where the first value differs, for whoever looks into a failure.
+        state.counters["first_wrong"] = double(c.firstWrong);
         state.counters["rss_hour1_MB"] = residentHour1 / 1048576.0;
         state.counters["rss_end_MB"] = residentEnd / 1048576.0;
         state.counters["display_filled_MB"] = displayFilled / 1048576.0;

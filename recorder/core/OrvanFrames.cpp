@@ -36,6 +36,7 @@ void TFrameParser::Feed(const char* bytes, int64_t n, std::vector<Frame>& out) {
 }
 
 void TFrameParser::DropIncomplete(std::vector<Frame>& out) {
+    doubted_ = false;
     if (held_.empty()) return;
     ++refused_;
     held_.erase(held_.begin());
@@ -55,10 +56,14 @@ void TFrameParser::parse(std::vector<Frame>& out) {
             continue;
         }
         if (size - i - 1 < size_t(length)) break; // the rest is still on its way
+        // A doubted frame is judged by the byte after it too.
+        const bool doubted = doubted_ && i == 0;
+        if (doubted && size - i - 1 < size_t(length) + 1) break;
+        doubted_ = false;
         const auto* body = reinterpret_cast<const uint8_t*>(b + i + 1);
         Frame f;
         f.type = type;
-        bool plausible = true;
+        bool plausible = !doubted || FrameBodyLength(b[i + 1 + size_t(length)]) != 0;
         if (type == 'S') {
             for (int k = 0; k < 9; ++k)
                 f.values[size_t(k)] = uint16_t(body[2 * k] << 8 | body[2 * k + 1]);

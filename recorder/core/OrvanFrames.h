@@ -41,6 +41,12 @@ public:
     // Gives up on that frame (its rest never came): refused, and the search goes on after its
     // type byte.
     void DropIncomplete(std::vector<Frame>& out);
+    // Doubts that frame (its rest is long in coming): it is still taken when its rest comes, if
+    // its content is plausible and another frame's type byte follows it at once; otherwise it is
+    // refused. A device that pauses inside a frame (a busy machine at the other end, an adapter
+    // that holds bytes back) loses nothing, and the start of a frame whose rest was lost is not
+    // spliced onto what comes after it.
+    void DoubtIncomplete() { doubted_ = !held_.empty(); }
 
     // Where in the stream (bytes fed since the parser was made) the bytes held begin; it moves
     // whenever a frame completes or a candidate is refused.
@@ -55,12 +61,14 @@ private:
     void parse(std::vector<Frame>& out);
 
     std::vector<char> held_;
+    bool doubted_ = false; // the held frame must prove itself (DoubtIncomplete)
     int64_t fed_ = 0;
     int64_t refused_ = 0;
     int64_t skipped_ = 0;
 };
 
-// Decides when the frame the parser holds has waited too long for its rest. It times that frame
+// Decides when the frame the parser holds has waited too long for its rest (and is to be doubted,
+// TFrameParser::DoubtIncomplete). It times that frame
 // from the read that brought its first byte, not from the first moment any frame was held: a
 // reader that paused (a command's pause, a busy machine) finds the rest of one frame, several
 // whole ones and the start of another in its next read, and that last frame has only just begun.

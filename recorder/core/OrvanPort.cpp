@@ -397,7 +397,7 @@ void TOrvanPort::streamJob(const QString& path, int generation) {
 
         const QByteArray bytes = link.ReadAvailable(20);
         parser.Feed(bytes.constData(), bytes.size(), frames);
-        if (incomplete.Expired(parser, clock.elapsed())) parser.DropIncomplete(frames);
+        if (incomplete.Expired(parser, clock.elapsed())) parser.DoubtIncomplete();
         publish(generation, frames, parser);
 
         if (link.DeviceLost()) {

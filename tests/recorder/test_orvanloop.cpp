@@ -130,7 +130,7 @@ std::pair<QStringList, int64_t> ReadTimeline(const std::vector<Read>& reads) {
     for (const Read& r : reads) {
         if (r.pausedBefore) watch.Paused(r.at);
         parser.Feed(r.bytes.constData(), r.bytes.size(), frames);
-        if (watch.Expired(parser, r.at)) parser.DropIncomplete(frames);
+        if (watch.Expired(parser, r.at)) parser.DoubtIncomplete();
     }
     QStringList kept;
     for (const orvan::Frame& f : frames)
@@ -164,6 +164,14 @@ TEST(OrvanFrames, AFrameIsTimedFromItsOwnFirstByte) {
         {"the pause ends with nothing read yet",
          {{0, firstHalf}, {100, QByteArray(), true}, {120, tenAndAHalf}, {122, rest}},
          all,
+         0},
+        {"the amplifier itself pauses 100 ms inside F1",
+         {{0, firstHalf}, {100, tenAndAHalf}, {102, rest}, {103, DataFrame(12)}},
+         {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "S11", "S12"},
+         0},
+        {"the amplifier pauses inside F11, whose last frame waits for the next type byte",
+         {{0, f1to11.left(10 * 19 + 9)}, {60, QByteArray()}, {70, rest}},
+         {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10"},
          0},
         {"the amplifier stops in the middle of F11 and never sends its rest",
          {{0, f1to11.left(10 * 19 + 9)},

@@ -178,12 +178,14 @@ QByteArray OrvanSimulator::statusFrame(char type, int length) const {
 int OrvanSimulator::ChannelValue(int channel, double t) {
     // Each channel looks like a feeding record of its own: a slow wave whose period and level
     // differ per channel, with short potential drops every 15 s and a 5 Hz ripple in between.
+    // The sines take their argument within one period: the same wave, and a day of it costs no
+    // more to make than its first minute.
     const double level = -2.0 + 0.5 * channel;
     const double period = 2.0 + channel;
-    double v = level + (0.3 + 0.05 * channel) * std::sin(2 * M_PI * t / period);
+    double v = level + (0.3 + 0.05 * channel) * std::sin(2 * M_PI * std::fmod(t, period) / period);
     const double phase = std::fmod(t + 1.7 * channel, 15.0);
     if (phase < 5.0)
-        v += 0.08 * std::sin(2 * M_PI * 5.0 * t);
+        v += 0.08 * std::sin(2 * M_PI * 5.0 * std::fmod(t, 0.2));
     else if (phase < 5.6)
         v -= 0.8;
     const int value = int(std::lround((v + 6.144) / 0.00075));
@@ -205,7 +207,10 @@ void OrvanSimulator::onTick() {
     if (master_ < 0 || !streaming_ || mode_ == Mode::Silent) return;
     const qint64 due = clock_.elapsed() * kFrameRate * pace_ / 1000;
     QByteArray out;
-    for (; framesDue_ < due; ++framesDue_) {
+    // At most 2000 frames at a time: a simulator that falls behind its pace sends on in steady
+    // pieces rather than in one ever larger burst.
+    const qint64 until = std::min<qint64>(due, framesDue_ + 2000);
+    for (; framesDue_ < until; ++framesDue_) {
         if (mode_ == Mode::Garbage) {
             QByteArray junk(19, '\0');
             for (char& c : junk)
