@@ -26,6 +26,7 @@ TSourceTraits DemoTraits() {
     t.controlErrors = TSourceTraits::ControlErrors::Ignored;
     t.readyText = QStringLiteral("Ready to measure (demo)");
     t.deviceNoun = QStringLiteral("the demo device");
+    t.deviceTitle = QStringLiteral("Demo device");
     return t;
 }
 
@@ -37,6 +38,7 @@ TSourceTraits DataqTraits() {
     // The vendor's driver reaches COM1 to COM16 only.
     t.driverPortLimit = 16;
     t.deviceNoun = QStringLiteral("the DATAQ device");
+    t.deviceTitle = QStringLiteral("DATAQ device");
     return t;
 }
 
@@ -49,6 +51,7 @@ TSourceTraits OrvanTraits() {
     t.measurementTitle = QStringLiteral("Orvan8d measurement");
     t.hasDeviceInformation = true;
     t.deviceNoun = QStringLiteral("the amplifier");
+    t.deviceTitle = QStringLiteral("Amplifier");
     return t;
 }
 

@@ -74,8 +74,9 @@ struct TSourceTraits {
     int driverPortLimit = 0;
     // Half the span of the detail chart's value axis at the start of a recording.
     double detailRange = 5;
-    // How messages name the device ("No data from the amplifier for 3 s").
+    // How messages name the device ("No data from the amplifier for 3 s", "Amplifier lost").
     QString deviceNoun = QStringLiteral("the device");
+    QString deviceTitle = QStringLiteral("Device");
     // The status message once the device is chosen and ready.
     QString readyText = QStringLiteral("Ready to measure");
     // The title of its measurement in the log ("Orvan8d measurement starts ...").

@@ -271,14 +271,17 @@ void TRecordingRun::deviceLost(const QString& systemText) {
     // Unplugged or switched off: the run ends as a device error does, keeping what was written.
     // The system's own words ("Inappropriate ioctl for device" for a vanished pseudo-terminal)
     // say little to the user; they go to the log for whoever looks into it.
-    stampedStatus("Amplifier lost: its connection was broken");
-    log(prefix(Counter()) + "Amplifier lost: " +
-        (systemText.isEmpty() ? QStringLiteral("the port closed") : systemText));
-    if (!source_ || !source_->Running()) return;
+    if (!source_) return;
+    const TSourceTraits& t = source_->Traits();
+    stampedStatus(t.deviceTitle + " lost: its connection was broken");
+    log(prefix(Counter()) + t.deviceTitle +
+        " lost: " + (systemText.isEmpty() ? QStringLiteral("the port closed") : systemText));
+    if (!source_->Running()) return;
     ++depth_;
-    Dialogs().showMessage("Amplifier lost: the amplifier's connection was broken; it may have "
-                          "been unplugged or switched off.\rThe recording has been stopped. The "
-                          "data written before are kept.",
+    Dialogs().showMessage(t.deviceTitle + " lost: " + t.deviceNoun +
+                              "'s connection was broken; it may have been unplugged or switched "
+                              "off.\rThe recording has been stopped. The data written before "
+                              "are kept.",
                           MsgKind::Error);
     deviceErrorStop(RunEnd::DeviceLost);
     --depth_;
