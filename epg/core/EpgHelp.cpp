@@ -42,7 +42,8 @@ bool IsRecalledEpgVariable(const QString& code) {
 
 QStringList EpgOpenChoices() {
     return {
-        "Marks of one label that follow each other are counted as one event (with a note); an "
+        "Marks of one label that follow each other are counted as one event (with a note; the "
+        "mark checks report them as \"same waveform as the mark before\"); an "
         "event of no length is left out (with a note) before that, so C, pd (0 s), C is one C.",
         "Labels are matched to roles without regard to case. A label of the file that is in no "
         "role of the profile rejects the insect, naming the label.",

@@ -52,9 +52,12 @@ TEST_F(MarkChecksWindow, FindingsAreListedTintedCountedAndLeadToTheirMark) {
     EXPECT_EQ(w.spFindings->text(), "");
     w.SetGridRows(kRows);
     ASSERT_EQ(w.lbFindings->count(), 2);
+    // Marks go by their number in the file, earliest first: the E2 is mark 3, shown second.
     EXPECT_EQ(w.lbFindings->item(0)->text(),
-              "Row 2: a probe opens with E2, not with pathway (C, pd or E1e)");
-    EXPECT_EQ(w.lbFindings->item(1)->text(), "Row 2: E2 has no E1 before it in its phloem period");
+              "Row 3, 3650.00 s, E2 (5): a probe opens with E2, not with pathway (C, pd or E1e)");
+    EXPECT_EQ(w.lbFindings->item(1)->text(),
+              "Row 3, 3650.00 s, E2 (5): E2 has no E1 before it in its phloem period");
+    EXPECT_EQ(w.grAnalysis->verticalHeaderItem(1)->text(), "3");
     EXPECT_EQ(w.spFindings->text(), "Marks checked: 2 findings");
     EXPECT_TRUE(w.lbFindings->isVisible());
 
