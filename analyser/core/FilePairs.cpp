@@ -29,8 +29,8 @@ QString HourBesideAnalysisFile(const QString& analysisFile, double t) {
     // An hour file, or an old Asyst data file (.DTA is hour 1).
     const QString asyst = QStringLiteral(".DT") + QChar(char16_t('A' + hour - 1));
     for (const QString& candidate :
-         {recording + Format(".D%.2d", hour), recording + Format(".d%.2d", hour),
-          recording + asyst, recording + asyst.toLower()})
+         {recording + Format(".D%.2d", hour), recording + Format(".d%.2d", hour), recording + asyst,
+          recording + asyst.toLower()})
         if (QFileInfo(candidate).isFile()) return candidate;
     return QString();
 }

@@ -23,8 +23,7 @@
 class TGridEdit : public QUndoCommand {
 public:
     TGridEdit(TfrmMain* owner, const QString& what, TGridRows before, TGridRows after)
-        : QUndoCommand(what), owner_(owner), before_(std::move(before)),
-          after_(std::move(after)) {}
+        : QUndoCommand(what), owner_(owner), before_(std::move(before)), after_(std::move(after)) {}
 
     void undo() override { owner_->RestoreGridRows(before_); }
     void redo() override {
