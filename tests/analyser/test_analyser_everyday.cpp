@@ -397,8 +397,11 @@ TEST_F(EverydayTest, ExportSaysWhereItWroteAndOpensTheFolder) {
     dialogs.offerAnswers = {false, true};
     w.miSaveAscii->trigger();
     const QString text = Format("3 files converted in %s", QDir::toNativeSeparators(tmp.path()));
-    EXPECT_EQ(dialogs.log.last(), "message: " + text + " [Open folder]");
+    EXPECT_TRUE(dialogs.log.last().startsWith("message: " + text + "\r"))
+        << dialogs.log.last().toStdString();
+    EXPECT_TRUE(dialogs.log.last().endsWith(" [Open folder]"));
     EXPECT_TRUE(opener.opened.isEmpty());
+    dialogs.yesNoAnswers = {true}; // the files of the first export may go
     w.miSaveAscii->trigger();
     EXPECT_EQ(opener.opened, QList<QUrl>({QUrl::fromLocalFile(tmp.path())}));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

@@ -1,11 +1,14 @@
 #include "AnalyserMain.h"
+#include "AnalysisGrid.h"
 #include "Dialogs.h"
 #include "EpgTimelineBar.h"
+#include "EpgVarsCommand.h"
 #include "HourFixtures.h"
 #include "MyStRegIni.h"
 #include "Paths.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -135,5 +138,59 @@ TEST_F(MarkChecksWindow, TimelineShowsTheRecordingGoesToATimeAndIsSaved) {
         QApplication::processEvents();
         w.grab().save("/tmp/shot-1600.png");
     }
+    w.close();
+}
+
+// Two C marks in a row in a file: one finding that names both rows, only those two rows red, and
+// the command line says the same of the same rows.
+TEST_F(MarkChecksWindow, ASameWaveformTwiceIsOneFindingEverywhere) {
+    const QString ana = file("rec-ch1_.ANA");
+    WriteAll(ana, AnalysisFileBytes({{"1", "0.00", "0"},
+                                     {"2", "10.00", "0"},
+                                     {"2", "20.00", "0"},
+                                     {"4", "30.00", "0"},
+                                     {"5", "40.00", "0"},
+                                     {"99", "100.0", "0"}}));
+    TfrmMain w(false);
+    w.resize(1280, 720);
+    w.show();
+    w.LoadAnalysisFile(ana);
+    ASSERT_EQ(w.lbFindings->count(), 1);
+    EXPECT_EQ(w.lbFindings->item(0)->text(), "Row 3, 20.00 s, C (2): same waveform as the mark "
+                                             "before: rows 2 and 3 are both C");
+    EXPECT_TRUE(dialogs.messages.isEmpty()); // shown, not warned
+    // The wave column names the waveform beside its code.
+    const QRect wave = w.grAnalysis->visualItemRect(w.grAnalysis->item(3, 0));
+    EXPECT_GT(wave.width(), w.grAnalysis->fontMetrics().horizontalAdvance("C (2)"));
+
+    w.grAnalysis->setCurrentCell(-1, -1);
+    QApplication::processEvents();
+    const QImage grid = w.grAnalysis->viewport()->grab().toImage();
+    QStringList red;
+    for (int row = 0; row < 6; ++row) {
+        const QRect r = w.grAnalysis->visualItemRect(w.grAnalysis->item(row, 1));
+        if (grid.pixelColor(r.right() - 3, r.center().y()) == QColor(Qt::red))
+            red << w.grAnalysis->verticalHeaderItem(row)->text();
+    }
+    EXPECT_EQ(red, QStringList({"3", "2"}));
+
+    QByteArray out;
+    TEpgVarsIo io;
+    io.out = [&out](const QByteArray& b) {
+        out += b;
+        return true;
+    };
+    io.err = [](const QString&) {};
+    EXPECT_EQ(RunEpgVars({"--check", ana}, io), evxBadFiles);
+    EXPECT_EQ(out, "file,row,rule,reason\n" + ana.toUtf8() +
+                       ",3,same-waveform,same waveform as the mark before: rows 2 and 3 are both "
+                       "C\n");
+
+    // Saving asks, naming the rows; marking again warns, naming them.
+    dialogs.yesNoAnswers = {false};
+    w.SaveAnalysisFile();
+    EXPECT_EQ(dialogs.questions.last(),
+              "The analysis grid contains errors: same waveform as the "
+              "mark before in rows 2 and 3 (C).\rContinue saving anyway?");
     w.close();
 }
