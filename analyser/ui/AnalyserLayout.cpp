@@ -517,12 +517,14 @@ void TfrmMain::ArrangeControls() {
                           (h - kControlPanelHeight - kFilePanelHeight - timelineH - 20) / 2));
     pnFile->setGeometry(0, 0, w, kFilePanelHeight);
     pbTimeline->setGeometry(kCaptionWidth, kFilePanelHeight, w - kCaptionWidth - 4, timelineH);
-    pnHour->setGeometry(0, kFilePanelHeight + timelineH, w, hourH);
-    const int detailTop = kFilePanelHeight + timelineH + hourH;
-    const int lowerH = std::max(kFrameStripHeight + kControlPanelHeight, h - detailTop);
-    const int lowerW = ArrangeLowerArea(detailTop, w, lowerH);
+    // Under the timeline: the charts and the control panel at the left, the grid and the
+    // findings in the column at the right.
+    const int chartsTop = kFilePanelHeight + timelineH;
+    const int lowerH = std::max(hourH + kFrameStripHeight + kControlPanelHeight, h - chartsTop);
+    const int lowerW = ArrangeLowerArea(chartsTop, w, lowerH);
+    pnHour->setGeometry(0, 0, lowerW, hourH);
     pnControl->setGeometry(0, lowerH - kControlPanelHeight, lowerW, kControlPanelHeight);
-    pnDetail->setGeometry(0, 0, lowerW, lowerH - kControlPanelHeight);
+    pnDetail->setGeometry(0, hourH, lowerW, lowerH - hourH - kControlPanelHeight);
 
     // File panel.
     const int startW = 90, hourBtnW = 36, bevW = 70, fh = kFilePanelHeight - 8;
@@ -547,7 +549,7 @@ void TfrmMain::ArrangeControls() {
         ShowElided(l);
 
     // Hour chart, its caption and the strip under it.
-    const int chartW = w - kCaptionWidth - 4;
+    const int chartW = lowerW - kCaptionWidth - 4;
     capHour->setGeometry(0, 0, kCaptionWidth, hourH - kStripHeight - 2);
     chHour->setGeometry(kCaptionWidth, 0, chartW, hourH - kStripHeight - 2);
     pbHourTrack->setGeometry(kCaptionWidth, hourH - kStripHeight - 2, chartW, kStripHeight);
@@ -563,10 +565,12 @@ void TfrmMain::ArrangeControls() {
     const int bw = 30, bh = 24, by = 3, minW = 80;
     const int captionW = labFrameSize->fontMetrics().horizontalAdvance(labFrameSize->text()) + 6;
     const int lengthW = captionW + 4 + 22 + 4 + 32 + 4 + 22;
-    const int mid = lowerW / 2;
     const int fixedRight = minW / 2 + 3 * bw + lengthW + 4;
     // Room for three gaps and the space before "frame size" (twice a gap).
     const int gap = std::clamp((lowerW / 2 - fixedRight) / 5, 6, 32);
+    // A narrow strip moves the middle to the left rather than cut the frame size controls.
+    const int rightNeeded = minW / 2 + 3 * (gap + bw) + 2 * gap + lengthW + 4;
+    const int mid = std::max(minW / 2 + 3 * (gap + bw), std::min(lowerW / 2, lowerW - rightNeeded));
     labFrameMin->setGeometry(mid - minW / 2, by, minW, bh);
     x = mid - minW / 2;
     for (QPushButton* b : {bnFramePrevFix1, bnFramePrev1, bnFramePrev5}) {
@@ -663,12 +667,13 @@ void TfrmMain::ArrangeControls() {
 }
 
 void TfrmMain::CreateLowerSplitter() {
-    // The detail chart with the control panel under it at the left, the grid over the findings
-    // at the right; the user moves the edge between them and the one between grid and findings.
+    // The charts with the control panel under them at the left, the grid over the findings at
+    // the right; the user moves the edge between them and the one between grid and findings.
     spLower = new QSplitter(Qt::Horizontal, pnCanvas);
     spLower->setObjectName(QStringLiteral("spLower"));
     spLower->setChildrenCollapsible(false);
     pnLeft = new QWidget;
+    pnHour->setParent(pnLeft);
     pnDetail->setParent(pnLeft);
     pnControl->setParent(pnLeft);
     pnLeft->setMinimumWidth(kLeftMinWidth);
@@ -702,8 +707,8 @@ int TfrmMain::ArrangeLowerArea(int top, int width, int height) {
         kSideMinWidth, most);
     spLower->setSizes({width - side - handle, side});
     if (!sideSplit_ && height > 0) {
-        // The grid gets two thirds, the findings the rest, until the user says.
-        const int gridH = height * 2 / 3;
+        // The grid gets three fifths, the findings the rest, until the user says.
+        const int gridH = height * 3 / 5;
         spSide->setSizes({gridH, height - gridH - spSide->handleWidth()});
     }
     return pnLeft->width();

@@ -128,6 +128,8 @@ void TfrmMain::SetupAnalysisGrid() {
     grAnalysis->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grAnalysis->verticalHeader()->setToolTip(
         QStringLiteral("Mark number, counted from the earliest mark"));
+    // A column widened by the user gives its room to the last column, not to empty space.
+    grAnalysis->horizontalHeader()->setStretchLastSection(true);
     connect(grAnalysis, &QTableWidget::cellClicked, this,
             [this](int row, int column) { grAnalysisClickCell(row, column); });
     // The bold active cell follows the current cell.

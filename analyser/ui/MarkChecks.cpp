@@ -60,7 +60,6 @@ void TfrmMain::CreateMarkChecks() {
     lbFindings->setUniformItemSizes(false);
     lbFindings->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lbFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lbFindings->setSpacing(1);
     labFindingsCaption = new QLabel(QStringLiteral("Mark checks"), pnChecks);
     QFont bold = labFindingsCaption->font();
     bold.setBold(true);

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -193,4 +195,53 @@ TEST_F(MarkChecksWindow, ASameWaveformTwiceIsOneFindingEverywhere) {
               "The analysis grid contains errors: same waveform as the "
               "mark before in rows 2 and 3 (C).\rContinue saving anyway?");
     w.close();
+}
+
+// The findings stand under the grid at every size the window can take, each one whole (wrapped,
+// never cut), and the user widens their column by dragging its edge.
+TEST_F(MarkChecksWindow, FindingsAreWholeAtEverySizeAndTheColumnWidens) {
+    TfrmMain w(false);
+    w.show();
+    w.SetGridRows(kRows);
+    ASSERT_EQ(w.lbFindings->count(), 2);
+    for (const QSize size :
+         {QSize(1600, 970), QSize(1280, 690), QSize(886, 542), QSize(640, 420)}) {
+        w.setMinimumSize(0, 0);
+        w.resize(size);
+        QApplication::processEvents();
+        const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        EXPECT_TRUE(w.lbFindings->isVisible()) << at.toStdString();
+        EXPECT_GE(w.lbFindings->width(), 240) << at.toStdString();
+        EXPECT_GE(w.lbFindings->viewport()->height(), 40) << at.toStdString();
+        const QRect view = w.lbFindings->viewport()->rect();
+        for (int i = 0; i < w.lbFindings->count(); ++i) {
+            QListWidgetItem* it = w.lbFindings->item(i);
+            const QRect r = w.lbFindings->visualItemRect(it);
+            EXPECT_LE(r.right(), view.right()) << at.toStdString();
+            // As tall as the wrapped text needs.
+            const QRect text = w.lbFindings->fontMetrics().boundingRect(
+                QRect(0, 0, r.width() - 8, 10000), Qt::TextWordWrap, it->text());
+            EXPECT_GE(r.height(), text.height()) << at.toStdString();
+        }
+    }
+
+    w.resize(1280, 690);
+    QApplication::processEvents();
+    const int before = w.lbFindings->width();
+    QSplitterHandle* edge = w.spLower->handle(1);
+    const QPoint from = edge->rect().center();
+    QTest::mousePress(edge, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(150, 0)),
+                     edge->mapToGlobal(QPointF(from - QPoint(150, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edge, &move);
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, from - QPoint(150, 0));
+    QApplication::processEvents();
+    EXPECT_GE(w.lbFindings->width(), before + 140);
+    // The user's width stays when the window changes its size.
+    w.resize(1300, 700);
+    QApplication::processEvents();
+    EXPECT_GE(w.lbFindings->width(), before + 140);
+    // The detail chart and the control panel take what is left.
+    EXPECT_EQ(w.pnControl->width(), w.pnLeft->width());
 }
