@@ -376,11 +376,11 @@ public:
     int RowOfMarkNumber(int number) const;
     // A wave code as the grid and the findings show it: "E2 (5)", "T (99)".
     QString WaveWithCode(const QString& codeCell) const;
-    // The side of the lower area: the grid and the findings, beside the detail chart and the
-    // control panel; its width is the user's (the splitter's handle).
+    // Under the timeline: the charts and the control panel at the left (pnLeft), the grid over
+    // the findings at the right (spSide); the user moves the edge between them.
     QSplitter* spLower = nullptr;
     QSplitter* spSide = nullptr;
-    QWidget* pnLeft = nullptr;   // the detail panel above the control panel
+    QWidget* pnLeft = nullptr;   // the hour panel, the detail panel and the control panel
     QWidget* pnChecks = nullptr; // the findings' caption and list
     // The checks and the timeline of the grid as it is; every change of the grid runs them.
     void RunMarkChecks();
@@ -393,13 +393,13 @@ private:
     void CreateMarkChecks();
     // The frame over t, loading its hour first when needed; false when the hour cannot be had.
     bool ShowTime(double t);
-    // Places the splitter of the lower area and its panes; the width left for the detail chart
-    // and the control panel.
+    void CreateLowerSplitter();
+    // Places the splitter under the timeline and its panes; returns the width left for the
+    // charts and the control panel.
     int ArrangeLowerArea(int top, int width, int height);
     TEpgFindings findings_;
     std::vector<bool> findingRows_;
     std::vector<bool> repeatedRows_;
-    void CreateLowerSplitter();
     int sideWidth_ = 0; // the grid's and findings' column as the user left it; 0: by the window
     bool sideSplit_ = false; // the column's height has been shared between grid and findings
 
@@ -407,7 +407,7 @@ private:
 public:
     // The analysis file the grid was last loaded from or saved to; empty for none.
     const QString& GridFile() const { return gridFile_; }
-    // The grid holds marks its file does not (or marks and no file).
+    // The grid holds marks its file does not (or marks and no file); an empty grid never does.
     bool GridDiffersFromFile() const;
     // Before the grid's rows are given up: Save, Discard or Cancel when they differ from the
     // file ("...Save them before <before>?", after lead when given); true when the caller may go
@@ -441,7 +441,7 @@ private:
     QUndoStack* gridHistory_ = nullptr;
     QString gridFile_;
     // The recording and channel the grid's marks belong to (an hour's path without its hour), so
-    // that a hour of another recording can be told from the next hour of this one.
+    // that an hour of another recording can be told from the next hour of this one.
     QString gridRecording_;
     QString timelineFile_; // the recording (its path without the hour) whose length is below
     double recordingSeconds_ = 0;

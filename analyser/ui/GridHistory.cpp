@@ -18,28 +18,34 @@
 #include <QTableWidget>
 #include <QUndoStack>
 
-// One change of the rows, kept as the rows before and after it. The rows' texts are shared, not
-// copied, so even a grid of thousands of marks costs little per step.
+// One change of the rows, kept as what it took out and put in, so that a step of a grid of
+// thousands of marks costs a row or two.
 class TGridEdit : public QUndoCommand {
 public:
-    TGridEdit(TfrmMain* owner, const QString& what, TGridRows before, TGridRows after)
-        : QUndoCommand(what), owner_(owner), before_(std::move(before)), after_(std::move(after)) {}
+    TGridEdit(TfrmMain* owner, const QString& what, TGridRowsChange change)
+        : QUndoCommand(what), owner_(owner), change_(std::move(change)) {}
 
-    void undo() override { owner_->RestoreGridRows(before_); }
+    void undo() override { Apply(false); }
     void redo() override {
         // The change is made before it is recorded; only a redo after an undo makes it again.
-        if (made_) owner_->RestoreGridRows(after_);
+        if (made_) Apply(true);
         made_ = true;
     }
 
 private:
+    void Apply(bool forward) {
+        TGridRows rows = owner_->GridRows();
+        ApplyGridRowsChange(rows, change_, forward);
+        owner_->RestoreGridRows(rows);
+    }
+
     TfrmMain* owner_;
-    TGridRows before_, after_;
+    TGridRowsChange change_;
     bool made_ = false;
 };
 
 namespace {
-constexpr int kUndoSteps = 500;
+constexpr int kUndoSteps = 1000;
 const char kProgramTitle[] = "Velmora";
 } // namespace
 
@@ -70,7 +76,7 @@ void TfrmMain::CreateEditMenu() {
 
 void TfrmMain::RecordGridEdit(const QString& what, const TGridRows& before) {
     if (!gridHistory_) return;
-    gridHistory_->push(new TGridEdit(this, what, before, GridRows()));
+    gridHistory_->push(new TGridEdit(this, what, DiffGridRows(before, GridRows())));
 }
 
 void TfrmMain::RestoreGridRows(const TGridRows& rows) {
