@@ -316,7 +316,9 @@ void TfrmMain::miEditValueClick() {
                         ? GridRows()[size_t(row)][size_t(column)]
                         : QString();
     const QString header = grAnalysis->horizontalHeaderItem(column)->text();
-    if (!Dialogs().inputText(QStringLiteral("Edit value"), Format("Row %d: %s", row + 1, header),
+    // The row as the grid numbers it: the mark's number, counted from the earliest.
+    if (!Dialogs().inputText(QStringLiteral("Edit value"),
+                             Format("Row %d: %s", std::max(1, MarkNumberOfRow(row)), header),
                              value))
         return;
     GridCellEdited(row, column, value);
