@@ -556,3 +556,25 @@ QString DefaultAnalysisFileName(const QString& currentFile, const QString& dataF
     }
     return base + '_' + setTag + QStringLiteral(".ANA");
 }
+
+TGridRowsChange DiffGridRows(const TGridRows& before, const TGridRows& after) {
+    const size_t n = before.size(), m = after.size();
+    size_t head = 0;
+    while (head < n && head < m && before[head] == after[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < n - head && tail < m - head && before[n - 1 - tail] == after[m - 1 - tail])
+        ++tail;
+    TGridRowsChange c;
+    c.at = int(head);
+    c.removed.assign(before.begin() + qsizetype(head), before.end() - qsizetype(tail));
+    c.inserted.assign(after.begin() + qsizetype(head), after.end() - qsizetype(tail));
+    return c;
+}
+
+void ApplyGridRowsChange(TGridRows& rows, const TGridRowsChange& change, bool forward) {
+    const TGridRows& out = forward ? change.removed : change.inserted;
+    const TGridRows& in = forward ? change.inserted : change.removed;
+    const auto at = rows.begin() + change.at;
+    rows.insert(rows.erase(at, at + qsizetype(out.size())), in.begin(), in.end());
+}

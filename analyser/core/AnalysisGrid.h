@@ -27,6 +27,20 @@ bool GridRowsValid(const TGridRows& rows);
 // of 0 or less take no part, and with fewer than two rows there is never a nearest one.
 int NearestGridRow(const TGridRows& rows, double x);
 
+// What one change did to the rows, kept small for undo: the rows it took out at index at and
+// those it put in their place. A mark added is one row in, a row deleted one row out, an edit
+// that moves a row the rows between its old and new place; only loading or clearing keeps a
+// whole grid.
+struct TGridRowsChange {
+    int at = 0;
+    TGridRows removed;
+    TGridRows inserted;
+};
+// The change that turns before into after: everything between their common first and last rows.
+TGridRowsChange DiffGridRows(const TGridRows& before, const TGridRows& after);
+// Makes the change (forward) or takes it back on rows that are as it left them.
+void ApplyGridRowsChange(TGridRows& rows, const TGridRowsChange& change, bool forward);
+
 // The cells of a mark at time x (s) with value y (V), and of the end mark.
 TGridRow MarkRow(int code, double x, double y);
 TGridRow EndMarkRow(double recordingSeconds);

@@ -76,22 +76,31 @@ void ExportHourAsText(const QString& f, const QString& output, int hour, double 
     out.commit();
 }
 
-TExportResult ExportAllHours(const QString& currentFile, double sampleRate,
-                             const ExportStatus& status) {
-    TExportResult r;
+std::vector<TExportTarget> ExportTargets(const QString& currentFile) {
+    std::vector<TExportTarget> targets;
     // Without a file there is no recording, whatever a bare ".D01" in the working folder holds.
-    if (currentFile.isEmpty()) return r;
+    if (currentFile.isEmpty()) return targets;
     for (int h = 1;; ++h) {
         const QString f = HourFileName(currentFile, h);
         if (!QFileInfo(f).isFile()) break;
+        targets.push_back({h, f, AsciiFileName(f, h)});
+    }
+    return targets;
+}
+
+TExportResult ExportAllHours(const QString& currentFile, double sampleRate,
+                             const ExportStatus& status) {
+    TExportResult r;
+    for (const TExportTarget& t : ExportTargets(currentFile)) {
         try {
-            ExportHourAsText(f, AsciiFileName(f, h), h, sampleRate, status);
+            ExportHourAsText(t.hourFile, t.textFile, t.hour, sampleRate, status);
         } catch (const std::exception& e) {
-            r.failedFile = f;
+            r.failedFile = t.hourFile;
             r.error = ExceptionText(e);
             break;
         }
         ++r.count;
+        r.written << t.textFile;
     }
     return r;
 }

@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The text file of an hour: the hour file's extension replaced by ".A%.2d" of the hour.
 QString AsciiFileName(const QString& hourFile, int hour);
@@ -30,10 +32,21 @@ using ExportStatus = std::function<void(const QString& text)>;
 void ExportHourAsText(const QString& f, const QString& output, int hour, double sampleRate,
                       const ExportStatus& status = {});
 
+// One hour of a recording and the text file it becomes.
+struct TExportTarget {
+    int hour = 0;
+    QString hourFile;
+    QString textFile;
+};
+// The hours an export converts: from hour 1 of the recording currentFile belongs to up to the
+// first missing hour; none without a file.
+std::vector<TExportTarget> ExportTargets(const QString& currentFile);
+
 struct TExportResult {
-    int count = 0;      // files written
-    QString failedFile; // the hour file that could not be converted, empty when none failed
-    QString error;      // why
+    int count = 0;       // files written
+    QStringList written; // the text files written, in the order of their hours
+    QString failedFile;  // the hour file that could not be converted, empty when none failed
+    QString error;       // why
 };
 
 // Converts every hour of the recording currentFile belongs to, from hour 1 up to the first

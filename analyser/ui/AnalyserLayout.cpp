@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -57,7 +58,6 @@ constexpr int kFilePanelHeight = 65;
 constexpr int kControlPanelHeight = 132;
 constexpr int kMaxHourPanelHeight = 250;
 constexpr int kScalePanelWidth = 232;
-constexpr int kGridPanelWidth = 278;
 constexpr int kStripHeight = 20;
 constexpr int kCaptionWidth = 16;
 constexpr int kMinWidth = 886, kMinHeight = 542;
@@ -69,9 +69,13 @@ constexpr int kFrameStripHeight = 30;
 constexpr int kCanvasMinWidth = 780;
 constexpr int kCanvasMinHeight = kFilePanelHeight + TEpgTimelineBar::kHeight + kMinChartHeight +
                                  kFrameStripHeight + kMinChartHeight + kControlPanelHeight;
-// From this width on the grid runs down the right side beside the detail chart, so that it shows
-// many rows; narrower windows keep it in the control panel.
-constexpr int kGridColumnMinWidth = 1100;
+// The grid and the findings share a column down the right side, beside the detail chart and the
+// control panel: a quarter of the window unless the user moves its edge, at least what the grid's
+// three columns and its row numbers need. The detail chart and the control panel keep the rest,
+// at least enough for the scale and thirteen waveform buttons.
+constexpr int kSideMinWidth = 250;
+constexpr int kSideMaxWidth = 440;
+constexpr int kLeftMinWidth = 480;
 // A first start (nothing stored) takes this share of the screen's free area.
 constexpr double kFirstStartShare = 0.9;
 const QColor kGridLines(192, 192, 192); // silver
@@ -131,6 +135,7 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     CreateControlPanel();
     CreateMenu();
     CreateMenuBar();
+    CreateEditMenu();
     CreateStatusBar();
     SetupAnalysisGrid();
     CreateMarkChecks();
@@ -510,17 +515,16 @@ void TfrmMain::ArrangeControls() {
         std::max(kMinChartHeight,
                  std::min(kMaxHourPanelHeight,
                           (h - kControlPanelHeight - kFilePanelHeight - timelineH - 20) / 2));
-    // A wide window gives the grid a column of its own down the right side.
-    const bool gridColumn = w >= kGridColumnMinWidth;
-    const int lowerW = gridColumn ? w - kGridPanelWidth : w;
     pnFile->setGeometry(0, 0, w, kFilePanelHeight);
     pbTimeline->setGeometry(kCaptionWidth, kFilePanelHeight, w - kCaptionWidth - 4, timelineH);
-    pnHour->setGeometry(0, kFilePanelHeight + timelineH, w, hourH);
-    pnControl->setGeometry(0, h - kControlPanelHeight, lowerW, kControlPanelHeight);
-    const int detailTop = kFilePanelHeight + timelineH + hourH;
-    pnDetail->setGeometry(
-        0, detailTop, lowerW,
-        std::max(kFrameStripHeight + kMinChartHeight, h - kControlPanelHeight - detailTop));
+    // Under the timeline: the charts and the control panel at the left, the grid and the
+    // findings in the column at the right.
+    const int chartsTop = kFilePanelHeight + timelineH;
+    const int lowerH = std::max(hourH + kFrameStripHeight + kControlPanelHeight, h - chartsTop);
+    const int lowerW = ArrangeLowerArea(chartsTop, w, lowerH);
+    pnHour->setGeometry(0, 0, lowerW, hourH);
+    pnControl->setGeometry(0, lowerH - kControlPanelHeight, lowerW, kControlPanelHeight);
+    pnDetail->setGeometry(0, hourH, lowerW, lowerH - hourH - kControlPanelHeight);
 
     // File panel.
     const int startW = 90, hourBtnW = 36, bevW = 70, fh = kFilePanelHeight - 8;
@@ -545,7 +549,7 @@ void TfrmMain::ArrangeControls() {
         ShowElided(l);
 
     // Hour chart, its caption and the strip under it.
-    const int chartW = w - kCaptionWidth - 4;
+    const int chartW = lowerW - kCaptionWidth - 4;
     capHour->setGeometry(0, 0, kCaptionWidth, hourH - kStripHeight - 2);
     chHour->setGeometry(kCaptionWidth, 0, chartW, hourH - kStripHeight - 2);
     pbHourTrack->setGeometry(kCaptionWidth, hourH - kStripHeight - 2, chartW, kStripHeight);
@@ -561,10 +565,12 @@ void TfrmMain::ArrangeControls() {
     const int bw = 30, bh = 24, by = 3, minW = 80;
     const int captionW = labFrameSize->fontMetrics().horizontalAdvance(labFrameSize->text()) + 6;
     const int lengthW = captionW + 4 + 22 + 4 + 32 + 4 + 22;
-    const int mid = lowerW / 2;
     const int fixedRight = minW / 2 + 3 * bw + lengthW + 4;
     // Room for three gaps and the space before "frame size" (twice a gap).
     const int gap = std::clamp((lowerW / 2 - fixedRight) / 5, 6, 32);
+    // A narrow strip moves the middle to the left rather than cut the frame size controls.
+    const int rightNeeded = minW / 2 + 3 * (gap + bw) + 2 * gap + lengthW + 4;
+    const int mid = std::max(minW / 2 + 3 * (gap + bw), std::min(lowerW / 2, lowerW - rightNeeded));
     labFrameMin->setGeometry(mid - minW / 2, by, minW, bh);
     x = mid - minW / 2;
     for (QPushButton* b : {bnFramePrevFix1, bnFramePrev1, bnFramePrev5}) {
@@ -595,25 +601,9 @@ void TfrmMain::ArrangeControls() {
     bnInspectDetails->setGeometry(kCaptionWidth + 2, kFrameStripHeight + dh - 22, 20, 20);
     bnInspectDetails->raise();
 
-    // Control panel: scale at the left, grid at the right (or in its column), waveform buttons
-    // between them. The findings list takes room from the waveform buttons only where there is
-    // room to spare.
-    const int gridInPanel = gridColumn ? 0 : kGridPanelWidth;
-    int findingsW = std::clamp((lowerW - gridInPanel - (kMinWidth - kGridPanelWidth)) / 2, 0, 340);
-    if (findingsW < 120) findingsW = 0;
+    // Control panel: scale at the left, waveform buttons beside it.
     pnScale->setGeometry(0, 0, kScalePanelWidth, kControlPanelHeight);
-    if (gridColumn)
-        pnGrid->setGeometry(lowerW, detailTop, kGridPanelWidth, h - detailTop);
-    else
-        pnGrid->setGeometry(w - kGridPanelWidth, h - kControlPanelHeight, kGridPanelWidth,
-                            kControlPanelHeight);
-    const int findingsX = lowerW - gridInPanel - findingsW;
-    lbFindings->setVisible(findingsW > 0);
-    labFindingsCaption->setVisible(findingsW > 0);
-    lbFindings->setGeometry(findingsX, 20, std::max(0, findingsW - 4), kControlPanelHeight - 24);
-    labFindingsCaption->setGeometry(findingsX, 2, std::max(0, findingsW - 4), 16);
-    pnWave->setGeometry(kScalePanelWidth, 0,
-                        std::max(0, lowerW - kScalePanelWidth - gridInPanel - findingsW),
+    pnWave->setGeometry(kScalePanelWidth, 0, std::max(0, lowerW - kScalePanelWidth),
                         kControlPanelHeight);
 
     const int sliderTop = 4, sliderH = 100;
@@ -669,7 +659,57 @@ void TfrmMain::ArrangeControls() {
             labFKey[k - 1]->setGeometry(bx + std::min(5, size / 6), size + 2, size + 2, fLabH);
     }
 
-    labGridCaption->setGeometry(4, 2, 200, 16);
-    grAnalysis->setGeometry(4, 20, 214, pnGrid->height() - 24);
-    bnMenuAnalysis->setGeometry(222, 20, 52, 24);
+    // The grid takes its panel's width; the menu button stands at the right of its caption.
+    const int gw = pnGrid->width();
+    labGridCaption->setGeometry(4, 2, std::max(0, gw - 64), 20);
+    bnMenuAnalysis->setGeometry(gw - 56, 0, 52, 24);
+    grAnalysis->setGeometry(4, 26, std::max(0, gw - 8), std::max(0, pnGrid->height() - 28));
+}
+
+void TfrmMain::CreateLowerSplitter() {
+    // The charts with the control panel under them at the left, the grid over the findings at
+    // the right; the user moves the edge between them and the one between grid and findings.
+    spLower = new QSplitter(Qt::Horizontal, pnCanvas);
+    spLower->setObjectName(QStringLiteral("spLower"));
+    spLower->setChildrenCollapsible(false);
+    pnLeft = new QWidget;
+    pnHour->setParent(pnLeft);
+    pnDetail->setParent(pnLeft);
+    pnControl->setParent(pnLeft);
+    pnLeft->setMinimumWidth(kLeftMinWidth);
+    spSide = new QSplitter(Qt::Vertical);
+    spSide->setObjectName(QStringLiteral("spSide"));
+    spSide->setChildrenCollapsible(false);
+    pnGrid->setParent(nullptr);
+    pnGrid->setMinimumSize(kSideMinWidth, 100);
+    pnChecks->setMinimumHeight(80);
+    spSide->addWidget(pnGrid);
+    spSide->addWidget(pnChecks);
+    spSide->setStretchFactor(0, 1);
+    spSide->setStretchFactor(1, 1);
+    spLower->addWidget(pnLeft);
+    spLower->addWidget(spSide);
+    spLower->setStretchFactor(0, 1);
+    spLower->setStretchFactor(1, 0);
+    connect(spLower, &QSplitter::splitterMoved, this, [this] {
+        sideWidth_ = spLower->sizes().value(1);
+        ArrangeControls();
+    });
+    connect(spSide, &QSplitter::splitterMoved, this, [this] { sideSplit_ = true; });
+}
+
+int TfrmMain::ArrangeLowerArea(int top, int width, int height) {
+    spLower->setGeometry(0, top, width, height);
+    const int handle = spLower->handleWidth();
+    const int most = std::max(kSideMinWidth, width - kLeftMinWidth - handle);
+    const int side = std::clamp(
+        sideWidth_ > 0 ? sideWidth_ : std::clamp(width / 4, kSideMinWidth, kSideMaxWidth),
+        kSideMinWidth, most);
+    spLower->setSizes({width - side - handle, side});
+    if (!sideSplit_ && height > 0) {
+        // The grid gets three fifths, the findings the rest, until the user says.
+        const int gridH = height * 3 / 5;
+        spSide->setSizes({gridH, height - gridH - spSide->handleWidth()});
+    }
+    return pnLeft->width();
 }

@@ -13,6 +13,7 @@
 #include "Dialogs.h"
 #include "EpgTimelineBar.h"
 #include "EpgVariablesWindow.h"
+#include "FilePairs.h"
 #include "Inspect.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -110,7 +111,10 @@ bool TfrmMain::OpenHourFile(const QString& path) {
     OpenHour(path, doc_.Hour().number);
     SetCursorActive(true);
     RememberRecentFile(path);
-    if (!GridIsEmpty())
+    if (GridIsEmpty() && !GridDiffersFromFile())
+        LoadGridBesideHour(path);
+    else if (!GridIsEmpty() && gridRecording_ != HourFileRecording(path))
+        // Another hour of the grid's own recording and channel is no news.
         Dialogs().showMessage(QStringLiteral("New file has been loaded. Please note that the\r"
                                              "analysis grid contains data from a previous file."),
                               MsgKind::Information);

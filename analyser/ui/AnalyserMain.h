@@ -32,8 +32,10 @@ class QScrollArea;
 class QMouseEvent;
 class QPushButton;
 class QSlider;
+class QSplitter;
 class QTableWidget;
 class QToolButton;
+class QUndoStack;
 
 enum class TDetailMode { Raw, Processed };
 enum class TProcessing { None, Smooth, Filter };
@@ -246,6 +248,7 @@ public:
     QLabel* spVersion = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -303,6 +306,8 @@ private:
 
     // --- Analysis grid, grid file, waveform labels and help --------------------------------
 public:
+    // No two marks of one waveform follow each other (the checks' finding "same waveform as the
+    // mark before").
     bool GridIsValid() const;
     // The validity the grid is painted with, computed again after every change of the rows.
     bool GridShownValid() const { return gridValid_; }
@@ -314,8 +319,10 @@ public:
     // An in-place edit of a data row (0-based); false when the text is refused.
     bool GridCellEdited(int row, int column, const QString& text);
     void grAnalysisClickCell(int row, int column);
-    void SaveAnalysisFile();
-    void LoadAnalysisFile(const QString& name);
+    // True when the grid went to a file (not cancelled, not failed).
+    bool SaveAnalysisFile();
+    // False (with a message) when the file cannot be read; the grid then stays as it was.
+    bool LoadAnalysisFile(const QString& name);
 
 signals:
     // After every change of the document's rows, once the table shows them.
@@ -360,6 +367,21 @@ public:
     const TEpgFindings& Findings() const { return findings_; }
     // Whether the grid row (0-based, as shown) has a finding: it is tinted.
     bool RowHasFinding(int row) const;
+    // Whether the grid row (0-based, as shown) is one of two marks of the same waveform in a
+    // row: it is painted red.
+    bool RowRepeated(int row) const;
+    // The number a mark goes by in the grid, its checks, its file and the command line: counted
+    // from the earliest (1), as the lines of the analysis file; -1 for no such row.
+    int MarkNumberOfRow(int row) const;
+    int RowOfMarkNumber(int number) const;
+    // A wave code as the grid and the findings show it: "E2 (5)", "T (99)".
+    QString WaveWithCode(const QString& codeCell) const;
+    // Under the timeline: the charts and the control panel at the left (pnLeft), the grid over
+    // the findings at the right (spSide); the user moves the edge between them.
+    QSplitter* spLower = nullptr;
+    QSplitter* spSide = nullptr;
+    QWidget* pnLeft = nullptr;   // the hour panel, the detail panel and the control panel
+    QWidget* pnChecks = nullptr; // the findings' caption and list
     // The checks and the timeline of the grid as it is; every change of the grid runs them.
     void RunMarkChecks();
     void lbFindingsClick(int index);
@@ -371,8 +393,56 @@ private:
     void CreateMarkChecks();
     // The frame over t, loading its hour first when needed; false when the hour cannot be had.
     bool ShowTime(double t);
+    void CreateLowerSplitter();
+    // Places the splitter under the timeline and its panes; returns the width left for the
+    // charts and the control panel.
+    int ArrangeLowerArea(int top, int width, int height);
     TEpgFindings findings_;
     std::vector<bool> findingRows_;
+    std::vector<bool> repeatedRows_;
+    int sideWidth_ = 0; // the grid's and findings' column as the user left it; 0: by the window
+    bool sideSplit_ = false; // the column's height has been shared between grid and findings
+
+    // --- Unsaved marks and undo ------------------------------------------------------------------
+public:
+    // The analysis file the grid was last loaded from or saved to; empty for none.
+    const QString& GridFile() const { return gridFile_; }
+    // The grid holds marks its file does not (or marks and no file); an empty grid never does.
+    bool GridDiffersFromFile() const;
+    // Before the grid's rows are given up: Save, Discard or Cancel when they differ from the
+    // file ("...Save them before <before>?", after lead when given); true when the caller may go
+    // on (saved or discarded, or nothing to lose).
+    bool MaySetGridAside(const QString& before, const QString& lead = QString());
+    void miNewGridClick();
+    QUndoStack* GridHistory() const { return gridHistory_; }
+    QMenu* mnEdit = nullptr;
+    QAction* miUndo = nullptr;
+    QAction* miRedo = nullptr;
+    QAction* miNewGrid = nullptr;
+
+private:
+    friend class TGridEdit;
+    void CreateEditMenu();
+    // After a change of the rows already made: recorded for undo as one step named what.
+    void RecordGridEdit(const QString& what, const TGridRows& before);
+    // The rows as an undo or redo leaves them.
+    void RestoreGridRows(const TGridRows& rows);
+    // The grid now is the file's.
+    void GridMatchesFile(const QString& file);
+    void UpdateTitle();
+    // An hour opened with an empty grid: its analysis file, when one lies beside it, is loaded.
+    void LoadGridBesideHour(const QString& hourFile);
+    // An analysis file opened: its hour, when one lies beside it, is offered.
+    void OfferHourBesideGrid(const QString& gridFile);
+    // The questions before another grid replaces this one; true to go on.
+    bool MayReplaceGrid();
+    // An analysis file chosen: loaded, then its hour offered.
+    bool OpenGridFile(const QString& name);
+    QUndoStack* gridHistory_ = nullptr;
+    QString gridFile_;
+    // The recording and channel the grid's marks belong to (an hour's path without its hour), so
+    // that an hour of another recording can be told from the next hour of this one.
+    QString gridRecording_;
     QString timelineFile_; // the recording (its path without the hour) whose length is below
     double recordingSeconds_ = 0;
 };

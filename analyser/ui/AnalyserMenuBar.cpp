@@ -216,12 +216,7 @@ void TfrmMain::FillRecentMenu() {
 // --- Files from anywhere -------------------------------------------------------------------------
 
 bool TfrmMain::LoadOtherGrid(const QString& name) {
-    if (!GridIsEmpty() &&
-        !Dialogs().askYesNo(QStringLiteral("Loading grid from file will replace all the current "
-                                           "contents.\rContinue anyway?")))
-        return false;
-    LoadAnalysisFile(name);
-    return true;
+    return MayReplaceGrid() && OpenGridFile(name);
 }
 
 bool TfrmMain::OpenFile(const QString& path) {
@@ -248,5 +243,8 @@ void TfrmMain::dropEvent(QDropEvent* e) {
         }
     }
     if (!hour.isEmpty()) OpenHourFile(hour);
-    if (!grid.isEmpty()) LoadOtherGrid(grid);
+    // The hour may have brought that very grid along already.
+    const bool brought =
+        !gridFile_.isEmpty() && QFileInfo(grid) == QFileInfo(gridFile_) && !GridDiffersFromFile();
+    if (!grid.isEmpty() && !brought) LoadOtherGrid(grid);
 }

@@ -5,6 +5,7 @@
 #include "AnalyserMain.h"
 #include "BusyCursor.h"
 #include "Dialogs.h"
+#include "FilePairs.h"
 #include "FileReplace.h"
 #include "Help.h"
 #include "Numbers.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -31,9 +33,9 @@ namespace {
 // A row that a mark check has something to say about.
 const QColor kFindingTint(255, 224, 150);
 
-// Paints every data row red while the grid holds a repeated waveform, tints the rows of mark
-// findings, shows the active cell in
-// bold, and hands in-place edits to the window, which may refuse them.
+// Paints the two rows of a repeated waveform red and tints the rows of other mark findings,
+// shows the wave code with its label and the active cell in bold, and hands in-place edits to
+// the window, which may refuse them.
 class TGridDelegate : public QStyledItemDelegate {
 public:
     TGridDelegate(TfrmMain* owner) : QStyledItemDelegate(owner->grAnalysis), owner_(owner) {}
@@ -43,13 +45,14 @@ public:
         QStyleOptionViewItem o(option);
         initStyleOption(&o, index);
         if (owner_->grAnalysis->currentIndex() == index) o.font.setBold(true);
-        if (owner_->GridShownValid() && owner_->RowHasFinding(index.row())) {
-            o.backgroundBrush = kFindingTint;
-        } else if (!owner_->GridShownValid()) {
+        if (index.column() == gcWave) o.text = owner_->WaveWithCode(o.text);
+        if (owner_->RowRepeated(index.row())) {
             o.backgroundBrush = QColor(Qt::red);
             o.palette.setColor(QPalette::Text, Qt::white);
             o.palette.setColor(QPalette::HighlightedText, Qt::white);
             o.palette.setColor(QPalette::Highlight, QColor(160, 0, 0));
+        } else if (owner_->RowHasFinding(index.row())) {
+            o.backgroundBrush = kFindingTint;
         }
         const QWidget* w = option.widget;
         QStyle* style = w ? w->style() : QApplication::style();
@@ -119,6 +122,14 @@ void TfrmMain::SetupAnalysisGrid() {
                                 QAbstractItemView::AnyKeyPressed);
     grAnalysis->setSelectionMode(QAbstractItemView::SingleSelection);
     grAnalysis->verticalHeader()->setDefaultSectionSize(20);
+    // Each row shows its mark's number: the line of the analysis file, the number the findings
+    // and the command line give.
+    grAnalysis->verticalHeader()->setVisible(true);
+    grAnalysis->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grAnalysis->verticalHeader()->setToolTip(
+        QStringLiteral("Mark number, counted from the earliest mark"));
+    // A column widened by the user gives its room to the last column, not to empty space.
+    grAnalysis->horizontalHeader()->setStretchLastSection(true);
     connect(grAnalysis, &QTableWidget::cellClicked, this,
             [this](int row, int column) { grAnalysisClickCell(row, column); });
     // The bold active cell follows the current cell.
@@ -128,8 +139,10 @@ void TfrmMain::SetupAnalysisGrid() {
 }
 
 void TfrmMain::SetGridRows(const TGridRows& rows) {
+    const TGridRows before = GridRows();
     doc_.Grid().SetRows(rows);
     ShowGridRows();
+    RecordGridEdit(QStringLiteral("Replace rows"), before);
 }
 
 void TfrmMain::ShowGridRows() {
@@ -143,6 +156,11 @@ void TfrmMain::ShowGridRows() {
             else
                 grAnalysis->setItem(r, c, new QTableWidgetItem(rows[size_t(r)][c]));
         }
+    // Marks go by their number in the file, the earliest first, whatever order they are shown in.
+    QStringList numbers;
+    for (int r = 0; r < int(rows.size()); ++r)
+        numbers << QString::number(int(rows.size()) - r);
+    grAnalysis->setVerticalHeaderLabels(numbers);
     GridChanged();
 }
 
@@ -152,8 +170,9 @@ void TfrmMain::SortGrid(bool latestFirst) {
 }
 
 void TfrmMain::GridChanged() {
-    gridValid_ = GridIsValid();
     RunMarkChecks();
+    gridValid_ = GridIsValid();
+    if (GridIsEmpty()) gridRecording_.clear();
     grAnalysis->viewport()->update();
     emit gridRowsChanged();
 }
@@ -163,7 +182,24 @@ void TfrmMain::RedrawLabels() {
 }
 
 bool TfrmMain::GridIsValid() const {
-    return doc_.Grid().IsValid();
+    return EpgRepeatFindings(findings_).empty();
+}
+
+int TfrmMain::MarkNumberOfRow(int row) const {
+    const int n = doc_.Grid().Count();
+    return row >= 0 && row < n ? n - row : -1;
+}
+
+int TfrmMain::RowOfMarkNumber(int number) const {
+    const int n = doc_.Grid().Count();
+    return number >= 1 && number <= n ? n - number : -1;
+}
+
+QString TfrmMain::WaveWithCode(const QString& codeCell) const {
+    int64_t code = 0;
+    if (!ParseInt(codeCell.trimmed(), code)) return codeCell;
+    const QString label = code == kEndMarkCode ? EndMarkLabel() : WaveLabel(int(code));
+    return label + QStringLiteral(" (") + codeCell.trimmed() + ')';
 }
 
 QString TfrmMain::WaveLabel(int code) const {
@@ -186,8 +222,13 @@ void TfrmMain::AddMark(int code) {
     } else {
         row = MarkRow(code, x, y);
     }
+    const TGridRows before = GridRows();
+    if (before.empty() || gridRecording_.isEmpty())
+        gridRecording_ = HourFileRecording(doc_.Hour().file);
     doc_.Grid().AddMark(row);
     ShowGridRows();
+    RecordGridEdit(QStringLiteral("Mark %1 at %2 s").arg(WaveWithCode(row[gcWave]), row[gcStart]),
+                   before);
 
     if (waves_.UsesDefaultWaveNames()) {
         // II-2 and II-3 only follow a potential drop; a new probe or pathway phase hides them.
@@ -200,8 +241,9 @@ void TfrmMain::AddMark(int code) {
     }
     RedrawLabels();
     if (!gridValid_)
-        Dialogs().showMessage(QStringLiteral("WARNING\r \rLast waveform equal to previous.\r"
-                                             "Please correct analysis grid."),
+        Dialogs().showMessage(QStringLiteral("WARNING\r \rSame waveform as the mark before: ") +
+                                  EpgRepeatRowsText(EpgRepeatFindings(findings_)) +
+                                  QStringLiteral(".\rPlease correct analysis grid."),
                               MsgKind::Error);
 }
 
@@ -252,8 +294,11 @@ bool TfrmMain::GridCellEdited(int row, int column, const QString& text) {
         gridEditing_ = false;
         return false;
     }
+    const TGridRows before = GridRows();
+    const int number = MarkNumberOfRow(row);
     const int moved = doc_.Grid().SetCell(row, column, t);
     ShowGridRows();
+    RecordGridEdit(QStringLiteral("Edit row %1").arg(number), before);
     // The edited row stays the current one wherever the sort has put it.
     if (moved >= 0) grAnalysis->setCurrentCell(moved, column);
     RedrawLabels();
@@ -271,7 +316,9 @@ void TfrmMain::miEditValueClick() {
                         ? GridRows()[size_t(row)][size_t(column)]
                         : QString();
     const QString header = grAnalysis->horizontalHeaderItem(column)->text();
-    if (!Dialogs().inputText(QStringLiteral("Edit value"), Format("Row %d: %s", row + 1, header),
+    // The row as the grid numbers it: the mark's number, counted from the earliest.
+    if (!Dialogs().inputText(QStringLiteral("Edit value"),
+                             Format("Row %d: %s", std::max(1, MarkNumberOfRow(row)), header),
                              value))
         return;
     GridCellEdited(row, column, value);
@@ -279,17 +326,28 @@ void TfrmMain::miEditValueClick() {
 
 void TfrmMain::miDeleteRowClick() {
     const int row = grAnalysis->currentRow();
+    if (row < 0 || row >= doc_.Grid().Count()) return;
+    const TGridRow r = GridRows()[size_t(row)];
+    const QString what = QStringLiteral("row %1: %2 at %3 s")
+                             .arg(MarkNumberOfRow(row))
+                             .arg(WaveWithCode(r[gcWave]), r[gcStart]);
+    if (!Dialogs().askYesNo(QStringLiteral("Delete ") + what + '?')) return;
+    const TGridRows before = GridRows();
     if (!doc_.Grid().RemoveRow(row)) return;
     // The table loses that very row, so its current cell and selection move as they always did.
     grAnalysis->removeRow(row);
     ShowGridRows();
+    RecordGridEdit(QStringLiteral("Delete ") + what, before);
     RedrawLabels();
 }
 
 void TfrmMain::miClearGridClick() {
     if (GridIsEmpty()) return;
     if (!Dialogs().askYesNo(QStringLiteral("Clear the analysis grid - are you sure?"))) return;
-    SetGridRows({});
+    const TGridRows before = GridRows();
+    doc_.Grid().SetRows({});
+    ShowGridRows();
+    RecordGridEdit(QStringLiteral("Clear grid"), before);
     RedrawLabels();
 }
 
@@ -327,15 +385,18 @@ void TfrmMain::miSaveGridClick() {
     SaveAnalysisFile();
 }
 
-void TfrmMain::SaveAnalysisFile() {
+bool TfrmMain::SaveAnalysisFile() {
     if (GridIsEmpty()) {
         Dialogs().showMessage(QStringLiteral("Analysis grid is empty."), MsgKind::Information);
-        return;
+        return false;
     }
     if (!GridIsValid() &&
-        !Dialogs().askYesNo(QStringLiteral("The analysis grid contains one or more errors.\r"
-                                           "Continue saving anyway?")))
-        return;
+        !Dialogs().askYesNo(
+            QStringLiteral("The analysis grid contains errors: same waveform as the mark before "
+                           "in ") +
+            EpgRepeatRowsText(EpgRepeatFindings(findings_)) +
+            QStringLiteral(".\rContinue saving anyway?")))
+        return false;
     const QString dflt =
         DefaultAnalysisFileName(doc_.Hour().file, DataDirectory(), waves_.GetSelectedWaveSetTag());
     const QFileInfo dfi(dflt);
@@ -343,12 +404,12 @@ void TfrmMain::SaveAnalysisFile() {
     QString name = Dialogs().saveFileName(QStringLiteral("Save analysis grid"),
                                           QDir(saveGridFolder_).filePath(dfi.fileName()),
                                           QStringLiteral("Grid analysis data (*.ana)"));
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) return false;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".ANA");
     if (QFileInfo::exists(name) &&
         !Dialogs().askYesNo(QStringLiteral("This file already exists: ") + name +
                             QStringLiteral("\rOverwrite this existing file?")))
-        return;
+        return false;
 
     QString failure;
     try {
@@ -358,33 +419,41 @@ void TfrmMain::SaveAnalysisFile() {
     }
     // The grid itself is shown latest first whatever became of the file.
     SortGrid(true);
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         Dialogs().showMessage(QStringLiteral("Error saving analysis grid: ") + failure,
                               MsgKind::Error);
+        return false;
+    }
+    GridMatchesFile(name);
+    ShowStatus(QStringLiteral("Grid saved as ") + QDir::toNativeSeparators(name));
+    return true;
 }
 
 void TfrmMain::miLoadGridClick() {
-    if (!GridIsEmpty() &&
-        !Dialogs().askYesNo(QStringLiteral("Loading grid from file will replace all the current "
-                                           "contents.\rContinue anyway?")))
-        return;
+    if (!MayReplaceGrid()) return;
     QString dir = doc_.Hour().file.isEmpty() ? DataDirectory() : QFileInfo(doc_.Hour().file).path();
     if (!QFileInfo(dir).isDir()) dir.clear();
     const QString name = Dialogs().openFileName(QStringLiteral("Select analysis grid file"), dir,
                                                 Format("Analysis grid (*.%s)", "ANA"));
-    if (!name.isEmpty()) LoadAnalysisFile(name);
+    if (!name.isEmpty()) OpenGridFile(name);
 }
 
-void TfrmMain::LoadAnalysisFile(const QString& name) {
+bool TfrmMain::LoadAnalysisFile(const QString& name) {
     QFile f(name);
     QByteArray bytes;
     if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
         // The grid keeps what it held: a file that cannot be read replaces nothing.
         Dialogs().showMessage(QStringLiteral("Error reading analysis grid: ") + f.errorString(),
                               MsgKind::Error);
-        return;
+        return false;
     }
+    const TGridRows before = GridRows();
     doc_.Grid().SetFromFileBytes(bytes, DecimalSeparator());
+    gridRecording_ = AnalysisFileRecording(name);
     ShowGridRows();
+    RecordGridEdit(QStringLiteral("Load grid %1").arg(QFileInfo(name).fileName()), before);
+    GridMatchesFile(name);
     RedrawLabels();
+    RememberRecentFile(name);
+    return true;
 }

@@ -11,14 +11,45 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QUrl>
+
+namespace {
+
+// Names listed in a message before the rest are only counted.
+constexpr int kListedFiles = 12;
+
+// File names one per line, indented, at most kListedFiles of them, then how many more.
+QString FileList(const QStringList& names) {
+    QString text;
+    for (int i = 0; i < names.size() && i < kListedFiles; ++i)
+        text += QStringLiteral("\r   ") + names[i];
+    if (names.size() > kListedFiles)
+        text += QStringLiteral("\r   and %1 more").arg(names.size() - kListedFiles);
+    return text;
+}
+
+} // namespace
 
 void TfrmMain::miSaveAsciiClick() {
     if (exporting_) return;
-    exporting_ = true;
     // Copies: loading another file while the export shows its progress must not change them.
     const QString file = doc_.Hour().file;
     const double rate = doc_.Hour().sampleRate;
+    const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+
+    // Text files of an earlier export may hold a day's work of another program's settings:
+    // replaced only when the user says so.
+    QStringList existing;
+    for (const TExportTarget& t : ExportTargets(file))
+        if (QFileInfo::exists(t.textFile)) existing << QFileInfo(t.textFile).fileName();
+    if (!existing.isEmpty() &&
+        !Dialogs().askYesNo(Format("%d text files of an earlier export exist in %s:",
+                                   int(existing.size()), QDir::toNativeSeparators(folder)) +
+                            FileList(existing) + QStringLiteral("\rReplace them?")))
+        return;
+
+    exporting_ = true;
     const QString statusBefore = spStatus->text();
     TExportResult r;
     {
@@ -34,13 +65,23 @@ void TfrmMain::miSaveAsciiClick() {
         Dialogs().showMessage(QStringLiteral("Error exporting data (%1): ").arg(r.failedFile) +
                                   r.error,
                               MsgKind::Error);
-    const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
     if (r.count == 0 || folder.isEmpty()) {
         Dialogs().showMessage(Format("%d files converted.", r.count), MsgKind::Information);
         return;
     }
+    QStringList written;
+    for (const QString& f : r.written)
+        written << QFileInfo(f).fileName() + QStringLiteral(" (") +
+                       QLocale().formattedDataSize(QFileInfo(f).size(), 1,
+                                                   QLocale::DataSizeSIFormat) +
+                       ')';
+    const QString format =
+        QStringLiteral("Each line holds one sample: the time in seconds, \";\", the value in "
+                       "volts, with \"%1\" as decimal separator; lines end with CR LF.")
+            .arg(QChar::fromLatin1(AsciiDecimalSeparator()));
     if (Dialogs().showMessageOffering(
-            Format("%d files converted in %s", r.count, QDir::toNativeSeparators(folder)),
+            Format("%d files converted in %s", r.count, QDir::toNativeSeparators(folder)) +
+                FileList(written) + '\r' + format,
             QStringLiteral("Open folder")))
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

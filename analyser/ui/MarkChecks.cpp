@@ -15,8 +15,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
@@ -44,16 +46,30 @@ void TfrmMain::CreateMarkChecks() {
     pbTimeline->onClick = [this](double t) { pbTimelineClick(t); };
     pbTimeline->onSavePicture = [this] { SaveTimelinePicture(); };
 
-    lbFindings = new QListWidget(pnControl);
+    pnChecks = new QWidget;
+    pnChecks->setObjectName(QStringLiteral("pnChecks"));
+    lbFindings = new QListWidget(pnChecks);
     lbFindings->setObjectName(QStringLiteral("lbFindings"));
     lbFindings->setAccessibleName(QStringLiteral("Mark check findings"));
     lbFindings->setToolTip(
         QStringLiteral("What the mark checks found: click one to go to its mark"));
-    // One line a finding, cut short at the list's edge; the tooltip has all of it.
-    lbFindings->setWordWrap(false);
+    // Every finding whole: wrapped at the list's edge, however narrow the user makes it.
+    lbFindings->setWordWrap(true);
+    lbFindings->setTextElideMode(Qt::ElideNone);
+    lbFindings->setResizeMode(QListView::Adjust);
+    lbFindings->setUniformItemSizes(false);
+    lbFindings->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lbFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lbFindings->setTextElideMode(Qt::ElideRight);
-    labFindingsCaption = new QLabel(QStringLiteral("Mark checks"), pnControl);
+    labFindingsCaption = new QLabel(QStringLiteral("Mark checks"), pnChecks);
+    QFont bold = labFindingsCaption->font();
+    bold.setBold(true);
+    labFindingsCaption->setFont(bold);
+    auto* box = new QVBoxLayout(pnChecks);
+    box->setContentsMargins(4, 2, 4, 4);
+    box->setSpacing(2);
+    box->addWidget(labFindingsCaption);
+    box->addWidget(lbFindings, 1);
+    CreateLowerSplitter();
     connect(lbFindings, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* it) { lbFindingsClick(lbFindings->row(it)); });
 
@@ -65,6 +81,10 @@ void TfrmMain::CreateMarkChecks() {
 
 bool TfrmMain::RowHasFinding(int row) const {
     return row >= 0 && size_t(row) < findingRows_.size() && findingRows_[size_t(row)];
+}
+
+bool TfrmMain::RowRepeated(int row) const {
+    return row >= 0 && size_t(row) < repeatedRows_.size() && repeatedRows_[size_t(row)];
 }
 
 void TfrmMain::RunMarkChecks() {
@@ -87,13 +107,25 @@ void TfrmMain::RunMarkChecks() {
     if (!rows.empty() && findings_.empty()) findings_ = CheckEpgMarks(marks, profile, sequence);
 
     findingRows_.assign(rows.size(), false);
+    repeatedRows_.assign(rows.size(), false);
     lbFindings->clear();
     for (const TEpgFinding& f : findings_) {
-        if (f.row >= 1 && size_t(f.row) <= rows.size()) findingRows_[size_t(f.row - 1)] = true;
-        auto* item = new QListWidgetItem(
-            (f.row > 0 ? QStringLiteral("Row %1: ").arg(f.row) : QString()) + f.reason, lbFindings);
-        item->setToolTip((f.row > 0 ? QStringLiteral("Row %1, ").arg(f.row) : QString()) +
-                         EpgRuleName(f.rule) + ": " + f.reason);
+        const int row = RowOfMarkNumber(f.row);
+        if (row >= 0) findingRows_[size_t(row)] = true;
+        if (f.rule == TEpgRule::Repeat) {
+            // Both marks of a repeat are painted; one of them is wrong.
+            for (int r : {row, RowOfMarkNumber(f.otherRow)})
+                if (r >= 0) repeatedRows_[size_t(r)] = true;
+        }
+        // "Row 18, 4800.30 s, E2 (5): ...": the row as the grid numbers it, then the mark.
+        const QString mark =
+            row < 0 ? QString()
+                    : QStringLiteral("Row %1, %2 s, %3: ")
+                          .arg(f.row)
+                          .arg(rows[size_t(row)][gcStart], WaveWithCode(rows[size_t(row)][gcWave]));
+        auto* item = new QListWidgetItem(mark + f.reason, lbFindings);
+        item->setToolTip(mark + f.reason + QStringLiteral(" (check ") + EpgRuleName(f.rule) + ')');
+        if (f.rule == TEpgRule::Repeat) item->setForeground(QColor(176, 0, 0));
     }
     spFindings->setText(rows.empty() ? QString()
                         : findings_.empty()
@@ -124,8 +156,8 @@ void TfrmMain::RunMarkChecks() {
 
 void TfrmMain::lbFindingsClick(int index) {
     if (index < 0 || size_t(index) >= findings_.size()) return;
-    const int row = findings_[size_t(index)].row - 1;
-    if (row < 0 || row >= doc_.Grid().Count()) return;
+    const int row = RowOfMarkNumber(findings_[size_t(index)].row);
+    if (row < 0) return;
     grAnalysis->setCurrentCell(row, 0);
     grAnalysisClickCell(row, 0);
 }

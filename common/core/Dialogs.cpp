@@ -37,6 +37,15 @@ bool ScriptedDialogs::askYesNo(const QString& text) {
     return a;
 }
 
+SaveChoice ScriptedDialogs::askSaveDiscardCancel(const QString& text) {
+    log << "save?: " + text;
+    questions << text;
+    if (saveAnswers.empty()) return SaveChoice::Cancel;
+    const SaveChoice a = saveAnswers.front();
+    saveAnswers.pop_front();
+    return a;
+}
+
 bool ScriptedDialogs::inputText(const QString& caption, const QString& prompt, QString& value) {
     log << "input: " + caption + " / " + prompt;
     if (inputAnswers.empty()) return false;

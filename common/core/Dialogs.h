@@ -9,6 +9,8 @@
 #include <optional>
 
 enum class MsgKind { Information, Warning, Error };
+// The answers to a question about unsaved work.
+enum class SaveChoice { Save, Discard, Cancel };
 
 class IDialogs {
 public:
@@ -19,6 +21,9 @@ public:
     virtual bool showMessageOffering(const QString& text, const QString& action) = 0;
     // A Yes/No confirmation; true for Yes.
     virtual bool askYesNo(const QString& text) = 0;
+    // A question about unsaved work with Save, Discard and Cancel (the default, also for Esc
+    // and for closing the box).
+    virtual SaveChoice askSaveDiscardCancel(const QString& text) = 0;
     // Input box; false when cancelled. value holds the default on entry.
     virtual bool inputText(const QString& caption, const QString& prompt, QString& value) = 0;
     // File dialogs; an empty text when cancelled.
@@ -43,6 +48,7 @@ public:
     QStringList questions;                           // texts of askYesNo only
     std::deque<bool> yesNoAnswers;                   // empty: No
     std::deque<bool> offerAnswers;                   // for showMessageOffering; empty: OK
+    std::deque<SaveChoice> saveAnswers;              // empty: Cancel
     std::deque<std::optional<QString>> inputAnswers; // nullopt: cancel; empty queue: cancel
     std::deque<QString> fileAnswers; // for open, save and folder; empty queue: cancel
     QStringList fileDialogDefaults;  // the dir/file name each file dialog was opened with
@@ -50,6 +56,7 @@ public:
     void showMessage(const QString& text, MsgKind kind) override;
     bool showMessageOffering(const QString& text, const QString& action) override;
     bool askYesNo(const QString& text) override;
+    SaveChoice askSaveDiscardCancel(const QString& text) override;
     bool inputText(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& dir,
                          const QString& filter) override;

@@ -43,6 +43,15 @@ bool QtDialogs::askYesNo(const QString& text) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+SaveChoice QtDialogs::askSaveDiscardCancel(const QString& text) {
+    const auto b = QMessageBox::question(
+        Parent(), ProgramName(), CrToNewline(text),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+    return b == QMessageBox::Save      ? SaveChoice::Save
+           : b == QMessageBox::Discard ? SaveChoice::Discard
+                                       : SaveChoice::Cancel;
+}
+
 bool QtDialogs::inputText(const QString& caption, const QString& prompt, QString& value) {
     bool ok = false;
     const QString v = QInputDialog::getText(Parent(), caption, CrToNewline(prompt),

@@ -8,6 +8,7 @@ public:
     void showMessage(const QString& text, MsgKind kind) override;
     bool showMessageOffering(const QString& text, const QString& action) override;
     bool askYesNo(const QString& text) override;
+    SaveChoice askSaveDiscardCancel(const QString& text) override;
     bool inputText(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& dir,
                          const QString& filter) override;

@@ -22,6 +22,7 @@ constexpr RuleName kRuleNames[] = {
     {TEpgRule::NoRole, "no-role"},         {TEpgRule::SubPhase, "sub-phase"},
     {TEpgRule::E2NoE1, "e2-without-e1"},   {TEpgRule::ProbeStart, "probe-start"},
     {TEpgRule::ZeroLength, "zero-length"}, {TEpgRule::NotAMark, "not-a-mark"},
+    {TEpgRule::Repeat, "same-waveform"},
 };
 
 } // namespace
@@ -56,6 +57,28 @@ TEpgFinding EpgNotAMarkFinding(const QString& readerError) {
     const QRegularExpressionMatch m = row.match(readerError);
     if (!m.hasMatch()) return {TEpgRule::NotAMark, 0, 0, readerError};
     return {TEpgRule::NotAMark, m.captured(1).toInt(), 0, m.captured(2)};
+}
+
+TEpgFindings EpgRepeatFindings(const TEpgFindings& findings) {
+    TEpgFindings repeats;
+    for (const TEpgFinding& f : findings)
+        if (f.rule == TEpgRule::Repeat) repeats.push_back(f);
+    return repeats;
+}
+
+QString EpgRepeatRowsText(const TEpgFindings& repeats) {
+    constexpr int kNamed = 5;
+    QStringList parts;
+    for (const TEpgFinding& f : repeats) {
+        if (parts.size() == kNamed) break;
+        // The label is the reason's last word ("... rows 17 and 18 are both C").
+        const QString label = f.reason.section(' ', -1);
+        parts << QStringLiteral("rows %1 and %2 (%3)").arg(f.otherRow).arg(f.row).arg(label);
+    }
+    QString text = parts.join(QStringLiteral("; "));
+    if (repeats.size() > size_t(kNamed))
+        text += QStringLiteral(" and %1 more").arg(repeats.size() - size_t(kNamed));
+    return text;
 }
 
 TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
@@ -105,6 +128,16 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                 QStringLiteral("label \"%1\" is in no role of profile %2")
                     .arg(marks.Label(m), profile.name));
         }
+        // Two marks of one waveform in a row: the analyst missed a change between them or marked
+        // one twice. The end mark has a rule of its own.
+        if (i > 0 && !marks.IsEnd(m) && list[i - 1].label == m.label && on(TEpgRule::Repeat))
+            found.push_back({TEpgRule::Repeat, m.row, m.t,
+                             QStringLiteral("same waveform as the mark before: rows %1 and %2 are "
+                                            "both %3")
+                                 .arg(list[i - 1].row)
+                                 .arg(m.row)
+                                 .arg(marks.Label(m)),
+                             list[i - 1].row});
         if (i > 0 && m.t < list[i - 1].t)
             add(TEpgRule::TimeOrder, m,
                 QStringLiteral("starts at %1 s, before the mark that precedes it (row %2, %3 s)")

@@ -20,6 +20,7 @@ enum class TEpgRule {
     ProbeStart, // aphid sequence: a probe that does not open with pathway
     ZeroLength, // the next mark starts at the same time
     NotAMark,   // a row whose code is no label slot or whose start is no number
+    Repeat,     // the same waveform as the mark before it: one of the two is wrong
 };
 
 // The rule's name as profiles and the command line spell it ("end-mark", "time-order", ...).
@@ -33,11 +34,17 @@ struct TEpgFinding {
     int row = 0;  // of the mark (0 when it concerns the whole list, as a missing end mark)
     double t = 0; // the mark's start, seconds
     QString reason;
+    int otherRow = 0; // a second mark the finding is about (the first of a repeat), or 0
 };
 using TEpgFindings = std::vector<TEpgFinding>;
 
 // The finding of a row that is no mark, from the reason the mark reader gives ("row 3: ...").
 TEpgFinding EpgNotAMarkFinding(const QString& readerError);
+
+// The findings of rule Repeat among findings, and the rows they name as the user reads them:
+// "rows 17 and 18 (C)", joined by "; ", at most five, then "and 3 more". Empty when there is none.
+TEpgFindings EpgRepeatFindings(const TEpgFindings& findings);
+QString EpgRepeatRowsText(const TEpgFindings& repeats);
 
 // Every finding of the marks, in the order of their rows; rulesOff and the profile's checksOff are
 // not checked. The sequence rules (E2NoE1, ProbeStart) apply in the aphid sequence only.

@@ -42,7 +42,8 @@ bool IsRecalledEpgVariable(const QString& code) {
 
 QStringList EpgOpenChoices() {
     return {
-        "Marks of one label that follow each other are counted as one event (with a note); an "
+        "Marks of one label that follow each other are counted as one event (with a note; the "
+        "mark checks report them as \"same waveform as the mark before\"); an "
         "event of no length is left out (with a note) before that, so C, pd (0 s), C is one C.",
         "Labels are matched to roles without regard to case. A label of the file that is in no "
         "role of the profile rejects the insect, naming the label.",
@@ -111,9 +112,11 @@ QString EpgVarsHelpText() {
                               "at the end, a probe cut off at the start, sequence departures");
     h +=
         Item("--check", "instead of the variables, check the marks of every file: one line per "
-                        "finding as file,row,rule,reason (row: the line in the file); exit code 1 "
-                        "when there is any. The rules: not-a-mark (a line that is no mark; the "
-                        "file is not checked further), end-mark (T missing or not last), "
+                        "finding as file,row,rule,reason (row: the line in the file, the mark's "
+                        "number counted from the earliest, as the analyser's grid numbers it); "
+                        "exit code 1 when there is any. The rules: not-a-mark (a line that is no "
+                        "mark; the file is not checked further), end-mark (T missing or not last), "
+                        "same-waveform (the same waveform as the mark before; names both rows), "
                         "time-order, no-role (a label in no role of the profile), sub-phase (II-1, "
                         "II-2, II-3 outside a pd), zero-length, and in the aphid sequence "
                         "e2-without-e1 (in its phloem period) and probe-start (a probe that does "
@@ -206,11 +209,19 @@ QString EpgVariablesHelpHtml() {
 QString EpgChecksHelpHtml() {
     QStringList l;
     l << "Every change of the grid checks the marks, as a statistics program would later: the "
-         "<b>Mark checks</b> list beside the grid (when the window is wide enough) names each "
-         "finding with its row, the rows concerned are tinted and the status bar gives the "
-         "count. Click a finding to go to its mark; its hour is loaded when needed. The checks "
-         "are warnings only: nothing is refused for them."
+         "<b>Mark checks</b> list under the grid names each finding with its row, the mark's "
+         "time and its label with the code (<tt>Row 18, 4800.30 s, E2 (5): ...</tt>), the rows "
+         "concerned are tinted and the status bar gives the count. Drag the edge beside the grid "
+         "to widen the list, or the one between grid and list to give it more rows. Click a "
+         "finding to go to its mark; its hour is loaded when needed. The checks are warnings "
+         "only: nothing is refused for them."
+      << "<br><br><b>Row numbers</b> count the marks from the earliest (row 1), as the lines "
+         "of the analysis file do; the grid shows each row's number at its left (latest on top), "
+         "and the findings, the messages, the EPG variables' notes and <tt>epgvars --check</tt> "
+         "all use it."
       << "<br><br>The rules: <b>not-a-mark</b> (a row whose code is no label slot), "
+         "<b>same-waveform</b> (the same waveform as the mark before: both rows are painted red, "
+         "a new mark warns and saving asks while one stands), "
          "<b>end-mark</b> (the end mark T missing, or not the last mark), <b>time-order</b>, "
          "<b>no-role</b> (a label in no role of the profile), <b>sub-phase</b> (II-1, II-2 or "
          "II-3 outside a pd), <b>zero-length</b> (the next mark starts at the same time), and in "

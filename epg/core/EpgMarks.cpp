@@ -109,8 +109,8 @@ bool EpgMarksFromGrid(const TGridRows& rowsLatestFirst, const QStringList& label
     for (size_t i = rowsLatestFirst.size(); i-- > 0;) {
         const TGridRow& r = rowsLatestFirst[i];
         TEpgMark m;
-        if (!ReadRow(r[gcWave], r[gcStart], int(i) + 1, labelSlots.slotLabels, m, error))
-            return false;
+        const int number = int(rowsLatestFirst.size() - i);
+        if (!ReadRow(r[gcWave], r[gcStart], number, labelSlots.slotLabels, m, error)) return false;
         marks.marks.push_back(m);
     }
     return true;

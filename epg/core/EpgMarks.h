@@ -57,8 +57,9 @@ bool EpgMarksFromFile(const QByteArray& bytes, const QStringList& labelNames, TE
 // The same with the label set made ready once, for a batch of files.
 bool EpgMarksFromFile(const QByteArray& bytes, const TEpgLabelSlots& labelSlots, TEpgMarks& marks,
                       QString& error);
-// The grid's rows (latest first, as shown) as marks in time order; row numbers are those the
-// user sees (1 = top).
+// The grid's rows (latest first, as shown) as marks in time order. A mark's row is its number
+// counted from the earliest (1 = the bottom row): the line it takes in the analysis file, so the
+// grid, its checks and the command line name a mark alike.
 bool EpgMarksFromGrid(const TGridRows& rowsLatestFirst, const QStringList& labelNames,
                       TEpgMarks& marks, QString& error);
 

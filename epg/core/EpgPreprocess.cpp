@@ -158,10 +158,12 @@ QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TE
         }
         if (kept > 0 && events[kept - 1].label == e.label) {
             TEpgEvent& k = events[kept - 1];
-            notes.push_back({TEpgNoteKind::Merged, e.row, e.start,
-                             QStringLiteral("%1 repeats the %1 of row %2: counted as one")
-                                 .arg(name)
-                                 .arg(k.row)});
+            notes.push_back(
+                {TEpgNoteKind::Merged, e.row, e.start,
+                 QStringLiteral("%1 repeats the %1 of row %2 (mark check: same waveform as "
+                                "the mark before): counted as one")
+                     .arg(name)
+                     .arg(k.row)});
             k.end = e.end;
             k.subCount += e.subCount;
             continue;

@@ -345,12 +345,16 @@ TEST_F(EverydayTest, FilesFromTheCommandLineADropAndTheRecentList) {
     EXPECT_EQ(w.SampleCount(), 700);
     EXPECT_EQ(w.grAnalysis->rowCount(), 2);
 
-    // Both hours are in the recent list, newest first, and in the settings for the next start.
-    EXPECT_EQ(w.RecentFiles(), QStringList({file("dr-ch2.D03"), file("cl-ch1.D01")}));
+    // The hour brought its grid along, as the status bar says; both hours and the grid are in the
+    // recent list, newest first, and in the settings for the next start.
+    EXPECT_TRUE(w.spStatus->text().endsWith("; marks loaded from dr-ch2_.ANA"))
+        << w.spStatus->text().toStdString();
+    EXPECT_EQ(w.RecentFiles(),
+              QStringList({file("dr-ch2_.ANA"), file("dr-ch2.D03"), file("cl-ch1.D01")}));
     TfrmMain next(true);
-    ASSERT_EQ(next.mnRecent->actions().size(), 2);
-    EXPECT_TRUE(next.mnRecent->actions()[0]->text().endsWith(file("dr-ch2.D03")));
-    next.mnRecent->actions()[1]->trigger();
+    ASSERT_EQ(next.mnRecent->actions().size(), 3);
+    EXPECT_TRUE(next.mnRecent->actions()[1]->text().endsWith(file("dr-ch2.D03")));
+    next.mnRecent->actions()[2]->trigger();
     EXPECT_EQ(next.CurrentFile(), file("cl-ch1.D01"));
     EXPECT_EQ(next.SampleCount(), 400);
     EXPECT_EQ(next.RecentFiles().first(), file("cl-ch1.D01"));
@@ -393,8 +397,11 @@ TEST_F(EverydayTest, ExportSaysWhereItWroteAndOpensTheFolder) {
     dialogs.offerAnswers = {false, true};
     w.miSaveAscii->trigger();
     const QString text = Format("3 files converted in %s", QDir::toNativeSeparators(tmp.path()));
-    EXPECT_EQ(dialogs.log.last(), "message: " + text + " [Open folder]");
+    EXPECT_TRUE(dialogs.log.last().startsWith("message: " + text + "\r"))
+        << dialogs.log.last().toStdString();
+    EXPECT_TRUE(dialogs.log.last().endsWith(" [Open folder]"));
     EXPECT_TRUE(opener.opened.isEmpty());
+    dialogs.yesNoAnswers = {true}; // the files of the first export may go
     w.miSaveAscii->trigger();
     EXPECT_EQ(opener.opened, QList<QUrl>({QUrl::fromLocalFile(tmp.path())}));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -444,7 +451,10 @@ TEST_F(EverydayTest, WindowFitsTheScreen) {
                 w.sbCanvas->horizontalScrollBar()->maximum() > 0);
     for (QWidget* c : w.pnCanvas->findChildren<QWidget*>()) {
         if (c->isHidden() || c->parentWidget() != w.pnCanvas) continue;
-        EXPECT_TRUE(w.pnCanvas->rect().contains(c->geometry())) << c->metaObject()->className();
+        EXPECT_TRUE(w.pnCanvas->rect().contains(c->geometry()))
+            << c->metaObject()->className() << " " << c->geometry().x() << "," << c->geometry().y()
+            << " " << c->width() << "x" << c->height() << " in " << w.pnCanvas->width() << "x"
+            << w.pnCanvas->height();
     }
 }
 

@@ -101,6 +101,43 @@ struct TLentSamples : THourSamples {
     double Value(int64_t i) const override { return d.Value(i); }
 };
 
+// A change keeps only what lies between the rows it left alone, and goes both ways.
+TEST(AnalysisDocumentGrid, AChangeKeepsOnlyTheRowsItTouchedAndGoesBothWays) {
+    auto rows = [](std::initializer_list<const char*> starts) {
+        TGridRows r;
+        for (const char* s : starts)
+            r.push_back({"1", s, "0"});
+        return r;
+    };
+    const struct {
+        const char* what;
+        TGridRows before, after;
+        int at;
+        size_t removed, inserted;
+    } cases[] = {
+        {"mark added in the middle", rows({"30", "10"}), rows({"30", "20", "10"}), 1, 0, 1},
+        {"mark added on top", rows({"30", "10"}), rows({"40", "30", "10"}), 0, 0, 1},
+        {"row deleted at the end", rows({"30", "20", "10"}), rows({"30", "20"}), 2, 1, 0},
+        {"edit that moves a row", rows({"50", "40", "30", "20"}), rows({"50", "35", "40", "20"}), 1,
+         2, 2},
+        {"equal rows around the change", rows({"10", "10", "10"}), rows({"10", "10"}), 2, 1, 0},
+        {"grid loaded over an empty one", {}, rows({"2", "1"}), 0, 0, 2},
+        {"grid cleared", rows({"2", "1"}), {}, 0, 2, 0},
+        {"nothing changed", rows({"2", "1"}), rows({"2", "1"}), 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const TGridRowsChange change = DiffGridRows(c.before, c.after);
+        EXPECT_EQ(change.at, c.at) << c.what;
+        EXPECT_EQ(change.removed.size(), c.removed) << c.what;
+        EXPECT_EQ(change.inserted.size(), c.inserted) << c.what;
+        TGridRows r = c.before;
+        ApplyGridRowsChange(r, change, true);
+        EXPECT_EQ(r, c.after) << c.what;
+        ApplyGridRowsChange(r, change, false);
+        EXPECT_EQ(r, c.before) << c.what;
+    }
+}
+
 TEST(AnalysisDocumentHour, ReadsAnHourChecksItAndAnswersFromTheSamplesItBorrows) {
     TempFolder tmp;
     // At 1 Hz a little more than an hour, with one value no recorder can give.

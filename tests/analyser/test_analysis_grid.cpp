@@ -312,8 +312,9 @@ TEST_F(AnalysisGridTest, RepeatedWaveformTurnsRedUntilCorrected) {
     MarkAt(w, 5, 2);
     MarkAt(w, 20, 2);
     EXPECT_FALSE(w.GridShownValid());
-    EXPECT_EQ(dialogs.messages, QStringList({"WARNING\r \rLast waveform equal to previous.\r"
-                                             "Please correct analysis grid."}));
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"WARNING\r \rSame waveform as the mark before: rows 1 and 2 (C).\r"
+                           "Please correct analysis grid."}));
     // The cells are painted red with white text.
     w.resize(1000, 700);
     w.show();
@@ -472,10 +473,17 @@ TEST_F(AnalysisGridTest, EditingRefusalsAndTheEditingCommands) {
     w.miEditValueClick();
     EXPECT_EQ(dialogs.messages.last(), "Bad numeric value: five");
 
-    // Delete row removes the current row at once; Clear grid asks first.
+    // Delete row asks, naming the mark by its number (the earliest is 1); No keeps it. Clear grid
+    // asks too.
     w.grAnalysis->setCurrentCell(0, 0);
+    dialogs.yesNoAnswers = {false, true};
+    w.miDeleteRowClick();
+    EXPECT_EQ(Column(w, 1), QStringList({"40.5", "20.00", "5"}));
     w.miDeleteRowClick();
     EXPECT_EQ(Column(w, 1), QStringList({"20.00", "5"}));
+    EXPECT_EQ(dialogs.questions,
+              QStringList({"Delete row 3: 2.5 at 40.5 s?", "Delete row 3: 2.5 at 40.5 s?"}));
+    dialogs.questions.clear();
     dialogs.yesNoAnswers = {false};
     w.miClearGridClick();
     EXPECT_EQ(w.grAnalysis->rowCount(), 2);
@@ -577,8 +585,9 @@ TEST_F(AnalysisGridTest, SaveQuestionsAndTheRememberedFolder) {
     w.SetGridRows({{"2", "2.00", "0"}, {"2", "1.00", "0"}});
     dialogs.yesNoAnswers = {false};
     w.miSaveGridClick();
-    EXPECT_EQ(dialogs.questions, QStringList({"The analysis grid contains one or more errors.\r"
-                                              "Continue saving anyway?"}));
+    EXPECT_EQ(dialogs.questions,
+              QStringList({"The analysis grid contains errors: same waveform as the mark before "
+                           "in rows 1 and 2 (C).\rContinue saving anyway?"}));
     EXPECT_TRUE(dialogs.fileDialogDefaults.isEmpty());
     dialogs.yesNoAnswers = {true};
     w.miSaveGridClick(); // cancelled in the dialog
@@ -644,19 +653,30 @@ TEST_F(AnalysisGridTest, LoadRepairsSeparatorsAndReplacesTheRows) {
     WriteAll(comma, kBom + Utf16("1\t0,00\t12\r\n2\t35,27\t-48,5\r\n3\t1201,13\t-251\r\n"));
     {
         TfrmMain w(false);
+        // Rows in no file: Save / Discard / Cancel, and Cancel keeps them.
         w.SetGridRows(TGridRows(10, TGridRow{"1", "1.00", "0"}));
-        dialogs.yesNoAnswers = {false};
+        dialogs.saveAnswers = {SaveChoice::Cancel};
         dialogs.fileAnswers.push_back(comma);
         w.miLoadGridClick();
         EXPECT_EQ(w.grAnalysis->rowCount(), 10);
-        EXPECT_EQ(dialogs.questions.last(), "Loading grid from file will replace all the "
-                                            "current contents.\rContinue anyway?");
-        dialogs.yesNoAnswers = {true};
+        EXPECT_EQ(dialogs.questions.last(),
+                  "Loading grid from file will replace all the current contents.\r"
+                  "The analysis grid has marks that are saved in no file.\r"
+                  "Save them before loading another grid?");
+        dialogs.saveAnswers = {SaveChoice::Discard};
         w.miLoadGridClick();
         EXPECT_EQ(
             w.GridRows(),
             TGridRows({{"3", "1201.13", "-251"}, {"2", "35.27", "-48.5"}, {"1", "0.00", "12"}}));
         EXPECT_TRUE(dialogs.messages.isEmpty());
+        // Rows as their file has them: the question as it always was, and No keeps them.
+        dialogs.yesNoAnswers = {false};
+        dialogs.fileAnswers = {file("other.ana")};
+        w.miLoadGridClick();
+        EXPECT_EQ(dialogs.questions.last(), "Loading grid from file will replace all the "
+                                            "current contents.\rContinue anyway?");
+        EXPECT_EQ(w.grAnalysis->rowCount(), 3);
+        dialogs.fileAnswers.clear();
     }
     {
         ScopedLocale de(QLocale::German, QLocale::Germany);

@@ -28,6 +28,16 @@ class AsciiExportTest : public ::testing::Test {
 protected:
     QString file(const QString& name) const { return tmp.file(name); }
     void Export(TfrmMain& w) { w.miSaveAsciiClick(); }
+    // The first line of the closing message, as the Part words it.
+    QString Converted(int n) const {
+        return QString::number(n) + " files converted in " + QDir::toNativeSeparators(tmp.path());
+    }
+    static QStringList FirstLines(const QStringList& messages) {
+        QStringList l;
+        for (const QString& m : messages)
+            l << m.section('\r', 0, 0);
+        return l;
+    }
 
     ScopedProgramFolder folder;
     ScopedScriptedDialogs dialogs;
@@ -89,9 +99,12 @@ TEST_F(AsciiExportTest, ThreeHoursWithExactLines) {
     dialogs.messages.clear();
     const QString status = w.spStatus->text();
 
+    dialogs.yesNoAnswers = {true};
     Export(w);
-    EXPECT_EQ(dialogs.messages,
-              QStringList({"3 files converted in " + QDir::toNativeSeparators(tmp.path())}));
+    EXPECT_EQ(dialogs.questions, QStringList({"1 text files of an earlier export exist in " +
+                                              QDir::toNativeSeparators(tmp.path()) +
+                                              ":\r   rec-ch1.A02\rReplace them?"}));
+    EXPECT_EQ(FirstLines(dialogs.messages), QStringList({Converted(3)}));
     EXPECT_EQ(ReadAll(file("rec-ch1.A01")),
               "0.000;0.100000001490116\r\n0.010;0.0537109375\r\n0.020;150\r\n0.030;-1\r\n");
     const auto hour2 = Lines(file("rec-ch1.A02"));
@@ -105,6 +118,45 @@ TEST_F(AsciiExportTest, ThreeHoursWithExactLines) {
     EXPECT_EQ(w.SampleCount(), 3);
 }
 
+// A second export names the files it would replace and replaces nothing without a Yes; the
+// closing message names each file with its size and says what a line holds.
+TEST_F(AsciiExportTest, SecondExportAsksBeforeReplacing) {
+    WriteHourFile(file("rec-ch1.D01"), 2000);
+    WriteHourFile(file("rec-ch1.D02"), 5);
+    TfrmMain w(false);
+    dialogs.fileAnswers.push_back(file("rec-ch1.D01"));
+    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    dialogs.messages.clear();
+
+    Export(w);
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0],
+              Converted(2) + "\r   rec-ch1.A01 (" +
+                  QLocale().formattedDataSize(QFileInfo(file("rec-ch1.A01")).size(), 1,
+                                              QLocale::DataSizeSIFormat) +
+                  ")\r   rec-ch1.A02 (" +
+                  QLocale().formattedDataSize(QFileInfo(file("rec-ch1.A02")).size(), 1,
+                                              QLocale::DataSizeSIFormat) +
+                  ")\rEach line holds one sample: the time in seconds, \";\", the value in volts, "
+                  "with \".\" as decimal separator; lines end with CR LF.");
+
+    // Changed by hand since: a No keeps both files as they are.
+    WriteAll(file("rec-ch1.A01"), "edited\r\n");
+    dialogs.messages.clear();
+    dialogs.yesNoAnswers = {false};
+    Export(w);
+    EXPECT_EQ(dialogs.questions, QStringList({"2 text files of an earlier export exist in " +
+                                              QDir::toNativeSeparators(tmp.path()) +
+                                              ":\r   rec-ch1.A01\r   rec-ch1.A02\rReplace them?"}));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(ReadAll(file("rec-ch1.A01")), "edited\r\n");
+    dialogs.yesNoAnswers = {true};
+    Export(w);
+    EXPECT_EQ(Lines(file("rec-ch1.A01")).size(), 2000);
+    EXPECT_EQ(FirstLines(dialogs.messages), QStringList({Converted(2)}));
+}
+
 TEST_F(AsciiExportTest, StopsAtTheFirstMissingHour) {
     WriteHourFile(file("rec-ch1.D01"), 5);
     WriteHourFile(file("rec-ch1.D02"), 5);
@@ -115,8 +167,7 @@ TEST_F(AsciiExportTest, StopsAtTheFirstMissingHour) {
     dialogs.messages.clear();
 
     Export(w);
-    EXPECT_EQ(dialogs.messages,
-              QStringList({"2 files converted in " + QDir::toNativeSeparators(tmp.path())}));
+    EXPECT_EQ(FirstLines(dialogs.messages), QStringList({Converted(2)}));
     EXPECT_TRUE(QFileInfo::exists(file("rec-ch1.A02")));
     EXPECT_FALSE(QFileInfo::exists(file("rec-ch1.A04")));
 }
@@ -184,12 +235,13 @@ TEST_F(AsciiExportTest, FailureEndsTheRunAndKeepsEarlierFiles) {
     QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
     dialogs.messages.clear();
 
+    dialogs.yesNoAnswers = {true};
     Export(w);
     ASSERT_EQ(dialogs.messages.size(), 2);
     const QString prefix = "Error exporting data (" + file("rec-ch1.D02") + "): ";
     EXPECT_TRUE(dialogs.messages[0].startsWith(prefix)) << dialogs.messages[0].toStdString();
     EXPECT_GT(dialogs.messages[0].size(), prefix.size());
-    EXPECT_EQ(dialogs.messages[1], "1 files converted in " + QDir::toNativeSeparators(tmp.path()));
+    EXPECT_EQ(FirstLines(dialogs.messages).value(1), Converted(1));
     EXPECT_TRUE(QFileInfo::exists(file("rec-ch1.A01")));
     EXPECT_FALSE(QFileInfo::exists(file("rec-ch1.A03")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -220,6 +272,7 @@ TEST_P(AsciiExportFullDisk, KeepsTheEarlierExport) {
     QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
     dialogs.messages.clear();
 
+    dialogs.yesNoAnswers = {true}; // the earlier export may go
     disk.arm(QFileInfo(hour).size());
     Export(w);
     disk.disarm();

@@ -1,14 +1,19 @@
 #include "AnalyserMain.h"
+#include "AnalysisGrid.h"
 #include "Dialogs.h"
 #include "EpgTimelineBar.h"
+#include "EpgVarsCommand.h"
 #include "HourFixtures.h"
 #include "MyStRegIni.h"
 #include "Paths.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,9 +57,12 @@ TEST_F(MarkChecksWindow, FindingsAreListedTintedCountedAndLeadToTheirMark) {
     EXPECT_EQ(w.spFindings->text(), "");
     w.SetGridRows(kRows);
     ASSERT_EQ(w.lbFindings->count(), 2);
+    // Marks go by their number in the file, earliest first: the E2 is mark 3, shown second.
     EXPECT_EQ(w.lbFindings->item(0)->text(),
-              "Row 2: a probe opens with E2, not with pathway (C, pd or E1e)");
-    EXPECT_EQ(w.lbFindings->item(1)->text(), "Row 2: E2 has no E1 before it in its phloem period");
+              "Row 3, 3650.00 s, E2 (5): a probe opens with E2, not with pathway (C, pd or E1e)");
+    EXPECT_EQ(w.lbFindings->item(1)->text(),
+              "Row 3, 3650.00 s, E2 (5): E2 has no E1 before it in its phloem period");
+    EXPECT_EQ(w.grAnalysis->verticalHeaderItem(1)->text(), "3");
     EXPECT_EQ(w.spFindings->text(), "Marks checked: 2 findings");
     EXPECT_TRUE(w.lbFindings->isVisible());
 
@@ -133,4 +141,107 @@ TEST_F(MarkChecksWindow, TimelineShowsTheRecordingGoesToATimeAndIsSaved) {
         w.grab().save("/tmp/shot-1600.png");
     }
     w.close();
+}
+
+// Two C marks in a row in a file: one finding that names both rows, only those two rows red, and
+// the command line says the same of the same rows.
+TEST_F(MarkChecksWindow, ASameWaveformTwiceIsOneFindingEverywhere) {
+    const QString ana = file("rec-ch1_.ANA");
+    WriteAll(ana, AnalysisFileBytes({{"1", "0.00", "0"},
+                                     {"2", "10.00", "0"},
+                                     {"2", "20.00", "0"},
+                                     {"4", "30.00", "0"},
+                                     {"5", "40.00", "0"},
+                                     {"99", "100.0", "0"}}));
+    TfrmMain w(false);
+    w.resize(1280, 720);
+    w.show();
+    w.LoadAnalysisFile(ana);
+    ASSERT_EQ(w.lbFindings->count(), 1);
+    EXPECT_EQ(w.lbFindings->item(0)->text(), "Row 3, 20.00 s, C (2): same waveform as the mark "
+                                             "before: rows 2 and 3 are both C");
+    EXPECT_TRUE(dialogs.messages.isEmpty()); // shown, not warned
+    // The wave column names the waveform beside its code.
+    const QRect wave = w.grAnalysis->visualItemRect(w.grAnalysis->item(3, 0));
+    EXPECT_GT(wave.width(), w.grAnalysis->fontMetrics().horizontalAdvance("C (2)"));
+
+    w.grAnalysis->setCurrentCell(-1, -1);
+    QApplication::processEvents();
+    const QImage grid = w.grAnalysis->viewport()->grab().toImage();
+    QStringList red;
+    for (int row = 0; row < 6; ++row) {
+        const QRect r = w.grAnalysis->visualItemRect(w.grAnalysis->item(row, 1));
+        if (grid.pixelColor(r.right() - 3, r.center().y()) == QColor(Qt::red))
+            red << w.grAnalysis->verticalHeaderItem(row)->text();
+    }
+    EXPECT_EQ(red, QStringList({"3", "2"}));
+
+    QByteArray out;
+    TEpgVarsIo io;
+    io.out = [&out](const QByteArray& b) {
+        out += b;
+        return true;
+    };
+    io.err = [](const QString&) {};
+    EXPECT_EQ(RunEpgVars({"--check", ana}, io), evxBadFiles);
+    EXPECT_EQ(out, "file,row,rule,reason\n" + ana.toUtf8() +
+                       ",3,same-waveform,same waveform as the mark before: rows 2 and 3 are both "
+                       "C\n");
+
+    // Saving asks, naming the rows; marking again warns, naming them.
+    dialogs.yesNoAnswers = {false};
+    w.SaveAnalysisFile();
+    EXPECT_EQ(dialogs.questions.last(),
+              "The analysis grid contains errors: same waveform as the "
+              "mark before in rows 2 and 3 (C).\rContinue saving anyway?");
+    w.close();
+}
+
+// The findings stand under the grid at every size the window can take, each one whole (wrapped,
+// never cut), and the user widens their column by dragging its edge.
+TEST_F(MarkChecksWindow, FindingsAreWholeAtEverySizeAndTheColumnWidens) {
+    TfrmMain w(false);
+    w.show();
+    w.SetGridRows(kRows);
+    ASSERT_EQ(w.lbFindings->count(), 2);
+    for (const QSize size :
+         {QSize(1600, 970), QSize(1280, 690), QSize(886, 542), QSize(640, 420)}) {
+        w.setMinimumSize(0, 0);
+        w.resize(size);
+        QApplication::processEvents();
+        const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        EXPECT_TRUE(w.lbFindings->isVisible()) << at.toStdString();
+        EXPECT_GE(w.lbFindings->width(), 240) << at.toStdString();
+        EXPECT_GE(w.lbFindings->viewport()->height(), 40) << at.toStdString();
+        const QRect view = w.lbFindings->viewport()->rect();
+        for (int i = 0; i < w.lbFindings->count(); ++i) {
+            QListWidgetItem* it = w.lbFindings->item(i);
+            const QRect r = w.lbFindings->visualItemRect(it);
+            EXPECT_LE(r.right(), view.right()) << at.toStdString();
+            // As tall as the wrapped text needs.
+            const QRect text = w.lbFindings->fontMetrics().boundingRect(
+                QRect(0, 0, r.width() - 8, 10000), Qt::TextWordWrap, it->text());
+            EXPECT_GE(r.height(), text.height()) << at.toStdString();
+        }
+    }
+
+    w.resize(1280, 690);
+    QApplication::processEvents();
+    const int before = w.lbFindings->width();
+    QSplitterHandle* edge = w.spLower->handle(1);
+    const QPoint from = edge->rect().center();
+    QTest::mousePress(edge, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(150, 0)),
+                     edge->mapToGlobal(QPointF(from - QPoint(150, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edge, &move);
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, from - QPoint(150, 0));
+    QApplication::processEvents();
+    EXPECT_GE(w.lbFindings->width(), before + 140);
+    // The user's width stays when the window changes its size.
+    w.resize(1300, 700);
+    QApplication::processEvents();
+    EXPECT_GE(w.lbFindings->width(), before + 140);
+    // The detail chart and the control panel take what is left.
+    EXPECT_EQ(w.pnControl->width(), w.pnLeft->width());
 }

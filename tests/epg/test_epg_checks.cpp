@@ -63,10 +63,15 @@ TEST(EpgChecks, EachRuleFiresOnItsFaultAndOnlyThere) {
          Marks({{"np", 0}, {"pd", 10}, {"E1", 20}, {"T", 30}})},
         // A recording that opens inside a probe is not blamed for how that probe began.
         {"zero length",
-         Marks({{"C", 0}, {"C", 50}, {"pd", 80}, {"C", 80}, {"np", 100}, {"T", 200}}),
+         Marks({{"np", 0}, {"C", 50}, {"pd", 80}, {"C", 80}, {"np", 100}, {"T", 200}}),
          {"zero-length@3"},
          Marks({{"E1", 0}, {"E2", 50}, {"np", 100}, {"T", 200}})},
         // A pd lasts as long as its sub-phases, even when II-2 starts with it.
+        // The end mark has its own rule; a repeat across another waveform is none.
+        {"same waveform twice in a row",
+         Marks({{"np", 0}, {"C", 10}, {"C", 20}, {"T", 30}, {"T", 40}}),
+         {"same-waveform@3", "end-mark@4"},
+         Marks({{"np", 0}, {"C", 10}, {"pd", 15}, {"C", 20}, {"T", 30}})},
         {"pd of sub-phases only",
          Marks({{"C", 0}, {"pd", 10}, {"II-2", 10}, {"II-3", 10}, {"C", 20}, {"T", 30}}),
          {"zero-length@3"},
@@ -83,10 +88,13 @@ TEST(EpgChecks, EachRuleFiresOnItsFaultAndOnlyThere) {
 
 TEST(EpgChecks, RulesOffAndTheNonConventionalSequence) {
     const TEpgMarks m = Marks({{"np", 0}, {"E2", 10}, {"C", 20}, {"C", 20}, {"T", 30}});
-    EXPECT_EQ(Found(Check(m)), QStringList({"probe-start@2", "e2-without-e1@2", "zero-length@3"}));
+    EXPECT_EQ(Found(Check(m)), QStringList({"probe-start@2", "e2-without-e1@2", "zero-length@3",
+                                            "same-waveform@4"}));
     // E2 first in a probe is what the non-conventional sequence exists for.
-    EXPECT_EQ(Found(Check(m, TEpgSequence::NonConventional)), QStringList({"zero-length@3"}));
-    EXPECT_EQ(Found(Check(m, TEpgSequence::Aphid, {TEpgRule::ZeroLength, TEpgRule::ProbeStart})),
+    EXPECT_EQ(Found(Check(m, TEpgSequence::NonConventional)),
+              QStringList({"zero-length@3", "same-waveform@4"}));
+    EXPECT_EQ(Found(Check(m, TEpgSequence::Aphid,
+                          {TEpgRule::ZeroLength, TEpgRule::ProbeStart, TEpgRule::Repeat})),
               QStringList({"e2-without-e1@2"}));
 
     TEpgRule r;
@@ -95,4 +103,25 @@ TEST(EpgChecks, RulesOffAndTheNonConventionalSequence) {
         EXPECT_EQ(r, rule);
     }
     EXPECT_FALSE(EpgRuleFromName(u"no-such-rule", r));
+}
+
+// A repeat names both of its marks, and the messages name at most five of them.
+TEST(EpgChecks, RepeatsNameBothRowsAndAreSummedUpAfterFive) {
+    const TEpgFindings one = Check(Marks({{"np", 0}, {"C", 10}, {"C", 20}, {"T", 30}}));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].row, 3);
+    EXPECT_EQ(one[0].otherRow, 2);
+    EXPECT_EQ(one[0].reason, "same waveform as the mark before: rows 2 and 3 are both C");
+    EXPECT_EQ(EpgRepeatRowsText(EpgRepeatFindings(one)), "rows 2 and 3 (C)");
+
+    TEpgMarks many = Marks({{"np", 0}});
+    for (int row = 2; row <= 9; ++row)
+        many.Add("C", row, row);
+    many.Add("T", 100, 10);
+    const TEpgFindings repeats = EpgRepeatFindings(Check(many));
+    ASSERT_EQ(repeats.size(), 7u);
+    // C C C C ...: every C after the first repeats the one before it.
+    EXPECT_EQ(EpgRepeatRowsText(repeats), "rows 2 and 3 (C); rows 3 and 4 (C); rows 4 and 5 (C); "
+                                          "rows 5 and 6 (C); rows 6 and 7 (C) and 2 more");
+    EXPECT_EQ(EpgRepeatRowsText({}), "");
 }

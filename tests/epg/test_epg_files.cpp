@@ -93,16 +93,18 @@ TEST(EpgFiles, ARowThatIsNoMarkIsNamed) {
     EXPECT_TRUE(marks.empty());
 }
 
-TEST(EpgFiles, GridRowsBecomeMarksInTimeOrderWithTheRowsShown) {
+// Marks are numbered from the earliest, as the lines of the file that the grid is saved to.
+TEST(EpgFiles, GridRowsBecomeMarksInTimeOrderNumberedAsInTheFile) {
     const TGridRows shown = {{"99", "1800.0", "0"}, {"1", "20.00", "0"}, {"2", "0.00", "12"}};
     TEpgMarks marks;
     QString error;
     ASSERT_TRUE(EpgMarksFromGrid(shown, TWaves::DefaultWaveNames(), marks, error));
     EXPECT_EQ(Labels(marks), QStringList({"C@0", "np@20", "T@1800"}));
-    EXPECT_EQ(marks.marks.front().row, 3);
+    EXPECT_EQ(marks.marks.front().row, 1);
+    EXPECT_EQ(marks.marks.back().row, 3);
     EXPECT_FALSE(EpgMarksFromGrid({{"1", "20.00", "0"}, {"0", "0.00", "0"}},
                                   TWaves::DefaultWaveNames(), marks, error));
-    EXPECT_TRUE(error.startsWith("row 2: wave code \"0\"")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("row 1: wave code \"0\"")) << error.toStdString();
 }
 
 TEST(EpgFiles, LabelSetFromTheTagInTheFileNameAndTheChannel) {

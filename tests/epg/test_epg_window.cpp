@@ -82,9 +82,10 @@ TEST_F(EpgVarsWindowTest, OpensFromTheMenuAndFollowsTheGrid) {
               "NumPrb: number of probes (np to probing transitions, plus one if the window opens "
               "in a probe)");
     EXPECT_TRUE(e->labStatus->text().startsWith("77 variables of 6 marks; labels: default set"));
-    EXPECT_EQ(Notes(e), QStringList({"row 2, 600,00 s: E2 is cut off by the end of the recording: "
+    // Rows go by the marks' numbers in the file, earliest first, as in the grid.
+    EXPECT_EQ(Notes(e), QStringList({"row 5, 600,00 s: E2 is cut off by the end of the recording: "
                                      "kept with its clipped duration",
-                                     "row 6, 0,00 s: the recording opens inside a probe: probe 1 "
+                                     "row 1, 0,00 s: the recording opens inside a probe: probe 1 "
                                      "is left-truncated"}));
 
     // The analyst lengthens the E2 by moving the end mark: sustained now.
@@ -94,6 +95,7 @@ TEST_F(EpgVarsWindowTest, OpensFromTheMenuAndFollowsTheGrid) {
     EXPECT_EQ(Shown(e, "TtlE2"), "700,00");
     // Deleting the end mark leaves nothing to compute, and says why.
     w.grAnalysis->setCurrentCell(0, 0);
+    dialogs.yesNoAnswers = {true};
     w.miDeleteRowClick();
     QApplication::processEvents();
     EXPECT_EQ(e->labStatus->text(), "Not computed: the end mark T is missing");
