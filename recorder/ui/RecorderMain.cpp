@@ -3,6 +3,7 @@
 #include "About.h"
 #include "BusyCursor.h"
 #include "Clock.h"
+#include "DataqSerial.h"
 #include "Dialogs.h"
 #include "FormPlacement.h"
 #include "FrmConvert.h"
@@ -16,7 +17,6 @@
 #include "Paths.h"
 #include "ProcessPriority.h"
 #include "ScreenFit.h"
-#include "SimDataq.h"
 #include "Terminal.h"
 #include "ZorApplication.h"
 #include "acqclasses.h"
@@ -168,10 +168,12 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     plusMinus_ = PlusMinusPicture();
     minusPlus_ = MinusPlusPicture();
     installDeviceSupport();
-    dataqSdk_ = std::make_unique<TSimulatedDataq>();
+    dataqSdk_ = MakeDataqControl(QString(), QString()); // replaced by every device choice
     dataqSdk_->OnNewData = [this](int16_t count) { DataqSdk1NewData(count); };
     dataqSdk_->OnOverRun = [this] { DataqSdk1OverRun(); };
     dataqSdk_->OnControlError = [this](int32_t code) { DataqSdk1ControlError(code); };
+    // Until runs know a lost device, one ends the run as the control's own "device lost" does.
+    dataqSdk_->OnDeviceLost = [this](const QString&) { DataqSdk1ControlError(-1); };
 
     if (!shiftHeld) {
         Options.Load(SettingsFileName());
@@ -556,7 +558,14 @@ void TfrmMain::ChooseDevice(int i, int channels) {
     const QString model = Dataq.ModelId(i);
     const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
     if (source_) Sampler()->AttachControl(nullptr);
-    source_ = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, dataqSdk_.get());
+    // The device's own protocol, or the device in software for a simulated one.
+    std::unique_ptr<TDataqSdk> control = MakeDataqControl(model, Dataq.PortName(i));
+    control->OnNewData = dataqSdk_->OnNewData;
+    control->OnOverRun = dataqSdk_->OnOverRun;
+    control->OnControlError = dataqSdk_->OnControlError;
+    control->OnDeviceLost = dataqSdk_->OnDeviceLost;
+    source_ = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, control.get());
+    dataqSdk_ = std::move(control);
     run_->SetSource(source_.get());
     Sampler()->PglModel = pgl;
     for (int k = 0; k < channels; ++k)

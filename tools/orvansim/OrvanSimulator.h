@@ -35,7 +35,7 @@ public:
     // them: only the time between them shrinks. For tests, together with the recorder's
     // ScopedOrvanPace.
     void setPace(int pace) { pace_ = std::max(1, pace); }
-    // Answer the DATAQ serial number query (bytes 0, "N", "Z") with this text, as a DATAQ
+    // Answer the DATAQ serial number query (bytes 0, "N", "0" or "Z") with this text, as a DATAQ
     // device's port would; empty: do not answer it.
     void setDataqSerial(const QString& serial) { dataqSerial_ = serial.toLatin1(); }
     Mode mode() const { return mode_; }
