@@ -40,9 +40,11 @@ void BM_DataqScansThroughThePort(benchmark::State& state) {
     auto* sim = new DataqSimulator(DataqSimulator::Model::DI148);
     sim->moveToThread(&simThread);
     bool opened = false;
-    QMetaObject::invokeMethod(sim, [&] { opened = sim->open(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        sim, [&] { opened = sim->open(); }, Qt::BlockingQueuedConnection);
     auto finish = [&] {
-        QMetaObject::invokeMethod(sim, [&] { delete sim; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            sim, [&] { delete sim; }, Qt::BlockingQueuedConnection);
         simThread.quit();
         simThread.wait();
     };
@@ -69,8 +71,7 @@ void BM_DataqScansThroughThePort(benchmark::State& state) {
         }
         // From here on the benchmark is the device.
         QMetaObject::invokeMethod(
-            sim, [&] { sim->setMode(DataqSimulator::Mode::Silent); },
-            Qt::BlockingQueuedConnection);
+            sim, [&] { sim->setMode(DataqSimulator::Mode::Silent); }, Qt::BlockingQueuedConnection);
         const int perIteration = 18000; // ten seconds of the device's scans
         QByteArray bytes;
         QMetaObject::invokeMethod(

@@ -95,7 +95,8 @@ RatePlan PlanRate(DeviceModel m, int channels, double perChannelHz, double maxTh
                 p.throughputHz = p.perChannelHz * channels;
                 if (p.throughputHz > cap * (1 + 1e-12)) {
                     // The smallest divisor within the cap at this scaler.
-                    const int least = int(std::ceil(kDi710ClockHz * channels / (x * cap))) - channels;
+                    const int least =
+                        int(std::ceil(kDi710ClockHz * channels / (x * cap))) - channels;
                     if (least > 65535) continue;
                     p.divisor = std::max(0, least);
                     p.perChannelHz = kDi710ClockHz / (double(x) * (channels + p.divisor));
@@ -120,8 +121,8 @@ RatePlan PlanRate(DeviceModel m, int channels, double perChannelHz, double maxTh
 }
 
 QString DescribeRate(DeviceModel m, int channels, double requested, const RatePlan& p) {
-    if (!p.valid()) return Format("requested %.2f Hz per channel; the device cannot make it",
-                                  requested);
+    if (!p.valid())
+        return Format("requested %.2f Hz per channel; the device cannot make it", requested);
     QString how;
     if (m == DeviceModel::DI710)
         how = Format("14400 Hz / (%d x (%d + %d))", p.timerScaler, channels, p.divisor);

@@ -217,8 +217,8 @@ QString StartDevice(TDataqSerial::Shared& s, Link& link) {
         const QByteArray echo = EchoOf(f, q);
         if (!echo.isEmpty()) {
             if (!link.waitFor(int(echo.size()), TDataqSerial::kReplyMs))
-                return Format("%s did not answer: no echo of the command %s within %d ms",
-                              s.label, QString::fromLatin1(q), TDataqSerial::kReplyMs);
+                return Format("%s did not answer: no echo of the command %s within %d ms", s.label,
+                              QString::fromLatin1(q), TDataqSerial::kReplyMs);
             if (!link.inbox.startsWith(echo))
                 return Format("%s did not answer the protocol: %s was echoed as [%s]", s.label,
                               QString::fromLatin1(q),
@@ -249,8 +249,8 @@ QString StartDevice(TDataqSerial::Shared& s, Link& link) {
     const QString serial = answers.value(2);
     // A DI-710 is PGH when its reply has twelve characters or more and ends in an odd digit,
     // PGL otherwise, unless the recorder says which column it shows.
-    const bool pgh = serial.size() >= 12 && serial.back().isDigit() &&
-                     serial.back().digitValue() % 2 == 1;
+    const bool pgh =
+        serial.size() >= 12 && serial.back().isDigit() && serial.back().digitValue() % 2 == 1;
     const bool pgl = s.pgl >= 0 ? s.pgl == 1 : !pgh;
     const QString options = t->family == Family::NulPrefixed ? serial.right(2) : QString();
     const auto ranges = DeviceRanges(s.model, pgl, options);
@@ -265,8 +265,8 @@ QString StartDevice(TDataqSerial::Shared& s, Link& link) {
             QStringList offered;
             for (const DeviceRange& r : ranges)
                 offered << RangeText(r.volts);
-            return Format("%s has no %s range for channel %d (gain code %d); it offers %s",
-                          s.label, RangeText(shown), i + 1, code, offered.join(", "));
+            return Format("%s has no %s range for channel %d (gain code %d); it offers %s", s.label,
+                          RangeText(shown), i + 1, code, offered.join(", "));
         }
         config.channels << s.deviceChannels.value(i);
         config.gainFields << field;
@@ -386,8 +386,7 @@ TDataqSerial::~TDataqSerial() {
 
 QString TDataqSerial::label() const {
     const ModelTraits* t = TraitsOf(model_);
-    QString s = Format("The DATAQ %s on COM%d", t ? QString::fromLatin1(t->name) : "device",
-                       port_);
+    QString s = Format("The DATAQ %s on COM%d", t ? QString::fromLatin1(t->name) : "device", port_);
     if (!path_.isEmpty() && !path_.startsWith("COM")) s += " (" + path_ + ")";
     return s;
 }
@@ -473,7 +472,8 @@ void TDataqSerial::BeginStart(std::function<void(const QString& error)> done) {
     s->plan = plan_;
     QObject* guard = guard_.get();
     s->wake = [guard, this] {
-        QMetaObject::invokeMethod(guard, [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            guard, [this] { deliver(); }, Qt::QueuedConnection);
     };
     shared_ = s;
     startDone_ = std::move(done);
@@ -636,7 +636,8 @@ QString TDataqSerial::Describe() const {
 }
 
 QStringList TDataqSerial::StartLogLines() const {
-    return {"Device      : " + Describe() + (path_.startsWith("COM") ? QString() : " [" + path_ + "]"),
+    return {"Device      : " + Describe() +
+                (path_.startsWith("COM") ? QString() : " [" + path_ + "]"),
             "Sample rate : " + DescribeRate(model_, channelCount_, requestedRate_, plan_)};
 }
 

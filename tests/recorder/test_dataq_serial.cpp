@@ -87,8 +87,7 @@ const ModelCase kModels[] = {
      DataqSimulator::Model::DI155,
      "155",
      {Cr("stop"), Cr("info 1"), Cr("info 2"), Cr("info 6"), Cr("bin"), Cr("slist 0 1024"),
-      Cr("slist 1 1025"), Cr("slist 2 1026"), Cr("slist 3 1027"), Cr("srate 1875"),
-      Cr("start")}},
+      Cr("slist 1 1025"), Cr("slist 2 1026"), Cr("slist 3 1027"), Cr("srate 1875"), Cr("start")}},
 };
 
 // The driver configured as the engine configures the control: every channel of the model with
@@ -217,8 +216,8 @@ TEST(DataqSerial, RefusesWhatTheDeviceCannotDoBeforeStartingIt) {
         ADD_FAILURE() << "started with a range the device does not have";
     } catch (const EDataqError& e) {
         EXPECT_EQ(e.text(), "The DATAQ DI-158 on COM7 (" + dev.sim->devicePath() +
-                                   ") has no +/- 5.00 V range for channel 1 (gain code 1); it "
-                                   "offers +/- 10.00 V");
+                                ") has no +/- 5.00 V range for channel 1 (gain code 1); it "
+                                "offers +/- 10.00 V");
     }
     EXPECT_FALSE(rec.control.SentBytes().contains(Nul("S1")));
     EXPECT_FALSE(dev.get<bool>([&] { return dev.sim->streaming(); }));
@@ -246,7 +245,8 @@ TEST(DataqSerial, GarbageIsRefusedCountedAndTheSignalResumes) {
     // Everything before the garbage is the signal from its start; everything after it is the
     // signal again, scan after scan, from wherever the device had got to.
     size_t k = 0;
-    while (k < rec.scans.size() && rec.scans[k][0] / 4 + kValueMid == DataqSimulator::Value(0, int64_t(k)))
+    while (k < rec.scans.size() &&
+           rec.scans[k][0] / 4 + kValueMid == DataqSimulator::Value(0, int64_t(k)))
         ++k;
     EXPECT_GE(k, 50u);
     const size_t resumed = rec.scans.size() - 100;

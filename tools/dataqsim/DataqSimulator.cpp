@@ -46,8 +46,10 @@ bool DataqSimulator::ParseModel(const QString& text, Model* model) {
         const char* digits;
         Model m;
     };
-    static const Entry entries[] = {{"158", Model::DI158}, {"148", Model::DI148},
-                                    {"710", Model::DI710}, {"149", Model::DI149},
+    static const Entry entries[] = {{"158", Model::DI158},
+                                    {"148", Model::DI148},
+                                    {"710", Model::DI710},
+                                    {"149", Model::DI149},
                                     {"155", Model::DI155}};
     for (const Entry& e : entries)
         if (t.contains(QLatin1String(e.digits))) {

@@ -77,8 +77,9 @@ signals:
     void commandReceived(const QByteArray& command);
 
 private:
-    bool nulFamily() const { return model_ == Model::DI158 || model_ == Model::DI148 ||
-                                    model_ == Model::DI710; }
+    bool nulFamily() const {
+        return model_ == Model::DI158 || model_ == Model::DI148 || model_ == Model::DI710;
+    }
     void onReadable();
     void onTick();
     void feedNul(char b);

@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
         "Standard input: normal, silent (no answers, no data), garbage (bytes that break the\n"
         "sync pattern in place of scans), hangup (the device goes away), quit.");
     p.addHelpOption();
-    p.addOption({"model", "DI-158, DI-148, DI-710, DI-149 or DI-155 (default DI-158).", "model",
-                 "DI-158"});
-    p.addOption({"serial", "The serial number reply (NUL family: ending in the two gain option "
-                           "digits, 00 without the gain option).",
+    p.addOption(
+        {"model", "DI-158, DI-148, DI-710, DI-149 or DI-155 (default DI-158).", "model", "DI-158"});
+    p.addOption({"serial",
+                 "The serial number reply (NUL family: ending in the two gain option "
+                 "digits, 00 without the gain option).",
                  "text"});
     p.addOption({"pace", "Stream <n> times faster than the configured rate.", "n", "1"});
     p.addOption({"link", "Also make the device reachable as <path> (a symbolic link).", "path"});
