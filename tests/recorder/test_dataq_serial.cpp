@@ -2,8 +2,10 @@
 // what it sends, what it receives, and how it takes a silent, garbling or vanishing device.
 #include "DataqSerial.h"
 #include "DataqSimulator.h"
+#include "DeviceScan.h"
 #include "MyStRegIni.h"
 #include "Paths.h"
+#include "SerialPorts.h"
 #include "SimDataq.h"
 #include "TestSupport.h"
 #include "WaitUntil.h"
@@ -306,4 +308,46 @@ TEST(DataqSerial, TheFactoryGivesTheSimulationOnlyToSimulatedDevices) {
     // The same port under another model is no simulated device.
     EXPECT_FALSE(MakeDataqControl("148", "COM90")->Simulated());
     EXPECT_FALSE(MakeDataqControl("", "COM90")->Simulated());
+}
+
+// The scan lists the model a DATAQ device reports and shows its serial number and firmware; a
+// device named in "SerialDevices" is asked the same; a simulated one says so in the report.
+TEST(DataqSerial, TheScanAsksEachDataqDeviceWhoItIs) {
+    ScopedProgramFolder folder;
+    TempFolder data;
+    ScopedDataDirectory dataInstalled(data.path());
+    // Found by its USB vendor under a name that says DI-158; the device itself is a DI-148.
+    DataqSimThread found(DataqSimulator::Model::DI148, 1);
+    DataqSimThread named(DataqSimulator::Model::DI155, 1);
+    FixedSerialEnumerator devices(
+        {{"ttyACM0", found.sim->devicePath(), "DI-158", "DATAQ", "", true, 0x0683, 0x1580}});
+    ScopedSerialEnumerator devicesInstalled(devices);
+    {
+        TStRegIni ini(SettingsFileName());
+        ini.SetCurrentSection("SerialDevices");
+        ini.WriteString("DATAQ1", "DI-155,COM8");
+        ini.SetCurrentSection("ComPorts");
+        ini.WriteString("COM8", named.sim->devicePath());
+        ini.SetCurrentSection("SimulatedDevices");
+        ini.WriteString("DATAQ1", "DI-158,COM90,56001200");
+    }
+    TDataq list;
+    UseSystemDevices(list);
+    ASSERT_EQ(list.Enumerate(), 4);
+    EXPECT_EQ(list.DeviceName(1), "DATAQ DI-148 (COM61)");
+    EXPECT_EQ(list.ModelId(1), "148");
+    EXPECT_EQ(list.ModelVariant(1), "U"); // its serial number ends in 00
+    EXPECT_EQ(list.DeviceName(2), "DATAQ DI-155 (COM8)");
+    EXPECT_EQ(list.IdentityOf(2).serial,
+              DataqSimulator::DefaultSerial(DataqSimulator::Model::DI155));
+    EXPECT_EQ(list.DeviceName(3), "DATAQ DI-158 (COM90)");
+    EXPECT_TRUE(list.Trace.contains("Key: SerialDevices"));
+
+    const QStringList report = DeviceReportLines(list, list.Count(), false);
+    const QString text = report.join('\n');
+    EXPECT_TRUE(report.contains("  Serial num  : 4810045600")) << text.toStdString();
+    EXPECT_TRUE(report.contains("  Serial num  : 55D4E5F6")) << text.toStdString();
+    EXPECT_EQ(report.filter("  Firmware    : 65").size(), 2) << text.toStdString();
+    EXPECT_EQ(report.filter("  Simulated   :").size(), 1) << text.toStdString();
+    EXPECT_TRUE(report.contains("  Serial num  : 56001200")) << text.toStdString();
 }
