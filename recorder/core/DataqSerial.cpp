@@ -1,5 +1,6 @@
 #include "DataqSerial.h"
 
+#include "Clock.h"
 #include "ComPorts.h"
 #include "DeviceScan.h"
 #include "Numbers.h"
@@ -30,8 +31,11 @@ struct TDataqSerial::Shared {
     QVector<int32_t> deviceChannels, recorderGains;
     int pgl = -1; // -1: as the device's serial number says
     RatePlan plan;
+    // The reader of the previous start, which may still be letting go of the port.
+    std::shared_ptr<Shared> previous;
 
     std::atomic<bool> stop{false};
+    std::atomic<int64_t> lastDataMs{0};
     std::atomic<int64_t> refused{0}, losses{0};
 
     std::mutex mutex; // guards what follows
@@ -63,6 +67,7 @@ struct TDataqSerial::Shared {
         changed.notify_all();
     }
     void publish(std::vector<int16_t>& batch) {
+        if (!batch.empty()) lastDataMs = Clock().tickCount();
         std::lock_guard<std::mutex> lock(mutex);
         if (!batch.empty()) {
             counts.insert(counts.end(), batch.begin(), batch.end());
@@ -308,6 +313,12 @@ QString StartDevice(TDataqSerial::Shared& s, Link& link) {
 
 void RunReader(std::shared_ptr<TDataqSerial::Shared> sp) {
     TDataqSerial::Shared& s = *sp;
+    // The port has to be free before it opens again; the wait is this thread's, not the owner's.
+    if (std::shared_ptr<TDataqSerial::Shared> before = std::move(s.previous)) {
+        std::unique_lock<std::mutex> lock(before->mutex);
+        before->changed.wait_for(lock, std::chrono::milliseconds(1000),
+                                 [&] { return before->finished; });
+    }
     {
         Link link(s);
         const QString failure = StartDevice(s, link);
@@ -438,18 +449,16 @@ QString TDataqSerial::ConfigurationError() const {
     return {};
 }
 
-void TDataqSerial::waitForPreviousThread() {
+void TDataqSerial::letGoOfPreviousThread() {
     if (!shared_) return;
     shared_->stop = true;
-    std::unique_lock<std::mutex> lock(shared_->mutex);
+    std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->wake = nullptr;
-    // A stop takes the reader under a tenth of a second; the port must be free to open again.
-    shared_->changed.wait_for(lock, std::chrono::milliseconds(1000),
-                              [&] { return shared_->finished; });
 }
 
 void TDataqSerial::BeginStart(std::function<void(const QString& error)> done) {
-    waitForPreviousThread();
+    std::shared_ptr<Shared> previous = shared_;
+    letGoOfPreviousThread();
     pending_.clear();
     samplesSinceEvent_ = 0;
     lostAnnounced_ = false;
@@ -470,6 +479,8 @@ void TDataqSerial::BeginStart(std::function<void(const QString& error)> done) {
     s->recorderGains = gains_;
     s->pgl = pgl_;
     s->plan = plan_;
+    s->previous = std::move(previous);
+    s->lastDataMs = Clock().tickCount();
     QObject* guard = guard_.get();
     s->wake = [guard, this] {
         QMetaObject::invokeMethod(
@@ -644,6 +655,10 @@ QStringList TDataqSerial::StartLogLines() const {
 QStringList TDataqSerial::EndLogLines() const {
     return {Format("Bytes refused for a broken sync pattern: %d (sync lost %d times)",
                    RefusedBytes(), SyncLosses())};
+}
+
+int64_t TDataqSerial::MsSinceData() const {
+    return shared_ ? Clock().tickCount() - shared_->lastDataMs : 0;
 }
 
 int64_t TDataqSerial::RefusedBytes() const {

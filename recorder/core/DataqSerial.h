@@ -81,6 +81,9 @@ public:
     // the last Start.
     int64_t RefusedBytes() const;
     int64_t SyncLosses() const;
+    // Milliseconds since the last scan came, or since Start before the first, on the
+    // recording's clock (Clock.h), for a silence watchdog.
+    int64_t MsSinceData() const;
     // Every write to the port since the last Start, in order.
     QList<QByteArray> SentBytes() const;
     // Samples of all channels the driver keeps for GetData before the oldest are dropped and
@@ -96,7 +99,7 @@ public:
 private:
     QString label() const;
     void deliver();
-    void waitForPreviousThread();
+    void letGoOfPreviousThread();
 
     DeviceModel model_;
     int port_;

@@ -351,3 +351,22 @@ TEST(DataqSerial, TheScanAsksEachDataqDeviceWhoItIs) {
     EXPECT_EQ(report.filter("  Simulated   :").size(), 1) << text.toStdString();
     EXPECT_TRUE(report.contains("  Serial num  : 56001200")) << text.toStdString();
 }
+
+// STOP returns at once; a START right after it waits, on the reader's thread, for the previous
+// reader to let go of the port, and the device starts again from its first scan.
+TEST(DataqSerial, StopReturnsAtOnceAndStartCanFollowRightAway) {
+    DataqSimThread dev(DataqSimulator::Model::DI710);
+    Recording rec(kModels[2], dev.sim->devicePath());
+    rec.control.Start();
+    ASSERT_TRUE(WaitUntil([&] { return rec.scans.size() >= 50; }));
+    rec.control.Stop();
+    EXPECT_FALSE(rec.control.Scanning());
+    rec.scans.clear();
+    ASSERT_NO_THROW(rec.control.Start());
+    ASSERT_TRUE(WaitUntil([&] { return rec.scans.size() >= 50; }));
+    // Scans of the first start still on their way are dropped with it; the new ones start at 0.
+    EXPECT_TRUE(rec.signalFrom(rec.scans.size() - 50, rec.scanNumberOf(rec.scans.size() - 50)));
+    EXPECT_EQ(rec.scanNumberOf(0), 0);
+    EXPECT_LT(rec.control.MsSinceData(), 5000);
+    rec.control.Stop();
+}

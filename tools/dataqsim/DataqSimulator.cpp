@@ -329,6 +329,7 @@ void DataqSimulator::startStream() {
     if (!(throughputHz() > 0)) return;
     streaming_ = true;
     scansDue_ = 0;
+    scansSent_ = 0; // the signal starts again with every start
     clock_.start();
 }
 

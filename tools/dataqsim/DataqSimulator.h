@@ -58,6 +58,7 @@ public:
     bool streaming() const { return streaming_; }
     // Every command received, framed as it came (NUL + text, or text + CR), in order.
     const QList<QByteArray>& commands() const { return commands_; }
+    // Scans sent since the last start.
     int64_t scansSent() const { return scansSent_; }
     // The scan list's channels and gain fields, and the samples a second over all channels the
     // configuration gives.
