@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DataqSdk.h"
 #include "Numbers.h"
+#include "ZorErrors.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -216,7 +217,16 @@ void TSampler::StartAcquisition(bool clearData, int32_t eventPoint, double sampl
     }
     runningTime_ = 0;
     Running = true;
-    if (!isDemo_) control_->Start();
+    if (!isDemo_) {
+        try {
+            control_->Start();
+        } catch (const std::exception& e) {
+            // A device that does not start (not there, not answering): no run begins.
+            Running = false;
+            LastError = ExceptionText(e);
+            return;
+        }
+    }
     startTick_ = ticks();
 }
 

@@ -19,6 +19,7 @@
 #include "acqclasses.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QThread>
@@ -128,3 +129,19 @@ INSTANTIATE_TEST_SUITE_P(EveryModel, DataqWindow,
                          [](const auto& info) {
                              return QString(info.param.model).remove('-').toStdString();
                          });
+
+// A device named in the settings that never answers: START says so, nothing is recorded.
+TEST_P(DataqWindow, ADeviceThatNeverAnswersRefusesStart) {
+    onSim([&] { sim->setMode(DataqSimulator::Mode::Silent); });
+    w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
+    w->FormActivate();
+    w->edFile->setText("dq");
+    w->edComment2->setText("bean 4");
+    w->bnStartMeasClick();
+    EXPECT_FALSE(w->IsRecording());
+    const QString log = w->Logs.measurement.join('\n');
+    EXPECT_TRUE(log.contains(Format("Start failed: The DATAQ %s on COM7 (%s) did not answer",
+                                    GetParam().model, sim->devicePath())))
+        << log.toStdString();
+    EXPECT_FALSE(QFile::exists(file("dq-ch1.D01")));
+}
