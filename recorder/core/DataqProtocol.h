@@ -28,8 +28,13 @@
 //  - The stream: two bytes per channel and scan, low byte first. Bit 0 of every byte is a sync
 //    bit: 0 in the first byte of the first channel of a scan, 1 everywhere else. The other seven
 //    bits of each byte, high byte above low byte, form a 14-bit offset-binary value; volts are
-//    full scale x (value / 8192 - 1) (DI-718B client; UltimaSerial gives no layout). We take the
-//    same layout for the DI-148/158, whose lower resolution leaves low bits at zero.
+//    full scale x (value / 8192 - 1) (DI-718B client; the part of the command list we could
+//    read gives no layout). We take the same layout for the DI-148/158, whose lower resolution
+//    leaves low bits at zero; the DI-154RS/194RS put their bits elsewhere (the maker's Linux
+//    reader of those models), so nothing is taken from them here.
+//  - Highest rates: the DI-710's formula gives 14,400 samples a second at most (scaler 1,
+//    divisor 0). No source we found gives the DI-148/158's smallest divisor; we hold them to the
+//    same 14,400 (divisor 1,024) rather than guess higher.
 //  - Ranges by gain field: 0..3 are x1, x2, x4, x8 of +-10 V on a DI-148/158 with the gain
 //    option, and on a DI-710 PGH; x1, x10, x100, x1000 on a DI-710 PGL. A DI-148U or DI-158U
 //    whose serial reply ends in "00" has no gain option and only +-10 V. (The variants and the
@@ -50,7 +55,8 @@
 //    channel in bits 0..3, gain code in bits 8..10 (DI-155: x1, x2, x4, x5, x8, x10, x16, x20 of
 //    +-50 V, so +-50 V / gain); "srate <n>" sets 750,000 / n samples a second over all channels;
 //    "start" and "stop" (DI-155 client, which cites the white paper's srate formula). The DI-149
-//    (+-10 V, no gain) is taken to share the srate rule of its sister model.
+//    (+-10 V, no gain) is taken to share the srate rule of its sister model. The DI-155 client
+//    gives 10,000 samples a second over all channels as the most (srate 75); we hold both to it.
 //  - The binary stream has the same two-byte layout and sync bits as the NUL family; volts are
 //    full scale x signed value / 8192 (DI-155 client), the same numbers as above.
 //  - The DI-145 speaks a reduced form of this family; it is not supported.
