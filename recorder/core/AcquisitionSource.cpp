@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 void IAcquisitionSource::Stop() {
     sampler_->StopAcquisition();
@@ -128,21 +129,57 @@ private:
     std::mt19937 random_{std::random_device{}()};
 };
 
-// A DATAQ device: its control raises the events, which this source passes on to the sink.
+// A DATAQ device: its control raises the events, which this source passes on to the sink, and
+// a control that can tell how long the device has been silent is watched for silence.
 class TDataqSource : public IAcquisitionSource {
 public:
     explicit TDataqSource(std::unique_ptr<TSampler> s)
-        : IAcquisitionSource(std::move(s), DataqTraits()) {}
+        : IAcquisitionSource(std::move(s), DataqTraits()) {
+        QObject::connect(&silenceTimer_, &QTimer::timeout, [this] { checkSilence(); });
+    }
     ~TDataqSource() override {
         if (attached_ && sampler_->Control()) sampler_->Control()->DetachEvents();
     }
     bool Start(const TSourceStart& r, IBlockSink& sink) override {
         if (TDataqSdk* c = sampler_->Control()) {
-            c->OnNewData = [&sink](int16_t count) { sink.Block(count); };
+            c->OnNewData = [this, &sink](int16_t count) {
+                if (silentSeconds_ > 0) {
+                    const int s = silentSeconds_;
+                    silentSeconds_ = 0;
+                    sink.DataAgain(s);
+                }
+                // A device on its own protocol announces data whenever they come, also while
+                // the run handles a block and lets events through: that block fetches them
+                // once it is done, instead of their being thrown away as an overrun.
+                const TDataqSdk* ctl = sampler_->Control();
+                if (ctl && !ctl->Simulated()) {
+                    if (inBlock_) {
+                        announced_ = true;
+                        return;
+                    }
+                    inBlock_ = true;
+                    sink.Block(count);
+                    while (announced_ && sampler_->Running) {
+                        announced_ = false;
+                        sink.Block(count);
+                    }
+                    inBlock_ = false;
+                    return;
+                }
+                sink.Block(count);
+            };
             c->OnOverRun = [&sink] { sink.Overrun(); };
             c->OnControlError = [&sink](int32_t code) { sink.ControlError(code); };
+            c->OnDeviceLost = [this, &sink](const QString& text) {
+                silenceTimer_.stop();
+                if (sampler_->Running) sink.DeviceLost(text);
+            };
             attached_ = true;
         }
+        sink_ = &sink;
+        silentSeconds_ = 0;
+        held_ = TDataqBlock();
+        inBlock_ = announced_ = false;
         if (!sampler_->PrepareRun(true)) return false;
         TDataqSdk& c = *sampler_->Control();
         try {
@@ -151,16 +188,32 @@ public:
             sampler_->Running = true;
             c.Start();
         } catch (const std::exception& e) {
+            // A device that does not start (not there, not answering): no run begins.
             sampler_->Running = false;
-            sampler_->LastError = "Error: " + QString::fromStdString(e.what());
+            sampler_->LastError = ExceptionText(e);
             return false;
         }
         sampler_->MarkStarted();
+        if (c.MsSinceData() >= 0) silenceTimer_.start(kSilenceCheckMs);
         return true;
     }
     void Stop() override {
+        silenceTimer_.stop();
         IAcquisitionSource::Stop();
         if (TDataqSdk* c = sampler_->Control()) c->Stop();
+    }
+    double RateFor(double requested) override {
+        // A simulated device keeps the requested rate and has its rate measured, as always.
+        TDataqSdk* c = sampler_->Control();
+        if (!c || c->Simulated() || sampler_->ChannelCount == 0) return requested;
+        c->SetADChannelCount(int16_t(sampler_->ChannelCount));
+        c->SetSampleRate(requested);
+        const double made = c->SampleRate();
+        return made > 0 ? made : requested;
+    }
+    QStringList StopLines() const override {
+        const TDataqSdk* c = sampler_->Control();
+        return c ? c->EndLogLines() : QStringList();
     }
     int ReadBlock(int count, int) override {
         TDataqSdk* c = sampler_->Control();
@@ -170,7 +223,24 @@ public:
         }
         (void)count; // the control hands over everything gathered since the last call
         try {
-            return sampler_->StoreBlock(c->GetData(), c->SampleRate());
+            TDataqBlock block = c->GetData();
+            if (c->Simulated()) return sampler_->StoreBlock(block, c->SampleRate());
+            // A device on its own protocol: more than a block can take (a backlog after a
+            // silence) is handed on a block at a time, and an announcement whose data an
+            // earlier block already took brings nothing, not an error.
+            append(block);
+            if (held_.Scans() == 0) return 0;
+            const int scans = std::min(held_.Scans(), kMaxScansPerBlock);
+            const int rest = held_.Scans() - scans;
+            const int stored = sampler_->StoreBlock(take(scans), c->SampleRate());
+            if (rest > 0 && sink_) {
+                IBlockSink* sink = sink_;
+                const int samples = std::min(rest, kMaxScansPerBlock) * held_.Rows();
+                QTimer::singleShot(0, &context_, [this, sink, samples] {
+                    if (sampler_->Running && held_.Scans() > 0) sink->Block(samples);
+                });
+            }
+            return stored;
         } catch (const std::exception& e) {
             sampler_->LastError = "Error: " + QString::fromStdString(e.what());
             return -1;
@@ -187,11 +257,19 @@ public:
     }
     QStringList Describe() const override {
         const TDataqSdk* c = sampler_->Control();
-        return {Format("ID: %d, serial: %s, rev : %d", int(c->InfoBoardID()), c->InfoSerial(),
-                       int(c->InfoRev()))};
+        QStringList lines{Format("ID: %d, serial: %s, rev : %d", int(c->InfoBoardID()),
+                                 c->InfoSerial(), int(c->InfoRev()))};
+        // What really stands behind the control: the device and the rate it makes, or that it
+        // is a device in software.
+        lines << c->StartLogLines();
+        return lines;
     }
-    // Scans held over the run's length by the PC clock: a device that runs slow or fast shows.
+    // A device spoken to over its own protocol records at the rate its clock and divisor make,
+    // which it reports; a simulated one has the scans held over the run's length by the PC
+    // clock, so that one running slow or fast shows.
     double MeasuredRate(double requested) const override {
+        const TDataqSdk* c = sampler_->Control();
+        if (c && !c->Simulated() && c->SampleRate() > 0) return c->SampleRate();
         const double seconds = sampler_->RunMilliseconds() / 1000.0;
         return seconds > 0 ? double(sampler_->SampleCount()) / seconds : requested;
     }
@@ -200,7 +278,21 @@ public:
         return Format("DI-710 model            : %s", sampler_->PglModel ? "PGL" : "PGH");
     }
 
+    static constexpr int kSilenceMs = 2000;
+    static constexpr int kSilenceCheckMs = 250;
+
 private:
+    void checkSilence() {
+        const TDataqSdk* c = sampler_->Control();
+        if (!sampler_->Running || !sink_ || !c) return;
+        const int64_t ms = c->MsSinceData();
+        if (ms < kSilenceMs) return;
+        const int seconds = int(ms / 1000);
+        if (seconds == silentSeconds_) return;
+        silentSeconds_ = seconds;
+        sink_->Silent(seconds);
+    }
+
     // The control's properties in the order the control wants them; the engine's time then runs
     // by the rate the device really makes.
     void configure(TDataqSdk& c, int32_t eventPoint, double rate) {
@@ -229,7 +321,38 @@ private:
         sampler_->TimeByScans(c.SampleRate());
     }
 
+    // Scans fetched from the device and not yet handed to the engine.
+    void append(const TDataqBlock& b) {
+        if (b.DimensionCount() == 0 || b.Scans() == 0) return;
+        if (held_.Scans() == 0) {
+            held_ = b;
+            return;
+        }
+        TDataqBlock joined(b.Rows(), held_.Scans() + b.Scans());
+        for (int r = 0; r < b.Rows() && r < held_.Rows(); ++r) {
+            std::copy(held_.Row(r), held_.Row(r) + held_.Scans(), joined.Row(r));
+            std::copy(b.Row(r), b.Row(r) + b.Scans(), joined.Row(r) + held_.Scans());
+        }
+        held_ = std::move(joined);
+    }
+    TDataqBlock take(int scans) {
+        if (scans >= held_.Scans()) return std::exchange(held_, TDataqBlock());
+        TDataqBlock first(held_.Rows(), scans), rest(held_.Rows(), held_.Scans() - scans);
+        for (int r = 0; r < held_.Rows(); ++r) {
+            std::copy(held_.Row(r), held_.Row(r) + scans, first.Row(r));
+            std::copy(held_.Row(r) + scans, held_.Row(r) + held_.Scans(), rest.Row(r));
+        }
+        held_ = std::move(rest);
+        return first;
+    }
+
     bool attached_ = false;
+    QTimer silenceTimer_;
+    QObject context_; // the follow-up blocks of a backlog are handed on from here
+    IBlockSink* sink_ = nullptr;
+    int silentSeconds_ = 0;
+    bool inBlock_ = false, announced_ = false;
+    TDataqBlock held_;
 };
 
 // The amplifier: the owner of its port reads the stream on its own thread and hands over whole

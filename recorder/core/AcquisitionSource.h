@@ -118,6 +118,10 @@ public:
     // The sample rate the source reached in its last run, for the header and the statistics;
     // `requested` when it has no clock of its own to measure against.
     virtual double MeasuredRate(double requested) const { return requested; }
+    // The rate per channel the device will really make when asked for `requested` (a device
+    // whose clock is divided down makes the nearest rate it can): the rate the run records,
+    // plans and converts at.
+    virtual double RateFor(double requested) { return requested; }
     // Lines for the log when the run stops: what the source refused or could not place.
     virtual QStringList StopLines() const { return {}; }
     // The timer that paces its blocks, for a source paced by timer; null otherwise.

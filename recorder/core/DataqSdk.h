@@ -1,12 +1,15 @@
 #pragma once
 // The DATAQ acquisition control as the recorder sees it: the properties the engine sets before a
 // scan, the methods that start and stop it and fetch data, what it reports about the device, and
-// its three events. On this platform a simulated device stands behind it (SimDataq.h); a binding
-// to the vendor's own control can take its place without touching the engine.
+// its events. Behind it stand the drivers that speak each model's own serial protocol
+// (DataqSerial.h) and, for devices configured as simulated, a device in software (SimDataq.h);
+// a binding to the vendor's own control can take their place on Windows without touching the
+// engine. MakeDataqControl (DataqSerial.h) picks the one for a device.
 
 #include "ZorErrors.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <cstdint>
 #include <functional>
@@ -65,14 +68,32 @@ public:
     virtual QString InfoSerial() const = 0;
     virtual int16_t InfoRev() const = 0;
 
+    // What stands behind the control, for the device report and the measurement log.
+    // True for the device in software: its data are synthetic and every report says so.
+    virtual bool Simulated() const { return false; }
+    // One line naming the device as it really is ("DI-158 on COM5, serial 5610012301, firmware
+    // 65" or "DI-158 (simulated)"); empty before Start for a device that has not answered yet.
+    virtual QString Describe() const { return {}; }
+    // Lines for the measurement log after Start (the device, the rate it makes and why) and at
+    // the end of a run (bytes refused for a broken sync pattern).
+    virtual QStringList StartLogLines() const { return {}; }
+    virtual QStringList EndLogLines() const { return {}; }
+    // Milliseconds since the device last sent data, on the recording's clock, for a watch on
+    // silence; -1 for a control that cannot tell (its events are its own watch).
+    virtual int64_t MsSinceData() const { return -1; }
+
     // Events; whoever holds the control attaches them and detaches them before it goes away.
     std::function<void(int16_t count)> OnNewData;
     std::function<void()> OnOverRun;
     std::function<void(int32_t code)> OnControlError;
+    // Raised once when the device went away while scanning (cable pulled, port closed), with
+    // the system's text; every sample received before it has been announced by OnNewData.
+    std::function<void(const QString& error)> OnDeviceLost;
 
     void DetachEvents() {
         OnNewData = nullptr;
         OnOverRun = nullptr;
         OnControlError = nullptr;
+        OnDeviceLost = nullptr;
     }
 };

@@ -1,6 +1,8 @@
 #include "DeviceScan.h"
 
 #include "ComPorts.h"
+#include "DataqProtocol.h"
+#include "DataqSerial.h"
 #include "MyStRegIni.h"
 #include "Numbers.h"
 #include "OrvanLink.h"
@@ -22,6 +24,7 @@
 namespace {
 
 const char* kSimSection = "SimulatedDevices";
+const char* kSerialSection = "SerialDevices";
 
 struct Instance {
     QString id; // "USB\VID_0403&PID_6001\A1"
@@ -54,6 +57,23 @@ void WriteTrace(const QStringList& trace) {
 QString InstanceId(const SerialDeviceInfo& d) {
     const QString tail = d.serialNumber.isEmpty() ? d.portName : d.serialNumber;
     return Format("USB\\VID_%.4X&PID_%.4X\\%s", int(d.vendorId), int(d.productId), tail);
+}
+
+// Asks a DATAQ device who it is and names it after the model it reports; a device that does
+// not answer keeps the name it was found under (and its START will say that it did not answer).
+QString IdentifyDataq(TDataq& list, const QString& name, const QString& portName) {
+    QStringList& t = list.Trace;
+    if (!list.Identify) return name;
+    const DataqIdentity id =
+        list.Identify(ComNumberFromText(portName), ModelIdFromName(name.section(' ', 1, 1)));
+    if (!id.Answered()) {
+        t << "  No answer to the DATAQ identity query";
+        return name;
+    }
+    t << Format("  Device reply: [%s] firmware [%s] serial [%s]", id.name, id.firmware, id.serial);
+    list.SetIdentity(portName, id);
+    const dataq::ModelTraits* traits = dataq::TraitsOf(ParseModel(id.name));
+    return traits ? Format("DATAQ %s (%s)", QString::fromLatin1(traits->name), portName) : name;
 }
 
 // One driver's devices: the counterpart of one service key with its instance list.
@@ -99,6 +119,8 @@ int ScanDriver(TDataq& list, const QString& key, const QList<Instance>& instance
                 continue;
             }
             name = Format("ZOD %s (COM%d)", "ORVAN8D", com > 0 ? com : 1);
+        } else if (com > 0) {
+            name = IdentifyDataq(list, name, portName);
         }
         list.Add(name, portName);
         ++added;
@@ -136,6 +158,27 @@ QList<SimulatedDevice> SimulatedDevices() {
     return out;
 }
 
+bool IsSimulatedDataq(const QString& modelId, int port) {
+    const DeviceModel model = ParseModel(modelId);
+    if (port <= 0 || !IsDataqModel(model) || model == DeviceModel::Unknown) return false;
+    for (const SimulatedDevice& d : SimulatedDevices())
+        if (d.dataq && d.port == port && ParseModel(d.model) == model) return true;
+    return false;
+}
+
+QList<SerialDeviceEntry> SerialDevicesFromSettings() {
+    QList<SerialDeviceEntry> out;
+    TStRegIni ini(SettingsFileName());
+    ini.SetCurrentSection(kSerialSection);
+    for (int i = 1; i <= 16; ++i) {
+        const QStringList parts =
+            ini.ReadString("DATAQ" + QString::number(i), QString()).split(',');
+        if (parts.size() < 2) continue;
+        out << SerialDeviceEntry{parts[0].trimmed(), ComNumberFromText(parts[1].trimmed())};
+    }
+    return out;
+}
+
 void ScanSerialDevices(TDataq& list) {
     QList<Instance> ftdi, modem;
     for (const SerialDeviceInfo& d : SerialEnumerator().ports()) {
@@ -146,9 +189,23 @@ void ScanSerialDevices(TDataq& list) {
     ScanDriver(list, "usb-serial/ftdi_sio", ftdi);
     ScanDriver(list, "usb/cdc_acm", modem);
 
+    QStringList& t = list.Trace;
+    const auto named = SerialDevicesFromSettings();
+    if (!named.isEmpty()) {
+        t << "Key: " + QString(kSerialSection);
+        for (const SerialDeviceEntry& d : named) {
+            const QString port = d.port > 0 ? Format("COM%d", d.port) : QStringLiteral("COM??");
+            const QString name = Format("DATAQ %s (%s)", d.model, port);
+            t << "  Serial DATAQ device: " + name;
+            list.Add(d.port > 0 ? IdentifyDataq(list, name, port) : name, port);
+            t << "  Device ID    : " + list.ModelId(list.Count() - 1);
+        }
+        t << " ";
+        WriteTrace(t);
+    }
+
     const auto sims = SimulatedDevices();
     if (sims.isEmpty()) return;
-    QStringList& t = list.Trace;
     t << "Key: " + QString(kSimSection);
     for (const SimulatedDevice& d : sims) {
         if (d.dataq) {
@@ -173,7 +230,7 @@ QString ReadDataqSerial(int port) {
         if (d.dataq && d.port == port && ComPortPath(port).isEmpty()) return d.serial;
     QSerialPort p;
     if (!OpenComPort(p, port, 38400)) return {};
-    const char query[3] = {0, 'N', 'Z'};
+    const char query[3] = {0, 'N', '0'};
     if (p.write(query, 3) != 3) return {};
     p.waitForBytesWritten(100);
     QByteArray reply;
@@ -188,10 +245,13 @@ QString ReadDataqSerial(int port) {
             return {};
         p.clearError();
     }
-    return QString::fromLatin1(reply);
+    return dataq::ReplyText("N0", reply);
 }
 
 void UseSystemDevices(TDataq& list) {
     list.ScanDevices = ScanSerialDevices;
     list.ReadSerial = ReadDataqSerial;
+    list.Identify = [](int port, const QString& modelId) {
+        return QueryDataqIdentity(port, ComPortPath(port), ParseModel(modelId));
+    };
 }

@@ -5,11 +5,20 @@
 // (DATAQ devices). An FTDI device is listed only when it answers the amplifier's "About". Every
 // step is traced, and the trace goes to "trace.txt" in the data folder after each scan.
 //
+// Every DATAQ device found is asked for its identity over its own protocol (name, firmware,
+// serial number) and listed under the model it reports.
+//
+// A DATAQ device the system does not show (a serial adapter, a device behind a pseudo-terminal)
+// is named in section "SerialDevices", one key per device, and spoken to with its protocol:
+//   DATAQ1=DI-158,COM5             model, port (map COM5 to a device path in "ComPorts")
+//
 // Devices for trying the recorder without hardware are configured in section "SimulatedDevices"
 // of the recorder's settings file, one key per device:
 //   DATAQ1=DI-158,COM90,56001200   a DATAQ device: model, port, serial number it answers with
 //   Orvan1=COM7                    an amplifier (simulator) on COM7; map COM7 to the simulator's
 //                                  device in section "ComPorts": COM7=/dev/pts/5
+
+#include "acqdataq.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,8 +27,9 @@ class TDataq;
 
 // Appends the devices found (and the configured simulated ones) to the list, tracing each step.
 void ScanSerialDevices(TDataq& list);
-// The DATAQ serial number query on COM<port>: bytes 0, "N", "Z", then every byte until 500 ms
-// pass without one. Empty on any failure. A simulated DATAQ device answers with its number.
+// The DATAQ serial number query on COM<port>: bytes 0, "N", "0" (the argument the devices'
+// command list gives), then every byte until 500 ms pass without one, less an echo of the
+// command. Empty on any failure. A simulated DATAQ device answers with its number.
 QString ReadDataqSerial(int port);
 // Installs both on a device list.
 void UseSystemDevices(TDataq& list);
@@ -32,3 +42,13 @@ struct SimulatedDevice {
     QString serial;
 };
 QList<SimulatedDevice> SimulatedDevices();
+// Whether the DATAQ device of that model on COM<port> is one of section "SimulatedDevices":
+// only those are recorded from the device in software.
+bool IsSimulatedDataq(const QString& modelId, int port);
+
+// One entry of section "SerialDevices".
+struct SerialDeviceEntry {
+    QString model; // "DI-158"
+    int port = -1;
+};
+QList<SerialDeviceEntry> SerialDevicesFromSettings();

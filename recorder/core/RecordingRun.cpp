@@ -89,7 +89,11 @@ void TRecordingRun::setComment1(const QString& text) {
 bool TRecordingRun::Start(const RunRequest& request) {
     if (state_ != RunState::Idle || !source_) return false;
     RunRequest r = request;
-    if (source_->Traits().fixedRate > 0) r.rate = source_->Traits().fixedRate;
+    requestedRate_ = r.rate;
+    if (source_->Traits().fixedRate > 0)
+        r.rate = source_->Traits().fixedRate;
+    else
+        r.rate = source_->RateFor(r.rate);
     if (!StartChecks(r)) return false;
     request_ = r;
     state_ = RunState::Starting;
@@ -206,7 +210,6 @@ bool TRecordingRun::createPrimaryFile() {
 
 void TRecordingRun::startSource() {
     TSampler& s = source_->Sampler();
-    const double fs = request_.rate;
     if (Hooks.waitCursor) Hooks.waitCursor(true);
     log("Issuing start");
     source_->Start(sourceStart(), *this);
@@ -221,7 +224,7 @@ void TRecordingRun::startSource() {
             log(line);
         if (source_->Traits().raisesPriority) raiseProcessPriority();
         const double actual = s.Control() ? s.Control()->SampleRate() : 0;
-        log(Format("Requested sample rate   : %.0f Hz", fs));
+        log(Format("Requested sample rate   : %.0f Hz", requestedRate_));
         log(Format("Actual    sample rate   : %.2f Hz", actual));
         log(Format("Requested recording time: %d sec = %d points/channel", requestedSeconds_,
                    planned_));

@@ -207,6 +207,8 @@ private:
     bool diskChecked_ = false, diskWarned_ = false;
     // Whole seconds the device has been silent, as last reported; 0 while data flow.
     int silentSeconds_ = 0;
+    // The rate the user asked for; request_.rate is the one the device makes.
+    double requestedRate_ = 0;
 };
 
 // Date and time as the status texts and the measurement log show them.

@@ -142,6 +142,11 @@ int16_t TSimulatedDataq::InfoBoardID() const {
     return int16_t(ok ? id : 0);
 }
 
+QString TSimulatedDataq::Describe() const {
+    // Every report of this device says that its data are made up.
+    return "DI-" + model_ + " (simulated)";
+}
+
 QString TSimulatedDataq::InfoSerial() const {
     return "SIM" + model_ + "-000123";
 }

@@ -35,6 +35,9 @@ public:
     int16_t InfoBoardID() const override;
     QString InfoSerial() const override;
     int16_t InfoRev() const override { return 103; }
+    bool Simulated() const override { return true; }
+    QString Describe() const override;
+    QStringList StartLogLines() const override { return {Describe()}; }
 
     // Gathers the scans that are due by the clock and raises the events that are due. The
     // device's own timer calls it while scanning; tests call it after moving their clock.

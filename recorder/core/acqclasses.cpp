@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DataqSdk.h"
 #include "Numbers.h"
+#include "ZorErrors.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "acqdataq.h"
 
 #include "DeviceModel.h"
+#include "DeviceScan.h"
 #include "Numbers.h"
 #include "acqclasses.h"
 
@@ -9,6 +10,7 @@
 int TDataq::Enumerate() {
     names_.clear();
     ports_.clear();
+    identities_.clear();
     Add("Demo device", "Demo port");
     if (ScanDevices) ScanDevices(*this);
     return Count();
@@ -46,13 +48,17 @@ QString TDataq::ModelId(int i) const {
     return ModelIdFromName(names_[i].section(' ', 1, 1));
 }
 
+QString TDataq::SerialReply(int i) const {
+    const DataqIdentity id = IdentityOf(i);
+    if (id.Answered()) return id.serial;
+    const int port = PortNumber(i);
+    return ReadSerial && port > 0 ? ReadSerial(port) : QString();
+}
+
 QString TDataq::ModelVariant(int i) const {
     if (i < 0 || i >= Count()) return "Undefined";
     const QString m = ModelId(i);
-    if (m == "158" || m == "148" || m == "710") {
-        const int port = PortNumber(i);
-        return ModelVariantFromSerial(m, ReadSerial && port > 0 ? ReadSerial(port) : QString());
-    }
+    if (m == "158" || m == "148" || m == "710") return ModelVariantFromSerial(m, SerialReply(i));
     return ModelVariantFromSerial(m, QString());
 }
 
@@ -121,10 +127,12 @@ QStringList DeviceReportLines(const TDataq& list, int n, bool alwaysDI710UL) {
         r << Format("  Range       : +/- %.2f V (%d)", RangeVolts(g, pgl),
                     kind == DeviceModel::DI155 ? g - 100 : g);
         if (IsDataqModel(kind)) {
-            const int port = list.PortNumber(i);
-            r << Format("  Serial num  : %s",
-                        list.ReadSerial && port > 0 ? list.ReadSerial(port) : QString())
+            r << Format("  Serial num  : %s", list.SerialReply(i))
               << Format("  Model       : %s", variant);
+            const DataqIdentity id = list.IdentityOf(i);
+            if (id.Answered()) r << Format("  Firmware    : %s", id.firmware);
+            if (IsSimulatedDataq(model, list.PortNumber(i)))
+                r << "  Simulated   : yes, a device in software (its data are synthetic)";
         }
         r << " ";
     }

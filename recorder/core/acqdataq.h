@@ -3,9 +3,17 @@
 // device; the devices found on the computer follow. Finding them (serial driver registrations,
 // the amplifier probe, the DATAQ serial number query) plugs in through ScanDevices.
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+// What a DATAQ device said about itself over its protocol: the name it reports (its model),
+// firmware revision and serial number reply. Empty when it did not answer.
+struct DataqIdentity {
+    QString name, firmware, serial;
+    bool Answered() const { return !name.isEmpty(); }
+};
 
 class TDataq {
 public:
@@ -27,11 +35,22 @@ public:
     std::function<void(TDataq&)> ScanDevices;
     // The DATAQ serial number query on a COM port number; empty on any failure.
     std::function<QString(int port)> ReadSerial;
+    // The DATAQ identity query (name, firmware, serial number) on a COM port number, in the
+    // protocol of the model named (any DATAQ model when it names none).
+    std::function<DataqIdentity(int port, const QString& modelId)> Identify;
+
+    // What the device on a port answered when the scan asked it; the report and the model
+    // variant take the serial number from it instead of asking the port again.
+    void SetIdentity(const QString& port, const DataqIdentity& id) { identities_[port] = id; }
+    DataqIdentity IdentityOf(int i) const { return identities_.value(PortName(i)); }
+    // The serial number reply of entry i: from its identity, else from the port.
+    QString SerialReply(int i) const;
 
     QStringList Trace;
 
 private:
     QStringList names_, ports_;
+    QMap<QString, DataqIdentity> identities_;
 };
 
 QString ModelIdFromName(const QString& word);
@@ -44,7 +63,7 @@ QString DataqPortProcessName(int port);
 
 // The report of a device check over the `count` entries enumerated: the driver hints when only
 // the demo device was found, then every device with its id, port, channels and range, and for
-// a DATAQ device its serial number and model.
+// a DATAQ device its serial number, firmware and model; a device configured as simulated says so.
 QStringList DeviceReportLines(const TDataq& list, int count, bool alwaysDI710UL);
 // The report line for a device chosen by hand whose model the options force; empty otherwise.
 QString ForcedModelLine(const QString& modelId, bool alwaysDI710UL);

@@ -4,6 +4,7 @@
 #include "RecorderMain.h"
 
 #include "BusyCursor.h"
+#include "DataqSerial.h"
 #include "DeviceScan.h"
 #include "Dialogs.h"
 #include "FrmInfo.h"
@@ -143,10 +144,14 @@ bool TfrmMain::ChooseDevice(int i, int channels) {
     showDeviceSilence(0);
     const QString model = Dataq.ModelId(i);
     const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
-    auto source = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, dataqSdk_.get());
+    // The device's own protocol, or the device in software for a simulated one.
+    std::unique_ptr<TDataqSdk> control = MakeDataqControl(model, Dataq.PortName(i));
+    auto source = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, control.get());
     run_->SetSource(source.get());
+    // The old source lets go of the old control before either goes.
     if (source_) Sampler()->AttachControl(nullptr);
     source_ = std::move(source);
+    dataqSdk_ = std::move(control);
     demoTimer = run_->DemoTimer();
     Sampler()->PglModel = pgl;
     for (int k = 0; k < channels; ++k)

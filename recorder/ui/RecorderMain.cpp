@@ -3,6 +3,7 @@
 #include "About.h"
 #include "BusyCursor.h"
 #include "Clock.h"
+#include "DataqSerial.h"
 #include "Dialogs.h"
 #include "FormPlacement.h"
 #include "FrmConvert.h"
@@ -17,7 +18,6 @@
 #include "Paths.h"
 #include "ProcessPriority.h"
 #include "ScreenFit.h"
-#include "SimDataq.h"
 #include "Terminal.h"
 #include "ZorApplication.h"
 #include "acqclasses.h"
@@ -170,7 +170,9 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     plusMinus_ = PlusMinusPicture();
     minusPlus_ = MinusPlusPicture();
     installDeviceSupport();
-    dataqSdk_ = std::make_unique<TSimulatedDataq>();
+    // Replaced by every device choice: a device's own protocol, or the device in software for a
+    // simulated one.
+    dataqSdk_ = MakeDataqControl(QString(), QString());
 
     if (!shiftHeld) {
         Options.Load(SettingsFileName());

@@ -8,6 +8,7 @@
 #include "FrmConvert.h"
 #include "HourFile.h"
 #include "Inspect.h"
+#include "MyStRegIni.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "PrimaryFile.h"
@@ -83,8 +84,14 @@ struct RunFixture : ::testing::Test {
     }
     // A DATAQ device through the simulated control in place of the demo source.
     TSimulatedDataq& useDataq(const QString& name = "DATAQ DI-158", const QString& port = "COM4") {
+        // Only a device of section "SimulatedDevices" is recorded from the device in software;
+        // the entry goes again so that the next window's scan does not list it.
+        TStRegIni ini(SettingsFileName());
+        ini.SetCurrentSection("SimulatedDevices");
+        ini.WriteString("DATAQ1", name.section(' ', 1, 1) + "," + port);
         w->Dataq.Add(name, port);
         w->ChooseDevice(w->Dataq.Count() - 1, 4);
+        ini.WriteString("DATAQ1", "");
         return *static_cast<TSimulatedDataq*>(w->DataqSdk1());
     }
     // Moves the clock on by one block after another until the run ends (or `ticks` blocks).

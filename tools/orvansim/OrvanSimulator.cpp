@@ -107,12 +107,15 @@ void OrvanSimulator::onReadable() {
         if (n <= 0) break;
         input_.append(buf, int(n));
     }
-    static const QByteArray serialQuery("\0NZ", 3);
+    // The serial number query with the argument of the devices' command list ("0") or the one
+    // the recorder sent before ("Z").
+    static const QByteArray serialQueries[] = {QByteArray("\0N0", 3), QByteArray("\0NZ", 3)};
     if (!dataqSerial_.isEmpty() && mode_ != Mode::Silent) {
-        for (qsizetype at; (at = input_.indexOf(serialQuery)) >= 0;) {
-            input_.remove(at, serialQuery.size());
-            send(dataqSerial_);
-        }
+        for (const QByteArray& q : serialQueries)
+            for (qsizetype at; (at = input_.indexOf(q)) >= 0;) {
+                input_.remove(at, q.size());
+                send(dataqSerial_);
+            }
     }
     for (;;) {
         const qsizetype at = input_.indexOf('\n');

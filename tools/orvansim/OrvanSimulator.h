@@ -39,7 +39,7 @@ public:
     // run at a pace far beyond the amplifier's still gets every frame (a real amplifier never
     // comes near filling the port's queue).
     void setLossless(bool on) { lossless_ = on; }
-    // Answer the DATAQ serial number query (bytes 0, "N", "Z") with this text, as a DATAQ
+    // Answer the DATAQ serial number query (bytes 0, "N", "0" or "Z") with this text, as a DATAQ
     // device's port would; empty: do not answer it.
     void setDataqSerial(const QString& serial) { dataqSerial_ = serial.toLatin1(); }
     Mode mode() const { return mode_; }

@@ -1,0 +1,210 @@
+// A DATAQ recording through the main window from the device simulator on a pseudo-terminal,
+// named in section "SerialDevices": the scan finds it, START speaks its protocol, and the hour
+// files hold the simulator's known signal, value for value.
+
+#include "Clock.h"
+#include "ComPorts.h"
+#include "DataqProtocol.h"
+#include "DataqSdk.h"
+#include "DataqSimulator.h"
+#include "Dialogs.h"
+#include "FrmConvert.h"
+#include "HourFile.h"
+#include "MyStRegIni.h"
+#include "Numbers.h"
+#include "Paths.h"
+#include "RecorderMain.h"
+#include "SerialPorts.h"
+#include "TestSupport.h"
+#include "WaitUntil.h"
+#include "acqclasses.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QThread>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WindowCase {
+    const char* model;
+    DataqSimulator::Model sim;
+};
+
+class DataqWindow : public ::testing::TestWithParam<WindowCase> {
+protected:
+    ScopedProgramFolder program;
+    TempFolder data;
+    ScopedDataDirectory dataInstalled{data.path()};
+    ScopedScriptedDialogs dialogs;
+    FixedSerialEnumerator noPorts{{}};
+    ScopedSerialEnumerator noPortsInstalled{noPorts};
+    ManualClock clock;
+    ScopedClock clockInstalled{clock};
+    QThread simThread;
+    DataqSimulator* sim = nullptr;
+    std::unique_ptr<TfrmMain> w;
+
+    void SetUp() override {
+        SetProgramIdentity(kRecorderIdentity);
+        simThread.start();
+        sim = new DataqSimulator(GetParam().sim);
+        sim->moveToThread(&simThread);
+        bool opened = false;
+        onSim([&] {
+            sim->setPace(20);
+            opened = sim->open();
+        });
+        ASSERT_TRUE(opened);
+        SetComPortPath(7, sim->devicePath());
+        TStRegIni ini(SettingsFileName());
+        ini.SetCurrentSection("SerialDevices");
+        ini.WriteString("DATAQ1", QString(GetParam().model) + ",COM7");
+    }
+    void TearDown() override {
+        w.reset();
+        onSim([&] { delete sim; });
+        simThread.quit();
+        simThread.wait();
+    }
+    template <typename F> void onSim(F f) {
+        QMetaObject::invokeMethod(sim, f, Qt::BlockingQueuedConnection);
+    }
+    QString file(const QString& name) const { return QDir(data.path()).filePath(name); }
+};
+
+} // namespace
+
+TEST_P(DataqWindow, RecordsTheSimulatorsSignalIntoHourFiles) {
+    w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
+    w->FormActivate();
+    int converted = 0;
+    w->ConvertAfterRecording = [&](int c, const QString& path, const QStringList& lines,
+                                   double rate) {
+        ++converted;
+        TfrmConvert dlg;
+        dlg.SetUp(c, path, false, lines, rate);
+        dlg.Convert();
+        return dlg.Completed();
+    };
+    const QString name = Format("DATAQ %s (COM7)", GetParam().model);
+    ASSERT_TRUE(w->spDevice->text().startsWith(name)) << w->spDevice->text().toStdString();
+    EXPECT_TRUE(w->Logs.deviceReport.contains("  Firmware    : 65"));
+    EXPECT_FALSE(w->DataqSdk1()->Simulated());
+
+    w->edFile->setText("dq");
+    w->edComment2->setText("bean 4");
+    w->edRecTime->setText("0.01"); // 3600 points a channel at 100 Hz
+    w->bnStartMeasClick();
+    ASSERT_TRUE(w->IsRecording()) << w->Logs.measurement.join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsRecording(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return converted == 1; }));
+    const QString log = w->Logs.measurement.join('\n');
+    EXPECT_TRUE(log.contains("Overruns: 0")) << log.toStdString();
+
+    const int channels = w->C;
+    const TSampler& s = *w->Sampler();
+    const double range = RangeVolts(s.GainCodeOf(0), s.PglModel);
+    // The run records at the rate the device makes, which may be a little off the 100 Hz asked
+    // for (the DI-149's clock divides to 100.05 Hz with 8 channels): every point it planned is
+    // in the file.
+    const int64_t points = w->PlannedPoints();
+    EXPECT_NEAR(double(points), 3600, 5);
+    EXPECT_EQ(w->PointsSoFar(), points);
+    for (int c = 0; c < channels; ++c) {
+        const QString path = file(Format("dq-ch%d.D%.2d", c + 1, 1));
+        const QByteArray hour = ReadAll(path);
+        const int64_t header = ReadHeaderFile(path);
+        ASSERT_GT(header, 0) << c;
+        ASSERT_EQ(hour.size() - header, points * 4) << c;
+        const char* samples = hour.constData() + header;
+        for (int k = 0; k < points; ++k) {
+            float v;
+            std::memcpy(&v, samples + 4 * k, 4);
+            ASSERT_EQ(v, float(dataq::DocumentedVolts(DataqSimulator::Value(c, k), range)))
+                << "channel " << c + 1 << " point " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, DataqWindow,
+                         ::testing::Values(WindowCase{"DI-158", DataqSimulator::Model::DI158},
+                                           WindowCase{"DI-148", DataqSimulator::Model::DI148},
+                                           WindowCase{"DI-710", DataqSimulator::Model::DI710},
+                                           WindowCase{"DI-149", DataqSimulator::Model::DI149},
+                                           WindowCase{"DI-155", DataqSimulator::Model::DI155}),
+                         [](const auto& info) {
+                             return QString(info.param.model).remove('-').toStdString();
+                         });
+
+// A device named in the settings that never answers: START says so, nothing is recorded.
+TEST_P(DataqWindow, ADeviceThatNeverAnswersRefusesStart) {
+    onSim([&] { sim->setMode(DataqSimulator::Mode::Silent); });
+    w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
+    w->FormActivate();
+    w->edFile->setText("dq");
+    w->edComment2->setText("bean 4");
+    w->bnStartMeasClick();
+    EXPECT_FALSE(w->IsRecording());
+    const QString log = w->Logs.measurement.join('\n');
+    EXPECT_TRUE(log.contains(Format("Start failed: The DATAQ %s on COM7 (%s) did not answer",
+                                    GetParam().model, sim->devicePath())))
+        << log.toStdString();
+    EXPECT_FALSE(QFile::exists(file("dq-ch1.D01")));
+}
+
+// A device that falls silent is said to be silent, in the status bar, the device pane and the
+// log, and back when its data come again; one that is unplugged ends the run in words, with the
+// system's text in the log, and what was written before is kept.
+TEST_P(DataqWindow, SilenceAndUnpluggingAreToldAndTheDataKept) {
+    w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
+    w->FormActivate();
+    w->edFile->setText("dq");
+    w->edComment2->setText("bean 4");
+    w->edRecTime->setText("1");
+    const QString pane = w->spDevice->text();
+    dialogs.yesNoAnswers = {false}; // no conversion
+    w->bnStartMeasClick();
+    ASSERT_TRUE(w->IsRecording()) << w->Logs.measurement.join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return w->PointsSoFar() >= 100; }, 10000));
+
+    onSim([&] { sim->setMode(DataqSimulator::Mode::Silent); });
+    // The recording's clock moves on while the device says nothing.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            clock.advance(250);
+            return w->spInfo->text().contains("No data from the DATAQ device for");
+        },
+        10000));
+    EXPECT_TRUE(w->spDevice->text().startsWith("No data for "))
+        << w->spDevice->text().toStdString();
+    onSim([&] { sim->setMode(DataqSimulator::Mode::Normal); });
+    ASSERT_TRUE(WaitUntil([&] { return w->spDevice->text() == pane; }, 10000));
+    EXPECT_TRUE(w->spInfo->text().contains("> Data from the DATAQ device again after "))
+        << w->spInfo->text().toStdString();
+
+    const int64_t before = w->PointsSoFar();
+    onSim([&] { sim->hangUp(); });
+    ASSERT_TRUE(WaitUntil([&] { return w->Run().State() == RunState::Idle; }, 10000));
+    EXPECT_EQ(w->Run().LastEnd(), RunEnd::DeviceLost);
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.messages[0].startsWith("DATAQ device lost: the DATAQ device's connection "
+                                               "was broken"))
+        << dialogs.messages[0].toStdString();
+    const QStringList& log = w->Logs.measurement;
+    EXPECT_EQ(
+        log.filter(QRegularExpression("^ *\\d+: No data from the DATAQ device for \\d+ s$")).size(),
+        1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QRegularExpression("^ *\\d+: DATAQ device lost: .+")).size(), 1);
+    // Everything shown before the loss is in the primary file.
+    const QString primary = w->LastPrimaryFile;
+    const int64_t header = ReadHeaderFile(primary);
+    ASSERT_GT(header, 0);
+    EXPECT_GE((QFile(primary).size() - header) / 4 / w->C, before);
+    EXPECT_EQ((QFile(primary).size() - header) / 4 / w->C, w->PointsSoFar());
+}

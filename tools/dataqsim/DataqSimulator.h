@@ -1,0 +1,123 @@
+#pragma once
+// A DATAQ acquisition device on a pseudo-terminal, speaking the bytes of one model: the NUL
+// family (DI-148, DI-158, DI-710: NUL + letter + hexadecimal argument, every character echoed)
+// or the ASCII family (DI-149, DI-155: lower-case commands ended by CR, answered by a line that
+// repeats the command). Once started it streams scans of a known signal in the models' binary
+// layout (two bytes per channel, bit 0 of each byte a sync bit, 14-bit offset-binary values),
+// paced by the rate its clock and divisor give. It can fall silent, send garbage that breaks the
+// sync pattern, or hang up, so the recorder's handling of a misbehaving device can be tried.
+//
+// The known signal: channel c (the device's channel number) at scan s (counted from 0 at every
+// start) carries the value (331 x (2c + 1) x s + 2048 x c) mod 16384, that is full scale x
+// (value / 8192 - 1) volts.
+//
+// Commands a model does not know get no echo and no answer, and change nothing (nothing
+// documents what the devices do; silence is what a driver has to survive anyway).
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+class QSocketNotifier;
+class QTimer;
+
+class DataqSimulator : public QObject {
+    Q_OBJECT
+public:
+    enum class Model { DI158, DI148, DI710, DI149, DI155 };
+    enum class Mode { Normal, Silent, Garbage };
+
+    // "DI-158", "DI158" or "158"; false for a model the simulator does not speak.
+    static bool ParseModel(const QString& text, Model* model);
+    static QString ModelName(Model m);
+    // The serial number reply a model gives unless told otherwise (the NUL family's ends in the
+    // two gain option digits: "01", with the option, for the DI-158).
+    static QString DefaultSerial(Model m);
+
+    explicit DataqSimulator(Model model, QObject* parent = nullptr);
+    ~DataqSimulator() override;
+
+    bool open();
+    QString devicePath() const { return path_; }
+    QString errorText() const { return error_; }
+    bool isOpen() const { return master_ >= 0; }
+
+    void setSerial(const QString& serial) { serial_ = serial.toLatin1(); }
+    void setFirmware(const QString& firmware) { firmware_ = firmware.toLatin1(); }
+    void setMode(Mode m) { mode_ = m; }
+    Mode mode() const { return mode_; }
+    // Streams `pace` times faster than the configured rate; the scans are the same.
+    void setPace(int pace) { pace_ = pace < 1 ? 1 : pace; }
+    void hangUp();
+
+    Model model() const { return model_; }
+    bool streaming() const { return streaming_; }
+    // Every command received, framed as it came (NUL + text, or text + CR), in order.
+    const QList<QByteArray>& commands() const { return commands_; }
+    // Scans sent since the last start.
+    int64_t scansSent() const { return scansSent_; }
+    // The scan list's channels and gain fields, and the samples a second over all channels the
+    // configuration gives.
+    QVector<int> channels() const { return channels_; }
+    QVector<int> gainFields() const { return gains_; }
+    double throughputHz() const;
+
+    // The 14-bit value of channel c at scan s.
+    static int Value(int channel, int64_t scan);
+    // The bytes of scans [first, first + count) of the current scan list, as the device sends
+    // them; for a benchmark that writes them onto the line itself as fast as it takes them.
+    QByteArray scanStream(int64_t first, int64_t count) const;
+    // The simulator's end of the line (the terminal's master), -1 when closed.
+    int lineFd() const { return master_; }
+
+signals:
+    void commandReceived(const QByteArray& command);
+
+private:
+    bool nulFamily() const {
+        return model_ == Model::DI158 || model_ == Model::DI148 || model_ == Model::DI710;
+    }
+    void onReadable();
+    void onTick();
+    void feedNul(char b);
+    void finishNul();
+    void executeNul(const QByteArray& cmd);
+    void executeLine(const QByteArray& line);
+    void send(const QByteArray& bytes);
+    void startStream();
+    QByteArray scanBytes(int64_t scan) const;
+
+    Model model_;
+    int master_ = -1;
+    int slaveKeep_ = -1;
+    QString path_, error_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* timer_ = nullptr;
+    Mode mode_ = Mode::Normal;
+    int pace_ = 1;
+    QByteArray serial_, firmware_;
+
+    // NUL family: the command being received.
+    bool inCommand_ = false;
+    bool refusing_ = false;
+    QByteArray command_;
+    QElapsedTimer commandIdle_;
+    // ASCII family: the line being received.
+    QByteArray line_;
+
+    int channelCount_ = 0;
+    int divisor_ = 0, timerScaler_ = 1;
+    QVector<int> listChannels_ = QVector<int>(16, 0), listGains_ = QVector<int>(16, 0);
+    int listLength_ = 0;
+    QVector<int> channels_, gains_;
+    bool streaming_ = false;
+    QElapsedTimer clock_;
+    int64_t scansDue_ = 0;
+    int64_t scansSent_ = 0;
+    uint32_t garbageSeed_ = 12345;
+    QList<QByteArray> commands_;
+};

@@ -1,0 +1,103 @@
+// dataqsim: a DATAQ acquisition device on a pseudo-terminal, for trying DATAQ recordings without
+// hardware. It prints the device path to give the recorder, then reads control words from its
+// standard input: "normal", "silent", "garbage", "hangup", "quit".
+
+#include "DataqSimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("dataqsim");
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "DATAQ acquisition device simulator on a pseudo-terminal.\n"
+        "\n"
+        "It speaks the chosen model's serial protocol: DI-148, DI-158 and DI-710 take a NUL\n"
+        "followed by a letter and hexadecimal digits and echo every character (A1 name, A2\n"
+        "firmware, N0 serial number, M divisor, X timer scaler (DI-710), L scan list, C channel\n"
+        "count, S1 start, S0/T0 stop); DI-149 and DI-155 take lower-case lines ended by CR and\n"
+        "answer with the line repeated (info 1/2/6, bin, slist, srate, start, stop). Commands the\n"
+        "model does not know get no answer.\n"
+        "\n"
+        "While started it streams scans at the rate the configuration gives (DI-148/158:\n"
+        "14745600 / M samples a second over all channels; DI-710: 14400 / (X (channels + M))\n"
+        "per channel; DI-149/155: 750000 / srate over all channels), two bytes per channel, low\n"
+        "byte first, bit 0 of each byte a sync bit (clear only in the first byte of a scan), the\n"
+        "other 7 + 7 bits a 14-bit offset-binary value.\n"
+        "\n"
+        "The signal: channel c (the device's channel number) at scan s, counted from 0 at each\n"
+        "start, carries the value v = (331 x (2c + 1) x s + 2048 x c) mod 16384, which is\n"
+        "full scale x (v / 8192 - 1) volts. Example: channel 1 at scan 2 is 1986 + 2048 = 4034.\n"
+        "\n"
+        "Standard input: normal, silent (no answers, no data), garbage (bytes that break the\n"
+        "sync pattern in place of scans), hangup (the device goes away), quit.");
+    p.addHelpOption();
+    p.addOption(
+        {"model", "DI-158, DI-148, DI-710, DI-149 or DI-155 (default DI-158).", "model", "DI-158"});
+    p.addOption({"serial",
+                 "The serial number reply (NUL family: ending in the two gain option "
+                 "digits, 00 without the gain option).",
+                 "text"});
+    p.addOption({"pace", "Stream <n> times faster than the configured rate.", "n", "1"});
+    p.addOption({"link", "Also make the device reachable as <path> (a symbolic link).", "path"});
+    p.process(app);
+
+    DataqSimulator::Model model;
+    if (!DataqSimulator::ParseModel(p.value("model"), &model)) {
+        std::fprintf(stderr, "dataqsim: unknown model %s\n", qPrintable(p.value("model")));
+        return 2;
+    }
+    DataqSimulator sim(model);
+    if (p.isSet("serial")) sim.setSerial(p.value("serial"));
+    sim.setPace(p.value("pace").toInt());
+    if (!sim.open()) {
+        std::fprintf(stderr, "dataqsim: cannot create a pseudo-terminal: %s\n",
+                     qPrintable(sim.errorText()));
+        return 1;
+    }
+    const QString link = p.value("link");
+    if (!link.isEmpty()) {
+        QFile::remove(link);
+        if (!QFile::link(sim.devicePath(), link))
+            std::fprintf(stderr, "dataqsim: cannot make the link %s\n", qPrintable(link));
+    }
+    std::printf("%s\n", qPrintable(sim.devicePath()));
+    std::fflush(stdout);
+    QObject::connect(&sim, &DataqSimulator::commandReceived, [](const QByteArray& cmd) {
+        QByteArray shown = cmd;
+        shown.replace('\0', "<NUL>").replace('\r', "<CR>");
+        std::fprintf(stderr, "dataqsim: received %s\n", shown.constData());
+    });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buf[128];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf - 1);
+        if (n <= 0) {
+            input.setEnabled(false); // no console: keep running until killed
+            return;
+        }
+        const QString word = QString::fromLocal8Bit(buf, int(n)).trimmed().toLower();
+        if (word == "silent")
+            sim.setMode(DataqSimulator::Mode::Silent);
+        else if (word == "garbage")
+            sim.setMode(DataqSimulator::Mode::Garbage);
+        else if (word == "normal")
+            sim.setMode(DataqSimulator::Mode::Normal);
+        else if (word == "hangup")
+            sim.hangUp();
+        else if (word == "quit")
+            app.quit();
+        else
+            std::fprintf(stderr, "dataqsim: words: normal, silent, garbage, hangup, quit\n");
+    });
+    const int rc = app.exec();
+    if (!link.isEmpty()) QFile::remove(link);
+    return rc;
+}
