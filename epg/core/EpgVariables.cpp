@@ -13,7 +13,11 @@ namespace {
 // day's marks. It then prints as the marks give it, and a mean or ratio of it is right to all of
 // its 15 digits. NaN stays NaN.
 inline double MarkTime(double seconds) {
-    return std::round(seconds * 1e6) / 1e6;
+    // Rounded half away from zero as std::round does, by a conversion to an integer: std::round
+    // is a library call here, and this runs for every probe and every threshold test.
+    const double us = seconds * 1e6;
+    if (!(std::abs(us) < 9e15)) return seconds; // NaN, or far beyond any recording
+    return double(int64_t(us < 0 ? us - 0.5 : us + 0.5)) / 1e6;
 }
 
 // Indices of the standard variables; the catalogue below lists them in the same order.
