@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStringList>
 #include <QTextBlock>
@@ -43,12 +44,19 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
     // Contents and search: the manual has grown past what scrolling finds.
     lbContents = new QListWidget(this);
     lbContents->setAccessibleName(QStringLiteral("Contents"));
+    lbContents->setWordWrap(true);
+    lbContents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edSearch = new QLineEdit(this);
     edSearch->setAccessibleName(QStringLiteral("Search the help"));
     edSearch->setPlaceholderText(QStringLiteral("Search"));
     edSearch->setClearButtonEnabled(true);
     edSearch->setToolTip(QStringLiteral("Marks every place the text occurs; Enter goes to the "
-                                        "next one"));
+                                        "next one (Ctrl+F comes here)"));
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        edSearch->setFocus();
+        edSearch->selectAll();
+    });
     labFound = new QLabel(this);
     auto* search = new QHBoxLayout;
     search->setContentsMargins(4, 4, 4, 0);

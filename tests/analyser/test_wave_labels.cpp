@@ -214,7 +214,13 @@ TEST_F(WaveLabelsTest, HelpHasContentsAndASearch) {
     at.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     EXPECT_TRUE(at.selectedText().startsWith("EPG variables")) << at.selectedText().toStdString();
 
-    // Typing finds the first place from the top of the manual; Enter the next; none says so.
+    // Ctrl+F goes to the search field; typing finds the first place from the top of the manual,
+    // Enter the next; none says so.
+    QApplication::setActiveWindow(&help);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    help.hv->setFocus();
+    QTest::keyClick(help.hv, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(help.edSearch->hasFocus());
     help.hv->moveCursor(QTextCursor::Start);
     QTest::keyClicks(help.edSearch, "spectrum");
     EXPECT_EQ(help.hv->textCursor().selectedText(), "Spectrum");
