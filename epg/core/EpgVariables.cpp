@@ -20,6 +20,20 @@ inline double MarkTime(double seconds) {
     return double(int64_t(us < 0 ? us - 0.5 : us + 0.5)) / 1e6;
 }
 
+// Threshold tests on the duration as marked, without rounding it first (thresholds are whole
+// microseconds at least): a duration rounds to below t exactly when it lies half a microsecond
+// or more below it.
+constexpr double kHalfMicrosecond = 0.5e-6;
+inline bool MarkedBelow(double d, double t) {
+    return d < t - kHalfMicrosecond;
+}
+inline bool MarkedAbove(double d, double t) {
+    return d >= t + kHalfMicrosecond;
+}
+inline bool MarkedAtLeast(double d, double t) {
+    return d >= t - kHalfMicrosecond;
+}
+
 // Indices of the standard variables; the catalogue below lists them in the same order.
 // clang-format off
 enum : int {
@@ -345,8 +359,8 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     // 600 s, not the 600.0000000000001 of its doubles.
     auto isSus = [&](size_t i) {
         if (i >= m || ev[i].role != erIng) return false;
-        const double di = MarkTime(d(i));
-        return o.susE2 == TEpgSusE2::AtLeast ? di >= th.susE2 : di > th.susE2;
+        return o.susE2 == TEpgSusE2::AtLeast ? MarkedAtLeast(d(i), th.susE2)
+                                             : MarkedAbove(d(i), th.susE2);
     };
     auto absent = [&](double censored) {
         return o.absent == TEpgAbsent::Censor ? MarkTime(censored) : kEpgNA;
@@ -503,7 +517,7 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
             break;
         case erXyl:
             fam[fG].Add(e.probe, di);
-            if (MarkTime(di) > th.lngG) fam[fLngG].Add(e.probe, di);
+            if (MarkedAbove(di, th.lngG)) fam[fLngG].Add(e.probe, di);
             break;
         case erDer:
             fam[fF].Add(e.probe, di);
@@ -511,7 +525,7 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         default:
             if (role >= erFirstExtra && size_t(role) < roles) {
                 extraFamily(role, 0).Add(e.probe, di);
-                if (MarkTime(di) >= th.lngExtra[size_t(role - erFirstExtra)])
+                if (MarkedAtLeast(di, th.lngExtra[size_t(role - erFirstExtra)]))
                     extraFamily(role, 1).Add(e.probe, di);
             }
             break;
@@ -523,12 +537,13 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     const size_t K = probes.size();
     double SP = 0, maxPrb = 0, shortPrb = 0;
     for (const TEpgProbe& pr : probes) {
-        const double dp = MarkTime(pr.Duration());
+        const double dp = pr.Duration();
         SP += dp;
         maxPrb = std::max(maxPrb, dp);
-        if (dp < th.shrtPrb) shortPrb += 1;
+        if (MarkedBelow(dp, th.shrtPrb)) shortPrb += 1;
     }
     SP = MarkTime(SP);
+    maxPrb = MarkTime(maxPrb);
     all[vNumPrb] = double(K);
     all[vTtlPrb] = SP;
     all[vMnPrb] = K ? SP / double(K) : kEpgNA;
