@@ -76,6 +76,20 @@ bool LooksLikeText(const QByteArray& bytes) {
 constexpr int64_t kMinimumSamples = 2;
 constexpr int kTextProbeBytes = 4096;
 
+// Why a file without the three header lines is no hour: what it is instead, what an hour file is
+// and which file to open.
+QString NoHourHeader(QFile& f) {
+    const QString hour = QStringLiteral(
+        "An hour file starts with three header lines, each ended by CR LF, followed by the samples "
+        "of one channel as binary numbers. Open one of the recorder's hour files (name-ch1.D01, "
+        "name-ch1.D02, ...).");
+    if (f.size() == 0) return QStringLiteral("It is empty, not an hour file. ") + hour;
+    f.seek(0);
+    if (LooksLikeText(f.read(kTextProbeBytes)))
+        return QStringLiteral("It is a text file, not an hour file. ") + hour;
+    return QStringLiteral("It is not an hour file: its header is missing or damaged. ") + hour;
+}
+
 } // namespace
 
 QString HourFileProblem(const QString& name) {
@@ -95,9 +109,7 @@ QString HourFileProblem(const QString& name) {
     } else {
         QStringList lines;
         const int64_t header = ReadHeader(f, &lines);
-        if (lines.size() < 3)
-            return QStringLiteral(
-                "It does not start with three header lines, each ended by CR LF.");
+        if (lines.size() < 3) return NoHourHeader(f);
         if (LooksLikeText(f.read(kTextProbeBytes)))
             return QStringLiteral("It holds text where the samples should be.");
         n = SampleCount(f.size(), header);

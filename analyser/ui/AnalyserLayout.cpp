@@ -98,11 +98,20 @@ void SetupChart(QCustomPlot* ch) {
 
 // The value axis title, turned on its side, needs most of the chart's height; a chart made short
 // by a small screen or a large scale factor says only "V" rather than showing a cut title.
+// The title is centred on the axis rectangle, whose height is the chart's less the margins above
+// and below it (the time axis's labels and title); those do not change with the chart's height,
+// so the last layout's margins tell the room at the new height. Before the first layout the time
+// axis is taken as three lines of text.
 void FitValueAxisTitle(QCustomPlot* ch) {
     const QString full = QStringLiteral("Output Voltage (V)");
-    const int room = ch->height() - QFontMetrics(ch->xAxis->labelFont()).height() * 3;
+    const QMargins m = ch->axisRect()->margins();
+    const int lines = QFontMetrics(ch->xAxis->labelFont()).height() * 3;
+    const int room = ch->height() - std::max(m.top() + m.bottom(), lines);
     const bool fits = QFontMetrics(ch->yAxis->labelFont()).horizontalAdvance(full) <= room;
-    ch->yAxis->setLabel(fits ? full : QStringLiteral("V"));
+    const QString title = fits ? full : QStringLiteral("V");
+    if (ch->yAxis->label() == title) return;
+    ch->yAxis->setLabel(title);
+    ch->replot(QCustomPlot::rpQueuedReplot);
 }
 
 QPushButton* Button(const QString& caption, QWidget* parent, const QString& accessible = {}) {
@@ -499,12 +508,17 @@ void TfrmMain::resizeEvent(QResizeEvent* e) {
 
 void TfrmMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
+    KeepFrameOnScreen(this);
     ArrangeControls();
 }
 
 void TfrmMain::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) ArrangeControls();
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // The window system has put on the frame by now.
+        KeepFrameOnScreen(this);
+        ArrangeControls();
+    }
 }
 
 void TfrmMain::ArrangeControls() {

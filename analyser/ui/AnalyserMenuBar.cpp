@@ -101,6 +101,8 @@ void TfrmMain::CreateMenuBar() {
     mnGrid->addAction(miShowLabels);
     mnGrid->addSeparator();
     mnGrid->addAction(miEpgVars);
+    // Ctrl+V stays the edit boxes' paste; R as in results.
+    OwnKey(miEpgVars, QKeySequence(Qt::CTRL | Qt::Key_R));
 
     mnView = bar->addMenu(QStringLiteral("&View"));
     struct ButtonItem {

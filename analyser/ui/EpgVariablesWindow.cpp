@@ -7,6 +7,7 @@
 #include "FileReplace.h"
 #include "FormPlacement.h"
 #include "MyStRegIni.h"
+#include "NamedComboBox.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "Waves.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,8 +27,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -34,7 +38,8 @@
 namespace {
 
 const QString kSection = QStringLiteral("EpgVariables");
-constexpr int kConventionColumns = 3;
+constexpr int kConventionColumns = 2;
+const QString kConventionsShown = QStringLiteral("ConventionsShown");
 
 QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -50,33 +55,68 @@ TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main
 
     auto* top = new QHBoxLayout;
     cbProfile = new QComboBox(this);
-    cbProfile->setAccessibleName(QStringLiteral("Profile"));
+    SetAnnouncedName(cbProfile, QStringLiteral("Profile"));
     cbProfile->setToolTip(QStringLiteral("Roles of the waveform labels, thresholds and the "
                                          "variables shown"));
     cbProfile->addItems(EpgProfileNames());
-    cbProfile->setMinimumWidth(140);
+    cbProfile->setMinimumWidth(110);
     top->addWidget(BuddyLabel(QStringLiteral("&Profile"), cbProfile, this));
     top->addWidget(cbProfile);
-    top->addSpacing(24);
+    top->addSpacing(12);
     edWindowLength = new QLineEdit(this);
     edWindowLength->setAccessibleName(QStringLiteral("Window length"));
     edWindowLength->setToolTip(QStringLiteral("Seconds from the window's start, or \"whole\" for "
-                                              "the whole recording"));
-    edWindowLength->setMaximumWidth(110);
+                                              "the whole recording\nCommand line: "
+                                              "--window-length"));
+    edWindowLength->setMaximumWidth(90);
     top->addWidget(BuddyLabel(QStringLiteral("Window &length (s)"), edWindowLength, this));
     top->addWidget(edWindowLength);
+    top->addSpacing(12);
     top->addStretch(1);
+    cbGroup = new QComboBox(this);
+    SetAnnouncedName(cbGroup, QStringLiteral("Group of variables"));
+    cbGroup->addItem(QStringLiteral("all groups"));
+    for (int g = 0; g < kEpgGroupCount; ++g)
+        cbGroup->addItem(EpgGroupName(g));
+    cbGroup->setToolTip(QStringLiteral("Only the variables of one group: probes, pathway, "
+                                       "phloem, xylem (and F) or further (times to first, "
+                                       "sequence)"));
+    edFilter = new QLineEdit(this);
+    edFilter->setAccessibleName(QStringLiteral("Find variables"));
+    edFilter->setPlaceholderText(QStringLiteral("code or words"));
+    edFilter->setClearButtonEnabled(true);
+    edFilter->setToolTip(QStringLiteral("Only the variables whose code or definition holds this "
+                                        "text"));
+    edFilter->setMinimumWidth(100);
+    top->addWidget(BuddyLabel(QStringLiteral("&Show"), cbGroup, this));
+    top->addWidget(cbGroup);
+    top->addWidget(BuddyLabel(QStringLiteral("&Find"), edFilter, this));
+    top->addWidget(edFilter, 1);
 
-    auto* gbConventions = new QGroupBox(QStringLiteral("Conventions"), this);
-    auto* conventions = new QGridLayout(gbConventions);
+    // The conventions fold away: the table is what the window is for.
+    bnConventions = new QToolButton(this);
+    bnConventions->setAccessibleName(QStringLiteral("Conventions"));
+    bnConventions->setCheckable(true);
+    bnConventions->setAutoRaise(true);
+    bnConventions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bnConventions->setToolTip(QStringLiteral("Show or hide the conventions the variables are "
+                                             "computed with"));
+    pnConventions = new QWidget(this);
+    auto* conventions = new QGridLayout(pnConventions);
+    conventions->setContentsMargins(18, 0, 0, 0);
+    conventions->setVerticalSpacing(2);
     int i = 0;
     for (const TEpgChoice& c : EpgChoices()) {
-        auto* cb = new QComboBox(gbConventions);
-        cb->addItems(c.values);
-        cb->setAccessibleName(c.name);
-        cb->setToolTip(c.help);
+        auto* cb = new QComboBox(pnConventions);
+        SetAnnouncedName(cb, c.caption);
+        cb->setObjectName(c.name);
+        for (int v = 0; v < c.values.size(); ++v)
+            cb->addItem(EpgChoiceValueCaption(c, v, thresholds_), c.values[v]);
+        cb->setToolTip(c.help + QStringLiteral("\nCommand line: ") + EpgChoiceOption(c));
         const int row = i / kConventionColumns, col = (i % kConventionColumns) * 2;
-        conventions->addWidget(BuddyLabel(c.name, cb, gbConventions), row, col);
+        QLabel* l = BuddyLabel(c.caption + QLatin1Char(':'), cb, pnConventions);
+        l->setToolTip(cb->toolTip());
+        conventions->addWidget(l, row, col);
         conventions->addWidget(cb, row, col + 1);
         cbConventions.push_back(cb);
         ++i;
@@ -87,44 +127,62 @@ TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main
     labStatus = new QLabel(this);
     labStatus->setWordWrap(true);
     labStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(bnConventions);
+    statusRow->addWidget(labStatus, 1);
 
     grVars = new QTableWidget(0, 4, this);
     grVars->setAccessibleName(QStringLiteral("EPG variables"));
     grVars->setHorizontalHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Value"),
                                        QStringLiteral("Unit"), QStringLiteral("Definition")});
     grVars->verticalHeader()->setVisible(false);
-    grVars->verticalHeader()->setDefaultSectionSize(20);
+    grVars->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     grVars->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grVars->setSelectionBehavior(QAbstractItemView::SelectRows);
     grVars->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     grVars->horizontalHeader()->setStretchLastSection(true);
-    grVars->setColumnWidth(1, 110);
-    grVars->setColumnWidth(2, 44);
+    grVars->setColumnWidth(1, 90);
+    grVars->setColumnWidth(2, 40);
     grVars->setWordWrap(false);
 
     lbNotes = new QListWidget(this);
     lbNotes->setAccessibleName(QStringLiteral("Notes"));
-    lbNotes->setMaximumHeight(90);
+    auto* notes = new QWidget(this);
+    auto* notesLayout = new QVBoxLayout(notes);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    notesLayout->setSpacing(2);
+    notesLayout->addWidget(new QLabel(QStringLiteral("Notes"), notes));
+    notesLayout->addWidget(lbNotes);
+    // Table and notes share the height; the user moves the line between them.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(grVars);
+    split->addWidget(notes);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({1000, 4 * fontMetrics().height() + 16});
 
     bnCopy = new QPushButton(QStringLiteral("&Copy"), this);
     bnCopy->setToolTip(QStringLiteral("Variables, values and units as tab-separated text, for a "
                                       "spreadsheet"));
     bnSaveCsv = new QPushButton(QStringLiteral("&Save as CSV..."), this);
     bnSaveCsv->setToolTip(QStringLiteral("The row epgvars writes for this grid"));
+    labSaved = new QLabel(this);
+    labSaved->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labSaved->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bnClose = new QPushButton(QStringLiteral("Close"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bnCopy);
     buttons->addWidget(bnSaveCsv);
-    buttons->addStretch(1);
+    buttons->addWidget(labSaved, 1);
     buttons->addWidget(bnClose);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
     layout->addLayout(top);
-    layout->addWidget(gbConventions);
-    layout->addWidget(labStatus);
-    layout->addWidget(grVars, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Notes"), this));
-    layout->addWidget(lbNotes);
+    layout->addLayout(statusRow);
+    layout->addWidget(pnConventions);
+    layout->addWidget(split, 1);
     layout->addLayout(buttons);
     resize(860, 700);
     RestoreFormPlacement(this, QStringLiteral("frmEpgVars"));
@@ -140,6 +198,9 @@ TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main
     for (QComboBox* cb : cbConventions)
         connect(cb, &QComboBox::currentIndexChanged, this, [this] { ConventionChange(); });
     connect(edWindowLength, &QLineEdit::editingFinished, this, [this] { edWindowLengthChange(); });
+    connect(bnConventions, &QToolButton::clicked, this, [this] { bnConventionsClick(); });
+    connect(edFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+    connect(cbGroup, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
     connect(bnCopy, &QPushButton::clicked, this, [this] { bnCopyClick(); });
     connect(bnSaveCsv, &QPushButton::clicked, this, [this] { bnSaveCsvClick(); });
     connect(bnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -170,6 +231,11 @@ void TfrmEpgVars::LoadSettings() {
     if (!ParseEpgWindowLength(ini.ReadString(QStringLiteral("WindowLength"), QString()), length))
         length = 0;
     edWindowLength->setText(EpgWindowLengthText(length));
+    const bool shown = ini.ReadBool(kConventionsShown, false);
+    bnConventions->setChecked(shown);
+    pnConventions->setVisible(shown);
+    bnConventions->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    ShowConventionsSummary();
     loading_ = false;
 }
 
@@ -204,7 +270,49 @@ void TfrmEpgVars::cbProfileChange() {
 void TfrmEpgVars::ConventionChange() {
     if (loading_) return;
     SaveSettings();
+    ShowConventionsSummary();
     Recalculate();
+}
+
+void TfrmEpgVars::bnConventionsClick() {
+    const bool shown = bnConventions->isChecked();
+    pnConventions->setVisible(shown);
+    bnConventions->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    TStRegIni ini(SettingsFileName());
+    ini.SetCurrentSection(kSection);
+    ini.WriteBool(kConventionsShown, shown);
+}
+
+// Folded, the button still says which conventions differ from their defaults.
+void TfrmEpgVars::ShowConventionsSummary() {
+    QStringList changed;
+    for (size_t i = 0; i < cbConventions.size(); ++i)
+        if (cbConventions[i]->currentIndex() > 0)
+            changed << EpgChoices()[i].caption + QStringLiteral(": ") +
+                           cbConventions[i]->currentText();
+    bnConventions->setText(changed.isEmpty() ? QStringLiteral("Conventions: the defaults")
+                                             : QStringLiteral("Conventions: ") +
+                                                   changed.join(QStringLiteral("; ")));
+}
+
+void TfrmEpgVars::FillConventionCaptions() {
+    const auto& choices = EpgChoices();
+    for (size_t i = 0; i < cbConventions.size(); ++i)
+        for (int v = 0; v < cbConventions[i]->count(); ++v)
+            cbConventions[i]->setItemText(v, EpgChoiceValueCaption(choices[i], v, thresholds_));
+    ShowConventionsSummary();
+}
+
+void TfrmEpgVars::ApplyFilter() {
+    const QString text = edFilter->text().trimmed();
+    const int group = cbGroup->currentIndex() - 1; // -1: all groups
+    for (int r = 0; r < grVars->rowCount() && r < int(variables_.size()); ++r) {
+        const TEpgVariable& v = variables_[size_t(r)];
+        const bool inGroup = group < 0 || v.group == group;
+        const bool found = text.isEmpty() || v.code.contains(text, Qt::CaseInsensitive) ||
+                           v.definition.contains(text, Qt::CaseInsensitive);
+        grVars->setRowHidden(r, !(inGroup && found));
+    }
 }
 
 void TfrmEpgVars::edWindowLengthChange() {
@@ -264,6 +372,8 @@ void TfrmEpgVars::bnSaveCsvClick() {
     AppendEpgWideRow(bytes, row, "NA");
     try {
         ReplaceFile(name, bytes);
+        labSaved->setText(QStringLiteral("Saved in ") + QDir::toNativeSeparators(name));
+        labSaved->setToolTip(labSaved->text());
     } catch (const EFileError& e) {
         Dialogs().showMessage(QStringLiteral("Error saving EPG variables: ") + e.text(),
                               MsgKind::Error);
@@ -296,6 +406,8 @@ void TfrmEpgVars::Recalculate() {
     } else {
         const TEpgCalculator calc(profile, Options());
         variables_ = calc.Variables();
+        thresholds_ = profile.thresholds;
+        FillConventionCaptions();
         if (main_->GridIsEmpty()) {
             result_ = TEpgResult();
             result_.status = QStringLiteral("the analysis grid is empty");
@@ -340,6 +452,7 @@ void TfrmEpgVars::Recalculate() {
         const QString where = n.row > 0 ? Format("row %d, %.2f s: ", n.row, n.t) : QString();
         lbNotes->addItem(where + n.text);
     }
+    ApplyFilter();
 }
 
 QString TfrmEpgVars::TableText() const {

@@ -16,6 +16,8 @@ class QListWidget;
 class QPushButton;
 class QTableWidget;
 class QTimer;
+class QToolButton;
+class QWidget;
 class TfrmMain;
 
 class TfrmEpgVars : public QWidget {
@@ -37,11 +39,22 @@ public:
     void edWindowLengthChange();
     void bnCopyClick();
     void bnSaveCsvClick();
+    // Shows or hides the conventions (remembered).
+    void bnConventionsClick();
+    // Shows the rows of the chosen group whose code or definition holds the typed text.
+    void ApplyFilter();
 
     QComboBox* cbProfile = nullptr;
-    std::vector<QComboBox*> cbConventions; // one per convention, in the conventions' order
+    // One per convention, in the conventions' order; each is named by the convention's object name
+    // (its command-line name: "cut") and announced by its caption.
+    std::vector<QComboBox*> cbConventions;
+    QToolButton* bnConventions = nullptr; // folds the conventions
+    QWidget* pnConventions = nullptr;
     QLineEdit* edWindowLength = nullptr;
+    QLineEdit* edFilter = nullptr;
+    QComboBox* cbGroup = nullptr; // "all groups", then the groups
     QLabel* labStatus = nullptr;
+    QLabel* labSaved = nullptr; // where Save as CSV wrote
     QTableWidget* grVars = nullptr;
     QListWidget* lbNotes = nullptr;
     QPushButton* bnCopy = nullptr;
@@ -53,10 +66,13 @@ private:
     void SaveSettings();
     TEpgOptions Options() const;
     QString ValueText(const TEpgVariable& v, double value) const;
+    void FillConventionCaptions();
+    void ShowConventionsSummary();
 
     TfrmMain* main_;
     QTimer* recalc_; // the grid changes cell by cell; one calculation follows them all
     std::vector<TEpgVariable> variables_;
     TEpgResult result_;
+    TEpgThresholds thresholds_; // of the profile shown, for the conventions' captions
     bool loading_ = false;
 };

@@ -5,9 +5,26 @@
 #include "Paths.h"
 #include "ZorApplication.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+namespace {
+
+// The headings are the document's large bold text (14 points, where the text is 11).
+bool IsHeading(const QTextCharFormat& f) {
+    return f.fontWeight() >= QFont::Bold && f.fontPointSize() >= 13;
+}
+
+} // namespace
 
 TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -23,12 +40,56 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
     hv->document()->setDefaultFont(f);
     hv->document()->setDefaultStyleSheet(
         QStringLiteral("pre, code { font-family: 'Courier New'; }"));
+
+    // Contents and search: the manual has grown past what scrolling finds.
+    lbContents = new QListWidget(this);
+    lbContents->setAccessibleName(QStringLiteral("Contents"));
+    lbContents->setWordWrap(true);
+    lbContents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edSearch = new QLineEdit(this);
+    edSearch->setAccessibleName(QStringLiteral("Search the help"));
+    edSearch->setPlaceholderText(QStringLiteral("Search"));
+    edSearch->setClearButtonEnabled(true);
+    edSearch->setToolTip(QStringLiteral("Marks every place the text occurs; Enter goes to the "
+                                        "next one (Ctrl+F comes here)"));
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        edSearch->setFocus();
+        edSearch->selectAll();
+    });
+    labFound = new QLabel(this);
+    auto* search = new QHBoxLayout;
+    search->setContentsMargins(4, 4, 4, 0);
+    auto* searchLabel = new QLabel(QStringLiteral("&Search"), this);
+    searchLabel->setBuddy(edSearch);
+    search->addWidget(searchLabel);
+    search->addWidget(edSearch, 1);
+    search->addWidget(labFound);
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(2);
+    rightLayout->addLayout(search);
+    rightLayout->addWidget(hv, 1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(lbContents);
+    split->addWidget(right);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({150, 470});
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(hv);
-    resize(512, 466);
+    layout->addWidget(split);
+    resize(620, 466);
     RestoreFormPlacement(this, QStringLiteral("frmHelp"));
     hv->setHtml(HelpDocument());
+    FillContents();
+
+    connect(lbContents, &QListWidget::currentRowChanged, this,
+            [this](int row) { lbContentsClick(row); });
+    connect(edSearch, &QLineEdit::textChanged, this, [this] { edSearchChange(); });
+    connect(edSearch, &QLineEdit::returnPressed, this, [this] { FindNext(); });
 }
 
 TfrmHelp::~TfrmHelp() {
@@ -107,4 +168,68 @@ QString TfrmHelp::HelpDocument() {
       << "</body></html>";
     // Consecutive lines run on as one paragraph.
     return l.join(' ');
+}
+
+void TfrmHelp::FillContents() {
+    lbContents->clear();
+    for (QTextBlock b = hv->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (!fr.isValid() || !IsHeading(fr.charFormat())) continue;
+            auto* item = new QListWidgetItem(fr.text().trimmed(), lbContents);
+            item->setData(Qt::UserRole, fr.position());
+            break;
+        }
+}
+
+void TfrmHelp::lbContentsClick(int index) {
+    QListWidgetItem* item = lbContents->item(index);
+    if (!item) return;
+    QTextCursor c(hv->document());
+    c.setPosition(item->data(Qt::UserRole).toInt());
+    // To the end first, so that the heading comes to rest at the top rather than the bottom.
+    hv->moveCursor(QTextCursor::End);
+    hv->setTextCursor(c);
+    hv->ensureCursorVisible();
+}
+
+void TfrmHelp::edSearchChange() {
+    QTextCursor start = hv->textCursor();
+    start.setPosition(start.selectionStart());
+    hv->setTextCursor(start);
+    Find(false);
+}
+
+void TfrmHelp::FindNext() {
+    Find(true);
+}
+
+void TfrmHelp::Find(bool forward) {
+    const QString text = edSearch->text();
+    QList<QTextEdit::ExtraSelection> marks;
+    if (text.isEmpty()) {
+        hv->setExtraSelections(marks);
+        labFound->clear();
+        return;
+    }
+    QTextDocument* doc = hv->document();
+    for (QTextCursor c = doc->find(text); !c.isNull(); c = doc->find(text, c)) {
+        QTextEdit::ExtraSelection m;
+        m.cursor = c;
+        m.format.setBackground(QColor(255, 230, 120));
+        marks << m;
+    }
+    hv->setExtraSelections(marks);
+    if (marks.isEmpty()) {
+        labFound->setText(QStringLiteral("not found"));
+        return;
+    }
+    labFound->setText(marks.size() == 1 ? QStringLiteral("1 place")
+                                        : QStringLiteral("%1 places").arg(marks.size()));
+    QTextCursor from = hv->textCursor();
+    if (!forward) from.setPosition(from.selectionStart());
+    QTextCursor found = doc->find(text, from);
+    if (found.isNull()) found = doc->find(text); // past the last one: round to the first
+    hv->setTextCursor(found);
+    hv->ensureCursorVisible();
 }

@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
+class QListWidget;
 class QTextBrowser;
 
 class TfrmHelp : public QWidget {
@@ -15,5 +18,19 @@ public:
     // The document, built from its fixed lines.
     static QString HelpDocument();
 
+    // Marks every place the text occurs and shows the first one at or after the cursor (the next
+    // one when forward); the count of places goes to labFound.
+    void edSearchChange();
+    void FindNext();
+    // Shows the heading of a contents entry at the top of the view.
+    void lbContentsClick(int index);
+
+    QListWidget* lbContents = nullptr; // the document's headings
+    QLineEdit* edSearch = nullptr;
+    QLabel* labFound = nullptr;
     QTextBrowser* hv = nullptr;
+
+private:
+    void FillContents();
+    void Find(bool forward);
 };

@@ -83,3 +83,39 @@ void SaveFormPlacement(const QWidget* w, const QString& section) {
         ini.WriteInteger("WinHeight", g.height());
     }
 }
+
+void KeepFrameOnScreen(QWidget* w) {
+    // Once, for the size the window was shown with: a size chosen after that (by the user, or by
+    // a program on purpose) is kept.
+    static const char kShownSize[] = "zorShownSize", kFitted[] = "zorFrameFitted";
+    if (w->property(kFitted).toBool() || !w->isWindow() || !w->isVisible() || w->isMaximized() ||
+        w->isFullScreen() || w->isMinimized())
+        return;
+    const QRect inner = w->geometry(), frame = w->frameGeometry();
+    const QVariant shown = w->property(kShownSize);
+    if (!shown.isValid()) {
+        w->setProperty(kShownSize, inner.size());
+    } else if (shown.toSize() != inner.size()) {
+        w->setProperty(kFitted, true);
+        return;
+    }
+    const QSize extra(frame.width() - inner.width(), frame.height() - inner.height());
+    if (extra.isNull()) return; // the frame is not known yet
+    w->setProperty(kFitted, true);
+    const QRect area = AvailableArea(frame.center());
+    // Only a window cut to the free area itself, which the frame then pushes past it; one made
+    // larger than the screen was made so on purpose.
+    if (inner.width() > area.width() || inner.height() > area.height()) return;
+    const QSize room(std::max(1, area.width() - extra.width()),
+                     std::max(1, area.height() - extra.height()));
+    if (w->minimumWidth() > room.width() || w->minimumHeight() > room.height())
+        w->setMinimumSize(w->minimumSize().boundedTo(room));
+    const QSize size = inner.size().boundedTo(room);
+    if (size != inner.size()) w->resize(size);
+    const QSize outer = size + extra;
+    const int left = std::clamp(frame.left(), area.left(),
+                                std::max(area.left(), area.right() + 1 - outer.width()));
+    const int top = std::clamp(frame.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (left != frame.left() || top != frame.top()) w->move(left, top);
+}

@@ -33,3 +33,10 @@ void RestoreFormPlacement(QWidget* w, const QString& section, int horizontal = p
                           int vertical = pdCentre);
 // Called when the window goes away.
 void SaveFormPlacement(const QWidget* w, const QString& section);
+// Called when the window is shown and when it is activated. Once the window system has put on
+// the frame (title bar and borders), a window still of the size it was shown with whose frame
+// reaches past the free area is made smaller and moved inside it, its minimum cut to match, so
+// that nothing at its bottom (the status bar) hides under the screen's edge. The window's size
+// and place were worked out for its inside alone; at a scale factor of 2 the title bar alone
+// pushes a window of the screen's height 20 px too far.
+void KeepFrameOnScreen(QWidget* w);

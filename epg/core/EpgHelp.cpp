@@ -173,7 +173,8 @@ QString EpgVarsHelpText() {
 
 QString EpgVariablesHelpHtml() {
     QStringList l;
-    l << "<b>EPG variables</b> (menu item <b>EPG variables</b>) opens a window with the standard "
+    l << "<b>EPG variables</b> (menu item <b>EPG variables</b>, Ctrl+R) opens a window with the "
+         "standard "
          "per-insect EPG variables of the marks in the grid. It follows every change of the grid."
       << "<br><br>The <b>profile</b> gives each waveform label a role (aphid, whitefly, psyllid, "
          "or your own in epgprofiles.ini); the <b>conventions</b> are the choices the literature "
@@ -182,10 +183,17 @@ QString EpgVariablesHelpHtml() {
          "and why an insect could not be computed (unsorted times, a missing end mark T, a "
          "label in no role). <b>Copy</b> puts the table on the clipboard as tab-separated text; "
          "<b>Save as CSV</b> writes the row the command line program epgvars writes for this "
-         "grid. Hold the mouse over a variable for its definition."
+         "grid and says where it saved it. Hold the mouse over a variable for its definition."
+      << "<br><br>The conventions fold away under their button above the table; folded, the "
+         "button names those that differ from their defaults. Hold the mouse over one for the "
+         "option epgvars takes for it. <b>Show</b> and <b>Find</b> keep in the table one group "
+         "of variables (probes, pathway, phloem, xylem, further) and the variables whose code or "
+         "definition holds a word."
+      << "<br><br>Times and durations are given as the marks give them (to the hundredth of a "
+         "second); means and ratios keep 15 significant digits in the CSV files."
       << "<br><br><b>Conventions</b> (the first value is the default):<ul>";
     for (const TEpgChoice& c : EpgChoices())
-        l << "<li><b>" + c.name + "</b> (" + c.values.join(QStringLiteral(", ")).toHtmlEscaped() +
+        l << "<li><b>" + c.caption.toHtmlEscaped() + "</b> (" + EpgChoiceOption(c).toHtmlEscaped() +
                  "): " + c.help.toHtmlEscaped() + "</li>";
     l << "<li><b>window-length</b>: the window's length in seconds from its start, or whole "
          "(to the end mark)</li></ul>"

@@ -38,6 +38,25 @@ bool ReadRow(QStringView wave, QStringView start, int row, const std::vector<int
     return true;
 }
 
+// An hour file given where marks were expected: it opens with three text lines ended by CR LF
+// (the first one the recording's "rec.time=... smpl.frq=..." descriptor) and the samples follow as
+// binary numbers. An analysis file is text from its first byte to its last.
+bool LooksLikeHourFile(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return false;
+    qsizetype at = 0;
+    for (int line = 0; line < 3; ++line) {
+        const qsizetype end = bytes.indexOf("\r\n", at);
+        if (end < 0 || end - at > 512) return false;
+        at = end + 2;
+    }
+    if (bytes.left(at).contains("smpl.frq=")) return true;
+    for (qsizetype i = at; i < bytes.size() && i < at + 64; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b > 0x7E) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int TEpgMarks::LabelIndex(const QString& name) {
@@ -95,6 +114,10 @@ bool EpgMarksFromFile(const QByteArray& bytes, const TEpgLabelSlots& labelSlots,
         }
         ++n;
     }
+    if (!ok && LooksLikeHourFile(bytes))
+        error = QStringLiteral("this is an hour file (the samples of one channel), not an "
+                               "analysis file (the marks of one insect); give the analysis file "
+                               "the analyser saved for this hour (name-ch1_.ANA)");
     marks.labels = labelSlots.labels;
     marks.marks.assign(room.begin(), room.begin() + qsizetype(n));
     return ok;

@@ -59,11 +59,17 @@ bool ValidRoleName(QStringView name) {
 template <class T> struct TMemberType;
 template <class C, class M> struct TMemberType<M C::*> { using type = M; };
 
-template <auto Field> TEpgChoice Choice(const char* name, QStringList values, const char* help) {
+template <auto Field>
+TEpgChoice Choice(const char* name, QStringList values, const char* help, const char* caption,
+                  QStringList valueCaptions) {
     return {
-        QString::fromLatin1(name), std::move(values), QString::fromUtf8(help),
+        QString::fromLatin1(name),
+        std::move(values),
+        QString::fromUtf8(help),
         [](const TEpgOptions& o) { return int(o.*Field); },
-        [](TEpgOptions& o, int v) { o.*Field = typename TMemberType<decltype(Field)>::type(v); }};
+        [](TEpgOptions& o, int v) { o.*Field = typename TMemberType<decltype(Field)>::type(v); },
+        QString::fromUtf8(caption),
+        std::move(valueCaptions)};
 }
 
 } // namespace
@@ -181,45 +187,56 @@ const std::vector<TEpgChoice>& EpgChoices() {
             "aggregate", {"insect", "probe"},
             "insect: counts, totals, means and maxima of waveform events over the whole insect; "
             "probe: computed within each probe, then averaged over the probes that show the "
-            "waveform"),
+            "waveform",
+            "Events summed over", {"the whole insect", "each probe, then averaged"}),
         Choice<&TEpgOptions::windowStart>(
             "window-start", {"recording", "first-probe"},
-            "where the analysis window opens: the first mark, or the start of the first probe"),
+            "where the analysis window opens: the first mark, or the start of the first probe",
+            "Window opens at", {"the start of the recording", "the first probe"}),
         Choice<&TEpgOptions::cut>(
             "cut", {"keep", "drop"},
             "the event cut off by the end of the window: kept with its clipped duration, or "
             "dropped (the window then ends where it starts; onsets of E, E1, E2 and G still see "
-            "it)"),
+            "it)",
+            "Event cut by the window end", {"keep", "drop"}),
         Choice<&TEpgOptions::absent>(
             "absent", {"na", "censor"},
             "time-to-first values of a waveform that never occurs: NA, or censored at the end of "
-            "the window (for survival analysis)"),
+            "the window (for survival analysis)",
+            "Time to a waveform never seen", {"NA", "the window's length"}),
         Choice<&TEpgOptions::susE2>("sus-e2", {"gt", "ge"},
                                     "sustained E2 is longer than (gt) or at least (ge) the "
-                                    "SusE2 threshold"),
+                                    "SusE2 threshold",
+                                    "Sustained E2", {"longer than %1 s", "at least %1 s"}),
         Choice<&TEpgOptions::cCount>(
             "c-count", {"merged", "literal"},
-            "C periods: C marks joined across the pd and E1e between them, or every C mark"),
+            "C periods: C marks joined across the pd and E1e between them, or every C mark",
+            "C periods", {"joined across pd and E1e", "one per C mark"}),
         Choice<&TEpgOptions::pd>(
             "pd", {"separate", "pathway"},
-            "pd time kept apart from C, or counted as C (a pd then joins the C beside it)"),
+            "pd time kept apart from C, or counted as C (a pd then joins the C beside it)",
+            "pd time", {"apart from C", "counted as C"}),
         Choice<&TEpgOptions::nPrb>(
             "nprb", {"including", "before"},
             "NPrbToFrst*: the number of the probe that holds the waveform, or of the probes "
-            "before it"),
+            "before it",
+            "Probes to the first E1, E2, G", {"with the probe holding it", "only those before it"}),
         Choice<&TEpgOptions::firstE>(
             "first-e", {"e1e2", "period"},
-            "DurFrstE: the first E1 plus the E2 right after it, or the whole first phloem period"),
+            "DurFrstE: the first E1 plus the E2 right after it, or the whole first phloem period",
+            "Duration of the first E", {"E1 and the E2 after it", "the first phloem period"}),
         Choice<&TEpgOptions::sequence>(
             "sequence", {"aphid", "non-conventional"},
             "aphid: the expected sequence, with a note for each departure (E2 without E1 before "
             "it in its phloem period, a probe that does not open with pathway); "
             "non-conventional: no such notes, and G between phloem events stays inside the "
-            "phloem period"),
+            "phloem period",
+            "Waveform sequence", {"aphid (expected order)", "non-conventional"}),
         Choice<&TEpgOptions::shortRecording>(
             "short", {"keep", "exclude"},
             "an insect whose recording ends before the window's length is reached: kept with a "
-            "note, or rejected"),
+            "note, or rejected",
+            "Recording shorter than the window", {"keep, with a note", "reject"}),
     };
     return list;
 }
@@ -244,6 +261,19 @@ bool SetEpgChoice(TEpgOptions& options, QStringView name, QStringView value, QSt
     error = QStringLiteral("%1 must be %2, not \"%3\"")
                 .arg(c->name, c->values.join(QStringLiteral(" or ")), value.toString());
     return false;
+}
+
+QString EpgChoiceValueCaption(const TEpgChoice& choice, int value,
+                              const TEpgThresholds& thresholds) {
+    QString text = choice.valueCaptions.value(value, choice.values.value(value));
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(QString::number(thresholds.susE2, 'g', 12));
+    return text;
+}
+
+QString EpgChoiceOption(const TEpgChoice& choice) {
+    return QStringLiteral("--") + choice.name + QLatin1Char(' ') +
+           choice.values.join(QLatin1Char('|'));
 }
 
 QString EpgChoiceValue(const TEpgOptions& options, const TEpgChoice& choice) {

@@ -110,18 +110,27 @@ struct TEpgOptions {
 // One convention with a fixed list of values, spelt as the command line spells them
 // ("--cut keep|drop"); the first value is the default. The window, the settings and the command
 // line all go through this table.
+// A person reads a convention by what it decides: the caption ("Sustained E2") and one caption
+// per value ("longer than %1 s", %1 standing for the SusE2 threshold of the profile).
 struct TEpgChoice {
     QString name;
     QStringList values;
     QString help;
     int (*get)(const TEpgOptions&);
     void (*set)(TEpgOptions&, int);
+    QString caption;
+    QStringList valueCaptions;
 };
 const std::vector<TEpgChoice>& EpgChoices();
 const TEpgChoice* FindEpgChoice(QStringView name);
 // Sets a convention from its texts; false (and why) for an unknown name or value.
 bool SetEpgChoice(TEpgOptions& options, QStringView name, QStringView value, QString& error);
 QString EpgChoiceValue(const TEpgOptions& options, const TEpgChoice& choice);
+// The caption of one of its values, the profile's threshold put in.
+QString EpgChoiceValueCaption(const TEpgChoice& choice, int value,
+                              const TEpgThresholds& thresholds);
+// How the command line spells it: "--cut keep|drop".
+QString EpgChoiceOption(const TEpgChoice& choice);
 
 // Seconds as typed by a person or in a profile: "." or "," as decimal point, nothing else.
 bool ParseEpgSeconds(QStringView text, double& seconds);

@@ -5,6 +5,35 @@
 
 namespace {
 
+// Mark times are decimal numbers of seconds (the analyser writes hundredths). As doubles they
+// carry a representation error that differences and sums pile up: 4800.30 - 4777.00 is
+// 23.300000000000182, and a pd total over a few marks prints 23.3000000000004. Every time or
+// duration made from marks is brought back to the microsecond before it is output, compared with
+// a threshold or divided: far below any mark's resolution, far above the error of any sum of a
+// day's marks. It then prints as the marks give it, and a mean or ratio of it is right to all of
+// its 15 digits. NaN stays NaN.
+inline double MarkTime(double seconds) {
+    // Rounded half away from zero as std::round does, by a conversion to an integer: std::round
+    // is a library call here, and this runs for every probe and every threshold test.
+    const double us = seconds * 1e6;
+    if (!(std::abs(us) < 9e15)) return seconds; // NaN, or far beyond any recording
+    return double(int64_t(us < 0 ? us - 0.5 : us + 0.5)) / 1e6;
+}
+
+// Threshold tests on the duration as marked, without rounding it first (thresholds are whole
+// microseconds at least): a duration rounds to below t exactly when it lies half a microsecond
+// or more below it.
+constexpr double kHalfMicrosecond = 0.5e-6;
+inline bool MarkedBelow(double d, double t) {
+    return d < t - kHalfMicrosecond;
+}
+inline bool MarkedAbove(double d, double t) {
+    return d >= t + kHalfMicrosecond;
+}
+inline bool MarkedAtLeast(double d, double t) {
+    return d >= t - kHalfMicrosecond;
+}
+
 // Indices of the standard variables; the catalogue below lists them in the same order.
 // clang-format off
 enum : int {
@@ -127,6 +156,12 @@ std::vector<TEpgVariable> MakeStandard() {
         {"DurNpBfrFrstG", kS, "np time before the first G", erXyl},
     };
     // clang-format on
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i].group = i < vNumC      ? egProbes
+                     : i < vNumE1   ? egPathway
+                     : i < vNumG    ? egPhloem
+                     : i < vTmFrstE ? egXylem
+                                    : egFurther;
     return v;
 }
 
@@ -155,11 +190,14 @@ struct TFamily {
         if (pn == 0) return;
         probes += 1;
         sumN += pn;
+        ps = MarkTime(ps);
         sumS += ps;
         sumM += ps / pn;
-        sumX += px;
+        sumX += MarkTime(px);
         pn = ps = px = 0;
     }
+    // The insect's total, as the marks give it.
+    double Total() const { return MarkTime(sum); }
     // The mean within the probes that have any, averaged over them (NA without any).
     double MeanPerProbe() {
         Close();
@@ -171,16 +209,16 @@ struct TFamily {
         double cn = 0, s = 0, m = kEpgNA, x = kEpgNA;
         if (aggregate == TEpgAggregate::Insect) {
             cn = n;
-            s = sum;
+            s = Total();
             if (n > 0) {
-                m = sum / n;
-                x = max;
+                m = s / n;
+                x = MarkTime(max);
             }
         } else if (probes > 0) {
             cn = sumN / probes;
-            s = sumS / probes;
+            s = MarkTime(sumS) / probes;
             m = sumM / probes;
-            x = sumX / probes;
+            x = MarkTime(sumX) / probes;
         }
         if (num >= 0) all[size_t(num)] = cn;
         if (ttl >= 0) all[size_t(ttl)] = s;
@@ -194,6 +232,12 @@ double Ratio(double part, double whole) {
 }
 
 } // namespace
+
+QString EpgGroupName(int group) {
+    static const char* const names[kEpgGroupCount] = {"probes", "pathway", "phloem", "xylem",
+                                                      "further"};
+    return group >= 0 && group < kEpgGroupCount ? QString::fromLatin1(names[group]) : QString();
+}
 
 const QString& TEpgResult::OkStatus() {
     static const QString ok = QStringLiteral("ok");
@@ -311,12 +355,15 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     const std::vector<TEpgProbe>& probes = drop ? ws.probes : probesKeep;
 
     auto d = [&](size_t i) { return ev[i].Duration(); };
+    // Thresholds are tested on the duration the marks give: an E2 from 200.10 to 800.10 s is
+    // 600 s, not the 600.0000000000001 of its doubles.
     auto isSus = [&](size_t i) {
         if (i >= m || ev[i].role != erIng) return false;
-        return o.susE2 == TEpgSusE2::AtLeast ? d(i) >= th.susE2 : d(i) > th.susE2;
+        return o.susE2 == TEpgSusE2::AtLeast ? MarkedAtLeast(d(i), th.susE2)
+                                             : MarkedAbove(d(i), th.susE2);
     };
     auto absent = [&](double censored) {
-        return o.absent == TEpgAbsent::Censor ? censored : kEpgNA;
+        return o.absent == TEpgAbsent::Censor ? MarkTime(censored) : kEpgNA;
     };
 
     // Families, indexed below; the extra roles' two each come last.
@@ -432,7 +479,7 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         switch (role) {
         case erNP:
             fam[fNp].Add(e.probe, di);
-            if (fam[fNp].n == 2) durScndNp = di;
+            if (fam[fNp].n == 2) durScndNp = MarkTime(di);
             npRun += di;
             break;
         case erExcluded:
@@ -470,7 +517,7 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
             break;
         case erXyl:
             fam[fG].Add(e.probe, di);
-            if (di > th.lngG) fam[fLngG].Add(e.probe, di);
+            if (MarkedAbove(di, th.lngG)) fam[fLngG].Add(e.probe, di);
             break;
         case erDer:
             fam[fF].Add(e.probe, di);
@@ -478,7 +525,7 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         default:
             if (role >= erFirstExtra && size_t(role) < roles) {
                 extraFamily(role, 0).Add(e.probe, di);
-                if (di >= th.lngExtra[size_t(role - erFirstExtra)])
+                if (MarkedAtLeast(di, th.lngExtra[size_t(role - erFirstExtra)]))
                     extraFamily(role, 1).Add(e.probe, di);
             }
             break;
@@ -490,21 +537,24 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     const size_t K = probes.size();
     double SP = 0, maxPrb = 0, shortPrb = 0;
     for (const TEpgProbe& pr : probes) {
-        SP += pr.Duration();
-        maxPrb = std::max(maxPrb, pr.Duration());
-        if (pr.Duration() < th.shrtPrb) shortPrb += 1;
+        const double dp = pr.Duration();
+        SP += dp;
+        maxPrb = std::max(maxPrb, dp);
+        if (MarkedBelow(dp, th.shrtPrb)) shortPrb += 1;
     }
+    SP = MarkTime(SP);
+    maxPrb = MarkTime(maxPrb);
     all[vNumPrb] = double(K);
     all[vTtlPrb] = SP;
     all[vMnPrb] = K ? SP / double(K) : kEpgNA;
     all[vMaxPrb] = K ? maxPrb : kEpgNA;
-    all[vDurFrstPrb] = K > 0 ? probes[0].Duration() : kEpgNA;
-    all[vDurScndPrb] = K > 1 ? probes[1].Duration() : kEpgNA;
+    all[vDurFrstPrb] = K > 0 ? MarkTime(probes[0].Duration()) : kEpgNA;
+    all[vDurScndPrb] = K > 1 ? MarkTime(probes[1].Duration()) : kEpgNA;
     all[vNumShrtPrb] = shortPrb;
     fam[fNp].Put(all, TEpgAggregate::Insect, vNumNp, vTtlNp, vMnNp, -1);
     all[vDurScndNp] = durScndNp;
-    all[vTmFrstPrb] = K ? probes[0].start - w0 : absent(w1 - w0);
-    all[vPctPrbW] = Ratio(SP, w1 - w0 - excluded);
+    all[vTmFrstPrb] = K ? MarkTime(probes[0].start - w0) : absent(w1 - w0);
+    all[vPctPrbW] = Ratio(SP, MarkTime(w1 - w0 - excluded));
 
     const int iE1 = ws.firstM[erSal], iE2 = ws.firstM[erIng];
     auto probesAfter = [&](int i) {
@@ -518,7 +568,7 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     all[vNumPrbAftFrstSusE2] = probesAfter(iSus);
 
     // --- Pathway ---
-    const double SC = fam[fC].sum;
+    const double SC = fam[fC].Total();
     all[vMnCPrb] = fam[fC].MeanPerProbe();
     fam[fC].Put(all, agg, vNumC, vTtlC, vMnC, vMaxC);
     all[vPrcntPrbC] = K ? Ratio(SC, SP) : kEpgNA;
@@ -526,16 +576,17 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     fam[fII2].Put(all, agg, vNumII2, vTtlII2, -1, -1);
     fam[fII3].Put(all, agg, vNumII3, vTtlII3, -1, -1);
     const int iPd = ws.firstM[erPd];
-    all[vTmFrstPd] = iPd >= 0 ? ev[size_t(iPd)].start - w0 : absent(w1 - w0);
+    all[vTmFrstPd] = iPd >= 0 ? MarkTime(ev[size_t(iPd)].start - w0) : absent(w1 - w0);
     fam[fE1e].Put(all, agg, vNumE1e, vTtlE1e, -1, -1);
     all[vDurPrbBfrFrstE] =
-        iE >= 0 ? ev[size_t(iE)].start - probes[size_t(ev[size_t(iE)].probe)].start : kEpgNA;
+        iE >= 0 ? MarkTime(ev[size_t(iE)].start - probes[size_t(ev[size_t(iE)].probe)].start)
+                : kEpgNA;
 
     // --- Phloem ---
-    const double SE1 = fam[fE1].sum, SE2 = fam[fE2].sum, nE1 = fam[fE1].n;
+    const double SE1 = fam[fE1].Total(), SE2 = fam[fE2].Total(), nE1 = fam[fE1].n;
     fam[fE1].Put(all, agg, vNumE1, vTtlE1, vMnE1, vMaxE1);
     fam[fE2].Put(all, agg, vNumE2, vTtlE2, vMnE2, vMaxE2);
-    all[vPrcntE2SusE2] = Ratio(fam[fSus].sum, SE2);
+    all[vPrcntE2SusE2] = Ratio(fam[fSus].Total(), SE2);
     fam[fSus].Put(all, agg, vNumSusE2, vTtlSusE2, -1, -1);
     fam[fSnglE1].Put(all, agg, vNumSnglE1, vTtlSnglE1, -1, -1);
     all[vPctE1toE2] = nE1 == 0 ? kEpgNA : 100 * toE2 / nE1;
@@ -552,17 +603,17 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
             for (int i = firstPeriodStart; i <= firstPeriodLast; ++i)
                 if (IsPhloemRole(ev[size_t(i)].role)) dur += d(size_t(i));
         }
-        all[vDurFrstE] = dur;
+        all[vDurFrstE] = MarkTime(dur);
     }
     all[vDurE1BfrFrstSusE2] =
-        iSus > 0 && ev[size_t(iSus) - 1].role == erSal ? d(size_t(iSus) - 1) : kEpgNA;
+        iSus > 0 && ev[size_t(iSus) - 1].role == erSal ? MarkTime(d(size_t(iSus) - 1)) : kEpgNA;
     all[vPrcntPrbE1] = K ? Ratio(SE1, SP) : kEpgNA;
     all[vPrcntPrbE2] = K ? Ratio(SE2, SP) : kEpgNA;
     all[vE1Share] = Ratio(SE1, SE1 + SE2);
-    all[vPotE2Idx] = iE2 >= 0 ? Ratio(SE2, w1 - ev[size_t(iE2)].start) : kEpgNA;
+    all[vPotE2Idx] = iE2 >= 0 ? Ratio(SE2, MarkTime(w1 - ev[size_t(iE2)].start)) : kEpgNA;
 
     // --- Xylem and derailed ---
-    const double SG = fam[fG].sum, SF = fam[fF].sum;
+    const double SG = fam[fG].Total(), SF = fam[fF].Total();
     fam[fG].Put(all, agg, vNumG, vTtlG, vMnG, vMaxG);
     fam[fLngG].Put(all, agg, vNumLngG, -1, -1, -1);
     all[vPrcntPrbG] = K ? Ratio(SG, SP) : kEpgNA;
@@ -573,9 +624,11 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     const int oE1 = ws.firstN[erSal], oE2 = ws.firstN[erIng], oG = ws.firstN[erXyl];
     const bool anyProbe = !probesKeep.empty();
     const double sP1 = anyProbe ? probesKeep.front().start : 0;
-    auto tmFrst = [&](int i) { return i >= 0 ? ev[size_t(i)].start - w0 : absent(w1 - w0); };
+    auto tmFrst = [&](int i) {
+        return i >= 0 ? MarkTime(ev[size_t(i)].start - w0) : absent(w1 - w0);
+    };
     auto tmFrstPrb = [&](int i) {
-        if (i >= 0) return ev[size_t(i)].start - sP1;
+        if (i >= 0) return MarkTime(ev[size_t(i)].start - sP1);
         return anyProbe ? absent(w1 - sP1) : kEpgNA;
     };
     auto nPrbTo = [&](int i) {
@@ -594,20 +647,20 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     all[vNPrbToFrstE1] = nPrbTo(oE1);
     all[vNPrbToFrstE2] = nPrbTo(oE2);
     all[vNPrbToFrstG] = nPrbTo(oG);
-    all[vDurNpBfrFrstE1] = oE1 >= 0 ? ws.npN[erSal] : kEpgNA;
-    all[vDurNpBfrFrstG] = oG >= 0 ? ws.npN[erXyl] : kEpgNA;
+    all[vDurNpBfrFrstE1] = oE1 >= 0 ? MarkTime(ws.npN[erSal]) : kEpgNA;
+    all[vDurNpBfrFrstG] = oG >= 0 ? MarkTime(ws.npN[erXyl]) : kEpgNA;
 
     // --- Extra roles ---
     for (size_t x = 0; x < extras; ++x) {
         const int role = erFirstExtra + int(x);
         const size_t base = kStandardCount + x * kExtraCount;
         TFamily& it = extraFamily(role, 0);
-        const double sum = it.sum;
+        const double sum = it.Total();
         it.Put(all, agg, int(base + xNum), int(base + xTtl), int(base + xMn), int(base + xMax));
         extraFamily(role, 1).Put(all, agg, int(base + xNumLng), -1, -1, -1);
         all[base + xPrcntPrb] = K ? Ratio(sum, SP) : kEpgNA;
         const int oX = ws.firstM[size_t(role)];
         all[base + xTmFrstPrbFrst] = tmFrstPrb(oX);
-        all[base + xDurNpBfrFrst] = oX >= 0 ? ws.npM[size_t(role)] : kEpgNA;
+        all[base + xDurNpBfrFrst] = oX >= 0 ? MarkTime(ws.npM[size_t(role)]) : kEpgNA;
     }
 }

@@ -11,11 +11,17 @@
 #include <limits>
 #include <vector>
 
+// The groups a person looks for variables by, in the catalogue's order.
+enum TEpgGroup : int { egProbes, egPathway, egPhloem, egXylem, egFurther, kEpgGroupCount };
+// "probes", "pathway", "phloem", "xylem", "further".
+QString EpgGroupName(int group);
+
 struct TEpgVariable {
     QString code; // as the literature spells it: NumPrb, TmFrstSusE2, ...
     QString unit; // n, s or %
     QString definition;
     int role = -1; // the role it is about; -1 when every profile has it
+    int group = egFurther;
 };
 
 // The 77 standard variables in their order.

@@ -5,6 +5,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
+
 // ---- strip and scale widgets ----
 
 TStripBox::TStripBox(TLiveDisplay& display, int channel, QWidget* parent)
@@ -34,6 +36,7 @@ void TStripBox::paintEvent(QPaintEvent* e) {
         p.drawImage(e->rect(), picture_, e->rect());
     else
         p.fillRect(e->rect(), Qt::white);
+    display_.PaintValueScale(p, width(), height());
 }
 
 TScaleBox::TScaleBox(TLiveDisplay& display, QWidget* parent) : QWidget(parent), display_(display) {
@@ -215,5 +218,55 @@ void TLiveDisplay::PaintScale(QPainter& p, int width, int height) const {
         int lx = std::max(left, x - tw / 2);
         if (lx + tw > right) lx = right - tw;
         p.drawText(QRect(lx, 6, tw, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+}
+
+namespace {
+
+QFont ValueScaleFont() {
+    QFont f("Arial");
+    f.setPointSize(8);
+    return f;
+}
+
+QString VoltsText(double v) {
+    const QString n = FormatGeneral(std::abs(v) < 1e-9 ? 0.0 : v);
+    return (v > 1e-9 ? QStringLiteral("+") : QString()) + n + QStringLiteral(" V");
+}
+
+} // namespace
+
+QStringList TLiveDisplay::ValueScaleTexts(int stripHeight) const {
+    if (vmax_ <= vmin_) return {};
+    const int line = QFontMetrics(ValueScaleFont()).height();
+    if (stripHeight >= 2 * line + 2) return {VoltsText(vmax_), VoltsText(vmin_)};
+    if (stripHeight < line) return {};
+    // Too low for two: the range in one text at the top.
+    if (vmin_ == -vmax_) return {QChar(0x00B1) + VoltsText(vmax_).mid(1)};
+    return {FormatGeneral(vmin_) + QStringLiteral(" to ") + VoltsText(vmax_)};
+}
+
+void TLiveDisplay::PaintValueScale(QPainter& p, int width, int height) const {
+    const QStringList texts = ValueScaleTexts(height);
+    if (texts.isEmpty() || width < 80) return;
+    const QFont f = ValueScaleFont();
+    const QFontMetrics fm(f);
+    p.setFont(f);
+    // Where each value lies on the strip, as the line is drawn: vmax at the top, vmin at the
+    // bottom; the texts stay inside the strip.
+    const double ky = -double(height) / (vmax_ - vmin_);
+    auto y = [&](double v) { return int(RoundHalfEven((v - vmin_) * ky + height)); };
+    p.setPen(QPen(QColor(64, 64, 64), 1));
+    // 0 V gets its tick only: a text there would sit on the line, which mostly runs near it.
+    if (vmin_ < 0 && vmax_ > 0) p.drawLine(0, y(0), 5, y(0));
+    std::vector<std::pair<int, QString>> marks = {{0, texts.front()}};
+    if (texts.size() > 1) marks.emplace_back(height - 1, texts.back());
+    for (const auto& [at, text] : marks) {
+        const int tw = fm.horizontalAdvance(text);
+        const int top = std::clamp(at - fm.height() / 2, 0, height - fm.height());
+        p.drawLine(0, at, 5, at);
+        const QRect box(7, top, tw + 2, fm.height());
+        p.fillRect(box, Qt::white);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -78,6 +79,14 @@ public:
     void FullRedraw(TStripBox& s);
     void RedrawAll();
     void PaintScale(QPainter& p, int width, int height) const;
+    double VMin() const { return vmin_; }
+    double VMax() const { return vmax_; }
+    // The value scale of a strip, over its left end: the top and the bottom of the input range,
+    // each with a tick and its value in volts, and a tick at 0 V. Painted over the picture, so the
+    // line keeps the whole width. The texts, top first; a strip too low for two gets the range in
+    // one ("±5 V"), one too low for any text none.
+    QStringList ValueScaleTexts(int stripHeight) const;
+    void PaintValueScale(QPainter& p, int width, int height) const;
 
 private:
     // Draws onto the picture and returns the part that changed.

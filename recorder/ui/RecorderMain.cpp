@@ -57,7 +57,11 @@ constexpr int kCommentLeft = 330;
 constexpr QSize kDesignedSize(1024, 718);
 // Below this the panels would overlap (the progress boxes, the comment boxes, the strips); the
 // scroll area takes over.
-constexpr QSize kContentMinimum(780, 540);
+// Its height keeps four strips whole at a scale factor of 2 on a 1600x1000 screen, the detail
+// chart giving up height first.
+constexpr QSize kContentMinimum(780, 430);
+constexpr int kDetailMinHeight = 110;
+constexpr int kChartsMinHeight = 160; // the time scale and four strips of 30 px
 
 const char* kStartIdleStyle = "QPushButton { background-color: lime; font-weight: bold; }";
 const char* kStartDisabledStyle = "QPushButton { background-color: silver; font-weight: bold; }";
@@ -145,9 +149,9 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     l->setSpacing(2);
     l->addWidget(gbMeasurement);
     l->addWidget(pnProgress);
-    l->addWidget(pnDetail);
+    l->addWidget(pnDetail, 1);
     l->addWidget(pnCharts, 1);
-    pnCharts->setMinimumHeight(120);
+    pnCharts->setMinimumHeight(kChartsMinHeight);
     buildStatusBar();
     buildMenuBar();
 
@@ -310,7 +314,8 @@ void TfrmMain::buildProgressPanel() {
 
 void TfrmMain::buildDetailPanel() {
     pnDetail = new QWidget(this);
-    pnDetail->setFixedHeight(kDetailHeight);
+    pnDetail->setMinimumHeight(kDetailMinHeight);
+    pnDetail->setMaximumHeight(kDetailHeight);
     Chart1 = new QCustomPlot(pnDetail);
     Chart1->setBackground(Qt::white);
     Chart1->legend->setVisible(false);
@@ -489,13 +494,17 @@ void TfrmMain::layoutStrips() {
 
 void TfrmMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
+    KeepFrameOnScreen(this);
     // Without a window manager the window may never be activated; the first show stands in.
     if (!activated_) QTimer::singleShot(0, this, &TfrmMain::FormActivate);
 }
 
 void TfrmMain::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        KeepFrameOnScreen(this); // the frame is known by now
+        FormActivate();
+    }
 }
 
 void TfrmMain::FormActivate() {

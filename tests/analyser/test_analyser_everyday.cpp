@@ -234,9 +234,19 @@ TEST_F(EverydayTest, FilesThatAreNoHourAreRefusedAndTheHourStays) {
         const char* problem;
     };
     const Case cases[] = {
-        {"empty.D01", {}, "It does not start with three header lines, each ended by CR LF."},
+        {"empty.D01",
+         {},
+         "It is empty, not an hour file. An hour file starts with three header lines, each ended "
+         "by CR LF, followed by the samples of one channel as binary numbers. Open one of the "
+         "recorder's hour files (name-ch1.D01, name-ch1.D02, ...)."},
         {"lf.D01", "a\nb\nc\n" + FloatBytes({1, 2, 3}),
-         "It does not start with three header lines, each ended by CR LF."},
+         "It is not an hour file: its header is missing or damaged. An hour file starts with three "
+         "header lines, each ended by CR LF, followed by the samples of one channel as binary "
+         "numbers. Open one of the recorder's hour files (name-ch1.D01, name-ch1.D02, ...)."},
+        {"notes.txt", "np 0\nC 120.5\nE1 900\n",
+         "It is a text file, not an hour file. An hour file starts with three header lines, each "
+         "ended by CR LF, followed by the samples of one channel as binary numbers. Open one of "
+         "the recorder's hour files (name-ch1.D01, name-ch1.D02, ...)."},
         {"none.D01", header, "It holds 0 sample(s); an hour needs at least 2."},
         {"one.D01", header + FloatBytes({0.5f}), "It holds 1 sample(s); an hour needs at least 2."},
         {"grid.D01", QByteArray("\xFF\xFE", 2) + QByteArray("n\0p\0\t\0", 6),

@@ -66,6 +66,32 @@ void CloseInspectWindows() {
 
 } // namespace
 
+// A value axis title longer than its chart is high would be cut and run under the inspect
+// button: a short chart says "V", and a resize decides again.
+TEST_F(AnalyserMainTest, ValueAxisTitlesFitTheirChartsAfterEveryResize) {
+    TfrmMain w(true);
+    auto fits = [&](QCustomPlot* ch) {
+        ch->replot();
+        return QFontMetrics(ch->yAxis->labelFont()).horizontalAdvance(ch->yAxis->label()) <=
+               ch->axisRect()->height();
+    };
+    w.resize(1500, 950);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const QSize size : {QSize(1500, 950), w.minimumSize(), QSize(1500, 950)}) {
+        w.resize(size);
+        QApplication::processEvents();
+        for (QCustomPlot* ch : {w.chHour, w.chDetails}) {
+            EXPECT_TRUE(fits(ch)) << size.height() << ' ' << ch->yAxis->label().toStdString();
+            EXPECT_TRUE(ch->yAxis->label() == "Output Voltage (V)" || ch->yAxis->label() == "V");
+        }
+    }
+    EXPECT_EQ(w.chDetails->yAxis->label(), "Output Voltage (V)");
+    w.resize(w.minimumSize());
+    QApplication::processEvents();
+    EXPECT_EQ(w.chHour->yAxis->label(), "V");
+}
+
 TEST_F(AnalyserMainTest, StartUpState) {
     TfrmMain w(false);
     EXPECT_EQ(w.windowTitle(), "Velmora");
@@ -109,11 +135,12 @@ TEST_F(AnalyserMainTest, StartUpState) {
                       : a->text() +
                             (a->shortcut().isEmpty() ? QString() : " " + a->shortcut().toString()));
     // Help and Save this grid got keys of their own with the menu bar.
-    EXPECT_EQ(items, QStringList({"Help Ctrl+H", "-", "Define waveform labels",
-                                  "Show waveform labels", "-", "Smooth Ctrl+O", "Filter Ctrl+F",
-                                  "Spectrum Ctrl+T", "-", "Edit value Ctrl+E", "Delete row Ctrl+D",
-                                  "Clear grid", "-", "Load other grid", "Save this grid Ctrl+S",
-                                  "-", "Save measured data as ASCII", "-", "EPG variables"}));
+    EXPECT_EQ(items,
+              QStringList({"Help Ctrl+H", "-", "Define waveform labels", "Show waveform labels",
+                           "-", "Smooth Ctrl+O", "Filter Ctrl+F", "Spectrum Ctrl+T", "-",
+                           "Edit value Ctrl+E", "Delete row Ctrl+D", "Clear grid", "-",
+                           "Load other grid", "Save this grid Ctrl+S", "-",
+                           "Save measured data as ASCII", "-", "EPG variables Ctrl+R"}));
     EXPECT_FALSE(w.miEditValue->isVisible());
 }
 

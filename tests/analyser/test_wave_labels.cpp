@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -193,6 +195,48 @@ TEST_F(WaveLabelsTest, HelpWindowsAreIndependentAndRememberTheirPlace) {
 
     TfrmHelp again;
     EXPECT_EQ(again.pos(), QPoint(123, 77));
+}
+
+TEST_F(WaveLabelsTest, HelpHasContentsAndASearch) {
+    TfrmHelp help;
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    QStringList contents;
+    for (int i = 0; i < help.lbContents->count(); ++i)
+        contents << help.lbContents->item(i)->text();
+    EXPECT_EQ(contents.value(0), "Direct corrections of grid cell values");
+    EXPECT_TRUE(contents.contains("Options in this menu"));
+    const int epg = int(contents.indexOf("EPG variables"));
+    ASSERT_GE(epg, 0);
+    help.lbContents->setCurrentRow(epg);
+    EXPECT_GT(help.hv->verticalScrollBar()->value(), 0);
+    QTextCursor at = help.hv->textCursor();
+    at.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    EXPECT_TRUE(at.selectedText().startsWith("EPG variables")) << at.selectedText().toStdString();
+
+    // Ctrl+F goes to the search field; typing finds the first place from the top of the manual,
+    // Enter the next; none says so.
+    QApplication::setActiveWindow(&help);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    help.hv->setFocus();
+    QTest::keyClick(help.hv, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(help.edSearch->hasFocus());
+    help.hv->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(help.edSearch, "spectrum");
+    EXPECT_EQ(help.hv->textCursor().selectedText(), "Spectrum");
+    EXPECT_EQ(help.labFound->text(), "1 place");
+    help.edSearch->clear();
+    help.hv->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(help.edSearch, "grid");
+    EXPECT_TRUE(help.labFound->text().endsWith(" places")) << help.labFound->text().toStdString();
+    EXPECT_EQ(help.hv->extraSelections().size(), help.labFound->text().section(' ', 0, 0).toInt());
+    const int first = help.hv->textCursor().position();
+    QTest::keyClick(help.edSearch, Qt::Key_Return);
+    EXPECT_GT(help.hv->textCursor().position(), first);
+    EXPECT_EQ(help.hv->textCursor().selectedText().toLower(), "grid");
+    help.edSearch->setText("no such words in the help");
+    EXPECT_EQ(help.labFound->text(), "not found");
+    EXPECT_TRUE(help.hv->extraSelections().isEmpty());
 }
 
 } // namespace

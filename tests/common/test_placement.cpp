@@ -3,9 +3,11 @@
 #include "Paths.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -108,4 +110,32 @@ TEST(Placement, SaveWritesPositionStateAndSize) {
     SaveFormPlacement(&w, "maxed");
     ini.SetCurrentSection("maxed");
     EXPECT_EQ(ini.ReadInteger("WinState", -1), 2);
+}
+
+// A window as large as the free area, shown: its frame goes on top and would push the bottom (a
+// status bar) past the screen's edge; the window is brought inside once. A size chosen after it
+// was shown is left alone.
+TEST(Placement, TheFrameIsKeptOnTheScreen) {
+    const QRect area = AvailableArea(QPoint(0, 0));
+    QWidget w;
+    w.setMinimumSize(area.size());
+    w.resize(area.size());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    KeepFrameOnScreen(&w);
+    QApplication::processEvents();
+    if (w.frameGeometry().size() == w.geometry().size()) GTEST_SKIP() << "no frame here";
+    KeepFrameOnScreen(&w);
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(w.frameGeometry()))
+        << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+    EXPECT_LE(w.minimumHeight(), w.height());
+
+    QWidget chosen;
+    chosen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chosen));
+    KeepFrameOnScreen(&chosen);
+    chosen.resize(area.size());
+    KeepFrameOnScreen(&chosen);
+    EXPECT_EQ(chosen.size(), area.size());
 }

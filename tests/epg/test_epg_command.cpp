@@ -89,6 +89,39 @@ TEST_F(EpgVarsCommand, FolderWithADamagedFileGivesEveryRowAndSaysWhichFailed) {
     EXPECT_TRUE(missing.lines()[2].contains(",cannot read the file: ")) << missing.out.data();
 }
 
+// Marked to the hundredth, a pd total prints as marked, not as its doubles add up.
+TEST_F(EpgVarsCommand, TimesOfHundredthsAndAnHourFileGivenForMarks) {
+    data.write("p-ch3_.ANA", Utf16Le("2\t0.00\t0\r\n8\t10.10\t0\r\n2\t33.40\t0\r\n"
+                                     "8\t4777.00\t0\r\n2\t4800.30\t0\r\n1\t5000.00\t0\r\n"
+                                     "99\t6000.00\t0\r\n"));
+    const TRunResult r = EpgVars({"--format", "long", data.file("p-ch3_.ANA")});
+    EXPECT_EQ(r.code, evxOk);
+    const QByteArray lead = data.file("p-ch3_.ANA").toUtf8() + ",ok,3,";
+    const QList<QByteArray> l = r.lines();
+    for (const char* line : {"TtlPd,46.6,s", "MnPd,23.3,s", "TtlC,4953.4,s", "TmFrstPd,10.1,s"})
+        EXPECT_TRUE(l.contains(lead + line)) << line;
+
+    // An hour file where the marks should be: said so, not a complaint about a wave code.
+    QByteArray hour = "ZOR: 01-06-2026 10:00:00/rec.time= 1.00/smpl.frq= 100.000Hz\r\n-\r\n-\r\n";
+    for (int i = 0; i < 100; ++i) {
+        const float v = -0.25f + 0.005f * float(i);
+        hour.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    data.write("p-ch3.D01", hour);
+    data.write(
+        "q-ch3.D01",
+        hour.replace("ZOR: 01-06-2026 10:00:00/rec.time= 1.00/smpl.frq= 100.000Hz", "plant 3"));
+    for (const char* name : {"p-ch3.D01", "q-ch3.D01"}) {
+        const TRunResult h = EpgVars({data.file(name)});
+        EXPECT_EQ(h.code, evxBadFiles);
+        ASSERT_FALSE(h.err.isEmpty());
+        EXPECT_EQ(h.err[0], "epgvars: " + data.file(name) +
+                                ": this is an hour file (the samples of one channel), not an "
+                                "analysis file (the marks of one insect); give the analysis file "
+                                "the analyser saved for this hour (name-ch1_.ANA)");
+    }
+}
+
 TEST_F(EpgVarsCommand, LongSummaryNaTextOutputFileAndNotes) {
     const TRunResult longForm = EpgVars({"--format", "long", a(), b()});
     const QList<QByteArray> l = longForm.lines();

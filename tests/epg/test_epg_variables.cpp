@@ -1,5 +1,7 @@
 #include "EpgFixtures.h"
 
+#include "EpgTable.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -247,6 +249,62 @@ TEST(EpgVariables, ExcludedTimeEndsProbesAndLeavesTheWindow) {
     const TComputed c = Compute(
         Marks({{"np", 0}, {"C", 100}, {"X", 200}, {"C", 300}, {"np", 400}, {"T", 500}}), {}, p);
     ExpectValues(c, {{"NumPrb", 2}, {"TtlPrb", 200}, {"PctPrbW", 50}, {"TtlNp", 200}});
+}
+
+// Mark times are hundredths of a second; as doubles, their differences and sums carry a residue
+// (4800.30 - 4777.00 is 23.300000000000182) that must neither print nor tip a threshold.
+TEST(EpgVariables, TimesPrintAsTheMarksGiveThem) {
+    auto text = [](double v) {
+        QByteArray b;
+        AppendEpgValue(b, v, "NA");
+        return b;
+    };
+    struct Case {
+        const char* name;
+        TEpgMarks marks;
+        TEpgOptions options;
+        std::vector<std::pair<const char*, const char*>> expected;
+    };
+    TEpgOptions ge, byProbe;
+    ge.susE2 = TEpgSusE2::AtLeast;
+    byProbe.aggregate = TEpgAggregate::Probe;
+    const TEpgMarks pds = Marks({{"C", 0},
+                                 {"pd", 10.10},
+                                 {"C", 33.40},
+                                 {"pd", 4777.00},
+                                 {"C", 4800.30},
+                                 {"np", 5000},
+                                 {"T", 6000}});
+    // An E2 of 600.0000000000001 s as doubles, exactly 600 s as marked.
+    const TEpgMarks e2 =
+        Marks({{"C", 0}, {"E1", 324.13}, {"E2", 424.13}, {"C", 1024.13}, {"T", 1100}});
+    // clang-format off
+    const Case cases[] = {
+        {"pd sums and means", pds, {},
+         {{"TtlPd", "46.6"}, {"MnPd", "23.3"}, {"TtlC", "4953.4"}, {"MnC", "4953.4"},
+          {"TmFrstPd", "10.1"}, {"PrcntPrbC", "99.068"}}},
+        {"per probe", pds, byProbe, {{"TtlPd", "46.6"}, {"MnPd", "23.3"}}},
+        {"E2 of 600 s, longer than", e2, {},
+         {{"NumSusE2", "0"}, {"MaxE2", "600"}, {"TmFrstPrbFrstE2", "424.13"}, {"DurFrstE", "700"}}},
+        {"E2 of 600 s, at least", e2, ge, {{"NumSusE2", "1"}, {"TtlSusE2", "600"}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const TComputed r = Compute(c.marks, c.options);
+        ASSERT_TRUE(r.result.Ok()) << c.name;
+        for (const auto& [code, shown] : c.expected)
+            EXPECT_EQ(text(r[code]), shown) << c.name << ' ' << code;
+    }
+    // Means and ratios keep their 15 digits.
+    const TComputed thirds = Compute(Marks({{"np", 0},
+                                            {"C", 100},
+                                            {"np", 110.1},
+                                            {"C", 200},
+                                            {"np", 210.1},
+                                            {"C", 300},
+                                            {"np", 310},
+                                            {"T", 400}}));
+    EXPECT_EQ(text(thirds["MnPrb"]), "10.0666666666667");
 }
 
 TEST(EpgProfiles, BuiltInsAndExtraRoles) {

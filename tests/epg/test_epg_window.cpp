@@ -1,3 +1,4 @@
+#include "AccessibilityWalk.h"
 #include "AnalyserMain.h"
 #include "Dialogs.h"
 #include "EpgVariablesWindow.h"
@@ -5,6 +6,7 @@
 #include "Paths.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,7 +55,7 @@ protected:
     }
     static QComboBox* Convention(TfrmEpgVars* e, const QString& name) {
         for (QComboBox* cb : e->cbConventions)
-            if (cb->accessibleName() == name) return cb;
+            if (cb->objectName() == name) return cb;
         return nullptr;
     }
 
@@ -184,6 +187,101 @@ TEST_F(EpgVarsWindowTest, CopyAndSaveAsCsv) {
     QApplication::processEvents();
     QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
     EXPECT_EQ(dialogs.messages.last(), "No EPG variables to save: the end mark T is missing");
+    e->close();
+}
+
+TEST_F(EpgVarsWindowTest, CtrlROpensIt) {
+    TfrmMain w(false);
+    w.SetGridRows(Insect());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.miEpgVars->shortcut(), QKeySequence("Ctrl+R"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_R,
+                    Qt::ControlModifier);
+    QTRY_VERIFY(w.EpgVarsWindow() && w.EpgVarsWindow()->isVisible());
+    w.EpgVarsWindow()->close();
+}
+
+// A biologist reads what each convention decides and finds a variable by its group or a word;
+// a screen reader announces each box by that caption, not by its value.
+TEST_F(EpgVarsWindowTest, ConventionsInWordsFoldingAndTheFilter) {
+    TfrmMain w(false);
+    w.SetGridRows(Insect());
+    TfrmEpgVars* e = Open(w);
+    ASSERT_TRUE(e);
+    QComboBox* sus = Convention(e, "sus-e2");
+    ASSERT_TRUE(sus);
+    EXPECT_EQ(sus->itemText(0), "longer than 600 s");
+    EXPECT_EQ(sus->itemText(1), "at least 600 s");
+    EXPECT_TRUE(sus->toolTip().endsWith("Command line: --sus-e2 gt|ge"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Convention(e, "cut"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text(QAccessible::Name), "Event cut by the window end");
+    EXPECT_EQ(a->text(QAccessible::Value), "keep");
+    EXPECT_EQ(a->role(), QAccessible::ComboBox);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(e->cbProfile)->text(QAccessible::Name),
+              "Profile");
+    EXPECT_EQ(AccessibilityProblems(e), QStringList());
+
+    // Folded at first; unfolded, remembered, and the folded line names what differs.
+    EXPECT_FALSE(e->pnConventions->isVisible());
+    EXPECT_EQ(e->bnConventions->text(), "Conventions: the defaults");
+    QTest::mouseClick(e->bnConventions, Qt::LeftButton);
+    EXPECT_TRUE(e->pnConventions->isVisible());
+    sus->setCurrentIndex(1);
+    EXPECT_EQ(e->bnConventions->text(), "Conventions: Sustained E2: at least 600 s");
+    e->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    e = Open(w);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->pnConventions->isVisible());
+
+    auto shownCodes = [&] {
+        QStringList l;
+        for (int r = 0; r < e->grVars->rowCount(); ++r)
+            if (!e->grVars->isRowHidden(r)) l << e->grVars->item(r, 0)->text();
+        return l;
+    };
+    e->cbGroup->setCurrentIndex(e->cbGroup->findText("xylem"));
+    EXPECT_EQ(shownCodes(), QStringList({"NumG", "TtlG", "MnG", "MaxG", "NumLngG", "PrcntPrbG",
+                                         "NumF", "TtlF", "MnF", "PrcntPrbF"}));
+    QTest::keyClicks(e->edFilter, "longest");
+    EXPECT_EQ(shownCodes(), QStringList({"MaxG"}));
+    e->cbGroup->setCurrentIndex(0);
+    EXPECT_EQ(shownCodes(), QStringList({"MaxPrb", "MaxC", "MaxE1", "MaxE2", "MaxG"}));
+    // The grid changes: the filter still holds.
+    w.GridCellEdited(0, 1, "1300.0");
+    QApplication::processEvents();
+    EXPECT_EQ(shownCodes().size(), 5);
+    e->close();
+}
+
+// Marks at 10.10 and 33.40 s: the pd lasts 23.3 s in the table, in the CSV and where it was saved.
+TEST_F(EpgVarsWindowTest, HundredthsPrintAsMarkedAndSaveSaysWhere) {
+    TfrmMain w(false);
+    w.SetGridRows({{"99", "6000.00", "0"},
+                   {"1", "5000.00", "0"},
+                   {"2", "4800.30", "0"},
+                   {"8", "4777.00", "0"},
+                   {"2", "33.40", "0"},
+                   {"8", "10.10", "0"},
+                   {"2", "0.00", "0"}});
+    TfrmEpgVars* e = Open(w);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(Shown(e, "TtlPd"), "46.60");
+    EXPECT_EQ(Shown(e, "MnPd"), "23.30");
+    const QString csv = tmp.file("pd.csv");
+    dialogs.fileAnswers.push_back(csv);
+    QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
+    const QList<QByteArray> lines = ReadAll(csv).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const QList<QByteArray> header = lines[0].split(','), row = lines[1].split(',');
+    ASSERT_EQ(header.size(), row.size());
+    EXPECT_EQ(row[header.indexOf("TtlPd")], "46.6");
+    EXPECT_EQ(row[header.indexOf("MnPd")], "23.3");
+    EXPECT_EQ(row[header.indexOf("TmFrstPd")], "10.1");
+    EXPECT_EQ(e->labSaved->text(), "Saved in " + QDir::toNativeSeparators(csv));
     e->close();
 }
 

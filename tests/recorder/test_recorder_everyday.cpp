@@ -236,6 +236,42 @@ TEST_F(EverydayFixture, TheWindowFitsAScreenSmallerThanItsDesign) {
     }
 }
 
+// At the window's smallest, on this small screen, four strips are whole without scrolling, and
+// each strip has its value scale in volts.
+TEST_F(EverydayFixture, FourStripsWithTheirValueScaleFitWithoutScrolling) {
+    TfrmMain w(true, {"rekorda"});
+    w.show();
+    w.FormActivate();
+    w.BuildStrips(4);
+    w.Display.SetValueRange(-10, 10);
+    w.resize(w.minimumSize());
+    QApplication::processEvents();
+    auto* scroller = w.findChild<QScrollArea*>("sbMain");
+    ASSERT_NE(scroller, nullptr);
+    const QRect seen = scroller->viewport()->rect();
+    for (int k = 1; k <= 4; ++k) {
+        auto* strip = w.findChild<TStripBox*>(QString("pbChart_%1").arg(k));
+        ASSERT_NE(strip, nullptr) << k;
+        const QRect at(strip->mapTo(scroller->viewport(), QPoint(0, 0)), strip->size());
+        EXPECT_TRUE(seen.contains(at)) << k << ": " << at.y() << "+" << at.height();
+        const QStringList texts = w.Display.ValueScaleTexts(strip->height());
+        EXPECT_TRUE(texts == QStringList({"+10 V", "-10 V"}) ||
+                    texts == QStringList({QString(QChar(0x00B1)) + "10 V"}))
+            << k << ": " << texts.join(" / ").toStdString();
+    }
+    w.Display.SetValueRange(-6.644, 6.644); // the amplifier's
+    EXPECT_EQ(w.Display.ValueScaleTexts(200), QStringList({"+6.644 V", "-6.644 V"}));
+    w.Display.SetValueRange(0, 5);
+    EXPECT_EQ(w.Display.ValueScaleTexts(200), QStringList({"+5 V", "0 V"}));
+    EXPECT_EQ(w.Display.ValueScaleTexts(4), QStringList());
+    // Lower than two lines of text: the range in one.
+    int oneLine = 0;
+    for (int h = 4; h < 60 && !oneLine; ++h)
+        if (w.Display.ValueScaleTexts(h).size() == 1) oneLine = h;
+    ASSERT_GT(oneLine, 0);
+    EXPECT_EQ(w.Display.ValueScaleTexts(oneLine), QStringList({"0 to +5 V"}));
+}
+
 // Placed on a larger screen (or at a smaller scale factor) the stored window would hang off this
 // one with its status bar.
 TEST_F(EverydayFixture, AStoredPlacementLargerThanTheScreenOpensWithinIt) {
