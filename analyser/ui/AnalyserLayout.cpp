@@ -13,6 +13,7 @@
 #include "ZorApplication.h"
 
 #include <QApplication>
+#include <QUndoStack>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -183,6 +184,9 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
     qApp->removeEventFilter(this);
+    // The grid's history goes with the children, after this window's own members: it must not
+    // call back into them on its way (clearing it announces a new index).
+    if (gridHistory_) gridHistory_->disconnect(this);
     RunGuarded([this] { SaveFormPlacement(this, QStringLiteral("frmMain")); });
 }
 
