@@ -42,17 +42,6 @@ private:
     TDataqBlock block_;
 };
 
-// Blocks are read by the benchmark itself.
-struct NoSink : IBlockSink {
-    void Block(int) override {}
-    void Overrun() override {}
-    void ControlError(int32_t) override {}
-    void DeviceLost(const QString&) override {}
-    void PortUnavailable(const QString&) override {}
-    void Silent(int) override {}
-    void DataAgain(int) override {}
-};
-
 void BM_ReadBlockAndGetVolts(benchmark::State& state) {
     FixedBlockControl control;
     const auto source = MakeAcquisitionSource("COM2", 38400, "710", &control);
@@ -60,7 +49,7 @@ void BM_ReadBlockAndGetVolts(benchmark::State& state) {
     s.PglModel = true;
     for (int i = 0; i < kChannels; ++i)
         s.SetChannel(i, i, 0);
-    NoSink sink;
+    TNullSink sink;
     TSourceStart start;
     start.eventPoint = kChannels * kScans;
     start.rate = 300;

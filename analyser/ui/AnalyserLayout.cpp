@@ -13,7 +13,6 @@
 #include "ZorApplication.h"
 
 #include <QApplication>
-#include <QUndoStack>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +27,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QUndoStack>
 #include <qcustomplot.h>
 
 #include <algorithm>

@@ -40,6 +40,19 @@ public:
     virtual void DataAgain(int seconds) = 0;
 };
 
+// A sink that hears nothing: for whoever reads a source's blocks itself (a test, a benchmark),
+// and the base of a sink that wants only some of the calls.
+class TNullSink : public IBlockSink {
+public:
+    void Block(int) override {}
+    void Overrun() override {}
+    void ControlError(int32_t) override {}
+    void DeviceLost(const QString&) override {}
+    void PortUnavailable(const QString&) override {}
+    void Silent(int) override {}
+    void DataAgain(int) override {}
+};
+
 // What the run asks of a source when it starts one.
 struct TSourceStart {
     // Samples of all channels together in one block.

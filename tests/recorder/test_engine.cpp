@@ -20,17 +20,6 @@ void Configure(TSampler& s, int channels) {
         s.SetChannel(i, i, s.DefaultGainCode());
 }
 
-// A sink for sources whose blocks the test reads itself.
-struct NoSink : IBlockSink {
-    void Block(int) override {}
-    void Overrun() override {}
-    void ControlError(int32_t) override {}
-    void DeviceLost(const QString&) override {}
-    void PortUnavailable(const QString&) override {}
-    void Silent(int) override {}
-    void DataAgain(int) override {}
-};
-
 TSourceStart Request(int32_t eventPoint, double rate) {
     TSourceStart r;
     r.eventPoint = eventPoint;
@@ -180,7 +169,7 @@ TEST(Engine, DemoSourceBlocksFollowTheWallClock) {
     const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
     TSampler& s = demo->Sampler();
     Configure(s, 4);
-    NoSink sink;
+    TNullSink sink;
     ASSERT_TRUE(demo->Start(Request(200, 100), sink));
     ASSERT_TRUE(s.Running);
     EXPECT_EQ(s.LastError, "");
@@ -245,7 +234,7 @@ TEST(Engine, DemoWithTwoChannelsAndNoTimeYet) {
     const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
     TSampler& s = demo->Sampler();
     Configure(s, 2);
-    NoSink sink;
+    TNullSink sink;
     ASSERT_TRUE(demo->Start(Request(100, 100), sink));
     // No time has passed: the requested rate stands in for the measured one.
     ASSERT_EQ(demo->ReadBlock(21, 2), 10);

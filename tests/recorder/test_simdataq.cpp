@@ -18,7 +18,7 @@ struct ScopedManualClock : ManualClock {
 
 // A recording run in miniature: the DATAQ source started with a sink that reads every block
 // and books every overrun and control error as the run books them.
-struct Rig : IBlockSink {
+struct Rig : TNullSink {
     ScopedManualClock clock;
     TSimulatedDataq sim;
     std::unique_ptr<IAcquisitionSource> source;
@@ -63,10 +63,6 @@ struct Rig : IBlockSink {
         errors.push_back(code);
         engine.AddControlError(QString::number(code));
     }
-    void DeviceLost(const QString&) override {}
-    void PortUnavailable(const QString&) override {}
-    void Silent(int) override {}
-    void DataAgain(int) override {}
 };
 } // namespace
 
@@ -236,16 +232,10 @@ TEST(SimulatedDataq, PacesItselfWithItsOwnTimer) {
     const auto source = MakeAcquisitionSource("COM4", 38400, "158", &sim);
     for (int i = 0; i < 2; ++i)
         source->Sampler().SetChannel(i, i, 1);
-    struct Sink : IBlockSink {
+    struct Sink : TNullSink {
         IAcquisitionSource* source = nullptr;
         int scans = 0;
         void Block(int count) override { scans += source->ReadBlock(count, 2); }
-        void Overrun() override {}
-        void ControlError(int32_t) override {}
-        void DeviceLost(const QString&) override {}
-        void PortUnavailable(const QString&) override {}
-        void Silent(int) override {}
-        void DataAgain(int) override {}
     } sink;
     sink.source = source.get();
     TSourceStart r;

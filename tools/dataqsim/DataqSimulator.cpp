@@ -1,5 +1,7 @@
 #include "DataqSimulator.h"
 
+#include "PseudoDevice.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -99,24 +101,7 @@ DataqSimulator::~DataqSimulator() {
 }
 
 bool DataqSimulator::open() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-        return false;
-    }
-    path_ = QString::fromLocal8Bit(::ptsname(master_));
-    // A raw handle on the device side: no echo or line editing by the terminal layer, and reads
-    // keep working while no program has the device open.
-    slaveKeep_ = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (slaveKeep_ >= 0) {
-        termios t{};
-        if (::tcgetattr(slaveKeep_, &t) == 0) {
-            ::cfmakeraw(&t);
-            ::tcsetattr(slaveKeep_, TCSANOW, &t);
-        }
-    }
+    if (!OpenPseudoDevice(master_, slaveKeep_, path_, error_)) return false;
     notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &DataqSimulator::onReadable);
     timer_ = new QTimer(this);

@@ -1,5 +1,7 @@
 #include "OrvanSimulator.h"
 
+#include "PseudoDevice.h"
+
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -38,25 +40,7 @@ OrvanSimulator::~OrvanSimulator() {
 }
 
 bool OrvanSimulator::open() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-        return false;
-    }
-    path_ = QString::fromLocal8Bit(::ptsname(master_));
-    // Keep one handle on the device side, in raw mode: without it the line discipline would echo
-    // and edit what the recorder sends before it opens the port, and reads would fail while no
-    // program has the device open.
-    slaveKeep_ = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (slaveKeep_ >= 0) {
-        termios t{};
-        if (::tcgetattr(slaveKeep_, &t) == 0) {
-            ::cfmakeraw(&t);
-            ::tcsetattr(slaveKeep_, TCSANOW, &t);
-        }
-    }
+    if (!OpenPseudoDevice(master_, slaveKeep_, path_, error_)) return false;
     notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &OrvanSimulator::onReadable);
     timer_ = new QTimer(this);
