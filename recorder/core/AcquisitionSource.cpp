@@ -184,19 +184,29 @@ public:
         TDataqSdk& c = *sampler_->Control();
         try {
             configure(c, r.eventPoint, r.rate);
-            // Running before the start: a device may announce its first block within it.
-            sampler_->Running = true;
-            c.Start();
         } catch (const std::exception& e) {
-            // A device that does not start (not there, not answering): no run begins.
-            sampler_->Running = false;
             sampler_->LastError = ExceptionText(e);
             return false;
         }
-        sampler_->MarkStarted();
-        if (c.MsSinceData() >= 0) silenceTimer_.start(kSilenceCheckMs);
-        return true;
+        // Running before the start: a device may announce its first block within it. A device
+        // spoken to over its port answers later; the window goes on meanwhile.
+        sampler_->Running = true;
+        starting_ = true;
+        c.BeginStart([this, &c](const QString& error) {
+            starting_ = false;
+            if (!error.isEmpty()) {
+                // A device that does not start (not there, not answering): no run begins.
+                sampler_->Running = false;
+                sampler_->LastError = error;
+            } else {
+                sampler_->MarkStarted();
+                if (c.MsSinceData() >= 0) silenceTimer_.start(kSilenceCheckMs);
+            }
+            if (sink_) sink_->StartDone();
+        });
+        return sampler_->Running || starting_;
     }
+    bool Starting() const override { return starting_; }
     void Stop() override {
         silenceTimer_.stop();
         IAcquisitionSource::Stop();
@@ -352,6 +362,7 @@ private:
     IBlockSink* sink_ = nullptr;
     int silentSeconds_ = 0;
     bool inBlock_ = false, announced_ = false;
+    bool starting_ = false;
     TDataqBlock held_;
 };
 

@@ -38,6 +38,9 @@ public:
     virtual void Silent(int seconds) = 0;
     // Data again after about `seconds` of silence.
     virtual void DataAgain(int seconds) = 0;
+    // A source that was still starting when Start returned (IAcquisitionSource::Starting) has
+    // its answer: it runs, or its engine's LastError says why not.
+    virtual void StartDone() {}
 };
 
 // A sink that hears nothing: for whoever reads a source's blocks itself (a test, a benchmark),
@@ -115,6 +118,9 @@ public:
     // Starts the flow of blocks into `sink`; false with the engine's LastError when the source
     // did not start. The sink must outlive the run.
     virtual bool Start(const TSourceStart& request, IBlockSink& sink) = 0;
+    // Whether the start still waits for the device's answer (the window never waits for a
+    // device); the sink hears StartDone when it comes.
+    virtual bool Starting() const { return false; }
     virtual void Stop();
     // Takes the block of `count` samples (all channels together, over `channels` channels) into
     // the engine: the scans per channel, or -1 with the engine's LastError set.

@@ -60,6 +60,18 @@ public:
     virtual void SetADGainList(const QVector<int32_t>& gains) = 0;
 
     virtual void Start() = 0;
+    // The same start without waiting for the device: `done` is called with an empty text once
+    // it runs, or with why it did not start, on the thread that asked. A control that cannot
+    // start without waiting answers before it returns.
+    virtual void BeginStart(std::function<void(const QString& error)> done) {
+        try {
+            Start();
+        } catch (const std::exception& e) {
+            done(ExceptionText(e));
+            return;
+        }
+        done(QString());
+    }
     virtual void Stop() = 0;
     // Everything gathered since the previous call.
     virtual TDataqBlock GetData() = 0;

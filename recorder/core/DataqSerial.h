@@ -50,7 +50,7 @@ public:
     void Start() override;
     // The same without waiting: `done` is called on the owner's thread with an empty text once
     // the device streams, or with the message Start would throw.
-    void BeginStart(std::function<void(const QString& error)> done);
+    void BeginStart(std::function<void(const QString& error)> done) override;
     // Asks the reader to stop the device and let go of the port; returns at once. Scans that
     // arrive meanwhile are still handed over.
     void Stop() override;

@@ -209,10 +209,27 @@ bool TRecordingRun::createPrimaryFile() {
 }
 
 void TRecordingRun::startSource() {
-    TSampler& s = source_->Sampler();
     if (Hooks.waitCursor) Hooks.waitCursor(true);
     log("Issuing start");
+    startPending_ = false;
     source_->Start(sourceStart(), *this);
+    // A device that answers later finishes the start when it does (StartDone); until then the
+    // run is starting, and the window goes on.
+    if (source_->Starting()) {
+        startPending_ = true;
+        return;
+    }
+    sourceStartAnswered();
+}
+
+void TRecordingRun::StartDone() {
+    if (!startPending_ || state_ != RunState::Starting) return;
+    startPending_ = false;
+    sourceStartAnswered();
+}
+
+void TRecordingRun::sourceStartAnswered() {
+    TSampler& s = source_->Sampler();
     log(Format("Elapsed time: %.1f sec", s.ElapsedSeconds(s.SampleCount())));
     if (Hooks.waitCursor) Hooks.waitCursor(false);
 

@@ -145,6 +145,7 @@ private:
     void PortUnavailable(const QString& systemText) override { portUnavailable(systemText); }
     void Silent(int seconds) override { deviceSilent(seconds); }
     void DataAgain(int seconds) override { deviceDataAgain(seconds); }
+    void StartDone() override;
 
     void log(const QString& text);
     void status(const QString& text, bool addToLog = false);
@@ -152,6 +153,7 @@ private:
     void setComment1(const QString& text);
     bool createPrimaryFile();
     void startSource();
+    void sourceStartAnswered();
     TSourceStart sourceStart();
     void startStream();
     void markRecordingStarted();
@@ -209,6 +211,8 @@ private:
     int silentSeconds_ = 0;
     // The rate the user asked for; request_.rate is the one the device makes.
     double requestedRate_ = 0;
+    // The source's start waits for the device's answer.
+    bool startPending_ = false;
 };
 
 // Date and time as the status texts and the measurement log show them.

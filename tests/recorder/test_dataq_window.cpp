@@ -100,6 +100,8 @@ TEST_P(DataqWindow, RecordsTheSimulatorsSignalIntoHourFiles) {
     w->edComment2->setText("bean 4");
     w->edRecTime->setText("0.01"); // 3600 points a channel at 100 Hz
     w->bnStartMeasClick();
+    // The device answers on its own time; the window goes on meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return w->Run().State() != RunState::Starting; }, 5000));
     ASSERT_TRUE(w->IsRecording()) << w->Logs.measurement.join('\n').toStdString();
     ASSERT_TRUE(WaitUntil([&] { return !w->IsRecording(); }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return converted == 1; }));
@@ -149,6 +151,9 @@ TEST_P(DataqWindow, ADeviceThatNeverAnswersRefusesStart) {
     w->edFile->setText("dq");
     w->edComment2->setText("bean 4");
     w->bnStartMeasClick();
+    // START returns at once: the window does not wait for a device that does not answer.
+    EXPECT_EQ(w->Run().State(), RunState::Starting);
+    ASSERT_TRUE(WaitUntil([&] { return w->Run().State() == RunState::Idle; }, 5000));
     EXPECT_FALSE(w->IsRecording());
     const QString log = w->Logs.measurement.join('\n');
     EXPECT_TRUE(log.contains(Format("Start failed: The DATAQ %s on COM7 (%s) did not answer",
@@ -169,6 +174,8 @@ TEST_P(DataqWindow, SilenceAndUnpluggingAreToldAndTheDataKept) {
     const QString pane = w->spDevice->text();
     dialogs.yesNoAnswers = {false}; // no conversion
     w->bnStartMeasClick();
+    // The device answers on its own time; the window goes on meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return w->Run().State() != RunState::Starting; }, 5000));
     ASSERT_TRUE(w->IsRecording()) << w->Logs.measurement.join('\n').toStdString();
     ASSERT_TRUE(WaitUntil([&] { return w->PointsSoFar() >= 100; }, 10000));
 
