@@ -33,10 +33,42 @@ QString Item(const QString& lead, const QString& text) {
 } // namespace
 
 bool IsRecalledEpgVariable(const QString& code) {
-    static const QStringList recalled = {
-        "NumShrtPrb",        "DurScndNp", "NumPrbAftFrstE1", "NumPrbAftFrstSusE2", "TmFrstPd",
-        "DurPrbBfrFrstE",    "NumSnglE1", "TtlSnglE1",       "PctE1toE2",          "PctE1toSusE2",
-        "DurE1BfrFrstSusE2", "E1Share",   "PotE2Idx",        "NPrbToFrstE1",       "NPrbToFrstE2"};
+    static const QStringList recalled = {"NumShrtPrb",
+                                         "DurScndNp",
+                                         "NumPrbAftFrstE1",
+                                         "NumPrbAftFrstSusE2",
+                                         "TmFrstPd",
+                                         "DurPrbBfrFrstE",
+                                         "NumSnglE1",
+                                         "TtlSnglE1",
+                                         "PctE1toE2",
+                                         "PctE1toSusE2",
+                                         "DurE1BfrFrstSusE2",
+                                         "E1Share",
+                                         "PotE2Idx",
+                                         "NPrbToFrstE1",
+                                         "NPrbToFrstE2",
+                                         "MnSnglE1",
+                                         "MdnSnglE1",
+                                         "MaxSnglE1",
+                                         "NumShrtPrbAftFrstE1",
+                                         "NumPdPerMinC",
+                                         "DurPrbBfrFrstE2",
+                                         "DurPrbBfrFrstSusE2",
+                                         "NumFrE1",
+                                         "TtlFrE1",
+                                         "MnFrE1",
+                                         "MdnFrE1",
+                                         "MaxFrE1",
+                                         "MnE1BfrSusE2",
+                                         "NumE12",
+                                         "TtlE12",
+                                         "MnE12",
+                                         "MdnE12",
+                                         "MaxE12",
+                                         "FrE1PerE12",
+                                         "PctEPerFail",
+                                         "E2CRatio"};
     return recalled.contains(code);
 }
 
@@ -52,21 +84,49 @@ QStringList EpgOpenChoices() {
         "sub-phase.",
         "EXCLUDED time (unreadable signal) belongs to no probe: it ends a probe, and it is taken "
         "out of the window only for PctPrbW.",
+        "The window opens at 0 s, the start of the recording (--window-start recording, the "
+        "default). The time before the first mark is unmarked: neither np nor probing, in no "
+        "count, total or mean, and left out of the window's length like EXCLUDED time (PctPrbW); "
+        "TmFrst* still count from 0 s. Earlier versions opened the window at the first mark: "
+        "for a file whose first mark is later than 0 s, the TmFrst* values now include the "
+        "unmarked time before it; --window-start first-mark gives the former values. A probe "
+        "that opens at the first mark is left-truncated, as the recording started inside it.",
         "With --window-start first-probe and no probe at all, the window opens at the first mark.",
+        "--hourly cuts the window into hours from its start, the last one as long as what is "
+        "left, and gives one row per insect and hour, with the hour's number (1 for the first) in "
+        "a column hour after channel; an insect that cannot be computed keeps one row, without "
+        "an hour. discrete: every hour is a window of its own: an event running across its end "
+        "is cut there (kept or dropped as --cut says), one running on from before its start "
+        "counts with its part in the hour, is always kept and its probe is left-truncated (a "
+        "probe or an E2 running at the hour's start is the hour's first, at 0 s). So an event "
+        "across hours is an event of each hour it touches, thresholds tested on its part. With "
+        "--cut keep the hours' TtlPrb, TtlNp and waveform totals add up to the whole window's; "
+        "counts and classified events (sustained E2, single and fraction E1, E12 phases) need "
+        "not. cumulative: from the window's start to the end of each hour, the values "
+        "--window-length would give. --summary then summarises each hour.",
+        "Single and fraction E1: an E1 whose next event is E2 (an E1 between two E2 too) is a "
+        "fraction E1, one followed by anything else a single E1; an E1 with no next event in the "
+        "window is neither. A phloem period that reaches E2 is an E12 phase, taken whole from "
+        "its first E1 (E1 and E2 together); one without E2 is failed when another event follows "
+        "it in the window, else (cut off by the window's end) neither.",
         "A recording that ends before --window-length keeps its own end, with a note; --short "
         "exclude rejects such insects instead.",
         "--aggregate probe changes the counts, totals, means and maxima of waveform events (C, "
         "pd, II-2, II-3, E1e, E1, E2, sustained E2, single E1, G, long G, F and extra roles): "
         "each is taken within every probe that shows the waveform and averaged over those "
-        "probes. np, probe, ratio and time-to-first variables are per insect by nature, and the "
-        "ratios always use the insect's totals.",
+        "probes. It also covers the medians (MdnC, MdnE2, ...) and the fraction E1 and E12 phase "
+        "counts, totals, means, medians and maxima. np, probe, ratio and time-to-first variables "
+        "are per insect by nature (MdnPrb, MdnNp, MaxNp, MnE1BfrSusE2 and NumPdPerMinC too), "
+        "and the ratios always use the insect's totals.",
         "--absent censor applies to every TmFrst* variable (TmFrstPrb and TmFrstPd too): the "
         "window's length; TmFrstPrbFrst* are censored at the time from the first probe to the "
         "window's end, and stay NA without any probe. Counts of probes (NPrbToFrst*) and np "
         "times (DurNpBfrFrst*) stay NA.",
-        "--cut drop: only TmFrst*, NPrbToFrst* and DurNpBfrFrst* of E, E1, E2 and G see the "
-        "dropped event. An E1 right before a dropped E2 still counts as followed by E2, never by "
-        "a sustained one.",
+        "--cut drop: only TmFrst*, NPrbToFrst* and DurNpBfrFrst* of E, E1, E2 and G, "
+        "TmFrstPrbFrstE12, DurPrbBfrFrstE2 and the first E1 that NumShrtPrbBfrFrstE1 and "
+        "NumShrtPrbAftFrstE1 compare with see the dropped event. An E1 right before a dropped E2 "
+        "still counts as followed by E2 (PctE1toE2), never by a sustained one, and is neither a "
+        "single nor a fraction E1.",
         "An E1 whose next event lies outside the window is not classified (single or followed "
         "by E2), like one cut off by the window's end.",
         "--pd pathway counts pd time as C time; counted merged, a pd joins the C beside it into "
@@ -101,11 +161,14 @@ QString EpgVarsHelpText() {
               "wide (default): one row per insect: file,status,channel, then one column per "
               "variable; status is ok or why the insect was rejected; channel is the number in "
               "the file name. long: one row per insect and variable: "
-              "insect,status,channel,variable,value,unit");
-    h += Item("--summary", "one row per variable over the insects computed: variable,unit,n,mean,"
-                           "se,pct_showing. NA values are left out of n, so non-performers enter "
-                           "counts and totals as 0 and leave means out; pct_showing is the % of "
-                           "insects with at least one event, for the waveform counts");
+              "insect,status,channel,variable,value,unit. With --hourly both have a column "
+              "hour after channel, and a row per hour");
+    h += Item("--summary",
+              "one row per variable over the insects computed: variable,unit,n,mean,"
+              "se,pct_showing. NA values are left out of n, so non-performers enter "
+              "counts and totals as 0 and leave means out; pct_showing is the % of "
+              "insects with at least one event, for the waveform counts. With --hourly, "
+              "a block per hour, each row starting with the hour");
     h += Item("--na TEXT", "the text of a missing value (default NA)");
     h += Item("--notes FILE", "what preprocessing found in each file, as file,kind,row,time,note: "
                               "the label set chosen, events left out or merged, the event cut off "
@@ -140,7 +203,8 @@ QString EpgVarsHelpText() {
                                "in the file name, else the default set");
     h += Item("--threshold NAME=SECONDS",
               "SusE2 (sustained E2, 600), LngG (long G, 600), ShrtPrb (short probe, 180), "
-              "Lng<role> (long event of an extra role, 100); may be repeated");
+              "VShrtPrb (very short probe, 60), Lng<role> (long event of an extra role, 100); "
+              "may be repeated");
     h += "\nConventions (the first value is the default)\n";
     for (const TEpgChoice& c : EpgChoices()) {
         h += Item("--" + c.name + ' ' + c.values.join('|'), c.help);
@@ -152,8 +216,9 @@ QString EpgVarsHelpText() {
     h += "\nExit status: 0 all files computed; 1 some files not computed (their rows say why);\n"
          "2 nothing computed (a wrong option, no files, an output that could not be written).\n\n"
          "Variables (code, unit, definition). When a waveform never occurs in the window its "
-         "counts\nand totals are 0; means, maxima, times, indices and ratios with no denominator "
-         "are NA.\n";
+         "counts\nand totals are 0; means, medians, maxima, times, indices and ratios with no "
+         "denominator are NA.\nA median of an even number of events is the mean of the two in "
+         "the middle.\n";
     for (const TEpgVariable& v : StandardEpgVariables())
         h += Item(v.code + (IsRecalledEpgVariable(v.code) ? "*" : "") + ' ' + v.unit, v.definition);
     h += Item("Num<R> ... <R> extra role",

@@ -139,7 +139,7 @@ QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TE
             events.back().end = end;
             continue;
         }
-        events.push_back({role, m.label, m.t, end, m.row, false, -1, int(subs.size()), 0});
+        events.push_back({role, m.label, m.t, end, m.row, false, false, -1, int(subs.size()), 0});
     }
 
     // Zero-length events first, so that C, pd (zero), C becomes one C. Kept events move down in
@@ -176,7 +176,7 @@ QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TE
     return QString();
 }
 
-void FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart,
+void FindEpgProbes(TEpgEvents& events, size_t count, double firstMark,
                    std::vector<TEpgProbe>& probes) {
     probes.clear();
     bool inProbe = false;
@@ -191,7 +191,7 @@ void FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart,
             TEpgProbe& p = probes.emplace_back();
             p.start = e.start;
             p.first = int(i);
-            p.leftTruncated = e.start <= recordingStart;
+            p.leftTruncated = e.leftCut || e.start <= firstMark;
             inProbe = true;
         }
         probes.back().end = e.end;
@@ -200,9 +200,9 @@ void FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart,
     }
 }
 
-std::vector<TEpgProbe> FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart) {
+std::vector<TEpgProbe> FindEpgProbes(TEpgEvents& events, size_t count, double firstMark) {
     std::vector<TEpgProbe> probes;
-    FindEpgProbes(events, count, recordingStart, probes);
+    FindEpgProbes(events, count, firstMark, probes);
     return probes;
 }
 
@@ -226,6 +226,103 @@ std::vector<std::pair<int, int>> EpgPhloemPeriods(const TEpgEvents& events, size
     return periods;
 }
 
+namespace {
+
+// Step 4 in place: the events of p (in time order) cut to [p.w0, p.w1]. The event running at the
+// window's end is cut off by it, and the last event of the recording always is: nobody knows how
+// long it went on after the end mark. An event running at the window's start is cut there (an
+// hour's window opens inside it). An event that was cut before stays cut.
+void ClipInPlace(TEpgPrepared& p, const QString& name, const TEpgOptions& options) {
+    const double w0 = p.w0, w1 = p.w1;
+    size_t kept = 0, keptSubs = 0;
+    p.excluded = 0;
+    for (size_t i = 0; i < p.events.size(); ++i) {
+        // In place: a copy whose fields were just written one by one is slow to copy again.
+        TEpgEvent& e = p.events[i];
+        if (e.end <= w0 || e.start >= w1) continue;
+        const bool cut = e.end > w1 || (e.end == w1 && (w1 == p.recordingEnd || e.truncated));
+        e.leftCut = e.leftCut || e.start < w0;
+        e.start = std::max(e.start, w0);
+        e.end = std::min(e.end, w1);
+        e.truncated = cut;
+        const size_t first = keptSubs;
+        for (int k = 0; k < e.subCount; ++k) {
+            TEpgSubPhase s = p.subs[size_t(e.firstSub + k)];
+            s.start = std::max(s.start, w0);
+            s.end = std::min(s.end, w1);
+            if (!(s.end <= s.start)) p.subs[keptSubs++] = s;
+        }
+        e.firstSub = int(first);
+        e.subCount = int(keptSubs - first);
+        if (e.role == erExcluded) p.excluded += e.Duration();
+        if (kept != i) p.events[kept] = e;
+        ++kept;
+    }
+    p.events.resize(kept);
+    p.subs.resize(keptSubs);
+    // Before the first mark nothing is marked: neither np nor probing.
+    p.unmarked = std::max(0.0, std::min(p.firstMark, w1) - w0);
+
+    const QString lead = name.isEmpty() ? QString() : name + QStringLiteral(": ");
+    if (!p.events.empty() && p.events.back().truncated) {
+        const TEpgEvent& last = p.events.back();
+        p.notes.push_back(
+            {TEpgNoteKind::Truncated, last.row, last.start,
+             lead + QStringLiteral("%1 is cut off by the end of the %2: %3")
+                        .arg(p.labels[last.label],
+                             w1 == p.recordingEnd ? QStringLiteral("recording")
+                             : name.isEmpty()     ? QStringLiteral("window")
+                                                  : QStringLiteral("hour"),
+                             options.cut == TEpgCut::Drop && !last.leftCut
+                                 ? QStringLiteral("dropped")
+                                 : QStringLiteral("kept with its clipped duration"))});
+    }
+    FindEpgProbes(p.events, p.events.size(), p.firstMark, p.probes);
+    const bool inProbe = !p.probes.empty() && p.probes.front().leftTruncated;
+    if (!p.events.empty() && p.events.front().leftCut) {
+        const TEpgEvent& first = p.events.front();
+        p.notes.push_back({TEpgNoteKind::LeftTruncated, first.row, w0,
+                           lead + QStringLiteral("%1 is cut off by the start of the hour: its part "
+                                                 "in the hour counts%2")
+                                      .arg(p.labels[first.label],
+                                           inProbe ? QStringLiteral(" (probe 1 is left-truncated)")
+                                                   : QString())});
+    } else if (inProbe) {
+        p.notes.push_back({TEpgNoteKind::LeftTruncated, p.events.front().row, w0,
+                           lead + QStringLiteral("the recording opens inside a probe: probe 1 is "
+                                                 "left-truncated")});
+    }
+}
+
+} // namespace
+
+void ClipEpgWindow(const TEpgPrepared& p, double a, double b, const QString& name,
+                   const TEpgOptions& options, TEpgPrepared& part) {
+    part.rejected.clear();
+    part.labels = p.labels;
+    part.notes.clear();
+    part.firstMark = p.firstMark;
+    part.recordingEnd = p.recordingEnd;
+    part.w0 = a;
+    part.w1 = b;
+    // Only the events that reach into [a, b], found by halving: an hour of a day holds a
+    // twenty-fourth of them.
+    const auto lo = std::partition_point(p.events.begin(), p.events.end(),
+                                         [a](const TEpgEvent& e) { return e.end <= a; });
+    const auto hi =
+        std::partition_point(lo, p.events.end(), [b](const TEpgEvent& e) { return e.start < b; });
+    part.events.assign(lo, hi);
+    part.subs.clear();
+    if (!part.events.empty()) {
+        const int base = part.events.front().firstSub;
+        const TEpgEvent& last = part.events.back();
+        part.subs.assign(p.subs.begin() + base, p.subs.begin() + last.firstSub + last.subCount);
+        for (TEpgEvent& e : part.events)
+            e.firstSub -= base;
+    }
+    ClipInPlace(part, name, options);
+}
+
 TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                              const TEpgOptions& options) {
     TEpgPrepared p;
@@ -240,7 +337,7 @@ void PrepareEpgMarks(const TEpgMarks& marks, const std::vector<int>& roles,
     p.subs.clear();
     p.probes.clear();
     p.notes.clear();
-    p.recordingStart = p.recordingEnd = p.w0 = p.w1 = p.excluded = 0;
+    p.firstMark = p.recordingEnd = p.w0 = p.w1 = p.excluded = p.unmarked = 0;
     p.rejected = RejectReason(marks, profile, roles);
     if (p.rejected.isEmpty()) p.rejected = BuildEpgEvents(marks, roles, p.events, p.subs, p.notes);
     if (!p.rejected.isEmpty()) {
@@ -250,15 +347,18 @@ void PrepareEpgMarks(const TEpgMarks& marks, const std::vector<int>& roles,
         return;
     }
 
-    p.recordingStart = marks.marks.front().t;
+    p.firstMark = marks.marks.front().t;
     p.recordingEnd = marks.marks.back().t;
-    p.w0 = p.recordingStart;
-    if (options.windowStart == TEpgWindowStart::FirstProbe) {
+    // Times are counted from the start of the recording, 0 s in the analysis file.
+    p.w0 = std::min(0.0, p.firstMark);
+    if (options.windowStart == TEpgWindowStart::FirstMark) {
+        p.w0 = p.firstMark;
+    } else if (options.windowStart == TEpgWindowStart::FirstProbe) {
         const auto first = std::find_if(p.events.begin(), p.events.end(),
                                         [](const TEpgEvent& e) { return IsProbingRole(e.role); });
-        if (first != p.events.end()) p.w0 = first->start;
+        p.w0 = first != p.events.end() ? first->start : p.firstMark;
     }
-    p.w1 = p.recordingEnd;
+    p.w1 = std::max(p.recordingEnd, p.w0);
     if (options.windowLength > 0) {
         const double planned = p.w0 + options.windowLength;
         if (p.recordingEnd < planned) {
@@ -278,51 +378,7 @@ void PrepareEpgMarks(const TEpgMarks& marks, const std::vector<int>& roles,
             p.w1 = planned;
         }
     }
-
-    // Clip to the window. The event running at its end is cut off by it, and the last event of
-    // the recording always is: nobody knows how long it went on after the end mark.
-    size_t kept = 0, keptSubs = 0;
-    for (size_t i = 0; i < p.events.size(); ++i) {
-        // In place: a copy whose fields were just written one by one is slow to copy again.
-        TEpgEvent& e = p.events[i];
-        if (e.end <= p.w0 || e.start >= p.w1) continue;
-        const bool cut = e.end > p.w1 || (e.end == p.w1 && p.w1 == p.recordingEnd);
-        e.start = std::max(e.start, p.w0);
-        e.end = std::min(e.end, p.w1);
-        e.truncated = cut;
-        const size_t first = keptSubs;
-        for (int k = 0; k < e.subCount; ++k) {
-            TEpgSubPhase s = p.subs[size_t(e.firstSub + k)];
-            s.start = std::max(s.start, p.w0);
-            s.end = std::min(s.end, p.w1);
-            if (!(s.end <= s.start)) p.subs[keptSubs++] = s;
-        }
-        e.firstSub = int(first);
-        e.subCount = int(keptSubs - first);
-        if (e.role == erExcluded) p.excluded += e.Duration();
-        if (kept != i) p.events[kept] = e;
-        ++kept;
-    }
-    p.events.resize(kept);
-    p.subs.resize(keptSubs);
-    if (!p.events.empty() && p.events.back().truncated) {
-        const TEpgEvent& last = p.events.back();
-        p.notes.push_back(
-            {TEpgNoteKind::Truncated, last.row, last.start,
-             QStringLiteral("%1 is cut off by the end of the %2: %3")
-                 .arg(p.labels[last.label],
-                      p.w1 == p.recordingEnd ? QStringLiteral("recording")
-                                             : QStringLiteral("window"),
-                      options.cut == TEpgCut::Drop ? QStringLiteral("dropped")
-                                                   : QStringLiteral("kept with its clipped "
-                                                                    "duration"))});
-    }
-
-    FindEpgProbes(p.events, p.events.size(), p.recordingStart, p.probes);
-    if (!p.probes.empty() && p.probes.front().leftTruncated)
-        p.notes.push_back({TEpgNoteKind::LeftTruncated, p.events.front().row, p.w0,
-                           QStringLiteral("the recording opens inside a probe: probe 1 is "
-                                          "left-truncated")});
+    ClipInPlace(p, QString(), options);
 
     if (options.sequence == TEpgSequence::Aphid) {
         for (size_t k = 0; k < p.probes.size(); ++k) {

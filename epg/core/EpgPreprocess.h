@@ -21,6 +21,7 @@ struct TEpgEvent {
     double start = 0, end = 0;
     int row = 0;            // of the mark that starts it
     bool truncated = false; // cut off by the end of the window or of the recording
+    bool leftCut = false;   // cut off by the start of the window (an hour's, say)
     int probe = -1;         // index into the probes; -1 outside probes
     // A pd's sub-phases, in time order: subCount of them from firstSub on in the list that goes
     // with the events. Every event's sub-phases follow those of the events before it.
@@ -33,8 +34,8 @@ using TEpgSubPhases = std::vector<TEpgSubPhase>;
 
 struct TEpgProbe {
     double start = 0, end = 0;
-    int first = 0, last = 0; // indices of its first and last event
-    bool leftTruncated = false;
+    int first = 0, last = 0;    // indices of its first and last event
+    bool leftTruncated = false; // the recording, or the window, opens inside it
 
     double Duration() const { return end - start; }
 };
@@ -65,9 +66,10 @@ struct TEpgPrepared {
     TEpgEvents events;  // merged and clipped to the window, in time order
     TEpgSubPhases subs; // the events' sub-phases
     std::vector<TEpgProbe> probes;
-    double recordingStart = 0, recordingEnd = 0;
-    double w0 = 0, w1 = 0; // the analysis window
-    double excluded = 0;   // EXCLUDED time inside it
+    double firstMark = 0, recordingEnd = 0; // the times of the first mark and of T
+    double w0 = 0, w1 = 0;                  // the analysis window
+    double excluded = 0;                    // EXCLUDED time inside it
+    double unmarked = 0;                    // time inside it before the first mark: no event at all
     TEpgNotes notes;
 };
 
@@ -83,13 +85,23 @@ QString EpgRejectReason(const TEpgMarks& marks, const TEpgProfile& profile,
 QString BuildEpgEvents(const TEpgMarks& marks, const std::vector<int>& roles, TEpgEvents& events,
                        TEpgSubPhases& subs, TEpgNotes& notes);
 // The probes among the first count events, each a run of probing events; sets each event's probe.
-void FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart,
+// A probe is left-truncated when it opens at the first mark (firstMark) or with an event the
+// window's start cut.
+void FindEpgProbes(TEpgEvents& events, size_t count, double firstMark,
                    std::vector<TEpgProbe>& probes);
-std::vector<TEpgProbe> FindEpgProbes(TEpgEvents& events, size_t count, double recordingStart);
+std::vector<TEpgProbe> FindEpgProbes(TEpgEvents& events, size_t count, double firstMark);
 // Phloem periods among the first count events, as index ranges [first, last]. The
 // non-conventional sequence keeps G between phloem events inside the period.
 std::vector<std::pair<int, int>> EpgPhloemPeriods(const TEpgEvents& events, size_t count,
                                                   TEpgSequence sequence);
+// Step 4 again for part of the window, [a, b] inside [p.w0, p.w1] (an hour, or the window up
+// to the end of an hour): the events and sub-phases of the prepared window p into part, cut at
+// a and b and flagged where cut, with its probes, its EXCLUDED and unmarked time and a note for
+// each cut, as if [a, b] were the analysis window. name says which part it is in the notes
+// ("hour 3").
+void ClipEpgWindow(const TEpgPrepared& p, double a, double b, const QString& name,
+                   const TEpgOptions& options, TEpgPrepared& part);
+
 // Every step.
 TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                              const TEpgOptions& options);

@@ -120,7 +120,8 @@ bool TEpgProfile::AddLabel(const QString& label, const QString& roleName) {
 }
 
 QStringList TEpgProfile::ThresholdNames() const {
-    QStringList l = {QStringLiteral("SusE2"), QStringLiteral("LngG"), QStringLiteral("ShrtPrb")};
+    QStringList l = {QStringLiteral("SusE2"), QStringLiteral("LngG"), QStringLiteral("ShrtPrb"),
+                     QStringLiteral("VShrtPrb")};
     for (const QString& r : extraRoles)
         l << QStringLiteral("Lng") + r;
     return l;
@@ -134,6 +135,8 @@ bool TEpgProfile::SetThreshold(QStringView name, double seconds) {
         thresholds.lngG = seconds;
     } else if (name.compare(u"ShrtPrb", Qt::CaseInsensitive) == 0) {
         thresholds.shrtPrb = seconds;
+    } else if (name.compare(u"VShrtPrb", Qt::CaseInsensitive) == 0) {
+        thresholds.vShrtPrb = seconds;
     } else {
         for (qsizetype i = 0; i < extraRoles.size(); ++i)
             if (name.compare(QString(QStringLiteral("Lng") + extraRoles[i]), Qt::CaseInsensitive) ==
@@ -150,6 +153,7 @@ double TEpgProfile::Threshold(QStringView name) const {
     if (name.compare(u"SusE2", Qt::CaseInsensitive) == 0) return thresholds.susE2;
     if (name.compare(u"LngG", Qt::CaseInsensitive) == 0) return thresholds.lngG;
     if (name.compare(u"ShrtPrb", Qt::CaseInsensitive) == 0) return thresholds.shrtPrb;
+    if (name.compare(u"VShrtPrb", Qt::CaseInsensitive) == 0) return thresholds.vShrtPrb;
     for (qsizetype i = 0; i < extraRoles.size(); ++i)
         if (name.compare(QString(QStringLiteral("Lng") + extraRoles[i]), Qt::CaseInsensitive) == 0)
             return thresholds.lngExtra[size_t(i)];
@@ -190,9 +194,11 @@ const std::vector<TEpgChoice>& EpgChoices() {
             "waveform",
             "Events summed over", {"the whole insect", "each probe, then averaged"}),
         Choice<&TEpgOptions::windowStart>(
-            "window-start", {"recording", "first-probe"},
-            "where the analysis window opens: the first mark, or the start of the first probe",
-            "Window opens at", {"the start of the recording", "the first probe"}),
+            "window-start", {"recording", "first-mark", "first-probe"},
+            "where the analysis window opens: at 0 s, the start of the recording (the time "
+            "before the first mark is then unmarked: no event, and left out of the window's "
+            "length), at the first mark, or at the start of the first probe",
+            "Window opens at", {"the start of the recording", "the first mark", "the first probe"}),
         Choice<&TEpgOptions::cut>(
             "cut", {"keep", "drop"},
             "the event cut off by the end of the window: kept with its clipped duration, or "
@@ -237,6 +243,13 @@ const std::vector<TEpgChoice>& EpgChoices() {
             "an insect whose recording ends before the window's length is reached: kept with a "
             "note, or rejected",
             "Recording shorter than the window", {"keep, with a note", "reject"}),
+        Choice<&TEpgOptions::hourly>(
+            "hourly", {"off", "discrete", "cumulative"},
+            "variables hour by hour: off (the whole window), discrete (each hour of the window "
+            "on its own, events cut at the hour's ends) or cumulative (from the window's start "
+            "up to the end of each hour); one row per insect and hour",
+            "Hour by hour",
+            {"no, the whole window", "each hour on its own", "from the start to each hour"}),
     };
     return list;
 }
@@ -369,6 +382,7 @@ bool LoadEpgProfile(const QString& name, TEpgProfile& profile, QString& error) {
             withRoles.thresholds.susE2 = p.thresholds.susE2;
             withRoles.thresholds.lngG = p.thresholds.lngG;
             withRoles.thresholds.shrtPrb = p.thresholds.shrtPrb;
+            withRoles.thresholds.vShrtPrb = p.thresholds.vShrtPrb;
             for (const QString& t : p.ThresholdNames())
                 if (withRoles.Threshold(t) >= 0) withRoles.SetThreshold(t, p.Threshold(t));
             p = withRoles;

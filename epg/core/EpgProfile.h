@@ -45,6 +45,7 @@ struct TEpgThresholds {
     double susE2 = 600;           // sustained E2
     double lngG = 600;            // long G
     double shrtPrb = 180;         // short probe
+    double vShrtPrb = 60;         // very short probe
     std::vector<double> lngExtra; // long event of each extra role
 };
 constexpr double kDefaultExtraLongThreshold = 100;
@@ -66,7 +67,7 @@ struct TEpgProfile {
     // is already there.
     bool AddLabel(const QString& label, const QString& roleName);
 
-    // Thresholds by name: SusE2, LngG, ShrtPrb and Lng<extra role> (LngD).
+    // Thresholds by name: SusE2, LngG, ShrtPrb, VShrtPrb and Lng<extra role> (LngD).
     QStringList ThresholdNames() const;
     bool SetThreshold(QStringView name, double seconds);
     double Threshold(QStringView name) const;
@@ -81,7 +82,7 @@ TEpgProfile BuiltInEpgProfile(const QString& name);
 // --- Conventions -------------------------------------------------------------------------------
 
 enum class TEpgAggregate { Insect, Probe };
-enum class TEpgWindowStart { Recording, FirstProbe };
+enum class TEpgWindowStart { Recording, FirstMark, FirstProbe };
 enum class TEpgCut { Keep, Drop };
 enum class TEpgAbsent { NA, Censor };
 enum class TEpgSusE2 { Greater, AtLeast };
@@ -91,6 +92,7 @@ enum class TEpgNPrb { Including, Before };
 enum class TEpgFirstE { E1E2, Period };
 enum class TEpgSequence { Aphid, NonConventional };
 enum class TEpgShort { Keep, Exclude };
+enum class TEpgHourly { Off, Discrete, Cumulative };
 
 struct TEpgOptions {
     TEpgAggregate aggregate = TEpgAggregate::Insect;
@@ -105,6 +107,7 @@ struct TEpgOptions {
     TEpgFirstE firstE = TEpgFirstE::E1E2;
     TEpgSequence sequence = TEpgSequence::Aphid;
     TEpgShort shortRecording = TEpgShort::Keep;
+    TEpgHourly hourly = TEpgHourly::Off;
 };
 
 // One convention with a fixed list of values, spelt as the command line spells them
@@ -142,7 +145,7 @@ QString EpgWindowLengthText(double seconds);
 // One section per profile in "epgprofiles.ini" beside the label sets:
 //   Base=aphid                          the profile it starts from (default: aphid)
 //   Roles=np:NP, C:PATH, D:D, ...       label:ROLE pairs; given, they replace the base's roles
-//   SusE2=600, LngG=..., ShrtPrb=..., LngD=...   thresholds in seconds
+//   SusE2=600, LngG=..., ShrtPrb=..., VShrtPrb=..., LngD=...   thresholds in seconds
 //   Variables=NumPrb, TtlPrb, ...       the variables to output, in any order
 //   ChecksOff=zero-length, probe-start  mark checks this profile does not want
 // A section with a built-in name changes that profile.

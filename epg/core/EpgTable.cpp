@@ -44,8 +44,17 @@ void AppendEpgValue(QByteArray& out, double v, const QByteArray& na) {
     out.append(buf, PutEpgNumber(buf, v) - buf);
 }
 
-QByteArray EpgWideHeader(const std::vector<TEpgVariable>& variables) {
-    QByteArray h = "file,status,channel";
+namespace {
+
+void AppendHour(QByteArray& out, const TEpgInsectRow& row) {
+    out += ',';
+    if (row.hour > 0) out += QByteArray::number(row.hour);
+}
+
+} // namespace
+
+QByteArray EpgWideHeader(const std::vector<TEpgVariable>& variables, bool hourly) {
+    QByteArray h = hourly ? "file,status,channel,hour" : "file,status,channel";
     for (const TEpgVariable& v : variables) {
         h += ',';
         h += v.code.toLatin1();
@@ -54,12 +63,14 @@ QByteArray EpgWideHeader(const std::vector<TEpgVariable>& variables) {
     return h;
 }
 
-void AppendEpgWideRow(QByteArray& out, const TEpgInsectRow& row, const QByteArray& na) {
+void AppendEpgWideRow(QByteArray& out, const TEpgInsectRow& row, const QByteArray& na,
+                      bool hourly) {
     AppendEpgCsvField(out, row.file);
     out += ',';
     AppendEpgCsvField(out, row.status);
     out += ',';
     out += row.channel.toLatin1();
+    if (hourly) AppendHour(out, row);
     // The numbers are written in place, into room made once: appended one by one, each paid for
     // the array's checks and a copy.
     const qsizetype at = out.size();
@@ -80,18 +91,21 @@ void AppendEpgWideRow(QByteArray& out, const TEpgInsectRow& row, const QByteArra
     out.resize(at + (o - first));
 }
 
-QByteArray EpgLongHeader() {
-    return "insect,status,channel,variable,value,unit\n";
+QByteArray EpgLongHeader(bool hourly) {
+    return hourly ? "insect,status,channel,hour,variable,value,unit\n"
+                  : "insect,status,channel,variable,value,unit\n";
 }
 
 void AppendEpgLongRows(QByteArray& out, const TEpgInsectRow& row,
-                       const std::vector<TEpgVariable>& variables, const QByteArray& na) {
+                       const std::vector<TEpgVariable>& variables, const QByteArray& na,
+                       bool hourly) {
     QByteArray lead;
     AppendEpgCsvField(lead, row.file);
     lead += ',';
     AppendEpgCsvField(lead, row.status);
     lead += ',';
     lead += row.channel.toLatin1();
+    if (hourly) AppendHour(lead, row);
     lead += ',';
     for (size_t i = 0; i < variables.size() && i < row.values.size(); ++i) {
         out += lead;
@@ -112,12 +126,12 @@ bool IsEpgWaveformCount(const TEpgVariable& v) {
            !v.code.startsWith(QStringLiteral("NumLng"));
 }
 
-QByteArray EpgSummary(const std::vector<TEpgVariable>& variables,
-                      const std::vector<TEpgInsectRow>& rows, const QByteArray& na) {
-    QByteArray out = "variable,unit,n,mean,se,pct_showing\n";
-    std::vector<const TEpgInsectRow*> ok;
-    for (const TEpgInsectRow& r : rows)
-        if (r.status == TEpgResult::OkStatus()) ok.push_back(&r);
+namespace {
+
+// The summary lines of the rows given, each after lead.
+void AppendSummary(QByteArray& out, const QByteArray& lead,
+                   const std::vector<TEpgVariable>& variables,
+                   const std::vector<const TEpgInsectRow*>& ok, const QByteArray& na) {
     for (size_t i = 0; i < variables.size(); ++i) {
         double n = 0, sum = 0, showing = 0;
         for (const TEpgInsectRow* r : ok) {
@@ -135,6 +149,7 @@ QByteArray EpgSummary(const std::vector<TEpgVariable>& variables,
                 if (!IsEpgNA(r->values[i])) ss += (r->values[i] - mean) * (r->values[i] - mean);
             se = std::sqrt(ss / (n - 1)) / std::sqrt(n);
         }
+        out += lead;
         out += variables[i].code.toLatin1();
         out += ',';
         AppendEpgCsvField(out, variables[i].unit);
@@ -148,6 +163,32 @@ QByteArray EpgSummary(const std::vector<TEpgVariable>& variables,
         if (IsEpgWaveformCount(variables[i]))
             AppendEpgValue(out, ok.empty() ? kEpgNA : 100 * showing / double(ok.size()), na);
         out += '\n';
+    }
+}
+
+} // namespace
+
+QByteArray EpgSummary(const std::vector<TEpgVariable>& variables,
+                      const std::vector<TEpgInsectRow>& rows, const QByteArray& na, bool hourly) {
+    QByteArray out = hourly ? "hour,variable,unit,n,mean,se,pct_showing\n"
+                            : "variable,unit,n,mean,se,pct_showing\n";
+    std::vector<const TEpgInsectRow*> ok;
+    int hours = 0;
+    for (const TEpgInsectRow& r : rows)
+        if (r.status == TEpgResult::OkStatus()) {
+            ok.push_back(&r);
+            hours = std::max(hours, r.hour);
+        }
+    if (!hourly) {
+        AppendSummary(out, QByteArray(), variables, ok, na);
+        return out;
+    }
+    std::vector<const TEpgInsectRow*> inHour;
+    for (int h = 1; h <= hours; ++h) {
+        inHour.clear();
+        for (const TEpgInsectRow* r : ok)
+            if (r->hour == h) inHour.push_back(r);
+        AppendSummary(out, QByteArray::number(h) + ',', variables, inHour, na);
     }
     return out;
 }

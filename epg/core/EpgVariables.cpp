@@ -48,10 +48,19 @@ enum : int {
     vTmFrstE, vTmFrstE2, vTmFrstSusE2, vTmFrstG, vTmFrstPrbFrstE, vTmFrstPrbFrstE2,
     vTmFrstPrbFrstSusE2, vTmFrstPrbFrstG, vNPrbToFrstE1, vNPrbToFrstE2, vNPrbToFrstG,
     vDurNpBfrFrstE1, vDurNpBfrFrstG,
+    // Medians, maxima and means of events.
+    vMdnPrb, vMdnNp, vMaxNp, vMdnC, vMdnPd, vMnE1e, vMdnE1e, vMdnE1, vMdnE2, vMnSusE2,
+    vMdnSusE2, vMnSnglE1, vMdnSnglE1, vMaxSnglE1, vMdnG, vMdnF,
+    // Probes, pd and the way to ingestion.
+    vNumVShrtPrb, vNumShrtPrbBfrFrstE1, vNumShrtPrbAftFrstE1, vNumPdPerMinC, vTmFrstPrbFrstPd,
+    vDurFrstE2, vDurPrbBfrFrstE2, vDurPrbBfrFrstSusE2, vNPrbToFrstSusE2, vNumE2BfrFrstSusE2,
+    // Phloem phases: fraction E1, E12 phases and ratios.
+    vNumFrE1, vTtlFrE1, vMnFrE1, vMdnFrE1, vMaxFrE1, vMnE1BfrSusE2, vNumE12, vTtlE12, vMnE12,
+    vMdnE12, vMaxE12, vTmFrstPrbFrstE12, vMnE2PerEPer, vFrE1PerE12, vPctEPerFail, vE2CRatio,
     kStandardCount
 };
 // clang-format on
-static_assert(kStandardCount == 77);
+static_assert(kStandardCount == 119);
 
 // The family of an extra role, in the order of its variables.
 enum : int {
@@ -66,7 +75,8 @@ enum : int {
     kExtraCount
 };
 
-const QString kN = QStringLiteral("n"), kS = QStringLiteral("s"), kPct = QStringLiteral("%");
+const QString kN = QStringLiteral("n"), kS = QStringLiteral("s"), kPct = QStringLiteral("%"),
+              kPerMin = QStringLiteral("n/min"), kRatio = QStringLiteral("ratio");
 
 std::vector<TEpgVariable> MakeStandard() {
     const int any = -1;
@@ -154,15 +164,72 @@ std::vector<TEpgVariable> MakeStandard() {
         {"NPrbToFrstG", kN, "number of the probe that holds the first G", erXyl},
         {"DurNpBfrFrstE1", kS, "np time before the first E1", erSal},
         {"DurNpBfrFrstG", kS, "np time before the first G", erXyl},
+
+        {"MdnPrb", kS, "median probe duration", any, egProbes},
+        {"MdnNp", kS, "median np duration", erNP, egProbes},
+        {"MaxNp", kS, "longest np event", erNP, egProbes},
+        {"MdnC", kS, "median C period duration, C time only (median C event with --c-count literal)", erPath, egPathway},
+        {"MdnPd", kS, "median pd duration (sub-phases included)", erPd, egPathway},
+        {"MnE1e", kS, "mean E1e duration", erE1e, egPathway},
+        {"MdnE1e", kS, "median E1e duration", erE1e, egPathway},
+        {"MdnE1", kS, "median E1 duration", erSal, egPhloem},
+        {"MdnE2", kS, "median E2 duration", erIng, egPhloem},
+        {"MnSusE2", kS, "mean sustained E2 duration", erIng, egPhloem},
+        {"MdnSusE2", kS, "median sustained E2 duration", erIng, egPhloem},
+        {"MnSnglE1", kS, "mean single E1 duration", erSal, egPhloem},
+        {"MdnSnglE1", kS, "median single E1 duration", erSal, egPhloem},
+        {"MaxSnglE1", kS, "longest single E1", erSal, egPhloem},
+        {"MdnG", kS, "median G duration", erXyl, egXylem},
+        {"MdnF", kS, "median F duration", erDer, egXylem},
+
+        {"NumVShrtPrb", kN, "very short probes: shorter than the VShrtPrb threshold (60 s)", any, egProbes},
+        {"NumShrtPrbBfrFrstE1", kN, "short probes (below ShrtPrb) that end before the first E1", erSal, egProbes},
+        {"NumShrtPrbAftFrstE1", kN, "short probes (below ShrtPrb) that start after the first E1", erSal, egProbes},
+        {"NumPdPerMinC", kPerMin, "pds per minute of C time (C time as in TtlC)", erPd, egPathway},
+        {"TmFrstPrbFrstPd", kS, "time from the start of the first probe to the first pd", erPd, egPathway},
+        {"DurFrstE2", kS, "duration of the first E2", erIng, egPhloem},
+        {"DurPrbBfrFrstE2", kS, "from the start of the probe that holds the first E2 to that E2", erIng, egPhloem},
+        {"DurPrbBfrFrstSusE2", kS, "from the start of the probe that holds the first sustained E2 to that E2", erIng, egPhloem},
+        {"NPrbToFrstSusE2", kN, "number of the probe that holds the first sustained E2", erIng, egFurther},
+        {"NumE2BfrFrstSusE2", kN, "E2 events that start before the first sustained E2", erIng, egPhloem},
+
+        {"NumFrE1", kN, "fraction E1: E1 events followed by E2 (an E1 between two E2 too)", erSal, egPhloem},
+        {"TtlFrE1", kS, "total fraction E1 time", erSal, egPhloem},
+        {"MnFrE1", kS, "mean fraction E1 duration (the mean E1 followed by E2)", erSal, egPhloem},
+        {"MdnFrE1", kS, "median fraction E1 duration", erSal, egPhloem},
+        {"MaxFrE1", kS, "longest fraction E1", erSal, egPhloem},
+        {"MnE1BfrSusE2", kS, "mean duration of the E1s followed by a sustained E2", erSal, egPhloem},
+        {"NumE12", kN, "E12 phases: phloem periods that reach E2, each taken whole", erIng, egPhloem},
+        {"TtlE12", kS, "total E12 phase time (E1 and E2 together)", erIng, egPhloem},
+        {"MnE12", kS, "mean E12 phase duration", erIng, egPhloem},
+        {"MdnE12", kS, "median E12 phase duration", erIng, egPhloem},
+        {"MaxE12", kS, "longest E12 phase", erIng, egPhloem},
+        {"TmFrstPrbFrstE12", kS, "time from the start of the first probe to the start of the E12 phase that holds the first E2", erIng, egPhloem},
+        {"MnE2PerEPer", kS, "E2 time per phloem period", erIng, egPhloem},
+        {"FrE1PerE12", kRatio, "fraction E1s per E12 phase (above 1 when E1 interrupts E2)", erSal, egPhloem},
+        {"PctEPerFail", kPct, "failed phloem phases (no E2, another event after them) as % of the classified phloem periods", erIng, egPhloem},
+        {"E2CRatio", kRatio, "E2 time per unit of C time", erIng, egPhloem},
     };
     // clang-format on
-    for (size_t i = 0; i < v.size(); ++i)
+    for (size_t i = 0; i <= vDurNpBfrFrstG; ++i)
         v[i].group = i < vNumC      ? egProbes
                      : i < vNumE1   ? egPathway
                      : i < vNumG    ? egPhloem
                      : i < vTmFrstE ? egXylem
                                     : egFurther;
     return v;
+}
+
+// The median of the durations from first to last, which it puts out of order; when their number
+// is even, the mean of the two in the middle.
+double MedianOf(double* first, double* last) {
+    const ptrdiff_t count = last - first;
+    if (count <= 0) return kEpgNA;
+    double* const mid = first + count / 2;
+    std::nth_element(first, mid, last);
+    const double upper = MarkTime(*mid);
+    if (count % 2) return upper;
+    return (MarkTime(*std::max_element(first, mid)) + upper) / 2;
 }
 
 // What the events of one waveform family add up to, taken both ways at once as they come in time
@@ -174,11 +241,18 @@ struct TFamily {
     double probes = 0, sumN = 0, sumS = 0, sumM = 0, sumX = 0; // over the probes
     int probe = 0;
     double pn = 0, ps = 0, px = 0; // the probe being added to
+    // Every duration and its probe, in time order, for the median; null when none is wanted.
+    std::vector<double>* durations = nullptr;
+    std::vector<int>* durationProbes = nullptr;
 
     void Add(int itemProbe, double d) {
         n += 1;
         sum += d;
         max = std::max(max, d);
+        if (durations) {
+            durations->push_back(d);
+            durationProbes->push_back(itemProbe);
+        }
         if (!byProbe) return;
         if (pn > 0 && itemProbe != probe) Close();
         probe = itemProbe;
@@ -224,6 +298,25 @@ struct TFamily {
         if (ttl >= 0) all[size_t(ttl)] = s;
         if (mn >= 0) all[size_t(mn)] = m;
         if (mx >= 0) all[size_t(mx)] = x;
+    }
+    // The median duration over the insect, or within each probe that has any and averaged over
+    // those probes (NA without any). Puts the durations out of order.
+    double Median(TEpgAggregate aggregate) {
+        if (!durations || durations->empty()) return kEpgNA;
+        double* const d = durations->data();
+        const size_t count = durations->size();
+        if (aggregate == TEpgAggregate::Insect) return MedianOf(d, d + count);
+        const int* const in = durationProbes->data();
+        double total = 0, runs = 0;
+        for (size_t i = 0; i < count;) {
+            size_t j = i + 1;
+            while (j < count && in[j] == in[i])
+                ++j;
+            total += MedianOf(d + i, d + j);
+            runs += 1;
+            i = j;
+        }
+        return total / runs;
     }
 };
 
@@ -281,9 +374,13 @@ namespace {
 // What one thread keeps from one insect to the next, so that a batch allocates next to nothing.
 struct TEpgWorkspace {
     TEpgPrepared prepared;
+    TEpgPrepared hour; // one hour of the prepared window
     std::vector<TEpgProbe> probes;
     std::vector<double> all;
     std::vector<TFamily> families;
+    std::vector<std::vector<double>> durations; // for the medians, a list per family
+    std::vector<std::vector<int>> durationProbes;
+    std::vector<double> probeDurations;
     std::vector<int> firstM, firstN;
     std::vector<double> npM, npN;
     // The roles of the label list last seen by this calculator: files named by one label set
@@ -336,6 +433,54 @@ TEpgResult TEpgCalculator::Compute(const TEpgMarks& marks) const {
     return r;
 }
 
+std::vector<TEpgResult> TEpgCalculator::ComputeHours(const TEpgMarks& marks) const {
+    if (options_.hourly == TEpgHourly::Off) return {Compute(marks)};
+    TEpgWorkspace& w = workspace;
+    if (w.calculator != id_ || w.labels != marks.labels) {
+        w.roles = EpgLabelRoles(marks.labels, profile_);
+        w.labels = marks.labels;
+        w.calculator = id_;
+    }
+    TEpgPrepared& p = w.prepared;
+    PrepareEpgMarks(marks, w.roles, profile_, options_, p);
+    std::vector<TEpgResult> hours;
+    if (!p.rejected.isEmpty()) {
+        TEpgResult& r = hours.emplace_back();
+        r.status = p.rejected;
+        r.values.assign(selected_.size(), kEpgNA);
+        r.notes = p.notes;
+        return hours;
+    }
+    // Whole hours from the window's start, the last one as long as what is left; counted in
+    // microseconds, so that a window of 7200.0000001 s of doubles has two hours, not three.
+    constexpr int64_t kHourUs = int64_t(3600) * 1000000;
+    const int64_t lengthUs = int64_t(MarkTime(p.w1 - p.w0) * 1e6 + 0.5);
+    const int64_t count = std::max<int64_t>(1, (lengthUs + kHourUs - 1) / kHourUs);
+    const bool discrete = options_.hourly == TEpgHourly::Discrete;
+    hours.resize(size_t(count));
+    for (int64_t h = 0; h < count; ++h) {
+        const double a = p.w0 + 3600.0 * double(h);
+        const double b = h + 1 == count ? p.w1 : std::min(p.w1, a + 3600);
+        ClipEpgWindow(p, discrete ? a : p.w0, b, QStringLiteral("hour %1").arg(h + 1), options_,
+                      w.hour);
+        w.all.assign(all_.size(), kEpgNA);
+        Fill(w.hour, w.all);
+        TEpgResult& r = hours[size_t(h)];
+        r.values.resize(selected_.size());
+        for (size_t i = 0; i < selectedIndex_.size(); ++i)
+            r.values[i] = w.all[selectedIndex_[i]];
+        r.status = TEpgResult::OkStatus();
+        r.hour = int(h) + 1;
+        // What preprocessing found goes with the first hour; each hour says where it was cut.
+        if (h == 0)
+            for (const TEpgNote& n : p.notes)
+                if (n.kind != TEpgNoteKind::Truncated && n.kind != TEpgNoteKind::LeftTruncated)
+                    r.notes.push_back(n);
+        r.notes.insert(r.notes.end(), w.hour.notes.begin(), w.hour.notes.end());
+    }
+    return hours;
+}
+
 void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     TEpgWorkspace& ws = workspace;
     TEpgEvents& ev = p.events;
@@ -346,12 +491,13 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     // Dropping the event cut off by the window's end moves the end to its start; onsets of E,
     // E1, E2 and G still see it (the "keep" view of all n events), nothing else does (the first m).
     const size_t n = ev.size();
-    const bool drop = o.cut == TEpgCut::Drop && n > 0 && ev.back().truncated;
+    // An event that runs on from before an hour's start is the hour's in both cut modes.
+    const bool drop = o.cut == TEpgCut::Drop && n > 0 && ev.back().truncated && !ev.back().leftCut;
     const size_t m = drop ? n - 1 : n;
     const double w0 = p.w0, w1 = drop ? ev.back().start : p.w1;
     const std::vector<TEpgProbe>& probesKeep = p.probes;
     // Without the dropped event; the events before it keep their probe numbers.
-    if (drop) FindEpgProbes(ev, m, p.recordingStart, ws.probes);
+    if (drop) FindEpgProbes(ev, m, p.firstMark, ws.probes);
     const std::vector<TEpgProbe>& probes = drop ? ws.probes : probesKeep;
 
     auto d = [&](size_t i) { return ev[i].Duration(); };
@@ -367,13 +513,39 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     };
 
     // Families, indexed below; the extra roles' two each come last.
-    enum { fNp, fC, fPd, fII2, fII3, fE1e, fE1, fE2, fSus, fSnglE1, fG, fLngG, fF, kFixedFamilies };
+    enum {
+        fNp,
+        fC,
+        fPd,
+        fII2,
+        fII3,
+        fE1e,
+        fE1,
+        fE2,
+        fSus,
+        fSnglE1,
+        fG,
+        fLngG,
+        fF,
+        fFrE1,     // fraction E1
+        fE1BfrSus, // E1 followed by a sustained E2
+        fE12,      // E12 phases
+        kFixedFamilies
+    };
     const size_t extras = size_t(profile_.extraRoles.size());
     TFamily blank;
     blank.byProbe = agg == TEpgAggregate::Probe;
     ws.families.assign(kFixedFamilies + 2 * extras, blank);
     TFamily* const fam = ws.families.data();
     fam[fC].byProbe = true; // MnCPrb is a mean per probe whatever the aggregation
+    ws.durations.resize(kFixedFamilies);
+    ws.durationProbes.resize(kFixedFamilies);
+    for (int f : {fNp, fC, fPd, fE1e, fE1, fE2, fSus, fSnglE1, fG, fF, fFrE1, fE12}) {
+        ws.durations[size_t(f)].clear();
+        ws.durationProbes[size_t(f)].clear();
+        fam[f].durations = &ws.durations[size_t(f)];
+        fam[f].durationProbes = &ws.durationProbes[size_t(f)];
+    }
     auto extraFamily = [&](int role, int which) -> TFamily& {
         return fam[kFixedFamilies + 2 * size_t(role - erFirstExtra) + size_t(which)];
     };
@@ -386,7 +558,7 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     ws.npM.assign(roles, 0);
     ws.npN.assign(roles, 0);
     int iE = -1, oE = -1, iSus = -1;
-    double npRun = 0, excluded = 0, durScndNp = kEpgNA, toE2 = 0, toSus = 0;
+    double npRun = 0, excluded = 0, durScndNp = kEpgNA, toE2 = 0, toSus = 0, e2BfrSus = 0;
 
     // C periods: C joined across pd and E1e (merged), or each C mark with the pd right after it
     // (literal); a period is counted once it is complete.
@@ -404,10 +576,27 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     const bool joinG = o.sequence == TEpgSequence::NonConventional;
     bool inPeriod = false;
     int periods = 0, firstPeriodStart = -1, firstPeriodLast = -1;
+    // The period being added to: where it starts, its last phloem event, whether it reached E2.
+    // A period with E2 is an E12 phase, taken whole; one without fails when another event follows
+    // it in the window, and is left unclassified when it runs to the window's end.
+    int periodStart = -1, periodLast = -1;
+    bool periodE2 = false;
+    double failed = 0;
+    auto closePeriod = [&] {
+        if (!inPeriod) return;
+        inPeriod = false;
+        if (periodE2)
+            fam[fE12].Add(ev[size_t(periodStart)].probe,
+                          ev[size_t(periodLast)].end - ev[size_t(periodStart)].start);
+        else if (size_t(periodLast) + 1 < m)
+            failed += 1;
+    };
 
     // An E1 cut off by the window's end, or whose successor lies outside it, is not classified;
-    // what follows an E1 is read in the keep view: an E1 before a dropped E2 still led to E2.
+    // for PctE1toE2 what follows an E1 is read in the keep view: an E1 before a dropped E2 still
+    // led to E2. Single and fraction E1 need their successor among the kept events.
     auto classified = [&](size_t i) { return !ev[i].truncated && i + 1 < n; };
+    auto classifiedKept = [&](size_t i) { return !ev[i].truncated && i + 1 < m; };
 
     // Plain pointers, here and for the families: through the vectors every store into a family
     // made the compiler fetch them again.
@@ -469,11 +658,15 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         if (phloem) {
             if (!inPeriod) {
                 inPeriod = true;
+                periodStart = int(i);
+                periodE2 = false;
                 if (++periods == 1) firstPeriodStart = int(i);
             }
             if (periods == 1) firstPeriodLast = int(i);
+            periodLast = int(i);
+            periodE2 = periodE2 || role == erIng;
         } else if (!(joinG && role == erXyl)) {
-            inPeriod = false;
+            closePeriod();
         }
 
         switch (role) {
@@ -503,16 +696,22 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         case erSal:
             fam[fE1].Add(e.probe, di);
             if (classified(i)) {
-                if (ev[i + 1].role != erIng) fam[fSnglE1].Add(e.probe, di);
                 if (ev[i + 1].role == erIng) toE2 += 1;
-                if (isSus(i + 1)) toSus += 1;
+                if (isSus(i + 1)) {
+                    toSus += 1;
+                    fam[fE1BfrSus].Add(e.probe, di);
+                }
             }
+            if (classifiedKept(i)) fam[ev[i + 1].role == erIng ? fFrE1 : fSnglE1].Add(e.probe, di);
             break;
         case erIng:
             fam[fE2].Add(e.probe, di);
             if (isSus(i)) {
                 fam[fSus].Add(e.probe, di);
-                if (iSus < 0) iSus = int(i);
+                if (iSus < 0) {
+                    iSus = int(i);
+                    e2BfrSus = fam[fE2].n - 1;
+                }
             }
             break;
         case erXyl:
@@ -532,15 +731,19 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
         }
     }
     closeC();
+    closePeriod();
 
     // --- Probes and np ---
     const size_t K = probes.size();
-    double SP = 0, maxPrb = 0, shortPrb = 0;
+    double SP = 0, maxPrb = 0, shortPrb = 0, vShortPrb = 0;
+    ws.probeDurations.clear();
     for (const TEpgProbe& pr : probes) {
         const double dp = pr.Duration();
         SP += dp;
         maxPrb = std::max(maxPrb, dp);
         if (MarkedBelow(dp, th.shrtPrb)) shortPrb += 1;
+        if (MarkedBelow(dp, th.vShrtPrb)) vShortPrb += 1;
+        ws.probeDurations.push_back(dp);
     }
     SP = MarkTime(SP);
     maxPrb = MarkTime(maxPrb);
@@ -554,7 +757,8 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     fam[fNp].Put(all, TEpgAggregate::Insect, vNumNp, vTtlNp, vMnNp, -1);
     all[vDurScndNp] = durScndNp;
     all[vTmFrstPrb] = K ? MarkTime(probes[0].start - w0) : absent(w1 - w0);
-    all[vPctPrbW] = Ratio(SP, MarkTime(w1 - w0 - excluded));
+    // Neither EXCLUDED time nor the unmarked time before the first mark is part of the window.
+    all[vPctPrbW] = Ratio(SP, MarkTime(w1 - w0 - excluded - p.unmarked));
 
     const int iE1 = ws.firstM[erSal], iE2 = ws.firstM[erIng];
     auto probesAfter = [&](int i) {
@@ -649,6 +853,73 @@ void TEpgCalculator::Fill(TEpgPrepared& p, std::vector<double>& all) const {
     all[vNPrbToFrstG] = nPrbTo(oG);
     all[vDurNpBfrFrstE1] = oE1 >= 0 ? MarkTime(ws.npN[erSal]) : kEpgNA;
     all[vDurNpBfrFrstG] = oG >= 0 ? MarkTime(ws.npN[erXyl]) : kEpgNA;
+
+    // --- Medians, maxima and means of events ---
+    all[vMdnPrb] = MedianOf(ws.probeDurations.data(), ws.probeDurations.data() + K);
+    all[vMdnNp] = fam[fNp].Median(TEpgAggregate::Insect);
+    all[vMaxNp] = fam[fNp].n > 0 ? MarkTime(fam[fNp].max) : kEpgNA;
+    all[vMdnC] = fam[fC].Median(agg);
+    all[vMdnPd] = fam[fPd].Median(agg);
+    fam[fE1e].Put(all, agg, -1, -1, vMnE1e, -1);
+    all[vMdnE1e] = fam[fE1e].Median(agg);
+    all[vMdnE1] = fam[fE1].Median(agg);
+    all[vMdnE2] = fam[fE2].Median(agg);
+    fam[fSus].Put(all, agg, -1, -1, vMnSusE2, -1);
+    all[vMdnSusE2] = fam[fSus].Median(agg);
+    fam[fSnglE1].Put(all, agg, -1, -1, vMnSnglE1, vMaxSnglE1);
+    all[vMdnSnglE1] = fam[fSnglE1].Median(agg);
+    all[vMdnG] = fam[fG].Median(agg);
+    all[vMdnF] = fam[fF].Median(agg);
+
+    // --- Probes, pd and the way to ingestion ---
+    all[vNumVShrtPrb] = vShortPrb;
+    // The first E1 as the onsets see it: a dropped E1 still has its start.
+    if (oE1 >= 0) {
+        const double t1 = ev[size_t(oE1)].start;
+        double before = 0, after = 0;
+        for (const TEpgProbe& pr : probes) {
+            if (!MarkedBelow(pr.Duration(), th.shrtPrb)) continue;
+            if (pr.end < t1) before += 1;
+            if (pr.start > t1) after += 1;
+        }
+        all[vNumShrtPrbBfrFrstE1] = before;
+        all[vNumShrtPrbAftFrstE1] = after;
+    }
+    all[vNumPdPerMinC] = SC > 0 ? fam[fPd].n / (SC / 60) : kEpgNA;
+    all[vTmFrstPrbFrstPd] = tmFrstPrb(iPd);
+    all[vDurFrstE2] = iE2 >= 0 ? MarkTime(d(size_t(iE2))) : kEpgNA;
+    // The probe that holds an event, in the view it was found in.
+    auto fromProbeStart = [&](int i, const std::vector<TEpgProbe>& in) {
+        if (i < 0) return kEpgNA;
+        return MarkTime(ev[size_t(i)].start - in[size_t(ev[size_t(i)].probe)].start);
+    };
+    all[vDurPrbBfrFrstE2] = fromProbeStart(oE2, probesKeep);
+    all[vDurPrbBfrFrstSusE2] = fromProbeStart(iSus, probes);
+    all[vNPrbToFrstSusE2] = nPrbTo(iSus);
+    all[vNumE2BfrFrstSusE2] = iSus >= 0 ? e2BfrSus : kEpgNA;
+
+    // --- Phloem phases: fraction E1, E12 phases and ratios ---
+    const double nE12 = fam[fE12].n;
+    fam[fFrE1].Put(all, agg, vNumFrE1, vTtlFrE1, vMnFrE1, vMaxFrE1);
+    all[vMdnFrE1] = fam[fFrE1].Median(agg);
+    fam[fE1BfrSus].Put(all, TEpgAggregate::Insect, -1, -1, vMnE1BfrSusE2, -1);
+    const double nFrE1 = fam[fFrE1].n;
+    fam[fE12].Put(all, agg, vNumE12, vTtlE12, vMnE12, vMaxE12);
+    all[vMdnE12] = fam[fE12].Median(agg);
+    // The phase that holds the first E2 (a dropped one too) starts with its period.
+    int e12 = oE2;
+    for (int k = oE2 - 1; k >= 0; --k) {
+        const int r = ev[size_t(k)].role;
+        if (IsPhloemRole(r))
+            e12 = k;
+        else if (!(joinG && r == erXyl))
+            break;
+    }
+    all[vTmFrstPrbFrstE12] = tmFrstPrb(e12);
+    all[vMnE2PerEPer] = periods > 0 ? SE2 / periods : kEpgNA;
+    all[vFrE1PerE12] = nE12 > 0 ? nFrE1 / nE12 : kEpgNA;
+    all[vPctEPerFail] = Ratio(failed, nE12 + failed);
+    all[vE2CRatio] = SC > 0 ? SE2 / SC : kEpgNA;
 
     // --- Extra roles ---
     for (size_t x = 0; x < extras; ++x) {

@@ -18,13 +18,13 @@ QString EpgGroupName(int group);
 
 struct TEpgVariable {
     QString code; // as the literature spells it: NumPrb, TmFrstSusE2, ...
-    QString unit; // n, s or %
+    QString unit; // n, s, %, n/min or ratio
     QString definition;
     int role = -1; // the role it is about; -1 when every profile has it
     int group = egFurther;
 };
 
-// The 77 standard variables in their order.
+// The 119 standard variables in their order.
 const std::vector<TEpgVariable>& StandardEpgVariables();
 // The standard ones and the family of each extra role of the profile (NumD, TtlD, ...).
 std::vector<TEpgVariable> AllEpgVariables(const TEpgProfile& profile);
@@ -39,6 +39,7 @@ struct TEpgResult {
     QString status;             // "ok", or why the insect was rejected
     std::vector<double> values; // one per variable of the calculator, NaN for NA
     TEpgNotes notes;
+    int hour = 0; // hour by hour: its number, 1 for the first; 0 for the whole window
     bool Ok() const { return status == OkStatus(); }
     static const QString& OkStatus();
 };
@@ -53,7 +54,11 @@ public:
     // The variables the profile outputs, in output order.
     const std::vector<TEpgVariable>& Variables() const { return selected_; }
 
+    // The whole window.
     TEpgResult Compute(const TEpgMarks& marks) const;
+    // As the conventions ask: the whole window, or hour by hour a result for each hour of it. An
+    // insect that cannot be computed has one result, with hour 0.
+    std::vector<TEpgResult> ComputeHours(const TEpgMarks& marks) const;
 
 private:
     void Fill(TEpgPrepared& p, std::vector<double>& all) const;

@@ -47,14 +47,22 @@ struct TRun {
     std::map<QString, TEpgLabelSlots> sets; // every set a file may choose (empty: the default)
     const QByteArray* wideNA = nullptr;     // set: each row is written out by its worker
     bool keepNotes = false; // the notes of every file are wanted at the end (else none is kept)
+    bool hourly = false;    // a row per hour
 };
 
 struct TFileJob {
     QString path;
     TEpgLabelChoice labels;
-    TEpgInsectRow row;
+    TEpgInsectRow row;                // the insect's, or hour by hour its status only
+    std::vector<TEpgInsectRow> hours; // hour by hour, its rows
     TEpgNotes notes;
-    QByteArray wide; // the row of the wide table, when the workers write them
+    QByteArray wide; // the rows of the wide table, when the workers write them
+
+    // The rows it gives the tables.
+    const TEpgInsectRow* begin() const { return hours.empty() ? &row : hours.data(); }
+    const TEpgInsectRow* end() const {
+        return hours.empty() ? &row + 1 : hours.data() + hours.size();
+    }
 };
 
 // What a worker reuses from file to file instead of asking for memory anew.
@@ -135,20 +143,38 @@ void ComputeFile(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
     const TEpgCalculator& calc = *run.calculator;
     job.row.file = job.path;
     job.row.channel = EpgChannelFromFileName(job.path);
-    if (ReadMarks(run, job, buffers)) {
+    if (!ReadMarks(run, job, buffers)) {
+        job.row.values.assign(calc.Variables().size(), kEpgNA);
+    } else if (run.hourly) {
+        std::vector<TEpgResult> hours = calc.ComputeHours(buffers.marks);
+        job.row.status = hours.front().status;
+        job.hours.resize(hours.size());
+        for (size_t h = 0; h < hours.size(); ++h) {
+            TEpgInsectRow& row = job.hours[h];
+            row.file = job.row.file;
+            row.channel = job.row.channel;
+            row.status = hours[h].status;
+            row.hour = hours[h].hour;
+            row.values = std::move(hours[h].values);
+            if (run.keepNotes)
+                job.notes.insert(job.notes.end(), hours[h].notes.begin(), hours[h].notes.end());
+        }
+    } else {
         TEpgResult r = calc.Compute(buffers.marks);
         job.row.status = r.status;
         job.row.values = std::move(r.values);
         if (run.keepNotes) job.notes.insert(job.notes.end(), r.notes.begin(), r.notes.end());
-    } else {
-        job.row.values.assign(calc.Variables().size(), kEpgNA);
     }
+    // Hour by hour, a file that cannot be read keeps a row of its own too.
+    if (run.hourly && job.hours.empty()) job.hours.push_back(job.row);
     // Writing numbers as text costs as much as computing them: it is shared out too.
     if (run.wideNA) {
         // Written where there is room for the longest numbers, kept at its own length.
         buffers.row.resize(0);
-        AppendEpgWideRow(buffers.row, job.row, *run.wideNA);
+        for (const TEpgInsectRow& row : job)
+            AppendEpgWideRow(buffers.row, row, *run.wideNA, run.hourly);
         job.wide = QByteArray(buffers.row.constData(), buffers.row.size());
+        std::vector<TEpgInsectRow>().swap(job.hours);
         // What is left to do with the row needs its status only (and the path of a file that
         // failed, or of every file for the notes): the rest is let go here, on the worker's
         // core, rather than all of it at the end on one.
@@ -458,6 +484,7 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     const bool wide = !cl.isSet("summary") && format == "wide";
     if (wide) run.wideNA = &na;
     run.keepNotes = cl.isSet("notes");
+    run.hourly = options.hourly != TEpgHourly::Off;
     TWaves waves;
     waves.GetWaveSetNames(run.setNames);
     run.forcedSet = cl.value("labels");
@@ -489,7 +516,7 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     // The wide table into a file is written as it is computed.
     std::optional<TStreamedTable> streamed;
     if (wide && cl.isSet("o"))
-        streamed.emplace(cl.value("o"), EpgWideHeader(calculator.Variables()));
+        streamed.emplace(cl.value("o"), EpgWideHeader(calculator.Variables(), run.hourly));
     const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[jobs.size()]());
     std::atomic<size_t> next{0}, done{0};
     auto work = [&](bool writes) {
@@ -532,15 +559,16 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     QByteArray out;
     std::vector<TEpgInsectRow> rows;
     if (cl.isSet("summary")) {
-        for (TFileJob& j : jobs)
-            rows.push_back(j.row);
-        out = EpgSummary(calculator.Variables(), rows, na);
-    } else if (format == "long") {
-        out = EpgLongHeader();
         for (const TFileJob& j : jobs)
-            AppendEpgLongRows(out, j.row, calculator.Variables(), na);
+            rows.insert(rows.end(), j.begin(), j.end());
+        out = EpgSummary(calculator.Variables(), rows, na, run.hourly);
+    } else if (format == "long") {
+        out = EpgLongHeader(run.hourly);
+        for (const TFileJob& j : jobs)
+            for (const TEpgInsectRow& row : j)
+                AppendEpgLongRows(out, row, calculator.Variables(), na, run.hourly);
     } else if (!streamed) {
-        out = EpgWideHeader(calculator.Variables());
+        out = EpgWideHeader(calculator.Variables(), run.hourly);
         qsizetype size = out.size();
         for (const TFileJob& j : jobs)
             size += j.wide.size();

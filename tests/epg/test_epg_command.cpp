@@ -65,15 +65,16 @@ TEST_F(EpgVarsCommand, FolderWithADamagedFileGivesEveryRowAndSaysWhichFailed) {
     const QList<QByteArray> lines = r.lines();
     ASSERT_EQ(lines.size(), 5); // header, three rows, nothing after the last line break
     EXPECT_TRUE(lines[0].startsWith("file,status,channel,NumPrb,TtlPrb,MnPrb,MaxPrb,DurFrstPrb,"));
-    EXPECT_TRUE(lines[0].endsWith(",NPrbToFrstE1,NPrbToFrstE2,NPrbToFrstG,DurNpBfrFrstE1,"
-                                  "DurNpBfrFrstG"));
-    EXPECT_EQ(lines[0].count(','), 3 + 77 - 1);
+    EXPECT_TRUE(lines[0].contains(",NPrbToFrstE1,NPrbToFrstE2,NPrbToFrstG,DurNpBfrFrstE1,"
+                                  "DurNpBfrFrstG,MdnPrb,"));
+    EXPECT_TRUE(lines[0].endsWith(",MnE2PerEPer,FrE1PerE12,PctEPerFail,E2CRatio"));
+    EXPECT_EQ(lines[0].count(','), 3 + 119 - 1);
     // Name order; the damaged file keeps its row with the reason and NA values.
     EXPECT_TRUE(lines[1].startsWith(a().toUtf8() + ",ok,1,2,700,350,600,100,600,1,1,300,300,NA,0,"
                                                    "70,"));
     EXPECT_TRUE(lines[1].contains(",28.5714285714286,")); // PrcntPrbC, "." whatever the locale
     EXPECT_EQ(lines[2], b().toUtf8() + ",\"row 2: start \"\"zz\"\" is not a number of seconds\",2" +
-                            QByteArray(",NA").repeated(77));
+                            QByteArray(",NA").repeated(119));
     EXPECT_TRUE(lines[3].startsWith(c().toUtf8() + ",ok,10,1,30,30,30,30,NA,1,2,170,85,"));
     EXPECT_TRUE(lines[4].isEmpty());
     EXPECT_EQ(r.err, QStringList({"epgvars: " + b() +
@@ -128,8 +129,8 @@ TEST_F(EpgVarsCommand, LongSummaryNaTextOutputFileAndNotes) {
     EXPECT_EQ(l[0], "insect,status,channel,variable,value,unit");
     EXPECT_EQ(l[1], a().toUtf8() + ",ok,1,NumPrb,2,n");
     EXPECT_EQ(l[12], a().toUtf8() + ",ok,1,TmFrstPrb,0,s");
-    EXPECT_EQ(l.size(), 1 + 2 * 77 + 1);
-    EXPECT_TRUE(l[78].endsWith(",2,NumPrb,NA,n")) << l[78].data();
+    EXPECT_EQ(l.size(), 1 + 2 * 119 + 1);
+    EXPECT_TRUE(l[120].endsWith(",2,NumPrb,NA,n")) << l[120].data();
 
     // Over the two insects computed: NumPrb 2 and 1; NumE2 1 and 0 (shown by half of them); MnE2
     // only from the insect that has E2.
@@ -148,7 +149,7 @@ TEST_F(EpgVarsCommand, LongSummaryNaTextOutputFileAndNotes) {
     const TRunResult toFile = EpgVars({"-o", out, "--na", "", "--notes", notes, a(), b()});
     EXPECT_TRUE(toFile.out.isEmpty());
     const QByteArray table = ReadAll(out);
-    EXPECT_TRUE(table.contains("\",2" + QByteArray(",").repeated(77) + "\n"));
+    EXPECT_TRUE(table.contains("\",2" + QByteArray(",").repeated(119) + "\n"));
     const QByteArray n = ReadAll(notes);
     EXPECT_TRUE(n.startsWith("file,kind,row,time,note\n"));
     EXPECT_TRUE(n.contains(a().toUtf8() + ",labels,,,labels: default set (no set tag in the file "
@@ -318,7 +319,7 @@ TEST_F(EpgVarsCommand, HelpAndProfileListing) {
     const TRunResult l = EpgVars({"--list-profiles"});
     EXPECT_EQ(l.code, evxOk);
     EXPECT_TRUE(l.out.contains("[psyllid]\nRoles=np:NP, C:PATH, D:D, E1:SAL, E2:ING, G:XYL\n"
-                               "SusE2=600\nLngG=600\nShrtPrb=180\nLngD=100\n"));
+                               "SusE2=600\nLngG=600\nShrtPrb=180\nVShrtPrb=60\nLngD=100\n"));
 }
 
 } // namespace

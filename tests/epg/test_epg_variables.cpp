@@ -24,7 +24,7 @@ TEpgMarks ReferenceInsect() {
 TEST(EpgVariables, ReferenceInsectWithTheDefaults) {
     const TComputed c = Compute(ReferenceInsect());
     ASSERT_TRUE(c.result.Ok()) << c.result.status.toStdString();
-    ASSERT_EQ(c.values.size(), 77);
+    ASSERT_EQ(c.values.size(), 119);
     // clang-format off
     ExpectValues(c, {
         {"NumPrb", 4}, {"TtlPrb", 3250}, {"MnPrb", 812.5}, {"MaxPrb", 1900}, {"DurFrstPrb", 200},
@@ -331,7 +331,7 @@ TEST(EpgProfiles, BuiltInsAndExtraRoles) {
                      {"NumE2", 1}});
     for (const char* absent : {"NumPd", "NumE1e", "NumF", "TtlII2"})
         EXPECT_FALSE(c.values.contains(absent)) << absent;
-    EXPECT_EQ(c.values.size(), 77 - 14 + 8);
+    EXPECT_EQ(c.values.size(), 119 - 20 + 8);
 
     // Whitefly has no E1e: marking it is an error that names it.
     const TComputed w =
@@ -340,13 +340,15 @@ TEST(EpgProfiles, BuiltInsAndExtraRoles) {
     EXPECT_FALSE(w.values.contains("NumE1e"));
     EXPECT_TRUE(w.values.contains("NumPd"));
 
-    // Labels match without regard to case; the default profile's header is the 77 in order.
+    // Labels match without regard to case; the default profile's header is the 119 in order.
     EXPECT_TRUE(Compute(Marks({{"c", 0}, {"NP", 10}, {"T", 20}})).result.Ok());
     const TEpgCalculator aphid(BuiltInEpgProfile(DefaultEpgProfileName()), {});
-    ASSERT_EQ(aphid.Variables().size(), 77u);
+    ASSERT_EQ(aphid.Variables().size(), 119u);
     EXPECT_EQ(aphid.Variables().front().code, "NumPrb");
     EXPECT_EQ(aphid.Variables()[66].code, "TmFrstSusE2");
-    EXPECT_EQ(aphid.Variables().back().code, "DurNpBfrFrstG");
+    EXPECT_EQ(aphid.Variables()[76].code, "DurNpBfrFrstG");
+    EXPECT_EQ(aphid.Variables()[77].code, "MdnPrb");
+    EXPECT_EQ(aphid.Variables().back().code, "E2CRatio");
 }
 
 TEST(EpgProfiles, ConventionsByName) {

@@ -74,7 +74,7 @@ TEST_F(EpgVarsWindowTest, OpensFromTheMenuAndFollowsTheGrid) {
     w.miEpgVars->trigger(); // the same window again, not a second one
     EXPECT_EQ(w.EpgVarsWindow(), e);
 
-    EXPECT_EQ(e->grVars->rowCount(), 77);
+    EXPECT_EQ(e->grVars->rowCount(), 119);
     EXPECT_EQ(Shown(e, "NumPrb"), "2");
     EXPECT_EQ(Shown(e, "TtlPrb"), "700,00");
     EXPECT_EQ(Shown(e, "PrcntPrbC"), "28,57");
@@ -84,7 +84,7 @@ TEST_F(EpgVarsWindowTest, OpensFromTheMenuAndFollowsTheGrid) {
     EXPECT_EQ(e->grVars->item(0, 0)->toolTip(),
               "NumPrb: number of probes (np to probing transitions, plus one if the window opens "
               "in a probe)");
-    EXPECT_TRUE(e->labStatus->text().startsWith("77 variables of 6 marks; labels: default set"));
+    EXPECT_TRUE(e->labStatus->text().startsWith("119 variables of 6 marks; labels: default set"));
     // Rows go by the marks' numbers in the file, earliest first, as in the grid.
     EXPECT_EQ(Notes(e), QStringList({"row 5, 600,00 s: E2 is cut off by the end of the recording: "
                                      "kept with its clipped duration",
@@ -123,7 +123,7 @@ TEST_F(EpgVarsWindowTest, ProfileAndConventionsChangeTheValuesAndAreRemembered) 
         EXPECT_EQ(Shown(e, "NumE2"), "0");
         EXPECT_EQ(Shown(e, "TmFrstE2"), "600.00");
         e->cbProfile->setCurrentIndex(e->cbProfile->findText("whitefly"));
-        EXPECT_EQ(e->grVars->rowCount(), 71);
+        EXPECT_EQ(e->grVars->rowCount(), 111);
         EXPECT_EQ(Shown(e, "NumE1e"), "-");
         // A window length the user mistyped is refused and the one in use comes back.
         e->edWindowLength->setText("8 hours");
@@ -161,7 +161,7 @@ TEST_F(EpgVarsWindowTest, CopyAndSaveAsCsv) {
     QTest::mouseClick(e->bnCopy, Qt::LeftButton);
     const QString copied = QApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith("Variable\tValue\tUnit\nNumPrb\t2\tn\nTtlPrb\t700,00\ts\n"));
-    EXPECT_EQ(copied.count('\n'), 78);
+    EXPECT_EQ(copied.count('\n'), 120);
 
     // The file is what epgvars writes for this grid, "." decimals whatever the locale.
     const QString csv = tmp.file("insect");
@@ -245,15 +245,16 @@ TEST_F(EpgVarsWindowTest, ConventionsInWordsFoldingAndTheFilter) {
     };
     e->cbGroup->setCurrentIndex(e->cbGroup->findText("xylem"));
     EXPECT_EQ(shownCodes(), QStringList({"NumG", "TtlG", "MnG", "MaxG", "NumLngG", "PrcntPrbG",
-                                         "NumF", "TtlF", "MnF", "PrcntPrbF"}));
+                                         "NumF", "TtlF", "MnF", "PrcntPrbF", "MdnG", "MdnF"}));
     QTest::keyClicks(e->edFilter, "longest");
     EXPECT_EQ(shownCodes(), QStringList({"MaxG"}));
     e->cbGroup->setCurrentIndex(0);
-    EXPECT_EQ(shownCodes(), QStringList({"MaxPrb", "MaxC", "MaxE1", "MaxE2", "MaxG"}));
+    EXPECT_EQ(shownCodes(), QStringList({"MaxPrb", "MaxC", "MaxE1", "MaxE2", "MaxG", "MaxNp",
+                                         "MaxSnglE1", "MaxFrE1", "MaxE12"}));
     // The grid changes: the filter still holds.
     w.GridCellEdited(0, 1, "1300.0");
     QApplication::processEvents();
-    EXPECT_EQ(shownCodes().size(), 5);
+    EXPECT_EQ(shownCodes().size(), 9);
     e->close();
 }
 
