@@ -57,6 +57,40 @@ TEST(EpgVariables, ReferenceInsectWithTheDefaults) {
     EXPECT_FALSE(c.HasNote(TEpgNoteKind::Sequence));
 }
 
+// The same insect: medians, the way to ingestion, fraction E1 and E12 phases. Phloem periods:
+// E1 1400, E2 1500-2200 (an E12 phase of 800 s); E1 2600 before np (failed); E1 2900, E2 cut
+// off by T (an E12 phase of 700 s).
+TEST(EpgVariables, FurtherVariablesOfTheReferenceInsect) {
+    const TComputed c = Compute(ReferenceInsect());
+    ASSERT_TRUE(c.result.Ok());
+    // clang-format off
+    ExpectValues(c, {
+        // Probes 200, 1900, 350, 800; np 100, 100, 50, 100; C periods 180, 100 x5, 50.
+        {"MdnPrb", 575}, {"MdnNp", 100}, {"MaxNp", 100}, {"MdnC", 100}, {"MdnPd", 10},
+        {"MnE1e", 10}, {"MdnE1e", 10}, {"MdnE1", 100}, {"MdnE2", 650}, {"MnSusE2", 700},
+        {"MdnSusE2", 700}, {"MnSnglE1", 100}, {"MdnSnglE1", 100}, {"MaxSnglE1", 100},
+        {"MdnG", 800}, {"MdnF", 100},
+        {"NumVShrtPrb", 0}, {"NumShrtPrbBfrFrstE1", 0}, {"NumShrtPrbAftFrstE1", 0},
+        {"NumPdPerMinC", 60 / 730.0}, {"TmFrstPrbFrstPd", 50}, {"DurFrstE2", 700},
+        {"DurPrbBfrFrstE2", 1100}, {"DurPrbBfrFrstSusE2", 1100}, {"NPrbToFrstSusE2", 2},
+        {"NumE2BfrFrstSusE2", 0},
+        {"NumFrE1", 2}, {"TtlFrE1", 200}, {"MnFrE1", 100}, {"MdnFrE1", 100}, {"MaxFrE1", 100},
+        {"MnE1BfrSusE2", 100}, {"NumE12", 2}, {"TtlE12", 1500}, {"MnE12", 750},
+        {"MdnE12", 750}, {"MaxE12", 800}, {"TmFrstPrbFrstE12", 1300},
+        {"MnE2PerEPer", 1300 / 3.0}, {"FrE1PerE12", 1}, {"PctEPerFail", 100 / 3.0},
+        {"E2CRatio", 1300 / 730.0},
+    });
+    // Per probe: C periods (180), (100, 100, 100), (50, 100), (100); E2 700 and 600.
+    TEpgOptions byProbe;
+    byProbe.aggregate = TEpgAggregate::Probe;
+    ExpectValues(Compute(ReferenceInsect(), byProbe),
+                 {{"MdnC", (180 + 100 + 75 + 100) / 4.0}, {"MdnE1", 100}, {"MdnE2", 650},
+                  {"NumFrE1", 1}, {"NumE12", 1}, {"TtlE12", 750}, {"MdnPrb", 575},
+                  {"NumPdPerMinC", 60 / 730.0}, {"FrE1PerE12", 1}},
+                 "per probe");
+    // clang-format on
+}
+
 TEST(EpgVariables, EdgeCasesOfTheDefinitions) {
     struct Case {
         const char* name;
@@ -100,6 +134,36 @@ TEST(EpgVariables, EdgeCasesOfTheDefinitions) {
          Marks({{"C", 0}, {"C", 50}, {"pd", 80}, {"C", 80}, {"np", 100}, {"T", 200}}),
          {{"NumC", 1}, {"TtlC", 100}, {"NumPd", 0}, {"TtlPrb", 100}},
          TEpgNoteKind::Dropped, "pd has no length"},
+        {"fraction vs single E1, failed phase",
+         Marks({{"np", 0}, {"C", 100}, {"E1", 200}, {"E2", 300}, {"E1", 1000}, {"C", 1100},
+                {"E1", 1300}, {"C", 1400}, {"np", 1500}, {"T", 1600}}),
+         {{"NumFrE1", 1}, {"NumSnglE1", 2}, {"NumE12", 1}, {"TtlE12", 900}, {"PctEPerFail", 50},
+          {"MnE1BfrSusE2", 100}, {"TmFrstPrbFrstE12", 100}, {"NumEPer", 2},
+          {"MnE2PerEPer", 350}},
+         TEpgNoteKind::Truncated, "np"},
+        {"phloem period cut by T",
+         Marks({{"C", 0}, {"E1", 100}, {"T", 300}}),
+         {{"NumFrE1", 0}, {"NumSnglE1", 0}, {"NumE12", 0}, {"PctEPerFail", NA},
+          {"MnE2PerEPer", 0}, {"FrE1PerE12", NA}, {"MdnFrE1", NA}, {"TmFrstPrbFrstE12", NA}},
+         TEpgNoteKind::Truncated, "E1"},
+        {"even count, absent waveforms",
+         Marks({{"np", 0}, {"C", 100}, {"np", 150}, {"C", 250}, {"np", 450}, {"T", 600}}),
+         {{"MdnPrb", 125}, {"NumVShrtPrb", 1}, {"MaxNp", 150}, {"MdnNp", 100},
+          {"NumPdPerMinC", 0}, {"E2CRatio", 0}, {"MdnE1", NA}, {"NumShrtPrbBfrFrstE1", NA},
+          {"NumShrtPrbAftFrstE1", NA}, {"MnSusE2", NA}, {"NumE2BfrFrstSusE2", NA},
+          {"DurFrstE2", NA}, {"TmFrstPrbFrstPd", NA}, {"NumFrE1", 0}, {"TtlE12", 0}},
+         TEpgNoteKind::Truncated, "np"},
+        // E1 interrupts E2: both E1 are fraction E1 of one E12 phase; the second E2 is the first
+        // sustained one, after one E2.
+        {"E1 between two E2",
+         Marks({{"C", 0}, {"E1", 100}, {"E2", 200}, {"E1", 500}, {"E2", 600}, {"C", 1800},
+                {"np", 1900}, {"T", 2000}}),
+         {{"NumFrE1", 2}, {"NumSnglE1", 0}, {"NumE12", 1}, {"TtlE12", 1700},
+          {"FrE1PerE12", 2}, {"PctEPerFail", 0}, {"NumE2BfrFrstSusE2", 1},
+          {"DurPrbBfrFrstSusE2", 600}, {"NPrbToFrstSusE2", 1}, {"MnE1BfrSusE2", 100},
+          {"MnE2PerEPer", 1500}, {"MdnE2", 750}, {"DurFrstE2", 300}, {"DurPrbBfrFrstE2", 200},
+          {"E2CRatio", 1500 / 200.0}},
+         TEpgNoteKind::Truncated, "np"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -123,7 +187,42 @@ TEST(EpgVariables, EdgeCasesOfTheDefinitions) {
                   {"NPrbToFrstE1", 1},
                   {"TtlPrb", 100},
                   {"PctPrbW", 100}},
-                 "drop");
+                 "drop"); // An E2 cut by T, dropped: the E1 before it has no next event left, so it
+                          // is neither single
+    // nor fraction, and its period is no phase; the onsets of E2 still see the E2.
+    ExpectValues(Compute(Marks({{"C", 0}, {"E1", 100}, {"E2", 200}, {"T", 300}}), drop),
+                 {{"NumE2", 0},
+                  {"NumFrE1", 0},
+                  {"NumSnglE1", 0},
+                  {"PctE1toE2", 100},
+                  {"NumE12", 0},
+                  {"PctEPerFail", NA},
+                  {"TmFrstPrbFrstE12", 100},
+                  {"DurPrbBfrFrstE2", 200},
+                  {"DurFrstE2", NA}},
+                 "drop E2");
+}
+
+// Time 0 of the analysis file is the start of the recording: what comes before the first mark
+// is no event and no part of the window, but times count from 0.
+TEST(EpgVariables, WindowOpensAtTheRecordingsStart) {
+    const TEpgMarks late = Marks({{"np", 50}, {"C", 100}, {"np", 400}, {"T", 1000}});
+    ExpectValues(Compute(late), {{"TmFrstPrb", 100},
+                                 {"TtlNp", 650},
+                                 {"NumNp", 2},
+                                 {"PctPrbW", 100 * 300 / 950.0},
+                                 {"TmFrstPd", NA}});
+    TEpgOptions first;
+    first.windowStart = TEpgWindowStart::FirstMark;
+    ExpectValues(Compute(late, first), {{"TmFrstPrb", 50}, {"PctPrbW", 100 * 300 / 950.0}},
+                 "first mark");
+    TEpgOptions censor;
+    censor.absent = TEpgAbsent::Censor;
+    ExpectValues(Compute(late, censor), {{"TmFrstE", 1000}}, "censored at the window's length");
+    // A recording that opens in a probe after an unmarked stretch: the probe is left-truncated.
+    const TComputed opens = Compute(Marks({{"C", 30}, {"np", 100}, {"T", 200}}));
+    ExpectValues(opens, {{"TmFrstPrb", 30}, {"NumPrb", 1}, {"PctPrbW", 100 * 70 / 170.0}});
+    EXPECT_TRUE(opens.HasNote(TEpgNoteKind::LeftTruncated, "probe 1"));
 }
 
 TEST(EpgVariables, RejectedInsectsSayWhy) {
