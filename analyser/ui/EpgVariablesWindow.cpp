@@ -361,15 +361,19 @@ void TfrmEpgVars::bnSaveCsvClick() {
                             QStringLiteral("\rOverwrite this existing file?")))
         return;
     TEpgInsectRow row;
-    // The row names the grid's analysis file, as epgvars would.
+    // The rows name the grid's analysis file, as epgvars would.
     row.file = QFileInfo(DefaultAnalysisFileName(main_->CurrentFile(), DataDirectory(),
                                                  TWaves().GetSelectedWaveSetTag()))
                    .fileName();
-    row.status = result_.status;
     row.channel = EpgChannelFromFileName(main_->CurrentFile());
-    row.values = result_.values;
-    QByteArray bytes = EpgWideHeader(variables_);
-    AppendEpgWideRow(bytes, row, "NA");
+    const bool hourly = Options().hourly != TEpgHourly::Off;
+    QByteArray bytes = EpgWideHeader(variables_, hourly);
+    for (const TEpgResult& r : results_) {
+        row.status = r.status;
+        row.hour = r.hour;
+        row.values = r.values;
+        AppendEpgWideRow(bytes, row, "NA", hourly);
+    }
     try {
         ReplaceFile(name, bytes);
         labSaved->setText(QStringLiteral("Saved in ") + QDir::toNativeSeparators(name));
@@ -399,12 +403,14 @@ void TfrmEpgVars::Recalculate() {
     const QString set = waves.GetSelectedWaveSet();
     const QString labels = set.isEmpty() ? QStringLiteral("labels: default set")
                                          : QStringLiteral("labels: set %1").arg(set);
+    const TEpgOptions options = Options();
+    results_.clear();
     if (!LoadEpgProfile(cbProfile->currentText(), profile, error)) {
         result_ = TEpgResult();
         result_.status = error;
         variables_.clear();
     } else {
-        const TEpgCalculator calc(profile, Options());
+        const TEpgCalculator calc(profile, options);
         variables_ = calc.Variables();
         thresholds_ = profile.thresholds;
         FillConventionCaptions();
@@ -417,48 +423,80 @@ void TfrmEpgVars::Recalculate() {
             result_.status = error;
             result_.values.assign(variables_.size(), kEpgNA);
         } else {
-            result_ = calc.Compute(marks);
+            results_ = calc.ComputeHours(marks);
+            result_ = results_.front();
         }
     }
+    if (results_.empty()) results_ = {result_};
+    const bool hourly = result_.hour > 0;
 
     if (result_.Ok()) {
         labStatus->setStyleSheet(QString());
         labStatus->setText(QStringLiteral("%1 variables of %2 marks; %3")
                                .arg(variables_.size())
                                .arg(marks.size())
-                               .arg(labels));
+                               .arg(labels) +
+                           (!hourly ? QString()
+                            : options.hourly == TEpgHourly::Discrete
+                                ? QStringLiteral("; %1 hours, each on its own").arg(results_.size())
+                                : QStringLiteral("; %1 hours, each from the window's start")
+                                      .arg(results_.size())));
     } else {
         labStatus->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
         labStatus->setText(QStringLiteral("Not computed: ") + result_.status);
     }
+    // A column of values, or hour by hour one for each hour.
+    const int values = int(results_.size());
+    if (grVars->columnCount() != values + 3) {
+        QStringList headers = {QStringLiteral("Variable")};
+        for (const TEpgResult& r : results_)
+            headers << (hourly ? QStringLiteral("Hour %1").arg(r.hour) : QStringLiteral("Value"));
+        headers << QStringLiteral("Unit") << QStringLiteral("Definition");
+        grVars->setColumnCount(0); // the items of columns that move are made anew
+        grVars->setColumnCount(values + 3);
+        grVars->setHorizontalHeaderLabels(headers);
+        for (int c = 1; c <= values; ++c)
+            grVars->setColumnWidth(c, hourly ? 80 : 90);
+        grVars->setColumnWidth(values + 1, 40);
+    }
     grVars->setRowCount(int(variables_.size()));
     for (int r = 0; r < int(variables_.size()); ++r) {
         const TEpgVariable& v = variables_[size_t(r)];
-        const QString texts[4] = {v.code, ValueText(v, result_.values[size_t(r)]), v.unit,
-                                  v.definition};
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < values + 3; ++c) {
             QTableWidgetItem* it = grVars->item(r, c);
             if (!it) {
                 it = new QTableWidgetItem;
                 grVars->setItem(r, c, it);
             }
-            it->setText(texts[c]);
+            it->setText(c == 0            ? v.code
+                        : c <= values     ? ValueText(v, results_[size_t(c - 1)].values[size_t(r)])
+                        : c == values + 1 ? v.unit
+                                          : v.definition);
             it->setToolTip(v.code + QStringLiteral(": ") + v.definition);
-            if (c == 1) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c >= 1 && c <= values) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
     }
-    for (const TEpgNote& n : result_.notes) {
-        if (n.kind == TEpgNoteKind::Rejected) continue; // the status line says it
-        const QString where = n.row > 0 ? Format("row %d, %.2f s: ", n.row, n.t) : QString();
-        lbNotes->addItem(where + n.text);
-    }
+    for (const TEpgResult& r : results_)
+        for (const TEpgNote& n : r.notes) {
+            if (n.kind == TEpgNoteKind::Rejected) continue; // the status line says it
+            const QString where = n.row > 0 ? Format("row %d, %.2f s: ", n.row, n.t) : QString();
+            lbNotes->addItem(where + n.text);
+        }
     ApplyFilter();
 }
 
 QString TfrmEpgVars::TableText() const {
-    QStringList lines = {QStringLiteral("Variable\tValue\tUnit")};
-    for (int r = 0; r < grVars->rowCount(); ++r)
-        lines << grVars->item(r, 0)->text() + '\t' + grVars->item(r, 1)->text() + '\t' +
-                     grVars->item(r, 2)->text();
+    // Every column but the definition.
+    const int columns = grVars->columnCount() - 1;
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header << grVars->horizontalHeaderItem(c)->text();
+    QStringList lines = {header.join('\t')};
+    for (int r = 0; r < grVars->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c)
+            cells << grVars->item(r, c)->text();
+        lines << cells.join('\t');
+    }
     return lines.join('\n') + '\n';
 }

@@ -29,7 +29,7 @@ public:
     // Computes from the grid as it is now.
     void Recalculate();
     // Variables, values and units as the user sees them, tab-separated with a header line (what
-    // Copy puts on the clipboard).
+    // Copy puts on the clipboard). Hour by hour, a column of values for each hour.
     QString TableText() const;
     // The name Save as CSV proposes: the analysis file's name with ".csv".
     QString DefaultCsvName() const;
@@ -72,7 +72,8 @@ private:
     TfrmMain* main_;
     QTimer* recalc_; // the grid changes cell by cell; one calculation follows them all
     std::vector<TEpgVariable> variables_;
-    TEpgResult result_;
-    TEpgThresholds thresholds_; // of the profile shown, for the conventions' captions
+    TEpgResult result_;               // the first hour's, or the whole window's
+    std::vector<TEpgResult> results_; // hour by hour, each hour's; else the one result
+    TEpgThresholds thresholds_;       // of the profile shown, for the conventions' captions
     bool loading_ = false;
 };

@@ -123,6 +123,47 @@ TEST_F(EpgVarsCommand, TimesOfHundredthsAndAnHourFileGivenForMarks) {
     }
 }
 
+// Hour by hour, every table gets the hour after the channel; a file that cannot be computed keeps
+// one row without an hour.
+TEST_F(EpgVarsCommand, HourByHourEveryTableHasAnHourColumn) {
+    // np 0, C 1000, E1 3000, E2 3100, C 9000, np 9500, T 9900: three hours, the E2 across two.
+    const QString d = data.file("d-ch3_.ANA");
+    data.write("d-ch3_.ANA", Utf16Le("1\t0.00\t0\r\n2\t1000.00\t0\r\n4\t3000.00\t0\r\n"
+                                     "5\t3100.00\t0\r\n2\t9000.00\t0\r\n1\t9500.00\t0\r\n"
+                                     "99\t9900.0\t0\r\n"));
+    const TRunResult wide = EpgVars({"--hourly", "discrete", a(), b(), d});
+    EXPECT_EQ(wide.code, evxBadFiles);
+    const QList<QByteArray> lines = wide.lines();
+    ASSERT_EQ(lines.size(), 7); // header, a's hour, b, d's three hours, nothing after
+    EXPECT_TRUE(lines[0].startsWith("file,status,channel,hour,NumPrb,TtlPrb,"));
+    EXPECT_TRUE(lines[1].startsWith(a().toUtf8() + ",ok,1,1,2,700,350,600,100,600,1,1,300,300,"));
+    EXPECT_EQ(lines[2], b().toUtf8() +
+                            ",\"row 2: start \"\"zz\"\" is not a number of seconds\",2," +
+                            QByteArray(",NA").repeated(119));
+    const QList<QByteArray> header = lines[0].split(',');
+    const qsizetype ttlE2 = header.indexOf("TtlE2");
+    for (int h = 1; h <= 3; ++h) {
+        const QList<QByteArray> row = lines[2 + h].split(',');
+        EXPECT_EQ(row[0], d.toUtf8());
+        EXPECT_EQ(row[3], QByteArray::number(h));
+        EXPECT_EQ(row[ttlE2], QList<QByteArray>({"500", "3600", "1800"})[h - 1]);
+    }
+
+    const QList<QByteArray> longForm =
+        EpgVars({"--hourly", "discrete", "--format", "long", d}).lines();
+    EXPECT_EQ(longForm[0], "insect,status,channel,hour,variable,value,unit");
+    EXPECT_TRUE(longForm.contains(d.toUtf8() + ",ok,3,2,TtlE2,3600,s"));
+    EXPECT_EQ(longForm.size(), 1 + 3 * 119 + 1);
+
+    // The summary, hour by hour, over the insects whose recording reaches the hour.
+    const QList<QByteArray> summary =
+        EpgVars({"--hourly", "cumulative", "--summary", a(), b(), d}).lines();
+    EXPECT_EQ(summary[0], "hour,variable,unit,n,mean,se,pct_showing");
+    EXPECT_EQ(summary[1], "1,NumPrb,n,2,1.5,0.5,");
+    EXPECT_TRUE(summary.contains("3,TtlE2,s,1,5900,NA,"));
+    EXPECT_EQ(summary.size(), 1 + 3 * 119 + 1);
+}
+
 TEST_F(EpgVarsCommand, LongSummaryNaTextOutputFileAndNotes) {
     const TRunResult longForm = EpgVars({"--format", "long", a(), b()});
     const QList<QByteArray> l = longForm.lines();

@@ -36,19 +36,18 @@ TEpgMarks LongInsect() {
     int row = 0;
     for (int k = 0; k < 5; ++k) {
         const double b = 2300.0 * k;
-        for (const auto& [label, t] : std::vector<std::pair<const char*, double>>{
-                 {"np", 0},
-                 {"C", 200},
-                 {"pd", 400},
-                 {"II-2", 410.5},
-                 {"C", 420.25},
-                 {"E1", 600},
-                 {"E2", 700.1},
-                 {"C", 1600},
-                 {"G", 1700},
-                 {"C", 1900},
-                 {"F", 2000},
-                 {"C", 2100}})
+        for (const auto& [label, t] : std::vector<std::pair<const char*, double>>{{"np", 0},
+                                                                                  {"C", 200},
+                                                                                  {"pd", 400},
+                                                                                  {"II-2", 410.5},
+                                                                                  {"C", 420.25},
+                                                                                  {"E1", 600},
+                                                                                  {"E2", 700.1},
+                                                                                  {"C", 1600},
+                                                                                  {"G", 1700},
+                                                                                  {"C", 1900},
+                                                                                  {"F", 2000},
+                                                                                  {"C", 2100}})
             m.Add(label, b + t, ++row);
     }
     m.Add("T", 11600, ++row);
@@ -81,8 +80,8 @@ TEST(EpgHours, DiscreteHoursCutTheEventsAtTheirEnds) {
                  "hour 2");
     EXPECT_TRUE(hours[1].HasNote(TEpgNoteKind::LeftTruncated,
                                  "hour 2: E2 is cut off by the start of the hour"));
-    EXPECT_TRUE(hours[1].HasNote(TEpgNoteKind::Truncated,
-                                 "hour 2: E2 is cut off by the end of the hour"));
+    EXPECT_TRUE(
+        hours[1].HasNote(TEpgNoteKind::Truncated, "hour 2: E2 is cut off by the end of the hour"));
     // The third hour is what is left: 2700 s.
     ExpectValues(hours[2], {{"TtlE2", 1800}, {"TtlPrb", 2300}, {"PctPrbW", 100 * 2300 / 2700.0}},
                  "hour 3");
@@ -112,8 +111,8 @@ TEST(EpgHours, DiscreteTotalsAddUpAndCumulativeHoursAreTheWindowCutThere) {
     ASSERT_TRUE(whole.result.Ok());
     const std::vector<TComputed> discrete = Hours(m, TEpgHourly::Discrete);
     ASSERT_EQ(discrete.size(), 4u); // 11600 s: three hours and 800 s
-    for (const char* code : {"TtlPrb", "TtlNp", "TtlC", "TtlPd", "TtlII2", "TtlE1", "TtlE2",
-                             "TtlG", "TtlF"}) {
+    for (const char* code :
+         {"TtlPrb", "TtlNp", "TtlC", "TtlPd", "TtlII2", "TtlE1", "TtlE2", "TtlG", "TtlF"}) {
         double sum = 0;
         for (const TComputed& h : discrete)
             sum += h[code];

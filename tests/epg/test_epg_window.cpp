@@ -1,7 +1,9 @@
 #include "AccessibilityWalk.h"
 #include "AnalyserMain.h"
 #include "Dialogs.h"
+#include "EpgFixtures.h"
 #include "EpgVariablesWindow.h"
+#include "EpgVarsCommand.h"
 #include "MyStRegIni.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -283,6 +285,86 @@ TEST_F(EpgVarsWindowTest, HundredthsPrintAsMarkedAndSaveSaysWhere) {
     EXPECT_EQ(row[header.indexOf("MnPd")], "23.3");
     EXPECT_EQ(row[header.indexOf("TmFrstPd")], "10.1");
     EXPECT_EQ(e->labSaved->text(), "Saved in " + QDir::toNativeSeparators(csv));
+    e->close();
+}
+
+// Hour by hour, a column of values for each hour; and what the window saves for a file is the row
+// (or rows) epgvars gives for it, for every file of a folder.
+TEST_F(EpgVarsWindowTest, GivesWhatEpgvarsGivesForEveryFileOfAFolder) {
+    // Codes of the default label set: np 1, C 2, E1e 3, E1 4, E2 5, F 6, G 7, pd 8, II-2 9.
+    tmp.write("across-ch1_.ANA", Utf16Le("1\t0.00\t0\r\n2\t1000.00\t0\r\n4\t3000.00\t0\r\n"
+                                         "5\t3100.00\t0\r\n2\t9000.00\t0\r\n1\t9500.00\t0\r\n"
+                                         "99\t9900.0\t0\r\n"));
+    tmp.write("late-ch2_.ANA", Utf16Le("1\t50.10\t0\r\n2\t100.00\t0\r\n8\t150.00\t0\r\n"
+                                       "9\t153.30\t0\r\n2\t160.00\t0\r\n4\t400.00\t0\r\n"
+                                       "5\t420.00\t0\r\n2\t1300.00\t0\r\n7\t1500.00\t0\r\n"
+                                       "2\t2400.00\t0\r\n1\t2500.00\t0\r\n99\t4000.0\t0\r\n"));
+    tmp.write("short-ch3_.ANA", Utf16Le("2\t0.00\t0\r\n4\t100.00\t0\r\n5\t200.00\t0\r\n"
+                                        "4\t500.00\t0\r\n6\t600.00\t0\r\n2\t700.00\t0\r\n"
+                                        "99\t800.0\t0\r\n"));
+    const QStringList files = {tmp.file("across-ch1_.ANA"), tmp.file("late-ch2_.ANA"),
+                               tmp.file("short-ch3_.ANA")};
+    TfrmMain w(false);
+    TfrmEpgVars* e = Open(w);
+    ASSERT_TRUE(e);
+    QComboBox* hourly = Convention(e, "hourly");
+    ASSERT_TRUE(hourly);
+    int saved = 0;
+    for (const QString mode : {"off", "discrete", "cumulative"}) {
+        hourly->setCurrentIndex(hourly->findData(mode));
+        // epgvars on the folder: per file, its rows without the file and the channel.
+        QByteArray out;
+        TEpgVarsIo io;
+        io.out = [&out](const QByteArray& b) {
+            out += b;
+            return true;
+        };
+        io.err = [](const QString&) {};
+        ASSERT_EQ(RunEpgVars({"--hourly", mode, tmp.path()}, io), evxOk);
+        QMap<QString, QList<QByteArray>> expected;
+        for (const QByteArray& line : out.split('\n').mid(1)) {
+            QList<QByteArray> cells = line.split(',');
+            if (cells.size() < 3) continue;
+            const QString file = QString::fromUtf8(cells.takeFirst());
+            cells.removeAt(1); // the channel
+            expected[file] << cells.join(',');
+        }
+        for (const QString& file : files) {
+            ASSERT_TRUE(w.LoadAnalysisFile(file));
+            QApplication::processEvents();
+            const QString csv = tmp.file(QStringLiteral("saved%1.csv").arg(++saved));
+            dialogs.fileAnswers.push_back(csv);
+            QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
+            QList<QByteArray> rows;
+            for (const QByteArray& line : ReadAll(csv).split('\n').mid(1)) {
+                QList<QByteArray> cells = line.split(',');
+                if (cells.size() < 3) continue;
+                cells.removeFirst();
+                cells.removeAt(1);
+                rows << cells.join(',');
+            }
+            EXPECT_FALSE(rows.isEmpty());
+            EXPECT_EQ(rows, expected.value(file))
+                << mode.toStdString() << ' ' << file.toStdString();
+        }
+    }
+    // Hour by hour on screen: the across file has three hours, a column each.
+    hourly->setCurrentIndex(hourly->findData("discrete"));
+    ASSERT_TRUE(w.LoadAnalysisFile(files[0]));
+    QApplication::processEvents();
+    ASSERT_EQ(e->grVars->columnCount(), 6);
+    EXPECT_EQ(e->grVars->horizontalHeaderItem(1)->text(), "Hour 1");
+    EXPECT_EQ(e->grVars->horizontalHeaderItem(3)->text(), "Hour 3");
+    for (int r = 0; r < e->grVars->rowCount(); ++r)
+        if (e->grVars->item(r, 0)->text() == "TtlE2") {
+            EXPECT_EQ(e->grVars->item(r, 1)->text(), "500.00");
+            EXPECT_EQ(e->grVars->item(r, 2)->text(), "3600.00");
+            EXPECT_EQ(e->grVars->item(r, 3)->text(), "1800.00");
+        }
+    EXPECT_TRUE(e->labStatus->text().endsWith("; 3 hours, each on its own"));
+    EXPECT_TRUE(e->TableText().startsWith("Variable\tHour 1\tHour 2\tHour 3\tUnit\n"));
+    hourly->setCurrentIndex(hourly->findData("off"));
+    EXPECT_EQ(e->grVars->horizontalHeaderItem(1)->text(), "Value");
     e->close();
 }
 
