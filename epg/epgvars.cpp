@@ -1,13 +1,13 @@
 // epgvars: EPG variables of many analysis files into one table; see epgvars --help.
 
 #include "EpgVarsCommand.h"
+#include "Platform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     // Drawing a timeline needs fonts, so a GUI application, which never needs a screen here.
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\r%s\033[K", qPrintable(text));
         std::fflush(stderr);
     };
-    io.progressWanted = isatty(STDERR_FILENO);
+    io.progressWanted = StandardErrorIsTerminal();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     return RunEpgVars(args, io);

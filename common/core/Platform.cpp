@@ -1,6 +1,7 @@
 #include "Platform.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -9,8 +10,15 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 // The process snapshot's header needs the types of windows.h before it.
+#include <cstdio>
+#include <io.h>
 #include <tlhelp32.h>
 #else
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -65,6 +73,31 @@ bool RunsAsCurrentUser(int64_t pid) {
     return !theirs.isEmpty() && theirs == UserOf(GetCurrentProcess());
 }
 
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& error) {
+    QFile f(path);
+    // Unbuffered: read straight into the array, not through Qt's buffer first.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
+        error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+void FindFilesBySuffix(const QByteArray& folder, const char* suffix,
+                       std::vector<QByteArray>& found) {
+    const QString ending = QString::fromLatin1(suffix);
+    QDirIterator it(QFile::decodeName(folder), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(ending, Qt::CaseInsensitive)) found.push_back(QFile::encodeName(path));
+    }
+}
+
+bool StandardErrorIsTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
+
 #else
 
 QString RunningProgramFile() {
@@ -99,6 +132,83 @@ bool RunsAsCurrentUser(int64_t pid) {
     struct stat st;
     const QByteArray folder = QFile::encodeName(QStringLiteral("/proc/%1").arg(pid));
     return ::stat(folder.constData(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        error = qt_error_string(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("file to open is a directory");
+        return false;
+    }
+    qsizetype size = 0;
+    bytes.resize(qsizetype(st.st_size));
+    for (;;) {
+        if (size == bytes.size()) bytes.resize(size + 4096); // the file grew, or it has no size
+        const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = qt_error_string(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        size += n;
+        // A regular file read to its known size is whole; no second read to be told so.
+        if (size == qsizetype(st.st_size) && S_ISREG(st.st_mode)) break;
+    }
+    ::close(fd);
+    bytes.resize(size);
+    return true;
+}
+
+void FindFilesBySuffix(const QByteArray& folder, const char* suffix,
+                       std::vector<QByteArray>& found) {
+    // Straight from the system: a third of the time QDirIterator takes for a large experiment.
+    DIR* const dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    const size_t suffixLength = std::strlen(suffix);
+    std::vector<QByteArray> subfolders;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* const name = e->d_name;
+        if (name[0] == '.') continue; // hidden, and "." and ".."
+        unsigned char type = e->d_type;
+        const size_t length = std::strlen(name);
+        const bool named =
+            length > suffixLength && ::strcasecmp(name + length - suffixLength, suffix) == 0;
+        struct stat st {};
+        if (type == DT_UNKNOWN) { // a file system that does not say
+            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISLNK(st.st_mode)   ? DT_LNK
+                   : S_ISREG(st.st_mode) ? DT_REG
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                                         : DT_UNKNOWN;
+        }
+        // A link counts as the file it leads to; a link to a folder is not followed.
+        if (type == DT_LNK)
+            type = named && ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISREG(st.st_mode)
+                       ? DT_REG
+                       : DT_UNKNOWN;
+        auto path = [&] { return QByteArray(prefix).append(name, qsizetype(length)); };
+        if (type == DT_REG && named)
+            found.push_back(path());
+        else if (type == DT_DIR)
+            subfolders.push_back(path());
+    }
+    ::closedir(dir);
+    for (const QByteArray& sub : subfolders)
+        FindFilesBySuffix(sub, suffix, found);
+}
+
+bool StandardErrorIsTerminal() {
+    return ::isatty(STDERR_FILENO) != 0;
 }
 
 #endif

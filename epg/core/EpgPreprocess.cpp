@@ -232,7 +232,7 @@ namespace {
 // window's end is cut off by it, and the last event of the recording always is: nobody knows how
 // long it went on after the end mark. An event running at the window's start is cut there (an
 // hour's window opens inside it). An event that was cut before stays cut.
-void ClipInPlace(TEpgPrepared& p, const QString& name, const TEpgOptions& options) {
+void ClipInPlace(TEpgPrepared& p, int hour, bool notes, const TEpgOptions& options) {
     const double w0 = p.w0, w1 = p.w1;
     size_t kept = 0, keptSubs = 0;
     p.excluded = 0;
@@ -263,7 +263,9 @@ void ClipInPlace(TEpgPrepared& p, const QString& name, const TEpgOptions& option
     // Before the first mark nothing is marked: neither np nor probing.
     p.unmarked = std::max(0.0, std::min(p.firstMark, w1) - w0);
 
-    const QString lead = name.isEmpty() ? QString() : name + QStringLiteral(": ");
+    FindEpgProbes(p.events, p.events.size(), p.firstMark, p.probes);
+    if (!notes) return;
+    const QString lead = hour > 0 ? QStringLiteral("hour %1: ").arg(hour) : QString();
     if (!p.events.empty() && p.events.back().truncated) {
         const TEpgEvent& last = p.events.back();
         p.notes.push_back(
@@ -271,13 +273,12 @@ void ClipInPlace(TEpgPrepared& p, const QString& name, const TEpgOptions& option
              lead + QStringLiteral("%1 is cut off by the end of the %2: %3")
                         .arg(p.labels[last.label],
                              w1 == p.recordingEnd ? QStringLiteral("recording")
-                             : name.isEmpty()     ? QStringLiteral("window")
+                             : hour == 0          ? QStringLiteral("window")
                                                   : QStringLiteral("hour"),
                              options.cut == TEpgCut::Drop && !last.leftCut
                                  ? QStringLiteral("dropped")
                                  : QStringLiteral("kept with its clipped duration"))});
     }
-    FindEpgProbes(p.events, p.events.size(), p.firstMark, p.probes);
     const bool inProbe = !p.probes.empty() && p.probes.front().leftTruncated;
     if (!p.events.empty() && p.events.front().leftCut) {
         const TEpgEvent& first = p.events.front();
@@ -296,7 +297,7 @@ void ClipInPlace(TEpgPrepared& p, const QString& name, const TEpgOptions& option
 
 } // namespace
 
-void ClipEpgWindow(const TEpgPrepared& p, double a, double b, const QString& name,
+void ClipEpgWindow(const TEpgPrepared& p, double a, double b, int hour, bool notes,
                    const TEpgOptions& options, TEpgPrepared& part) {
     part.rejected.clear();
     part.labels = p.labels;
@@ -320,7 +321,7 @@ void ClipEpgWindow(const TEpgPrepared& p, double a, double b, const QString& nam
         for (TEpgEvent& e : part.events)
             e.firstSub -= base;
     }
-    ClipInPlace(part, name, options);
+    ClipInPlace(part, hour, notes, options);
 }
 
 TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
@@ -331,7 +332,8 @@ TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
 }
 
 void PrepareEpgMarks(const TEpgMarks& marks, const std::vector<int>& roles,
-                     const TEpgProfile& profile, const TEpgOptions& options, TEpgPrepared& p) {
+                     const TEpgProfile& profile, const TEpgOptions& options, TEpgPrepared& p,
+                     bool notes) {
     p.labels = marks.labels;
     p.events.clear();
     p.subs.clear();
@@ -378,9 +380,9 @@ void PrepareEpgMarks(const TEpgMarks& marks, const std::vector<int>& roles,
             p.w1 = planned;
         }
     }
-    ClipInPlace(p, QString(), options);
+    ClipInPlace(p, 0, notes, options);
 
-    if (options.sequence == TEpgSequence::Aphid) {
+    if (notes && options.sequence == TEpgSequence::Aphid) {
         for (size_t k = 0; k < p.probes.size(); ++k) {
             const TEpgEvent& e = p.events[size_t(p.probes[k].first)];
             if (!p.probes[k].leftTruncated && !IsPathwayRole(e.role))

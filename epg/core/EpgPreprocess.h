@@ -97,15 +97,17 @@ std::vector<std::pair<int, int>> EpgPhloemPeriods(const TEpgEvents& events, size
 // Step 4 again for part of the window, [a, b] inside [p.w0, p.w1] (an hour, or the window up
 // to the end of an hour): the events and sub-phases of the prepared window p into part, cut at
 // a and b and flagged where cut, with its probes, its EXCLUDED and unmarked time and a note for
-// each cut, as if [a, b] were the analysis window. name says which part it is in the notes
-// ("hour 3").
-void ClipEpgWindow(const TEpgPrepared& p, double a, double b, const QString& name,
+// each cut, as if [a, b] were the analysis window. hour numbers the part in the notes ("hour 3:
+// ..."); without notes (a batch that keeps none) none is written.
+void ClipEpgWindow(const TEpgPrepared& p, double a, double b, int hour, bool notes,
                    const TEpgOptions& options, TEpgPrepared& part);
 
 // Every step.
 TEpgPrepared PrepareEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                              const TEpgOptions& options);
 // The same for a batch: roles as EpgLabelRoles gives them for the marks' labels, and the
-// result goes into p, whose lists keep their room from one insect to the next.
+// result goes into p, whose lists keep their room from one insect to the next. Without notes, the
+// notes of cut events and sequence departures are not written (a batch that keeps none).
 void PrepareEpgMarks(const TEpgMarks& marks, const std::vector<int>& roles,
-                     const TEpgProfile& profile, const TEpgOptions& options, TEpgPrepared& p);
+                     const TEpgProfile& profile, const TEpgOptions& options, TEpgPrepared& p,
+                     bool notes = true);

@@ -416,7 +416,7 @@ TEpgResult TEpgCalculator::Compute(const TEpgMarks& marks) const {
         w.calculator = id_;
     }
     TEpgPrepared& p = w.prepared;
-    PrepareEpgMarks(marks, w.roles, profile_, options_, p);
+    PrepareEpgMarks(marks, w.roles, profile_, options_, p, notes_);
     TEpgResult r;
     r.values.assign(selected_.size(), kEpgNA);
     if (!p.rejected.isEmpty()) {
@@ -442,7 +442,7 @@ std::vector<TEpgResult> TEpgCalculator::ComputeHours(const TEpgMarks& marks) con
         w.calculator = id_;
     }
     TEpgPrepared& p = w.prepared;
-    PrepareEpgMarks(marks, w.roles, profile_, options_, p);
+    PrepareEpgMarks(marks, w.roles, profile_, options_, p, notes_);
     std::vector<TEpgResult> hours;
     if (!p.rejected.isEmpty()) {
         TEpgResult& r = hours.emplace_back();
@@ -461,8 +461,7 @@ std::vector<TEpgResult> TEpgCalculator::ComputeHours(const TEpgMarks& marks) con
     for (int64_t h = 0; h < count; ++h) {
         const double a = p.w0 + 3600.0 * double(h);
         const double b = h + 1 == count ? p.w1 : std::min(p.w1, a + 3600);
-        ClipEpgWindow(p, discrete ? a : p.w0, b, QStringLiteral("hour %1").arg(h + 1), options_,
-                      w.hour);
+        ClipEpgWindow(p, discrete ? a : p.w0, b, int(h) + 1, notes_, options_, w.hour);
         w.all.assign(all_.size(), kEpgNA);
         Fill(w.hour, w.all);
         TEpgResult& r = hours[size_t(h)];

@@ -59,6 +59,9 @@ public:
     // As the conventions ask: the whole window, or hour by hour a result for each hour of it. An
     // insect that cannot be computed has one result, with hour 0.
     std::vector<TEpgResult> ComputeHours(const TEpgMarks& marks) const;
+    // Whether results note where events were cut and where the sequence departs from the
+    // expected one (yes unless told): a batch that keeps no notes saves the writing of them.
+    void SetNotes(bool wanted) { notes_ = wanted; }
 
 private:
     void Fill(TEpgPrepared& p, std::vector<double>& all) const;
@@ -69,4 +72,5 @@ private:
     std::vector<TEpgVariable> selected_;
     std::vector<size_t> selectedIndex_; // into all_
     quint64 id_;                        // tells calculators apart in the per-thread workspace
+    bool notes_ = true;
 };

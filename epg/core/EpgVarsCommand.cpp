@@ -7,12 +7,12 @@
 #include "EpgTimeline.h"
 #include "EpgVariables.h"
 #include "FileReplace.h"
+#include "Platform.h"
 #include "Waves.h"
 #include "ZorErrors.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -24,16 +24,6 @@
 #include <memory>
 #include <optional>
 #include <thread>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -71,53 +61,6 @@ struct TWorkerBuffers {
     TEpgMarks marks;
     QByteArray row; // a row of the wide table, written with room to spare
 };
-
-// The whole file into bytes; false with the system's reason.
-bool ReadWholeFile(const QString& path, QByteArray& bytes, QString& error) {
-#ifdef Q_OS_UNIX
-    // One open, one size, one read: QFile asks for the size three times and allocates anew.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        error = qt_error_string(errno);
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        error = QStringLiteral("file to open is a directory");
-        return false;
-    }
-    qsizetype size = 0;
-    bytes.resize(qsizetype(st.st_size));
-    for (;;) {
-        if (size == bytes.size()) bytes.resize(size + 4096); // the file grew, or it has no size
-        const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = qt_error_string(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        size += n;
-        // A regular file read to its known size is whole; no second read to be told so.
-        if (size == qsizetype(st.st_size) && S_ISREG(st.st_mode)) break;
-    }
-    ::close(fd);
-    bytes.resize(size);
-    return true;
-#else
-    QFile f(path);
-    // Unbuffered: read straight into the array, not through Qt's buffer first.
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-        (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
-        error = f.errorString();
-        return false;
-    }
-    return true;
-#endif
-}
 
 // The marks of the job's file, named by the label set it chooses; false with the row's status
 // saying why not.
@@ -187,65 +130,19 @@ void ComputeFile(const TRun& run, TFileJob& job, TWorkerBuffers& buffers) {
     }
 }
 
-#ifdef Q_OS_UNIX
-// The files of one folder into found, as the system names them, its subfolders searched in turn.
-void FindAnalysisFilesIn(const QByteArray& folder, std::vector<QByteArray>& found) {
-    DIR* const dir = ::opendir(folder.constData());
-    if (!dir) return; // a subfolder that cannot be read is passed over
-    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    std::vector<QByteArray> subfolders;
-    while (const dirent* e = ::readdir(dir)) {
-        const char* const name = e->d_name;
-        if (name[0] == '.') continue; // hidden, and "." and ".."
-        unsigned char type = e->d_type;
-        const size_t length = std::strlen(name);
-        const bool named = length > 4 && ::strcasecmp(name + length - 4, ".ana") == 0;
-        struct stat st {};
-        if (type == DT_UNKNOWN) { // a file system that does not say
-            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            type = S_ISLNK(st.st_mode)   ? DT_LNK
-                   : S_ISREG(st.st_mode) ? DT_REG
-                   : S_ISDIR(st.st_mode) ? DT_DIR
-                                         : DT_UNKNOWN;
-        }
-        // A link counts as the file it leads to; a link to a folder is not followed.
-        if (type == DT_LNK)
-            type = named && ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISREG(st.st_mode)
-                       ? DT_REG
-                       : DT_UNKNOWN;
-        auto path = [&] { return QByteArray(prefix).append(name, qsizetype(length)); };
-        if (type == DT_REG && named)
-            found.push_back(path());
-        else if (type == DT_DIR)
-            subfolders.push_back(path());
-    }
-    ::closedir(dir);
-    for (const QByteArray& sub : subfolders)
-        FindAnalysisFilesIn(sub, found);
-}
-#endif
-
 } // namespace
 
 QStringList FindAnalysisFiles(const QString& folder) {
-    QStringList found;
-#ifdef Q_OS_UNIX
-    // Straight from the system: a third of the time QDirIterator takes for a large experiment.
     // The names are put in order as the system's bytes, which is quicker than as text and gives
     // the same order whenever the bytes are UTF-8; the text order is checked, and made, after.
     std::vector<QByteArray> names;
-    FindAnalysisFilesIn(QFile::encodeName(folder), names);
+    FindFilesBySuffix(QFile::encodeName(folder), ".ana", names);
     std::sort(names.begin(), names.end());
+    QStringList found;
     found.reserve(qsizetype(names.size()));
     for (const QByteArray& name : names)
         found << QFile::decodeName(name);
     if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
-#else
-    QDirIterator it(folder, {QStringLiteral("*.ana")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << it.next();
-    std::sort(found.begin(), found.end());
-#endif
     return found;
 }
 
@@ -480,6 +377,7 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
 
     TRun run;
     TEpgCalculator calculator(profile, options);
+    calculator.SetNotes(cl.isSet("notes"));
     run.calculator = &calculator;
     const bool wide = !cl.isSet("summary") && format == "wide";
     if (wide) run.wideNA = &na;
