@@ -455,6 +455,7 @@ void TfrmEpgVars::Recalculate() {
         grVars->setColumnCount(0); // the items of columns that move are made anew
         grVars->setColumnCount(values + 3);
         grVars->setHorizontalHeaderLabels(headers);
+        grVars->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         for (int c = 1; c <= values; ++c)
             grVars->setColumnWidth(c, hourly ? 80 : 90);
         grVars->setColumnWidth(values + 1, 40);
