@@ -19,7 +19,8 @@ QString LicenceTerms();
 // The file with the licence's full text: for a program started from its build tree the LICENSE
 // file of its sources, for an installed one the system's copy; the other one when the preferred
 // one is missing (sources moved, a system without the copy); empty when neither exists.
-QString LicenceTextFileFor(bool fromBuildTree, const QString& sourceCopy, const QString& systemCopy);
+QString LicenceTextFileFor(bool fromBuildTree, const QString& sourceCopy,
+                           const QString& systemCopy);
 // The same for the running program.
 QString LicenceTextFile();
 // "Full text of the licence: " and that file, or the web address when there is none.

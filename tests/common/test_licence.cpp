@@ -29,8 +29,8 @@ TEST(Licence, TextFileFollowsWhereTheProgramRuns) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(LicenceTextFileFor(c.fromBuildTree, c.sourceCopy, c.systemCopy), c.expected)
-            << (c.fromBuildTree ? "build tree " : "installed ") << c.sourceCopy.toStdString()
-            << " " << c.systemCopy.toStdString();
+            << (c.fromBuildTree ? "build tree " : "installed ") << c.sourceCopy.toStdString() << " "
+            << c.systemCopy.toStdString();
 }
 
 TEST(Licence, VersionOptionNamesTheLicenceAndItsText) {
@@ -71,7 +71,7 @@ TEST(Licence, AsksForVersion) {
         QStringList args;
         bool asks;
     } cases[] = {
-        {{"--version"}, true},    {{"-o", "x.csv", "-v"}, true}, {{}, false},
+        {{"--version"}, true},   {{"-o", "x.csv", "-v"}, true}, {{}, false},
         {{"--versions"}, false}, {{"version"}, false},
     };
     for (const auto& c : cases)
