@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // epgvars: EPG variables of many analysis files into one table; see epgvars --help.
 
 #include "CommandLine.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats every C++ source of the tree with clang-format and the tree's .clang-format.
 #   bash scripts/format.sh           formats the files in place
 #   bash scripts/format.sh --check   changes nothing; lists the files that are not formatted or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two options every program answers without opening a window: "--help" and "--version".
 // They are looked for before the application object exists, so they work without a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program and the measurement data live, the program's identity, the operating
 // system's description and a few text and system helpers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about window: identity, version with build number, paths, the operating system and the
 // licence.

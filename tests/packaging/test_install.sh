@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs this build into a staging root with "cmake --install --prefix" and starts every program
 # from there, as a user with a fresh home folder would: the window programs on the offscreen
 # platform, ended by SIGTERM as a desktop session ends them. Their settings file must appear in

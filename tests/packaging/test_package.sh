@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the programs this build already made (cpack runs the install
 # rules into a temporary folder; nothing is compiled) and checks what a machine would get from
 # "dpkg -i": every program in /usr/bin with its manual page, menu entries whose command and icon

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every test shares: a temporary folder per test, byte helpers and a locale switch.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dataqsim: a DATAQ acquisition device on a pseudo-terminal, for trying DATAQ recordings without
 // hardware. It prints the device path to give the recorder, then reads control words from its
 // standard input: "normal", "silent", "garbage", "hangup", "quit".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvansim: an eight-channel amplifier on a pseudo-terminal, for trying amplifier recordings
 // without hardware. It prints the device path to give the recorder, then reads control words
 // from its standard input: "silent", "garbage", "normal", "hangup", "quit".
