@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalyserCore.h"
 #include "AnalyserMain.h"
 #include "CommandLine.h"
@@ -20,7 +21,7 @@ const char kUsage[] =
     "  FILE           opened at start: an hour file (.D01, .D02, ...), an Asyst data file\n"
     "                 (.DTA, .DTB, ...) or an analysis file (.ANA) loaded into the grid\n"
     "  -h, --help     show this text and exit\n"
-    "  -v, --version  show the version and exit\n"
+    "  -v, --version  show the version and the licence and exit\n"
     "\n"
     "Holding Shift while the program starts skips the stored window placement.\n"
     "\n";

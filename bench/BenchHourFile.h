@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An hour file at 100 Hz for the benchmarks: a slow wave, a ripple and a little deterministic
 // noise, written once per program into a temporary folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark entry point: a QApplication (offscreen unless a display is chosen) around Google
 // Benchmark, so window code can be measured too.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exporting one hour of 360000 samples as text: the whole command for one file (reading the hour
 // file, formatting every line, writing the file aside and renaming it over the old one), against
 // the yardstick of formatting the same times and values with snprintf into memory, with neither

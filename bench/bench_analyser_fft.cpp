@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forward transform against FFTW (single precision, planned once with FFTW_MEASURE outside
 // the timing) and KissFFT, per length: BM_Ours/N, BM_Fftw/N, BM_Kiss/N; BM_Ours4Lanes/N is our
 // baseline engine. Each benchmark also reports its error against a double-precision DFT of the

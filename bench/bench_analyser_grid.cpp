@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis grid's file and rules on a long analysis: 5000 marks, far more than a 24-hour
 // recording of one insect gets. Every mark sorts and checks the whole grid again, and saving and
 // loading turn all rows into text and back, so these are the costs a user waits for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading an hour file of 360000 samples into the analyser's main window until it is shown, and
 // repainting the hour chart that holds it at 1600 pixels width.
 //   LoadHour        the whole load in the window: progress per block, checks, both charts handed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detail frame's operations without their windows, at the sizes a user meets at 100 Hz:
 // Smooth and the band pass (two complete passes) on frames of 30 s (3001 points), 100 s (10001)
 // and the 16384-point limit, and the relative spectrum of the 1002-point stretch.

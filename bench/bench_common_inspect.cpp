@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inspect window holding a whole hour (360000 points at 100 Hz) at 1600 pixels width.
 // Yardstick: the least work any drawing of that line needs, one pass that finds the smallest and
 // largest value of every pixel column. The window keeps that envelope while the view stays, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mark checks and the waveform timeline after one change of a long analysis: 5000 marks,
 // far more than a 24-hour recording of one insect gets. Both run on every change of the grid,
 // beside the grid's own sort and check of repeated waveforms (the yardstick: work the user

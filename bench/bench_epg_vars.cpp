@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole experiment through epgvars: 10,000 analysis files of 500 marks each, saved as the
 // analyser saves them (UTF-16 with a byte order mark), into one CSV file, against the yardstick of
 // finding the same files and reading them into memory. Reading the files is what cannot be helped;

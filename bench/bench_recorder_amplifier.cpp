@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The amplifier's path from frame bytes to the data handler, against the 100 frames a second the
 // amplifier sends. Through the port: frames written as fast as a pseudo-terminal takes them, read
 // by the reader thread, handed over and run through the recording (primary file, display memory,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A DATAQ device's stream from the pseudo-terminal through the serial driver's reader thread to
 // a data handler that fetches every block, against the scans a second the device sends: a
 // DI-148 scanning 8 channels at its highest rate (14,400 samples a second, 1,800 scans). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A day in a minute or so: 24 hours of the amplifier's frames from the simulator on a
 // pseudo-terminal, its time run fast enough that the recorder's reader is the limit, through the
 // port's owner, the source and the recording run, then converted into hour files. Every frame the

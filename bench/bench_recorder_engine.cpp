@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One data block of 8 channels at 300 Hz (half a second, 150 scans) through the engine: the
 // DATAQ source's ReadBlock from the control, then GetVolts for every channel. Yardstick: copying
 // the same counts into floats.

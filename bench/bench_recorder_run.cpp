@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording's two hot paths. Conversion: a day of 8 channels at 100 Hz (276 MB) into 192 hour
 // files, next to copying the same file with cp. The data handler: one half-second block of 8
 // channels at 300 Hz through the main window (file append, display memory, strips, detail

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // epgvars: EPG variables of many analysis files into one table; see epgvars --help.
 
+#include "CommandLine.h"
 #include "EpgVarsCommand.h"
 #include "Platform.h"
 
@@ -10,6 +12,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    if (AsksForVersion(ArgumentsOf(argc, argv))) return PrintInfo(ToolVersionText("epgvars"));
     // Drawing a timeline needs fonts, so a GUI application, which never needs a screen here.
     bool drawing = false;
     for (int i = 1; i < argc; ++i)

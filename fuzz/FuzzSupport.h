@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every fuzz target shares: a property check that stops the run with the condition that
 // failed, and files in a folder of this process's own for the readers that take a path.

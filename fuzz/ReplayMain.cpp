@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays a target's corpus without a fuzzer: every file under the folders (or the files) named
 // on the command line goes through the target once. A failed property aborts the run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis file reader, in every encoding its byte order mark names. Properties: what it reads
 // is written back and read again as the same rows; the row visitor sees the same rows; the quick
 // reading of marks gives the same lines and fields, and the numbers the cell readers give.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Asyst data file reader. Properties: either a clear refusal, or exactly the samples of the
 // whole blocks the header and size promise, each the volts of the code at its place.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion of a damaged primary file into hour files. The first byte picks the channel count,
 // the second the sample rate (a few frames an hour, so that small inputs make many hours).
 // Properties: the conversion succeeds; every channel's hour files together hold exactly the values

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EPG variables' reader, calculator, mark checks and timeline on any analysis file.
 // Properties: the calculator rejects an insect exactly when the checks find one of the faults
 // that make marks impossible to compute (end mark, time order, a label in no role, a sub-phase

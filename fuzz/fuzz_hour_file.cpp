@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hour file reader: header lines, then every whole sample. Property: the samples are exactly
 // the floats behind the header, one every 1/fs seconds from the hour's start.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric lists, driven by the input as a sequence of operations and checked against a plain
 // model: add, drop the oldest, clear, read.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number parsers. Properties: a text taken as a number has the form of one (one sign at
 // most, digits, the user's separator, an exponent) and the value the standard library reads from
 // it; the general format of a value reads back as the same value to 15 digits.

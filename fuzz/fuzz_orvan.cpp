@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The amplifier's data frame and status texts. The first byte picks the channel count. Properties:
 // a frame gives at most that many values, each one the amplifier's 16-bit range allows; a status
 // text holds no line end and no NUL; the label and change rules take any status lines.

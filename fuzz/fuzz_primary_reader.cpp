@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The primary file reader and its re-synchronisation. The first byte picks the channel count;
 // the rest is the file. Properties: whole frames only; with 1 to 3 stray bytes the data is taken
 // to start that many bytes before the first whole sample and the first value reads 0; every other

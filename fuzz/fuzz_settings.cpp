@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store on a hand-edited file: read, then write one key. The first byte picks the
 // section (a listed one, or a new one) and the key. Properties: every line of the file but the
 // one key's comes back unchanged and in order, at most three lines are added in one place, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
 #include "Paths.h"
 #include "QtDialogs.h"
@@ -16,7 +17,7 @@ const char kUsage[] =
     "  /LOGMEAS=LEVEL  write the measurement log with this detail (1, 2, ...)\n"
     "  /LOGCOMM=       log the amplifier's communication\n"
     "  -h, --help      show this text and exit\n"
-    "  -v, --version   show the version and exit\n"
+    "  -v, --version   show the version and the licence and exit\n"
     "\n"
     "Holding Shift while the program starts skips the stored window placement and options.\n"
     "\n";

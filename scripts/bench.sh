@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks (when needed), runs every bench_* program of the build folder and prints,
 # for every figure, our time, each yardstick's time and the ratio between them.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages the build, the programs and the tests need, when missing.
 # Packages named on the command line are installed as well (the fuzz and sanitizer builds add
 # clang that way).

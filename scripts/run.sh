@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and starts the recorder (the demo source is used when no device is attached).
 # "scripts/run.sh analyta" starts the analyser instead.
 set -euo pipefail

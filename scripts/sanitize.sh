@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything but the benchmarks with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang) into build-asan/ and runs the whole test suite there. Any sanitizer report fails the
 # test that caused it.

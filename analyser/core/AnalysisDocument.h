@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the analyser works on, without a window: the analysis grid's rows and the loaded hour.
 // The main window shows them; the spectrum, the filter, the export and the grid's rules ask here,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analysis grid's rows as plain data, and the analysis file they are kept in. The grid holds
 // texts; every rule that needs a number parses the text again, so the rules live here where they

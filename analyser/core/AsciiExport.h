@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every hour of a channel as a text file of "time;value" lines, for other programs. It works on
 // the files on disk, not on the loaded hour: all samples are written as read, none trimmed or

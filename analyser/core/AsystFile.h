@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Old Asyst data files (.DTA for hour 1, .DTB for hour 2, ...): the loader and the export hand
 // them here instead of reading them as hour files.

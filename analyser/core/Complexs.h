@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Single-precision complex values, the element type of the Fourier transforms. The layout (real
 // part, then imaginary part, no padding) is relied upon: arrays of them are handed to the

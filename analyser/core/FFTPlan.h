@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plan of a Fourier transform of one length: how the length splits into radices, the
 // twiddle tables of every stage, and for lengths with a large prime factor the chirp and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyser's frequency-domain tools: a single-precision discrete Fourier transform of any
 // length whose prime factors are all at most cMaxPrimeFactor, and the two signal routines built on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An hour file and the analysis file of its channel find each other by name: the analysis file
 // is the hour's path without its extension, "_", the label set's tag and ".ANA"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The detail frame and the main window's keyboard: frame lengths and clamping, the vertical
 // scale table, the nearest sample to a time, the move hints and the key map. Plain functions so

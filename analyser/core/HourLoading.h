@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading one hour of one channel: file names and hour numbers, the sample reader, the checks a
 // loaded hour goes through and the sample rate derived from it. Nothing here touches a window;

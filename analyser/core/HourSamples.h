@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One loaded hour of samples and what a read tells about it, shared by the readers of both file
 // kinds (hour files in HourLoading, old Asyst files in AsystFile) and by their callers.

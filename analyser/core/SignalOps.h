@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The detail frame's signal operations without their windows: the mains hum removal, the band
 // filter with its settings and checks, and the relative amplitude spectrum.

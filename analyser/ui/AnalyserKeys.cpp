@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyser's keys and wheel: every key reaches the window before the focused control, and
 // the wheel moves the track bars one step at a time.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyser's main window, built and placed: its panels, charts, buttons, menu and status bar,
 // and where each goes when the window changes its size.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyser's main window at work: loading hours, the detail frame and its cursor, the hour
 // chart and the strip under it, the vertical scale, the inspect windows and the waveform buttons.
 // The controls are built in AnalyserLayout.cpp, the keys handled in AnalyserKeys.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyser's main window: one hour of one channel in the hour chart, a movable detail frame
 // with a cursor below it, the vertical scale, the waveform buttons and the analysis grid.

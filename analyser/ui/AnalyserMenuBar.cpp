@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyser's menu bar and the ways a file arrives besides START: the recent files, a drop
 // onto the window and the command line (through OpenFile).
 //

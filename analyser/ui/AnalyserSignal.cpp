@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's signal operations on the detail frame: Smooth, Filter and Spectrum.
 
 #include "AnalyserMain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis grid in the main window: marks from the waveform buttons and keys, the check for
 // repeated waveforms and its colours, editing, the jump from a row to its place in the signal,
 // waveform labels in the detail chart, the grid file, the label editor and the help.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Save measured data as ASCII": every hour of the loaded channel as a text file beside it.
 
 #include "AnalyserMain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hour read straight into the points both charts draw: no second copy of 360000 samples.
 // The hour readers fill it through Reserve, Append, Truncate and the accessors.

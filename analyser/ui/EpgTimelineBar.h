@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The waveform timeline above the hour chart: the whole recording as one band of colour per
 // waveform, with its legend and hour ticks, the detail frame outlined. A click goes to that time;

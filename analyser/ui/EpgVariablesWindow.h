@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "EPG variables" window: the per-insect EPG variables of the marks in the analysis grid,
 // computed again whenever the grid changes, with the profile and conventions they were computed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The filter dialog: the filter type, the two -3 dB corners drawn into a sketch of the response,
 // and the attenuation. Its settings live in the section "FilterPar" and are written only on OK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid and its file: every change of the marks can be undone and redone, the title says when
 // the grid holds marks its file does not, and nothing gives those marks up (closing, another
 // grid, a new grid) without asking Save / Discard / Cancel. An hour and the analysis file of its

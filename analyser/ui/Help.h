@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A short built-in manual for the analysis grid and its menu. Each use opens a window of its own
 // that does not block the main window and goes away when closed.

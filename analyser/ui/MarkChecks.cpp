@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mark checks and the waveform timeline in the main window: the findings beside the grid, the
 // rows they concern tinted, their count in the status bar, and the band of the whole recording
 // above the hour chart. The profile and the sequence are those chosen in the EPG variables window.

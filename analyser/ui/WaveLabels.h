@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog in which the user names the twelve label slots, keeps named label sets and chooses
 // the set the analyser uses. Saving writes at once; only Apply changes the selection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One source of time for both programs, so that tests can drive a recording with a clock of
 // their own instead of waiting for it.

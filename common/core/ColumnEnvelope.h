@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The envelope of a dense line: its points grouped by the pixel column they fall into, with the
 // smallest and largest value of each group. A chart holding an hour of points draws the line from

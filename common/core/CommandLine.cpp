@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
 
+#include "Licence.h"
 #include "Paths.h"
 
+#include <algorithm>
 #include <cstdio>
 
 QStringList ArgumentsOf(int argc, char** argv) {
@@ -11,13 +14,27 @@ QStringList ArgumentsOf(int argc, char** argv) {
     return args;
 }
 
+namespace {
+bool IsVersionOption(const QString& a) {
+    return a == QLatin1String("-v") || a == QLatin1String("--version");
+}
+} // namespace
+
 QString InfoOptionText(const QStringList& args, const QString& usage) {
     const QString version = ProgramShortForm() + QLatin1Char('\n');
     for (const QString& a : args) {
         if (a == QLatin1String("-h") || a == QLatin1String("--help")) return usage + version;
-        if (a == QLatin1String("-v") || a == QLatin1String("--version")) return version;
+        if (IsVersionOption(a)) return version + LicenceNotice();
     }
     return {};
+}
+
+bool AsksForVersion(const QStringList& args) {
+    return std::any_of(args.begin(), args.end(), IsVersionOption);
+}
+
+QString ToolVersionText(const QString& program) {
+    return program + " (zor " + PackageVersion() + ")\n" + LicenceNotice();
 }
 
 int PrintInfo(const QString& text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every message box, question, input box and file dialog of both programs goes through this
 // interface. The programs install the Qt implementation; tests install ScriptedDialogs, which

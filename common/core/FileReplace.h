@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Replacing a file whole: the new bytes go to a temporary file beside it, which is renamed over
 // the old one only when every byte reached the disk. On any failure the old file stays exactly as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hour file: one channel, one hour of single-precision volts behind the three-line header
 // that also opens the primary acquisition file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings store: one INI file with a current section. It keeps no copy of the file: every
 // read looks at the file and every write reaches the disk before it returns, so two stores opened

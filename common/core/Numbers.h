@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rounding, number formatting and text encoding rules used all over both programs.
 // Every number shown to the user or written as text goes through these helpers so the decimal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Paths.h"
 
 #include "Numbers.h"
@@ -25,6 +26,7 @@ namespace {
 
 ProgramIdentity g_identity = kAnalyserIdentity;
 QString g_folderOverride;
+bool g_installedOverride = false;
 QString g_dataDirectory;
 bool g_dataDirectorySet = false;
 
@@ -118,11 +120,20 @@ QString PerUserConfigFolder() {
     return WithSeparator(user);
 }
 
+bool RunsFromBuildTree() {
+    if (g_installedOverride) return false;
+    // A program folder set by a test stands for a build tree of its own.
+    if (!g_folderOverride.isEmpty()) return true;
+    return SettingsBesideProgram(ProgramFolder(), BuildTree(), true);
+}
+
+bool SetInstalledOverride(bool installed) {
+    return std::exchange(g_installedOverride, installed);
+}
+
 QString ConfigFolder() {
     const QString folder = ProgramFolder();
-    // A program folder set by a test stands for a build tree of its own.
-    const QString tree = g_folderOverride.isEmpty() ? BuildTree() : folder;
-    if (SettingsBesideProgram(folder, tree, QFileInfo(folder).isWritable())) return folder;
+    if (RunsFromBuildTree() && QFileInfo(folder).isWritable()) return folder;
     return PerUserConfigFolder();
 }
 

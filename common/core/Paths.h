@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program and the measurement data live, the program's identity, the operating
 // system's description and a few text and system helpers.
@@ -39,6 +40,12 @@ QString PerUserConfigFolder();
 // The rule behind ConfigFolder: settings stay beside the program only when its folder lies in
 // buildTree (the folder itself or below it) and can be written. An empty buildTree matches nothing.
 bool SettingsBesideProgram(const QString& programFolder, const QString& buildTree, bool writable);
+// True for a program started where its build put it (its folder lies in the build tree that made
+// it, or a test has set the program folder); false for an installed program.
+bool RunsFromBuildTree();
+// Tests make the running program count as installed (true) whatever its folder, or end that
+// (false). Returns the setting before.
+bool SetInstalledOverride(bool installed);
 // The running program's settings file: its file name with the extension ".ini".
 QString SettingsFileName();
 
@@ -48,8 +55,9 @@ QString SetDataDirectory(const QString& folder);
 // The data directory, the separator and the file name.
 QString DataFilePath(const QString& fileName);
 
-// Point the program folder or the data directory at a folder of a test for as long as the guard
-// lives, then put back the one before, also when a failed assertion leaves the scope early.
+// Point the program folder or the data directory at a folder of a test, or make the program count
+// as installed, for as long as the guard lives, then put back the setting before, also when a
+// failed assertion leaves the scope early.
 class ScopedProgramFolderOverride {
 public:
     explicit ScopedProgramFolderOverride(const QString& folder)
@@ -60,6 +68,17 @@ public:
 
 private:
     QString previous_;
+};
+
+class ScopedInstalledProgram {
+public:
+    ScopedInstalledProgram() : previous_(SetInstalledOverride(true)) {}
+    ~ScopedInstalledProgram() { SetInstalledOverride(previous_); }
+    ScopedInstalledProgram(const ScopedInstalledProgram&) = delete;
+    ScopedInstalledProgram& operator=(const ScopedInstalledProgram&) = delete;
+
+private:
+    bool previous_;
 };
 
 class ScopedDataDirectory {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The few questions to the operating system that Qt does not answer, one small function each with
 // a branch per system: Linux reads /proc, Windows asks the Win32 API.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The list of serial devices the system knows, behind a small interface so that tests can hand
 // in a list of their own.

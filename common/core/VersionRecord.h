@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version record a program file carries: four numbers (major, minor, release, build) in a
 // marked string that ProgramBuild finds in the file. Put ZOR_VERSION_RECORD once in each program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waveform label sets: twelve names for label slots 1 to 12 (F1 to F12). Holds no state: every
 // call opens the file concerned, reads or writes it, and closes it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Exceptions that carry a user-facing text. Actions catch them and show the text; anything that
 // escapes reaches the application's general error handler.

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "About.h"
 
+#include "Licence.h"
 #include "Numbers.h"
 #include "Paths.h"
 
@@ -69,7 +71,9 @@ TfrmNewAbout::TfrmNewAbout(QWidget* parent) : QDialog(parent) {
     labVersion = Line("Version: v" + ProgramVersion() + " (" + ProgramDate() + ") /B" +
                           QString::number(ProgramBuild()),
                       this);
-    labAppPath = Line("Application data path: " + ProgramFolder(), this);
+    // The folder that really holds the settings: beside the program in its build tree, the
+    // per-user configuration folder when installed.
+    labAppPath = Line("Application data path: " + ConfigFolder(), this);
     labDataPath = Line("Default measurement data path: " + DataDirectory(), this);
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
@@ -77,7 +81,9 @@ TfrmNewAbout::TfrmNewAbout(QWidget* parent) : QDialog(parent) {
     labOSBuild = Line(Format("Build %d: %s", OSBuildNumber(), OSServicePack()), this);
     auto* maker =
         new QLabel("Made for entomologists who record electrical penetration graphs.", this);
-    auto* notice = new QLabel("Free for research use. No warranty.", this);
+    labLicence = Line(LicenceStatement(), this);
+    labLicenceTerms = Line(LicenceTerms(), this);
+    labLicenceText = Line(LicenceTextLine(), this);
 
     auto* ok = new QPushButton("OK", this);
     ok->setDefault(true);
@@ -85,10 +91,9 @@ TfrmNewAbout::TfrmNewAbout(QWidget* parent) : QDialog(parent) {
 
     auto* v = new QVBoxLayout(this);
     v->addLayout(top);
-    for (QWidget* w : {static_cast<QWidget*>(labVersion), static_cast<QWidget*>(labAppPath),
-                       static_cast<QWidget*>(labDataPath), static_cast<QWidget*>(rule),
-                       static_cast<QWidget*>(labOS), static_cast<QWidget*>(labOSBuild),
-                       static_cast<QWidget*>(maker), static_cast<QWidget*>(notice)})
+    for (QWidget* w : std::initializer_list<QWidget*>{labVersion, labAppPath, labDataPath, rule,
+                                                      labOS, labOSBuild, maker, labLicence,
+                                                      labLicenceTerms, labLicenceText})
         v->addWidget(w);
     v->addWidget(ok, 0, Qt::AlignHCenter);
     v->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The about window: identity, version with build number, paths and the operating system.
+// The about window: identity, version with build number, paths, the operating system and the
+// licence.
 
 #include <QDialog>
 
@@ -17,6 +19,9 @@ public:
     QLabel* labDataPath = nullptr;
     QLabel* labOS = nullptr;
     QLabel* labOSBuild = nullptr;
+    QLabel* labLicence = nullptr;
+    QLabel* labLicenceTerms = nullptr;
+    QLabel* labLicenceText = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

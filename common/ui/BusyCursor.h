@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hourglass for the length of a scope. The cursor comes back however the scope ends, also
 // when an error thrown inside it is reported further up: a paired set and restore would leave the

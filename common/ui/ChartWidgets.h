@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers for the charts of both programs: axis labels in the form ###0.###, the tickers
 // that write them, and a caption that runs down the left edge of a chart.

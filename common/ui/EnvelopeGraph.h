@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A line graph for long recordings. Where the line holds two or more points per pixel column (the
 // case in which the chart thins it out to each column's extremes), it is drawn from an envelope of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Remembering where windows were: left, top, state and (for sizeable windows) size, in the
 // window's own section of the program's settings file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The inspect window: a free-standing chart in which a stretch of signal or a spectrum is looked
 // at closely, zoomed, scrolled, copied and saved. Every call makes a new window, which frees

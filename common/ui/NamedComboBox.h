@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A combo box that a screen reader announces by its name. Qt's own interface for combo boxes
 // gives the current value as the name on Linux (the name is left to the label relation there),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object of both programs. An error that no action catches is shown in an error
 // message box and the program goes on.

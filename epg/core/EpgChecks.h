@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Mark checks: the faults that make a statistics program reject an analysis file months later,
 // found while the analyst is still at the recording. Each finding names its rule, the row the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the EPG variables mean and which choices the calculator makes, for `epgvars --help` and
 // the analyser's help window. Both are built from the same catalogue and conventions table as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Marks as the EPG calculations take them: a waveform label and a start time in seconds, ending
 // with the end mark T. They come from analysis files (read by the analyser's own grid file

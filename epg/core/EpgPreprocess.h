@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // From marks to events: the rules every EPG variable and every mark check stands on. In order:
 // reject what cannot be computed; fold pd sub-phases into their pd; drop zero-length events and

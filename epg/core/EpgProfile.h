@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Species profiles and the conventions of the EPG variables. A profile gives every waveform label
 // a role (what the insect is doing), the thresholds and the variables to output; the conventions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // EPG variables as comma-separated text for statistics programs: one row per insect (wide), one
 // row per insect and variable (long, for R and Python), or a group summary. Numbers always have

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The waveform timeline: a recording's feeding behaviour at a glance, as one horizontal band with
 // a colour per waveform from its start to the next mark. One band shows above the analyser's hour

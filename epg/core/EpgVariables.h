@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-insect EPG variables: the catalogue (code, unit, one-line definition) and the
 // calculator. A value is a number or NA (NaN here): a mean, maximum, time or ratio of a waveform

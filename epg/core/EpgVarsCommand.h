@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The epgvars command: EPG variables of many analysis files into one table. The program's main
 // only wires standard output and error to this, so tests and the benchmark run the very same code

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the PNG icons from the scalable ones (rsvg-convert, package librsvg2-bin). The PNGs are
 # kept in the tree so that a build needs no SVG renderer: run this after changing an SVG.
 set -euo pipefail

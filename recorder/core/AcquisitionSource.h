@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One contract for everything a recording can read from: the demo source, a DATAQ device through
 // its control, and the amplifier on a serial port. A source is started with what the run asks

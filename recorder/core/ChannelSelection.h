@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which channel the detail chart shows, and the change the user asked for while a recording runs.
 // During a run the chart switches at the end of a block, never inside one; with the amplifier the

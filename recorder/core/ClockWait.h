@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting while the window system's messages go on being processed, so timers and repaints run.
 

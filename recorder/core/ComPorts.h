@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Serial ports by the names the recorder uses everywhere ("COM3"). On systems whose devices have
 // other names, a port table maps COM numbers to device paths: entries in section "ComPorts" of the

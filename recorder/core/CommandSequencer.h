@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sends a list of amplifier commands one after another on a timer: each command is sent again on
 // every tick until its reply line has come, so a silent port keeps it repeating until the owner

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Splits a primary acquisition file into hour files: one per channel and per hour of recording,
 // beside the primary file. The window around it only shows the report and the progress.

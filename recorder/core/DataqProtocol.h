@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial protocols of the DATAQ devices the recorder records from, as pure functions: the
 // bytes of every command for a configuration, the rate a clock and divisor give, the device gain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The DATAQ acquisition control as the recorder sees it: the properties the engine sets before a
 // scan, the methods that start and stop it and fetch data, what it reports about the device, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real DATAQ device on its serial port, behind the DATAQ control interface: the model's own
 // protocol (DataqProtocol.h, where the facts and their sources are written down) spoken by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device models the recorder knows, recognised once from the short text that names them in
 // the device list ("158", "DI-710", "ORVAN8D", "Demo"), so no later decision reads the text again.

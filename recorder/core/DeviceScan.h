@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding the acquisition devices attached to this computer. The system's list of USB serial
 // devices stands where the serial drivers' registrations would be read elsewhere: devices of the

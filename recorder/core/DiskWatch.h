@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The watch on the data folder's disk while a recording runs. The start checks make sure the
 // requested recording fits; the watch is for the disk that fills anyway, because another program

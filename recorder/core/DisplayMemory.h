@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The display memory of a recording: every point of every channel since the start and their
 // times, kept for the live display and the detail chart to draw from. It holds no widget, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The amplifier's stream cut into frames. Each frame starts with a type byte: "S" and 18 bytes of
 // nine values (high byte first), "G" or "P" and 49 bytes of text, "R" and 15 bytes of text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial link to the eight-channel amplifier: text commands ended by CR LF, and while it
 // streams, binary data frames of all channels with text status frames between them. Every call

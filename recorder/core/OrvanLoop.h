@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recording from the amplifier: the frames the reader hands over, taken in the order they came.
 // The engine gets volts and time stamps (0.01 s apart, whatever the wall clock says), the status

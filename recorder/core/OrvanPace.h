@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The amplifier's own pace: the pauses its protocol makes after commands and between reads, and
 // how often a recording looks whether it has gone silent. With the amplifier these are real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The amplifier's serial port and the one thread that owns it, between recordings and during them.
 //

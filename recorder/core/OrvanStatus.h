@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the recorder makes of the amplifier's status frames: whether its settings changed, the
 // channel label beside the detail chart, and the settings dump of the amplifier.

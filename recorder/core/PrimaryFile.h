@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The primary acquisition file: every sample of every channel, frame after frame, behind the
 // three-line header. Written block by block during a recording, so that a crash of the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process priority during a recording: raised so that data events are served in time, and
 // lowered again at the end. An unprivileged user may not raise it; that is reported, not fatal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recorder's three logs kept in memory: what happened at start-up, the report of the last
 // device check, and the measurement log of the last run. They are shown together in the info

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One recording from START to the last line of its log: the start checks, the primary file, the
 // data handler every block passes through, the three ways a run ends (its planned end, STOP, an

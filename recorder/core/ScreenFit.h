@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window's place on the screen after its stored size was changed (widened to the minimum the
 // window needs): moved back so that the whole of it can be reached, its top left corner first

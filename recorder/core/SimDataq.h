@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A DATAQ device in software. It takes the configuration the engine sets, picks the sample rate
 // it can really make from a 60 kHz base clock and its burst limit, paces itself by that rate on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A growable, append-only list of single-precision values, each with a 32-bit tag. The amplifier
 // link keeps the volts of one frame in it.

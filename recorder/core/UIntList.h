@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A growable, append-only list of signed 64-bit values, each with a 32-bit tag. The acquisition
 // engine keeps its samples in these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The acquisition engine: the channel slots of the selected device, the stores of the samples
 // and the time stamps of the newest block, and the bookkeeping of a run (counters, control

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The list of acquisition devices the recorder can choose from. Entry 0 is always the demo
 // device; the devices found on the computer follow. Finding them (serial driver registrations,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The converter window: splits a primary file into hour files, after a recording (at once, with
 // "Recording Done" on top) or for a file opened separately (comment lines 2 and 3 editable, on

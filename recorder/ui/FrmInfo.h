@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The info window: plain text in which the logs are shown and from which they are copied, saved
 // and printed. Created with the program; closing it only hides it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small notice without caption bar or border icons, shown while the program is busy.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings window: update intervals, channels per device model, process priority, sample
 // rate and signal inversion.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device selection window: the devices found, the serial connections of this computer, and a
 // test that runs the amplifier's commands on the chosen device's port.

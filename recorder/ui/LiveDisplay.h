@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The live display of a recording: one strip per channel and the time scale below them, drawn
 // from the display memory. Each strip draws into a picture of its own, so a block only adds its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening an existing primary file: its values go into the main window and the live display,
 // then the converter window turns it into hour files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The amplifier information window: what the owner of the amplifier's port (OrvanPort.h) last
 // heard when it asked for the gains and input resistances (and selected a channel), with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's device side: finding devices and choosing one, the manual choice through the
 // selection window, the amplifier information window and timer, and the amplifier's settings dump.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recorder's main window: the measurement fields, the progress boxes, the detail chart and
 // the channel strips, the status bar, start-up and the device, options and folder actions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's menu bar: every command of the window's panes, buttons and modified clicks,
 // reachable from the keyboard, each running the handler of its old way in.
 

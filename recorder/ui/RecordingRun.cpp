@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of a recording: the run itself is TRecordingRun; here its hooks are
 // wired to the window's fields, progress boxes, charts and status bar, and START becomes a
 // request built from the measurement group.

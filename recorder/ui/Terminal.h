@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small serial terminal for service work: opens a COM port with the settings of a DATAQ device
 // or of the amplifier, sends typed commands with a chosen line end and shows what comes back.

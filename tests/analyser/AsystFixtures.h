@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Asyst data files written by the analyser tests, byte by byte: a 1280-byte header with the
 // samples per block at offset 34 and four 64-byte text lines from offset 1024, then blocks of

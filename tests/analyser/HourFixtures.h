@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hour files written by the analyser tests: the three header lines byte by byte, then
 // little-endian single-precision samples.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyser in everyday use: the menu bar, files from the command line, a drop and the recent
 // list, files that are no hour, the export's folder, units on the axes and the names a screen
 // reader announces.

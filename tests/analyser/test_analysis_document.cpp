@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis document driven with no window at all: the grid's rows and their file, the loaded
 // hour and the samples it borrows.
 

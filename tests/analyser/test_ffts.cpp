@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric library: transforms against a plain double-precision DFT, the refusal of lengths
 // with a large prime factor, band zeroing and the amplitude spectrum.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid and its file as the analyst meets them: marks that are in no file are never given up
 // without Save / Discard / Cancel, every change can be undone with Ctrl+Z, the title tells whether
 // the grid differs from its file, and an hour and the analysis file of its channel open together.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Smooth, Filter and Spectrum driven from the main window on a loaded hour.
 
 #include "AnalyserMain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Numbers.h"
 #include "Paths.h"
 #include "SerialPorts.h"
@@ -45,31 +46,6 @@ TEST(Paths, FoldersAndDataDirectory) {
     }
     EXPECT_EQ(DataDirectory(), QDir::homePath() + "/ZOR_data");
 }
-
-namespace {
-// Sets (or, with nullptr, removes) an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-} // namespace
 
 TEST(Paths, SettingsStayBesideTheProgramOnlyInItsBuildTree) {
     const struct {

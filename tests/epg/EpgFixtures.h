@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Mark lists written the way an analyst reads them ("C 0, np 100, T 1000") and the variables of
 // one insect by code.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs this build into a staging root with "cmake --install --prefix" and starts every program
 # from there, as a user with a fresh home folder would: the window programs on the offscreen
 # platform, ended by SIGTERM as a desktop session ends them. Their settings file must appear in
@@ -32,6 +33,11 @@ fi
 for p in "${programs[@]}"; do
   [ -x "$stage/usr/bin/$p" ] || fail "$p was not installed"
 done
+# Installed, each names the system's copy of the licence text, which the copyright file names.
+installed=()
+for p in "${programs[@]}"; do [ -x "$stage/usr/bin/$p" ] && installed+=("$stage/usr/bin/$p"); done
+bash "$(dirname "$0")/test_version.sh" /usr/share/common-licenses/GPL-3 "${installed[@]}" ||
+  fail "installed programs do not name /usr/share/common-licenses/GPL-3"
 
 # A fresh user: empty home, own runtime folder, started in an empty folder, nothing inherited
 # that could point the settings elsewhere. Extra NAME=VALUE arguments come before the command.

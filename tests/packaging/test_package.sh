@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the programs this build already made (cpack runs the install
 # rules into a temporary folder; nothing is compiled) and checks what a machine would get from
 # "dpkg -i": every program in /usr/bin with its manual page, menu entries whose command and icon
@@ -86,7 +87,9 @@ for p in "${programs[@]}"; do
   readelf -S "$exe" | grep -q '\.debug_info' && fail "$p carries debugging information"
   readelf -d "$exe" | grep -qE 'RPATH|RUNPATH' && fail "$p has a library search path"
   man="$(gzip -dc "$root/usr/share/man/man1/$p.1.gz" 2>/dev/null)" || { fail "$p.1.gz is no gzip file"; continue; }
-  [[ "$man" == .TH\ "${p^^}"\ 1* ]] || fail "$p.1 does not start with its title line"
+  # Comment lines (.\") may come before the title line.
+  [[ "$(grep -v '^\.\\"' <<<"$man" | head -n1)" == .TH\ "${p^^}"\ 1* ]] ||
+    fail "$p.1 does not start with its title line"
   [[ "$man" != *@[A-Z]*@* ]] || fail "$p.1 has an unreplaced @VARIABLE@"
 done
 for p in "${gui_programs[@]}"; do
@@ -107,12 +110,37 @@ for p in "${gui_programs[@]}"; do
   done
 done
 
-# lintian: no errors allowed; its warnings are printed for the reader.
+# The copyright file in Debian's machine-readable form: the format line first, then paragraphs
+# of "Field: value" lines with their indented continuation lines; one paragraph puts every file
+# under GPL-3+, and that licence's own paragraph points at the system's copy of its text.
+copyright="$root/usr/share/doc/zor/copyright"
+if [ -f "$copyright" ]; then
+  [ "$(head -n1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "copyright does not start with the machine-readable format line"
+  bad_line="$(grep -nvE '^([A-Za-z][A-Za-z-]*:( .*)?| .+)?$' "$copyright" | head -n1 || true)"
+  [ -z "$bad_line" ] || fail "copyright line is neither a field nor a continuation: $bad_line"
+  # One line per paragraph: its fields' first lines, joined by "|".
+  paragraphs="$(awk 'BEGIN { RS = "" } {
+      n = split($0, l, "\n"); p = ""
+      for (i = 1; i <= n; i++) if (l[i] ~ /^[A-Za-z]/) p = p (p == "" ? "" : "|") l[i]
+      print p }' "$copyright")"
+  [[ "$(head -n1 <<<"$paragraphs")" == *"|Upstream-Name: zor"* ]] ||
+    fail "copyright header lacks Upstream-Name: zor"
+  grep -qxE 'Files: \*\|Copyright: [0-9].+\|License: GPL-3\+' <<<"$paragraphs" ||
+    fail "copyright has no paragraph with Files: *, a Copyright and License: GPL-3+"
+  awk 'BEGIN { RS = "" } /^License: GPL-3\+\n/ && /\/usr\/share\/common-licenses\/GPL-3/ { found = 1 }
+       END { exit !found }' "$copyright" ||
+    fail "copyright has no License: GPL-3+ paragraph naming /usr/share/common-licenses/GPL-3"
+fi
+
+# lintian: no errors allowed, nor any tag about the copyright file; the other warnings are
+# printed for the reader.
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || {
   cat "$work/lintian" >&2
   fail "lintian reports errors"
 }
 sed 's/^/lintian: /' "$work/lintian"
+! grep -E '^[EW]: .*copyright' "$work/lintian" >&2 || fail "lintian finds fault with the copyright file"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2

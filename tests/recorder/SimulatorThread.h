@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The amplifier simulator answering from a thread of its own, for tests whose code under test
 // blocks the test's thread while it waits for replies.

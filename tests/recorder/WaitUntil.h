@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting for a condition instead of for a time: the event loop runs (timers, the serial ports,
 // a simulator living on this thread) until the condition holds or the deadline passes. A test

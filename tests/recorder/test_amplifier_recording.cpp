@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording from the amplifier through the main window, with the simulator on a
 // pseudo-terminal answering from a thread of its own: device choice, a whole recording with a
 // channel selection, and an amplifier that is unplugged in the middle of a recording.

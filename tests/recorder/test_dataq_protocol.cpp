@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DATAQ protocols as pure functions: command bytes, rates, gains and the stream's decoding.
 #include "DataqProtocol.h"
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial DATAQ driver against the device simulator on a pseudo-terminal, for every model:
 // what it sends, what it receives, and how it takes a silent, garbling or vanishing device.
 #include "DataqSerial.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A DATAQ recording through the main window from the device simulator on a pseudo-terminal,
 // named in section "SerialDevices": the scan finds it, START speaks its protocol, and the hour
 // files hold the simulator's known signal, value for value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device report and the automatic choice with fake device lists.
 
 #include "Dialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The amplifier's stream on the recording's side: bytes cut into frames (and noise refused), and
 // frames turned into blocks for the data handler with the channel selection between them.
 

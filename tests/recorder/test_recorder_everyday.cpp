@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's main window in everyday use: the menu bar beside the old ways in, a window that
 // fits a small screen, the long data directory, units on the axes, the amplifier window without an
 // amplifier, and the names a screen reader announces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's main window: start-up, command line, first activation, the status bar, the
 // options action, the folder button, the logs and the close rules.
 

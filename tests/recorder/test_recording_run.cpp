@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole recording driven by a clock of the test's own: the start checks, runs with the demo
 // source and the simulated DATAQ device, the three ways a run ends, a block that cannot be
 // written, the bytes of the primary file and the hour files, and a recording whose program dies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording run without any window: a demo, a DATAQ and an amplifier recording driven
 // through TRecordingRun alone, each of the ways a run ends, and what stays on disk afterwards.
 

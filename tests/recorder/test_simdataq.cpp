@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine driving the simulated DATAQ device with a driven clock: configuration order,
 // pacing, blocks, overruns, control errors and stop.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The accessibility walk: every control a user acts on in one window, with the name a screen
 // reader announces for it.

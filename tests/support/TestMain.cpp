@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test entry point: a QApplication on the offscreen platform, English locale by default, and the
 // program folder pointed at a temporary folder so tests never touch real settings.
 

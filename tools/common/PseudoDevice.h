@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device end of a simulated serial device: a pseudo-terminal whose master side the simulator
 // reads and writes, and whose device side (/dev/pts/N) the recorder opens as its port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A DATAQ acquisition device on a pseudo-terminal, speaking the bytes of one model: the NUL
 // family (DI-148, DI-158, DI-710: NUL + letter + hexadecimal argument, every character echoed)

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dataqsim: a DATAQ acquisition device on a pseudo-terminal, for trying DATAQ recordings without
 // hardware. It prints the device path to give the recorder, then reads control words from its
 // standard input: "normal", "silent", "garbage", "hangup", "quit".
 
+#include "CommandLine.h"
 #include "DataqSimulator.h"
 
 #include <QCommandLineParser>
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
         "Standard input: normal, silent (no answers, no data), garbage (bytes that break the\n"
         "sync pattern in place of scans), hangup (the device goes away), quit.");
     p.addHelpOption();
+    p.addOption({{"v", "version"}, "Show the version and the licence, and exit."});
     p.addOption(
         {"model", "DI-158, DI-148, DI-710, DI-149 or DI-155 (default DI-158).", "model", "DI-158"});
     p.addOption({"serial",
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
     p.addOption({"pace", "Stream <n> times faster than the configured rate.", "n", "1"});
     p.addOption({"link", "Also make the device reachable as <path> (a symbolic link).", "path"});
     p.process(app);
+    if (p.isSet("version")) return PrintInfo(ToolVersionText("dataqsim"));
 
     DataqSimulator::Model model;
     if (!DataqSimulator::ParseModel(p.value("model"), &model)) {

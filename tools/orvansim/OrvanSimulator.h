@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An eight-channel amplifier on a pseudo-terminal: it answers the recorder's commands and, once
 // started, streams data frames at 100 Hz with gain, plant and resistance status frames between

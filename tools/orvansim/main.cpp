@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvansim: an eight-channel amplifier on a pseudo-terminal, for trying amplifier recordings
 // without hardware. It prints the device path to give the recorder, then reads control words
 // from its standard input: "silent", "garbage", "normal", "hangup", "quit".
 
+#include "CommandLine.h"
 #include "OrvanSimulator.h"
 
 #include <QCommandLineParser>
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
     QCommandLineParser p;
     p.setApplicationDescription("Eight-channel amplifier simulator on a pseudo-terminal.");
     p.addHelpOption();
+    p.addOption({{"v", "version"}, "Show the version and the licence, and exit."});
     p.addOption({"link", "Also make the device reachable as <path> (a symbolic link).", "path"});
     p.addOption({"silent", "Answer nothing and send nothing."});
     p.addOption({"garbage", "Send random bytes instead of frames while streaming."});
@@ -27,6 +30,7 @@ int main(int argc, char** argv) {
                  "Also answer the DATAQ serial number query with <text>, as a DATAQ device does.",
                  "text"});
     p.process(app);
+    if (p.isSet("version")) return PrintInfo(ToolVersionText("orvansim"));
 
     OrvanSimulator sim;
     if (!sim.open()) {
