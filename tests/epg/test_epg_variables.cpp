@@ -2,6 +2,7 @@
 #include "EpgFixtures.h"
 
 #include "EpgTable.h"
+#include "Numbers.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -405,6 +406,21 @@ TEST(EpgVariables, TimesPrintAsTheMarksGiveThem) {
                                             {"np", 310},
                                             {"T", 400}}));
     EXPECT_EQ(text(thirds["MnPrb"]), "10.0666666666667");
+
+    // Hundredths take a short way to their text; it is the general 15-digit text, sign and all,
+    // and any other number still gets that text.
+    char general[64];
+    for (double v : {0.01, 0.1, 0.5, 23.3, 4800.3, 99999.99, 1234567890.12, 0.07, 600.05,
+                     28.5714285714286, 1e-7, 123456789012.34, 3600.000001, 1.005})
+        for (double s : {1.0, -1.0}) {
+            const int n = FormatGeneralC(general, s * v, '.');
+            EXPECT_EQ(text(s * v), QByteArray(general, n)) << s * v;
+        }
+    for (int64_t k = -100000; k <= 100000; k += 7) {
+        const double v = double(k) / 100;
+        const int n = FormatGeneralC(general, v, '.');
+        ASSERT_EQ(text(v), QByteArray(general, n)) << k;
+    }
 }
 
 TEST(EpgProfiles, BuiltInsAndExtraRoles) {
