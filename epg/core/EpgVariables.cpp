@@ -409,15 +409,20 @@ TEpgCalculator::TEpgCalculator(const TEpgProfile& profile, const TEpgOptions& op
     }
 }
 
-TEpgResult TEpgCalculator::Compute(const TEpgMarks& marks) const {
+TEpgPrepared& TEpgCalculator::Prepare(const TEpgMarks& marks) const {
     TEpgWorkspace& w = workspace;
     if (w.calculator != id_ || w.labels != marks.labels) {
         w.roles = EpgLabelRoles(marks.labels, profile_);
         w.labels = marks.labels;
         w.calculator = id_;
     }
-    TEpgPrepared& p = w.prepared;
-    PrepareEpgMarks(marks, w.roles, profile_, options_, p, notes_);
+    PrepareEpgMarks(marks, w.roles, profile_, options_, w.prepared, notes_);
+    return w.prepared;
+}
+
+TEpgResult TEpgCalculator::Compute(const TEpgMarks& marks) const {
+    TEpgWorkspace& w = workspace;
+    TEpgPrepared& p = Prepare(marks);
     TEpgResult r;
     r.values.assign(selected_.size(), kEpgNA);
     if (!p.rejected.isEmpty()) {
@@ -437,13 +442,7 @@ TEpgResult TEpgCalculator::Compute(const TEpgMarks& marks) const {
 std::vector<TEpgResult> TEpgCalculator::ComputeHours(const TEpgMarks& marks) const {
     if (options_.hourly == TEpgHourly::Off) return {Compute(marks)};
     TEpgWorkspace& w = workspace;
-    if (w.calculator != id_ || w.labels != marks.labels) {
-        w.roles = EpgLabelRoles(marks.labels, profile_);
-        w.labels = marks.labels;
-        w.calculator = id_;
-    }
-    TEpgPrepared& p = w.prepared;
-    PrepareEpgMarks(marks, w.roles, profile_, options_, p, notes_);
+    const TEpgPrepared& p = Prepare(marks);
     std::vector<TEpgResult> hours;
     if (!p.rejected.isEmpty()) {
         TEpgResult& r = hours.emplace_back();

@@ -65,6 +65,9 @@ public:
     void SetNotes(bool wanted) { notes_ = wanted; }
 
 private:
+    // The marks prepared in this thread's workspace, with the roles of their labels found once
+    // for a run of files named by one label set.
+    TEpgPrepared& Prepare(const TEpgMarks& marks) const;
     void Fill(TEpgPrepared& p, std::vector<double>& all) const;
 
     TEpgProfile profile_;
