@@ -226,6 +226,19 @@ std::vector<TEpgVariable> MakeStandard() {
 double MedianOf(double* first, double* last) {
     const ptrdiff_t count = last - first;
     if (count <= 0) return kEpgNA;
+    if (count <= 24) {
+        // An hour holds a few events of a kind: sorted in place, element by element, without the
+        // library's calls to move a block for each of them.
+        for (ptrdiff_t i = 1; i < count; ++i) {
+            const double x = first[i];
+            ptrdiff_t j = i;
+            for (; j > 0 && first[j - 1] > x; --j)
+                first[j] = first[j - 1];
+            first[j] = x;
+        }
+        const double upper = MarkTime(first[count / 2]);
+        return count % 2 ? upper : (MarkTime(first[count / 2 - 1]) + upper) / 2;
+    }
     double* const mid = first + count / 2;
     std::nth_element(first, mid, last);
     const double upper = MarkTime(*mid);
