@@ -3,7 +3,7 @@
 // finding the same files and reading them into memory. Reading the files is what cannot be helped;
 // parsing and computing should stay small beside it: the ratio should stay at or below 2.
 
-#include "AnalysisGrid.h"
+#include "AnalysisFile.h"
 #include "EpgVarsCommand.h"
 
 #include <QDirIterator>
