@@ -148,7 +148,15 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     CreateEditMenu();
     CreateStatusBar();
     SetupAnalysisGrid();
+    // The checks go by the settings of the EPG variables window, which says when they change.
+    doc_.SetCheckSettings(LoadCheckSettings(SettingsFileName()));
     CreateMarkChecks();
+    connect(&doc_, &TAnalysisDocument::findingsChanged, this, [this] { RunMarkChecks(); });
+    connect(&doc_, &TAnalysisDocument::processedChanged, this, [this] { ShowProcessed(); });
+    connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] {
+        for (int k = 0; k < TWaves::kSlots; ++k)
+            bnWave[size_t(k)]->setText(doc_.LabelName(k + 1));
+    });
 
     // The minimum is cut to the screen's free area, so a large scale factor never pushes the
     // status bar off the screen; the canvas scrolls instead.
@@ -331,8 +339,6 @@ void TfrmMain::CreateDetailPanel() {
     grDetailRaw->setName(QStringLiteral("Details"));
     grDetailRaw->setPen(QPen(QColor(0, 0, 160), 0));
     grDetailRaw->setData(grHour->data()); // the hour's samples, not a copy
-    chartSamples_ = std::make_unique<TChartSamples>(grHour->data());
-    doc_.BorrowSamples(chartSamples_.get());
     grDetailProcessed = chDetails->addGraph();
     grDetailProcessed->setName(QStringLiteral("Smoothed"));
     grDetailProcessed->setPen(QPen(Qt::red, 0));

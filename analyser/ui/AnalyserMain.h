@@ -24,7 +24,6 @@ class QCustomPlot;
 class QFrame;
 class QGroupBox;
 class QListWidget;
-class TChartSamples;
 class TEpgTimelineBar;
 class QLabel;
 class QMenu;
@@ -38,7 +37,6 @@ class QToolButton;
 class QUndoStack;
 
 enum class TDetailMode { Raw, Processed };
-enum class TProcessing { None, Smooth, Filter };
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -61,6 +59,8 @@ public:
     // A file from the command line, a drop or the recent files: an analysis file is loaded into
     // the grid (asking first, as "Load other grid" does), anything else opened as an hour.
     bool OpenFile(const QString& path);
+    // What the window shows; windows beside it watch it.
+    const TAnalysisDocument& Document() const { return doc_; }
     // The recent hour files, newest first, as the settings keep them.
     QStringList RecentFiles() const;
     const QString& CurrentFile() const { return doc_.Hour().file; }
@@ -280,6 +280,8 @@ private:
     void CursorChange();
     void SetVerticalScale();
     void SyncProcessingChecks();
+    // The processed series follows the document's processed stretch.
+    void ShowProcessed();
     void chDetailsMousePress(QMouseEvent* e);
     void chDetailsMouseMove(QMouseEvent* e);
     void chHourMousePress(QMouseEvent* e);
@@ -302,7 +304,6 @@ private:
     TKeyUpDownRule keyRule_;
     TWaves waves_;
     TAnalysisDocument doc_;
-    std::unique_ptr<TChartSamples> chartSamples_; // the hour chart's points, lent to doc_
 
     // --- Analysis grid, grid file, waveform labels and help --------------------------------
 public:
@@ -364,7 +365,7 @@ public:
     QListWidget* lbFindings = nullptr;     // beside the grid, when the window is wide enough
     QLabel* labFindingsCaption = nullptr;
     QLabel* spFindings = nullptr; // the count, in the status bar
-    const TEpgFindings& Findings() const { return findings_; }
+    const TEpgFindings& Findings() const { return doc_.Findings(); }
     // Whether the grid row (0-based, as shown) has a finding: it is tinted.
     bool RowHasFinding(int row) const;
     // Whether the grid row (0-based, as shown) is one of two marks of the same waveform in a
@@ -397,7 +398,6 @@ private:
     // Places the splitter under the timeline and its panes; returns the width left for the
     // charts and the control panel.
     int ArrangeLowerArea(int top, int width, int height);
-    TEpgFindings findings_;
     std::vector<bool> findingRows_;
     std::vector<bool> repeatedRows_;
     int sideWidth_ = 0; // the grid's and findings' column as the user left it; 0: by the window

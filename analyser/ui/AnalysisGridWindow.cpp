@@ -140,7 +140,7 @@ void TfrmMain::SetupAnalysisGrid() {
 
 void TfrmMain::SetGridRows(const TGridRows& rows) {
     const TGridRows before = GridRows();
-    doc_.Grid().SetRows(rows);
+    doc_.SetRows(rows);
     ShowGridRows();
     RecordGridEdit(QStringLiteral("Replace rows"), before);
 }
@@ -165,12 +165,11 @@ void TfrmMain::ShowGridRows() {
 }
 
 void TfrmMain::SortGrid(bool latestFirst) {
-    doc_.Grid().Sort(latestFirst);
+    doc_.SortRows(latestFirst);
     ShowGridRows();
 }
 
 void TfrmMain::GridChanged() {
-    RunMarkChecks();
     gridValid_ = GridIsValid();
     if (GridIsEmpty()) gridRecording_.clear();
     grAnalysis->viewport()->update();
@@ -182,7 +181,7 @@ void TfrmMain::RedrawLabels() {
 }
 
 bool TfrmMain::GridIsValid() const {
-    return EpgRepeatFindings(findings_).empty();
+    return EpgRepeatFindings(doc_.Findings()).empty();
 }
 
 int TfrmMain::MarkNumberOfRow(int row) const {
@@ -203,8 +202,7 @@ QString TfrmMain::WaveWithCode(const QString& codeCell) const {
 }
 
 QString TfrmMain::WaveLabel(int code) const {
-    if (code >= 1 && code <= TWaves::kSlots) return bnWave[size_t(code - 1)]->text();
-    return QString::number(code) + '?';
+    return doc_.LabelName(code);
 }
 
 // --- Marks ---------------------------------------------------------------------------------------
@@ -225,7 +223,7 @@ void TfrmMain::AddMark(int code) {
     const TGridRows before = GridRows();
     if (before.empty() || gridRecording_.isEmpty())
         gridRecording_ = HourFileRecording(doc_.Hour().file);
-    doc_.Grid().AddMark(row);
+    doc_.AddMark(row);
     ShowGridRows();
     RecordGridEdit(QStringLiteral("Mark %1 at %2 s").arg(WaveWithCode(row[gcWave]), row[gcStart]),
                    before);
@@ -242,7 +240,7 @@ void TfrmMain::AddMark(int code) {
     RedrawLabels();
     if (!gridValid_)
         Dialogs().showMessage(QStringLiteral("WARNING\r \rSame waveform as the mark before: ") +
-                                  EpgRepeatRowsText(EpgRepeatFindings(findings_)) +
+                                  EpgRepeatRowsText(EpgRepeatFindings(doc_.Findings())) +
                                   QStringLiteral(".\rPlease correct analysis grid."),
                               MsgKind::Error);
 }
@@ -296,7 +294,7 @@ bool TfrmMain::GridCellEdited(int row, int column, const QString& text) {
     }
     const TGridRows before = GridRows();
     const int number = MarkNumberOfRow(row);
-    const int moved = doc_.Grid().SetCell(row, column, t);
+    const int moved = doc_.SetCell(row, column, t);
     ShowGridRows();
     RecordGridEdit(QStringLiteral("Edit row %1").arg(number), before);
     // The edited row stays the current one wherever the sort has put it.
@@ -333,7 +331,7 @@ void TfrmMain::miDeleteRowClick() {
                              .arg(WaveWithCode(r[gcWave]), r[gcStart]);
     if (!Dialogs().askYesNo(QStringLiteral("Delete ") + what + '?')) return;
     const TGridRows before = GridRows();
-    if (!doc_.Grid().RemoveRow(row)) return;
+    if (!doc_.RemoveRow(row)) return;
     // The table loses that very row, so its current cell and selection move as they always did.
     grAnalysis->removeRow(row);
     ShowGridRows();
@@ -345,7 +343,7 @@ void TfrmMain::miClearGridClick() {
     if (GridIsEmpty()) return;
     if (!Dialogs().askYesNo(QStringLiteral("Clear the analysis grid - are you sure?"))) return;
     const TGridRows before = GridRows();
-    doc_.Grid().SetRows({});
+    doc_.SetRows({});
     ShowGridRows();
     RecordGridEdit(QStringLiteral("Clear grid"), before);
     RedrawLabels();
@@ -394,7 +392,7 @@ bool TfrmMain::SaveAnalysisFile() {
         !Dialogs().askYesNo(
             QStringLiteral("The analysis grid contains errors: same waveform as the mark before "
                            "in ") +
-            EpgRepeatRowsText(EpgRepeatFindings(findings_)) +
+            EpgRepeatRowsText(EpgRepeatFindings(doc_.Findings())) +
             QStringLiteral(".\rContinue saving anyway?")))
         return false;
     const QString dflt =
@@ -448,7 +446,7 @@ bool TfrmMain::LoadAnalysisFile(const QString& name) {
         return false;
     }
     const TGridRows before = GridRows();
-    doc_.Grid().SetFromFileBytes(bytes, DecimalSeparator());
+    doc_.SetRowsFromFileBytes(bytes, DecimalSeparator());
     gridRecording_ = AnalysisFileRecording(name);
     ShowGridRows();
     RecordGridEdit(QStringLiteral("Load grid %1").arg(QFileInfo(name).fileName()), before);

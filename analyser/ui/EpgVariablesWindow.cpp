@@ -1,6 +1,5 @@
 #include "EpgVariablesWindow.h"
 
-#include "AnalyserMain.h"
 #include "Dialogs.h"
 #include "EpgMarks.h"
 #include "EpgTable.h"
@@ -49,7 +48,8 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
 
 } // namespace
 
-TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main) {
+TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
+    : QWidget(parent, Qt::Window), doc_(doc) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("EPG variables"));
 
@@ -192,7 +192,8 @@ TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main
     recalc_->setSingleShot(true);
     recalc_->setInterval(0);
     connect(recalc_, &QTimer::timeout, this, [this] { Recalculate(); });
-    connect(main_, &TfrmMain::gridRowsChanged, this, [this] { recalc_->start(); });
+    connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { recalc_->start(); });
+    connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] { recalc_->start(); });
 
     connect(cbProfile, &QComboBox::currentIndexChanged, this, [this] { cbProfileChange(); });
     for (QComboBox* cb : cbConventions)
@@ -247,6 +248,7 @@ void TfrmEpgVars::SaveSettings() {
     for (const TEpgChoice& c : EpgChoices())
         ini.WriteString(c.name, EpgChoiceValue(o, c));
     ini.WriteString(QStringLiteral("WindowLength"), EpgWindowLengthText(o.windowLength));
+    emit checkSettingsChanged();
 }
 
 TEpgOptions TfrmEpgVars::Options() const {
@@ -341,7 +343,7 @@ void TfrmEpgVars::bnCopyClick() {
 }
 
 QString TfrmEpgVars::DefaultCsvName() const {
-    const QString ana = DefaultAnalysisFileName(main_->CurrentFile(), DataDirectory(),
+    const QString ana = DefaultAnalysisFileName(doc_.Hour().file, DataDirectory(),
                                                 TWaves().GetSelectedWaveSetTag());
     return PathWithoutExtension(ana) + QStringLiteral(".csv");
 }
@@ -362,11 +364,11 @@ void TfrmEpgVars::bnSaveCsvClick() {
         return;
     TEpgInsectRow row;
     // The row names the grid's analysis file, as epgvars would.
-    row.file = QFileInfo(DefaultAnalysisFileName(main_->CurrentFile(), DataDirectory(),
+    row.file = QFileInfo(DefaultAnalysisFileName(doc_.Hour().file, DataDirectory(),
                                                  TWaves().GetSelectedWaveSetTag()))
                    .fileName();
     row.status = result_.status;
-    row.channel = EpgChannelFromFileName(main_->CurrentFile());
+    row.channel = EpgChannelFromFileName(doc_.Hour().file);
     row.values = result_.values;
     QByteArray bytes = EpgWideHeader(variables_);
     AppendEpgWideRow(bytes, row, "NA");
@@ -408,11 +410,11 @@ void TfrmEpgVars::Recalculate() {
         variables_ = calc.Variables();
         thresholds_ = profile.thresholds;
         FillConventionCaptions();
-        if (main_->GridIsEmpty()) {
+        if (doc_.Grid().IsEmpty()) {
             result_ = TEpgResult();
             result_.status = QStringLiteral("the analysis grid is empty");
             result_.values.assign(variables_.size(), kEpgNA);
-        } else if (!EpgMarksFromGrid(main_->GridRows(), waves.LoadWaveNames(set), marks, error)) {
+        } else if (!EpgMarksFromGrid(doc_.Rows(), doc_.LabelNames(), marks, error)) {
             result_ = TEpgResult();
             result_.status = error;
             result_.values.assign(variables_.size(), kEpgNA);

@@ -80,7 +80,7 @@ void TfrmMain::RecordGridEdit(const QString& what, const TGridRows& before) {
 }
 
 void TfrmMain::RestoreGridRows(const TGridRows& rows) {
-    doc_.Grid().SetRows(rows);
+    doc_.SetRows(rows);
     const int current = grAnalysis->currentRow();
     ShowGridRows();
     if (current >= 0 && !rows.empty())
@@ -140,7 +140,7 @@ void TfrmMain::miNewGridClick() {
     if (!MaySetGridAside(QStringLiteral("starting a new grid"))) return;
     const TGridRows before = GridRows();
     if (!before.empty()) {
-        doc_.Grid().SetRows({});
+        doc_.SetRows({});
         ShowGridRows();
         RecordGridEdit(QStringLiteral("New grid"), before);
         RedrawLabels();

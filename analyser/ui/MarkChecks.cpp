@@ -21,26 +21,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-
-// The profile and sequence remembered by the EPG variables window; the default profile when that
-// one cannot be had (the checks never stop the marking for it).
-void CheckSettings(TEpgProfile& profile, TEpgSequence& sequence) {
-    TStRegIni ini(SettingsFileName());
-    ini.SetCurrentSection(QStringLiteral("EpgVariables"));
-    QString error;
-    if (!LoadEpgProfile(ini.ReadString(QStringLiteral("Profile"), DefaultEpgProfileName()), profile,
-                        error))
-        profile = BuiltInEpgProfile(DefaultEpgProfileName());
-    TEpgOptions o;
-    if (!SetEpgChoice(o, u"sequence",
-                      ini.ReadString(QStringLiteral("sequence"), QStringLiteral("aphid")), error))
-        o.sequence = TEpgSequence::Aphid;
-    sequence = o.sequence;
-}
-
-} // namespace
-
 void TfrmMain::CreateMarkChecks() {
     pbTimeline = new TEpgTimelineBar(pnCanvas);
     pbTimeline->onClick = [this](double t) { pbTimelineClick(t); };
@@ -89,27 +69,13 @@ bool TfrmMain::RowRepeated(int row) const {
 
 void TfrmMain::RunMarkChecks() {
     if (!lbFindings) return; // the grid is set up before the checks' controls
-    const TGridRows rows = GridRows();
-    QStringList labels;
-    for (int code = 1; code <= TWaves::kSlots; ++code)
-        labels << WaveLabel(code);
-    TEpgMarks marks;
-    QString error;
-    findings_.clear();
-    if (!rows.empty() && !EpgMarksFromGrid(rows, labels, marks, error)) {
-        // A row that is no mark (a code typed that is no slot): that is the finding.
-        findings_.push_back(EpgNotAMarkFinding(error));
-        marks = TEpgMarks();
-    }
-    TEpgProfile profile;
-    TEpgSequence sequence = TEpgSequence::Aphid;
-    CheckSettings(profile, sequence);
-    if (!rows.empty() && findings_.empty()) findings_ = CheckEpgMarks(marks, profile, sequence);
+    const TGridRows& rows = GridRows();
+    const TEpgFindings& findings = doc_.Findings();
 
     findingRows_.assign(rows.size(), false);
     repeatedRows_.assign(rows.size(), false);
     lbFindings->clear();
-    for (const TEpgFinding& f : findings_) {
+    for (const TEpgFinding& f : findings) {
         const int row = RowOfMarkNumber(f.row);
         if (row >= 0) findingRows_[size_t(row)] = true;
         if (f.rule == TEpgRule::Repeat) {
@@ -128,11 +94,11 @@ void TfrmMain::RunMarkChecks() {
         if (f.rule == TEpgRule::Repeat) item->setForeground(QColor(176, 0, 0));
     }
     spFindings->setText(rows.empty() ? QString()
-                        : findings_.empty()
+                        : findings.empty()
                             ? QStringLiteral("Marks checked: no findings")
-                            : Format("Marks checked: %d finding%s", int(findings_.size()),
-                                     findings_.size() == 1 ? "" : "s"));
-    spFindings->setStyleSheet(findings_.empty() ? QString() : QStringLiteral("color: #a05000"));
+                            : Format("Marks checked: %d finding%s", int(findings.size()),
+                                     findings.size() == 1 ? "" : "s"));
+    spFindings->setStyleSheet(findings.empty() ? QString() : QStringLiteral("color: #a05000"));
 
     // The whole recording: its length from the hour files, or as far as the marks and the
     // loaded hour reach.
@@ -148,15 +114,16 @@ void TfrmMain::RunMarkChecks() {
             }
         }
     }
-    const TEpgBand band = EpgBandFromMarks(marks, profile);
+    const TEpgBand band = EpgBandFromMarks(doc_.Marks(), doc_.CheckSettings().profile);
     const double end = std::max({recordingSeconds_, band.end, hourMax_, 1.0});
     pbTimeline->SetBand(band, 0, end);
     pbTimeline->SetFrame(frameStart_, frameEnd_);
 }
 
 void TfrmMain::lbFindingsClick(int index) {
-    if (index < 0 || size_t(index) >= findings_.size()) return;
-    const int row = RowOfMarkNumber(findings_[size_t(index)].row);
+    const TEpgFindings& findings = doc_.Findings();
+    if (index < 0 || size_t(index) >= findings.size()) return;
+    const int row = RowOfMarkNumber(findings[size_t(index)].row);
     if (row < 0) return;
     grAnalysis->setCurrentCell(row, 0);
     grAnalysisClickCell(row, 0);
