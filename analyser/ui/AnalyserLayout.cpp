@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QWindow>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -186,12 +187,21 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     ShowStatus(QStringLiteral("OK"));
 
     // Keys reach the window before the control that has the focus, and the wheel over the
-    // track bars moves them one step at a time; both need to see events of every child.
-    qApp->installEventFilter(this);
+    // track bars moves them one step at a time; both need to see events of every control of the
+    // window, also of those made later (see eventFilter).
+    WatchEventsOf(this);
+}
+
+void TfrmMain::WatchEventsOf(QWidget* w, bool watch) {
+    const QList<QWidget*> children = w->findChildren<QWidget*>();
+    for (QWidget* c : children)
+        watch ? c->installEventFilter(this) : c->removeEventFilter(this);
+    watch ? w->installEventFilter(this) : w->removeEventFilter(this);
 }
 
 TfrmMain::~TfrmMain() {
-    qApp->removeEventFilter(this);
+    WatchEventsOf(this, false);
+    if (windowHandle()) windowHandle()->removeEventFilter(this);
     // The grid's history goes with the children, after this window's own members: it must not
     // call back into them on its way (clearing it announces a new index).
     if (gridHistory_) gridHistory_->disconnect(this);
@@ -518,6 +528,8 @@ void TfrmMain::resizeEvent(QResizeEvent* e) {
 
 void TfrmMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
+    // With no control focused a shortcut's key goes to the window's own handle.
+    if (windowHandle()) windowHandle()->installEventFilter(this);
     KeepFrameOnScreen(this);
     ArrangeControls();
 }

@@ -286,6 +286,8 @@ private:
     void chDetailsMouseMove(QMouseEvent* e);
     void chHourMousePress(QMouseEvent* e);
     bool IsFirstKeyReceiver(QWidget* w) const;
+    // Installs (or removes) this window's event filter on w and every widget inside it.
+    void WatchEventsOf(QWidget* w, bool watch = true);
     // Strip and hour chart share the plot area's pixel columns.
     bool HourScale(double& left, double& scale, double& minimum, double& maximum) const;
 
