@@ -1,6 +1,7 @@
 #include "AnalysisDocument.h"
 #include "FrameNavigation.h"
 #include "MyStRegIni.h"
+#include "Numbers.h"
 #include "Waves.h"
 
 void TGridModel::AddMark(const TGridRow& row) {
@@ -149,6 +150,13 @@ void TAnalysisDocument::LendSamples(const TSeriesView& samples) {
 QString TAnalysisDocument::LabelName(int code) const {
     if (code >= 1 && code <= TWaves::kSlots) return labels_.value(code - 1);
     return QString::number(code) + '?';
+}
+
+QString TAnalysisDocument::WaveWithCode(const QString& codeCell) const {
+    int64_t code = 0;
+    if (!ParseInt(codeCell.trimmed(), code)) return codeCell;
+    const QString label = code == kEndMarkCode ? EndMarkLabel() : LabelName(int(code));
+    return label + QStringLiteral(" (") + codeCell.trimmed() + ')';
 }
 
 void TAnalysisDocument::SetLabelNames(const QStringList& names) {

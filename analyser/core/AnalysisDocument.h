@@ -101,6 +101,12 @@ public:
     bool RemoveRow(int row);
     int SetCell(int row, int column, const QString& text);
     void SetRowsFromFileBytes(const QByteArray& bytes, QChar decimalSeparator);
+    // The row (0-based, as shown) of the mark numbered as the lines of the analysis file (1 =
+    // the earliest); -1 for no such mark.
+    int RowOfMarkNumber(int number) const {
+        const int n = grid_.Count();
+        return number >= 1 && number <= n ? n - number : -1;
+    }
 
     // --- The hour on show.
     TLoadedHour& Hour() { return hour_; }
@@ -140,6 +146,8 @@ public:
     // The name of a slot; outside the slots the code with "?".
     QString LabelName(int code) const;
     void SetLabelNames(const QStringList& names);
+    // A wave code as the grid and the findings show it: "E2 (5)", "T (99)".
+    QString WaveWithCode(const QString& codeCell) const;
 
     // --- Mark checks: computed again after every change of the rows, the labels or the settings.
     const TCheckSettings& CheckSettings() const { return checks_; }

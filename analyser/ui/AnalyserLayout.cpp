@@ -152,7 +152,6 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     // The checks go by the settings of the EPG variables window, which says when they change.
     doc_.SetCheckSettings(LoadCheckSettings(SettingsFileName()));
     CreateMarkChecks();
-    connect(&doc_, &TAnalysisDocument::findingsChanged, this, [this] { RunMarkChecks(); });
     connect(&doc_, &TAnalysisDocument::processedChanged, this, [this] { ShowProcessed(); });
     connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] {
         for (int k = 0; k < TWaves::kSlots; ++k)

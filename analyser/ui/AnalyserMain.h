@@ -24,6 +24,7 @@ class QCustomPlot;
 class QFrame;
 class QGroupBox;
 class QListWidget;
+class TChecksPanel;
 class TEpgTimelineBar;
 class QLabel;
 class QMenu;
@@ -400,8 +401,7 @@ private:
     // Places the splitter under the timeline and its panes; returns the width left for the
     // charts and the control panel.
     int ArrangeLowerArea(int top, int width, int height);
-    std::vector<bool> findingRows_;
-    std::vector<bool> repeatedRows_;
+    TChecksPanel* checks_ = nullptr;
     int sideWidth_ = 0; // the grid's and findings' column as the user left it; 0: by the window
     bool sideSplit_ = false; // the column's height has been shared between grid and findings
 
@@ -445,6 +445,4 @@ private:
     // The recording and channel the grid's marks belong to (an hour's path without its hour), so
     // that an hour of another recording can be told from the next hour of this one.
     QString gridRecording_;
-    QString timelineFile_; // the recording (its path without the hour) whose length is below
-    double recordingSeconds_ = 0;
 };

@@ -190,15 +190,11 @@ int TfrmMain::MarkNumberOfRow(int row) const {
 }
 
 int TfrmMain::RowOfMarkNumber(int number) const {
-    const int n = doc_.Grid().Count();
-    return number >= 1 && number <= n ? n - number : -1;
+    return doc_.RowOfMarkNumber(number);
 }
 
 QString TfrmMain::WaveWithCode(const QString& codeCell) const {
-    int64_t code = 0;
-    if (!ParseInt(codeCell.trimmed(), code)) return codeCell;
-    const QString label = code == kEndMarkCode ? EndMarkLabel() : WaveLabel(int(code));
-    return label + QStringLiteral(" (") + codeCell.trimmed() + ')';
+    return doc_.WaveWithCode(codeCell);
 }
 
 QString TfrmMain::WaveLabel(int code) const {
