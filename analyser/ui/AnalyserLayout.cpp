@@ -2,6 +2,7 @@
 // and where each goes when the window changes its size.
 
 #include "AnalyserMain.h"
+#include "GridPanel.h"
 
 #include "ChartStore.h"
 
@@ -444,28 +445,13 @@ void TfrmMain::CreateControlPanel() {
         labFKey[k - 1]->setVisible(false);
     }
 
-    pnGrid = new QWidget(pnCanvas);
-    labGridCaption = new QLabel(QStringLiteral("Analysis grid"), pnGrid);
-    labGridCaption->setFont(bold);
-    grAnalysis = new QTableWidget(0, 3, pnGrid);
-    grAnalysis->setObjectName(QStringLiteral("grAnalysis"));
-    grAnalysis->setAccessibleName(QStringLiteral("Analysis grid"));
-    grAnalysis->setHorizontalHeaderLabels(
-        {QStringLiteral("Wave"), QStringLiteral("Start"), QStringLiteral("mV")});
-    grAnalysis->verticalHeader()->setVisible(false);
-    grAnalysis->horizontalHeader()->setFixedHeight(22);
-    QFont hf = grAnalysis->horizontalHeader()->font();
-    hf.setBold(true);
-    grAnalysis->horizontalHeader()->setFont(hf);
-    grAnalysis->setColumnWidth(0, 64);
-    grAnalysis->setColumnWidth(1, 74);
-    grAnalysis->setColumnWidth(2, 57);
-    grAnalysis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    grAnalysis->setContextMenuPolicy(Qt::CustomContextMenu);
+    gridPanel_ = new TGridPanel(doc_, pnCanvas);
+    pnGrid = gridPanel_;
+    labGridCaption = gridPanel_->Caption();
+    grAnalysis = gridPanel_->Table();
+    bnMenuAnalysis = gridPanel_->MenuButton();
     connect(grAnalysis, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { puAnalysis->popup(grAnalysis->viewport()->mapToGlobal(p)); });
-    bnMenuAnalysis = Button(QStringLiteral("Menu"), pnGrid, QStringLiteral("Analysis menu"));
-    bnMenuAnalysis->setToolTip(QStringLiteral("Analysis menu"));
     connect(bnMenuAnalysis, &QPushButton::clicked, this, [this] { bnMenuAnalysisClick(); });
 }
 
@@ -693,12 +679,6 @@ void TfrmMain::ArrangeControls() {
         if (k <= 12)
             labFKey[k - 1]->setGeometry(bx + std::min(5, size / 6), size + 2, size + 2, fLabH);
     }
-
-    // The grid takes its panel's width; the menu button stands at the right of its caption.
-    const int gw = pnGrid->width();
-    labGridCaption->setGeometry(4, 2, std::max(0, gw - 64), 20);
-    bnMenuAnalysis->setGeometry(gw - 56, 0, 52, 24);
-    grAnalysis->setGeometry(4, 26, std::max(0, gw - 8), std::max(0, pnGrid->height() - 28));
 }
 
 void TfrmMain::CreateLowerSplitter() {

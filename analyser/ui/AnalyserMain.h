@@ -25,6 +25,7 @@ class QFrame;
 class QGroupBox;
 class QListWidget;
 class TChecksPanel;
+class TGridPanel;
 class TEpgTimelineBar;
 class QLabel;
 class QMenu;
@@ -335,8 +336,6 @@ signals:
 private:
     void SetupAnalysisGrid();
     void SortGrid(bool latestFirst);
-    // The table mirrors the document's rows; every change of the rows ends here.
-    void ShowGridRows();
     void GridChanged();
     void RedrawLabels();
     bool gridValid_ = true;
@@ -402,6 +401,7 @@ private:
     // charts and the control panel.
     int ArrangeLowerArea(int top, int width, int height);
     TChecksPanel* checks_ = nullptr;
+    TGridPanel* gridPanel_ = nullptr;
     int sideWidth_ = 0; // the grid's and findings' column as the user left it; 0: by the window
     bool sideSplit_ = false; // the column's height has been shared between grid and findings
 

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "FilePairs.h"
 #include "FileReplace.h"
+#include "GridPanel.h"
 #include "Help.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -29,45 +30,6 @@
 #include <cmath>
 
 namespace {
-
-// A row that a mark check has something to say about.
-const QColor kFindingTint(255, 224, 150);
-
-// Paints the two rows of a repeated waveform red and tints the rows of other mark findings,
-// shows the wave code with its label and the active cell in bold, and hands in-place edits to
-// the window, which may refuse them.
-class TGridDelegate : public QStyledItemDelegate {
-public:
-    TGridDelegate(TfrmMain* owner) : QStyledItemDelegate(owner->grAnalysis), owner_(owner) {}
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem o(option);
-        initStyleOption(&o, index);
-        if (owner_->grAnalysis->currentIndex() == index) o.font.setBold(true);
-        if (index.column() == gcWave) o.text = owner_->WaveWithCode(o.text);
-        if (owner_->RowRepeated(index.row())) {
-            o.backgroundBrush = QColor(Qt::red);
-            o.palette.setColor(QPalette::Text, Qt::white);
-            o.palette.setColor(QPalette::HighlightedText, Qt::white);
-            o.palette.setColor(QPalette::Highlight, QColor(160, 0, 0));
-        } else if (owner_->RowHasFinding(index.row())) {
-            o.backgroundBrush = kFindingTint;
-        }
-        const QWidget* w = option.widget;
-        QStyle* style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel*,
-                      const QModelIndex& index) const override {
-        auto* e = qobject_cast<QLineEdit*>(editor);
-        if (e) owner_->GridCellEdited(index.row(), index.column(), e->text());
-    }
-
-private:
-    TfrmMain* owner_;
-};
 
 // The waveform labels drawn over the detail chart after its series.
 class TWaveLabelLayer : public QCPLayerable {
@@ -115,58 +77,25 @@ private:
 // --- The grid's rows -----------------------------------------------------------------------------
 
 void TfrmMain::SetupAnalysisGrid() {
-    grAnalysis->setItemDelegate(new TGridDelegate(this));
-    // F2, the usual key to start editing, marks a waveform here.
-    grAnalysis->setEditTriggers(QAbstractItemView::SelectedClicked |
-                                QAbstractItemView::DoubleClicked |
-                                QAbstractItemView::AnyKeyPressed);
-    grAnalysis->setSelectionMode(QAbstractItemView::SingleSelection);
-    grAnalysis->verticalHeader()->setDefaultSectionSize(20);
-    // Each row shows its mark's number: the line of the analysis file, the number the findings
-    // and the command line give.
-    grAnalysis->verticalHeader()->setVisible(true);
-    grAnalysis->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grAnalysis->verticalHeader()->setToolTip(
-        QStringLiteral("Mark number, counted from the earliest mark"));
-    // A column widened by the user gives its room to the last column, not to empty space.
-    grAnalysis->horizontalHeader()->setStretchLastSection(true);
+    gridPanel_->rowRepeated = [this](int row) { return RowRepeated(row); };
+    gridPanel_->rowHasFinding = [this](int row) { return RowHasFinding(row); };
+    connect(
+        gridPanel_, &TGridPanel::cellEdited, this,
+        [this](int row, int column, const QString& text) { GridCellEdited(row, column, text); });
     connect(grAnalysis, &QTableWidget::cellClicked, this,
             [this](int row, int column) { grAnalysisClickCell(row, column); });
-    // The bold active cell follows the current cell.
-    connect(grAnalysis, &QTableWidget::currentCellChanged, grAnalysis->viewport(),
-            qOverload<>(&QWidget::update));
+    connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { GridChanged(); });
     new TWaveLabelLayer(this, chDetails);
 }
 
 void TfrmMain::SetGridRows(const TGridRows& rows) {
     const TGridRows before = GridRows();
     doc_.SetRows(rows);
-    ShowGridRows();
     RecordGridEdit(QStringLiteral("Replace rows"), before);
-}
-
-void TfrmMain::ShowGridRows() {
-    const TGridRows& rows = doc_.Grid().Rows();
-    grAnalysis->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < 3; ++c) {
-            QTableWidgetItem* it = grAnalysis->item(r, c);
-            if (it)
-                it->setText(rows[size_t(r)][c]);
-            else
-                grAnalysis->setItem(r, c, new QTableWidgetItem(rows[size_t(r)][c]));
-        }
-    // Marks go by their number in the file, the earliest first, whatever order they are shown in.
-    QStringList numbers;
-    for (int r = 0; r < int(rows.size()); ++r)
-        numbers << QString::number(int(rows.size()) - r);
-    grAnalysis->setVerticalHeaderLabels(numbers);
-    GridChanged();
 }
 
 void TfrmMain::SortGrid(bool latestFirst) {
     doc_.SortRows(latestFirst);
-    ShowGridRows();
 }
 
 void TfrmMain::GridChanged() {
@@ -220,7 +149,6 @@ void TfrmMain::AddMark(int code) {
     if (before.empty() || gridRecording_.isEmpty())
         gridRecording_ = HourFileRecording(doc_.Hour().file);
     doc_.AddMark(row);
-    ShowGridRows();
     RecordGridEdit(QStringLiteral("Mark %1 at %2 s").arg(WaveWithCode(row[gcWave]), row[gcStart]),
                    before);
 
@@ -291,7 +219,6 @@ bool TfrmMain::GridCellEdited(int row, int column, const QString& text) {
     const TGridRows before = GridRows();
     const int number = MarkNumberOfRow(row);
     const int moved = doc_.SetCell(row, column, t);
-    ShowGridRows();
     RecordGridEdit(QStringLiteral("Edit row %1").arg(number), before);
     // The edited row stays the current one wherever the sort has put it.
     if (moved >= 0) grAnalysis->setCurrentCell(moved, column);
@@ -327,10 +254,11 @@ void TfrmMain::miDeleteRowClick() {
                              .arg(WaveWithCode(r[gcWave]), r[gcStart]);
     if (!Dialogs().askYesNo(QStringLiteral("Delete ") + what + '?')) return;
     const TGridRows before = GridRows();
-    if (!doc_.RemoveRow(row)) return;
-    // The table loses that very row, so its current cell and selection move as they always did.
+    if (row < 0 || row >= doc_.Grid().Count()) return;
+    // The table loses that very row first, so its current cell and selection move as they always
+    // did; the document's change then shows the rows.
     grAnalysis->removeRow(row);
-    ShowGridRows();
+    doc_.RemoveRow(row);
     RecordGridEdit(QStringLiteral("Delete ") + what, before);
     RedrawLabels();
 }
@@ -340,7 +268,6 @@ void TfrmMain::miClearGridClick() {
     if (!Dialogs().askYesNo(QStringLiteral("Clear the analysis grid - are you sure?"))) return;
     const TGridRows before = GridRows();
     doc_.SetRows({});
-    ShowGridRows();
     RecordGridEdit(QStringLiteral("Clear grid"), before);
     RedrawLabels();
 }
@@ -442,9 +369,8 @@ bool TfrmMain::LoadAnalysisFile(const QString& name) {
         return false;
     }
     const TGridRows before = GridRows();
+    gridRecording_ = AnalysisFileRecording(name); // cleared again when the file has no marks
     doc_.SetRowsFromFileBytes(bytes, DecimalSeparator());
-    gridRecording_ = AnalysisFileRecording(name);
-    ShowGridRows();
     RecordGridEdit(QStringLiteral("Load grid %1").arg(QFileInfo(name).fileName()), before);
     GridMatchesFile(name);
     RedrawLabels();

@@ -80,9 +80,8 @@ void TfrmMain::RecordGridEdit(const QString& what, const TGridRows& before) {
 }
 
 void TfrmMain::RestoreGridRows(const TGridRows& rows) {
-    doc_.SetRows(rows);
     const int current = grAnalysis->currentRow();
-    ShowGridRows();
+    doc_.SetRows(rows);
     if (current >= 0 && !rows.empty())
         grAnalysis->setCurrentCell(std::min(current, int(rows.size()) - 1), 0);
     RedrawLabels();
@@ -141,7 +140,6 @@ void TfrmMain::miNewGridClick() {
     const TGridRows before = GridRows();
     if (!before.empty()) {
         doc_.SetRows({});
-        ShowGridRows();
         RecordGridEdit(QStringLiteral("New grid"), before);
         RedrawLabels();
     }
