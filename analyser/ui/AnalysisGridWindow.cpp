@@ -31,11 +31,12 @@
 
 namespace {
 
-// The waveform labels drawn over the detail chart after its series.
+// The waveform labels of the document's marks drawn over the detail chart after its series,
+// while shown says so.
 class TWaveLabelLayer : public QCPLayerable {
 public:
-    TWaveLabelLayer(TfrmMain* owner, QCustomPlot* plot)
-        : QCPLayerable(plot, QStringLiteral("axes")), owner_(owner) {}
+    TWaveLabelLayer(const TAnalysisDocument& doc, const bool& shown, QCustomPlot* plot)
+        : QCPLayerable(plot, QStringLiteral("axes")), doc_(doc), shown_(shown) {}
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* p) const override {
@@ -43,7 +44,7 @@ protected:
     }
     QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
     void draw(QCPPainter* p) override {
-        if (!owner_->LabelsShown() || owner_->GridIsEmpty()) return;
+        if (!shown_ || doc_.Grid().IsEmpty()) return;
         QCPAxis* xa = mParentPlot->xAxis;
         QCPAxis* ya = mParentPlot->yAxis;
         const QCPRange xr = xa->range(), yr = ya->range();
@@ -52,7 +53,7 @@ protected:
         p->setFont(f);
         p->setPen(Qt::red);
         const QFontMetrics fm(f);
-        for (const TGridRow& r : owner_->GridRows()) {
+        for (const TGridRow& r : doc_.Rows()) {
             int64_t code = 0;
             if (!ParseInt(r[gcWave], code)) code = -1;
             double t = 0, mv = 0;
@@ -60,7 +61,7 @@ protected:
             if (!ParseLocaleFloat(r[gcMilliVolts], mv)) mv = 0;
             const double v = mv / 1000;
             if (code <= 0 || t < xr.lower || t > xr.upper || v < yr.lower || v > yr.upper) continue;
-            const QString text = owner_->WaveLabel(int(code));
+            const QString text = doc_.LabelName(int(code));
             const double x = xa->coordToPixel(t) - fm.horizontalAdvance(text) / 2.0;
             const double y = ya->coordToPixel(v) + 4;
             p->drawText(QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
@@ -69,7 +70,8 @@ protected:
     }
 
 private:
-    TfrmMain* owner_;
+    const TAnalysisDocument& doc_;
+    const bool& shown_;
 };
 
 } // namespace
@@ -85,7 +87,7 @@ void TfrmMain::SetupAnalysisGrid() {
     connect(grAnalysis, &QTableWidget::cellClicked, this,
             [this](int row, int column) { grAnalysisClickCell(row, column); });
     connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { GridChanged(); });
-    new TWaveLabelLayer(this, chDetails);
+    new TWaveLabelLayer(doc_, labelsShown_, chDetails);
 }
 
 void TfrmMain::SetGridRows(const TGridRows& rows) {
