@@ -66,20 +66,19 @@ void TChecksPanel::Show() {
                 if (r >= 0) repeatedRows_[size_t(r)] = true;
         }
         // "Row 18, 4800.30 s, E2 (5): ...": the row as the grid numbers it, then the mark.
-        const QString mark =
-            row < 0 ? QString()
-                    : QStringLiteral("Row %1, %2 s, %3: ")
-                          .arg(f.row)
-                          .arg(rows[size_t(row)][gcStart], doc_.WaveWithCode(rows[size_t(row)][gcWave]));
+        const QString mark = row < 0 ? QString()
+                                     : QStringLiteral("Row %1, %2 s, %3: ")
+                                           .arg(f.row)
+                                           .arg(rows[size_t(row)][gcStart],
+                                                doc_.WaveWithCode(rows[size_t(row)][gcWave]));
         auto* item = new QListWidgetItem(mark + f.reason, list_);
         item->setToolTip(mark + f.reason + QStringLiteral(" (check ") + EpgRuleName(f.rule) + ')');
         if (f.rule == TEpgRule::Repeat) item->setForeground(QColor(176, 0, 0));
     }
-    count_->setText(rows.empty() ? QString()
-                        : findings.empty()
-                            ? QStringLiteral("Marks checked: no findings")
-                            : Format("Marks checked: %d finding%s", int(findings.size()),
-                                     findings.size() == 1 ? "" : "s"));
+    count_->setText(rows.empty()       ? QString()
+                    : findings.empty() ? QStringLiteral("Marks checked: no findings")
+                                       : Format("Marks checked: %d finding%s", int(findings.size()),
+                                                findings.size() == 1 ? "" : "s"));
     count_->setStyleSheet(findings.empty() ? QString() : QStringLiteral("color: #a05000"));
 
     // The whole recording: its length from the hour files, or as far as the marks and the

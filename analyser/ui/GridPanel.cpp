@@ -59,7 +59,7 @@ TGridPanel::TGridPanel(const TAnalysisDocument& doc, QWidget* parent) : QWidget(
     caption_ = new QLabel(QStringLiteral("Analysis grid"), this);
     QFont bold = caption_->font();
     bold.setBold(true);
-        caption_->setFont(bold);
+    caption_->setFont(bold);
     table_ = new QTableWidget(0, 3, this);
     table_->setObjectName(QStringLiteral("grAnalysis"));
     table_->setAccessibleName(QStringLiteral("Analysis grid"));
@@ -81,9 +81,8 @@ TGridPanel::TGridPanel(const TAnalysisDocument& doc, QWidget* parent) : QWidget(
     table_->setItemDelegate(new TGridDelegate(this, doc_));
 
     // F2, the usual key to start editing, marks a waveform here.
-    table_->setEditTriggers(QAbstractItemView::SelectedClicked |
-                                QAbstractItemView::DoubleClicked |
-                                QAbstractItemView::AnyKeyPressed);
+    table_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
+                            QAbstractItemView::AnyKeyPressed);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->verticalHeader()->setDefaultSectionSize(20);
     // Each row shows its mark's number: the line of the analysis file, the number the findings

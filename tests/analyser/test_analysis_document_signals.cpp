@@ -33,7 +33,8 @@ TEST(AnalysisDocumentSignals, RowsLabelsAndCheckSettingsAreAnnouncedWithTheFindi
     TAnalysisDocument doc;
     const THeard heard(doc);
     // np, C, C, T (latest first): the second C repeats the first.
-    doc.SetRows({{"99", "30.0", "0"}, {"2", "20.00", "0"}, {"2", "10.00", "0"}, {"1", "0.00", "0"}});
+    doc.SetRows(
+        {{"99", "30.0", "0"}, {"2", "20.00", "0"}, {"2", "10.00", "0"}, {"1", "0.00", "0"}});
     EXPECT_EQ(heard.rows, 1);
     EXPECT_EQ(heard.findings, 1);
     EXPECT_EQ(Rules(doc.Findings()), QStringList({"same-waveform@3"}));
