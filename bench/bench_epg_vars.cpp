@@ -6,7 +6,7 @@
 // Hour by hour (--hourly discrete) on 2,000 recordings of 8 hours each, every variable is
 // computed eight times per insect: that ratio should stay at or below 3.
 
-#include "AnalysisGrid.h"
+#include "AnalysisFile.h"
 #include "EpgVarsCommand.h"
 
 #include <QDirIterator>

@@ -10,7 +10,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libkissfft-dev
   libgl-dev
-  desktop-file-utils lintian
+  desktop-file-utils lintian clang-format
   "$@"
 )
 missing=()

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalysisDocument.h"
 #include "FrameNavigation.h"
+#include "MyStRegIni.h"
+#include "Numbers.h"
+#include "Waves.h"
 
 void TGridModel::AddMark(const TGridRow& row) {
     rows_.insert(rows_.begin(), row);
@@ -63,4 +66,149 @@ TSampleSpan TAnalysisDocument::SamplesWithin(double lower, double upper) const {
     }
     span.last = lo - 1;
     return span;
+}
+
+TPlotVector TAnalysisDocument::SampleValues(const TSampleSpan& span) const {
+    const int64_t n = std::max<int64_t>(span.Count(), 0);
+    TPlotVector values(std::size_t(n), 0.0);
+    const double* v = samples_.values + span.first * samples_.stride;
+    const std::ptrdiff_t stride = samples_.stride;
+    for (int64_t k = 0; k < n; ++k)
+        values[std::size_t(k)] = v[k * stride];
+    return values;
+}
+
+TCheckSettings LoadCheckSettings(const QString& settingsFile) {
+    TStRegIni ini(settingsFile);
+    ini.SetCurrentSection(QStringLiteral("EpgVariables"));
+    TCheckSettings s;
+    QString error;
+    if (!LoadEpgProfile(ini.ReadString(QStringLiteral("Profile"), DefaultEpgProfileName()),
+                        s.profile, error))
+        s.profile = BuiltInEpgProfile(DefaultEpgProfileName());
+    TEpgOptions o;
+    if (!SetEpgChoice(o, u"sequence",
+                      ini.ReadString(QStringLiteral("sequence"), QStringLiteral("aphid")), error))
+        o.sequence = TEpgSequence::Aphid;
+    s.sequence = o.sequence;
+    return s;
+}
+
+TAnalysisDocument::TAnalysisDocument(QObject* parent)
+    : QObject(parent), labels_(TWaves::DefaultWaveNames()) {
+    checks_.profile = BuiltInEpgProfile(DefaultEpgProfileName());
+}
+
+void TAnalysisDocument::SetRows(TGridRows rows) {
+    grid_.SetRows(std::move(rows));
+    RowsEdited();
+}
+
+void TAnalysisDocument::SortRows(bool latestFirst) {
+    grid_.Sort(latestFirst);
+    RowsEdited();
+}
+
+void TAnalysisDocument::AddMark(const TGridRow& row) {
+    grid_.AddMark(row);
+    RowsEdited();
+}
+
+bool TAnalysisDocument::RemoveRow(int row) {
+    if (!grid_.RemoveRow(row)) return false;
+    RowsEdited();
+    return true;
+}
+
+int TAnalysisDocument::SetCell(int row, int column, const QString& text) {
+    const int moved = grid_.SetCell(row, column, text);
+    if (moved >= 0) RowsEdited();
+    return moved;
+}
+
+void TAnalysisDocument::SetRowsFromFileBytes(const QByteArray& bytes, QChar decimalSeparator) {
+    grid_.SetFromFileBytes(bytes, decimalSeparator);
+    RowsEdited();
+}
+
+void TAnalysisDocument::RowsEdited() {
+    Recheck();
+    emit rowsChanged();
+}
+
+void TAnalysisDocument::SetHourFile(const QString& file, int number) {
+    hour_.file = file;
+    hour_.number = number;
+    emit hourChanged();
+}
+
+void TAnalysisDocument::LendSamples(const TSeriesView& samples) {
+    samples_ = samples;
+    ClearProcessed(); // a stretch of other samples means nothing now
+    emit hourChanged();
+}
+
+QString TAnalysisDocument::LabelName(int code) const {
+    if (code >= 1 && code <= TWaves::kSlots) return labels_.value(code - 1);
+    return QString::number(code) + '?';
+}
+
+QString TAnalysisDocument::WaveWithCode(const QString& codeCell) const {
+    int64_t code = 0;
+    if (!ParseInt(codeCell.trimmed(), code)) return codeCell;
+    const QString label = code == kEndMarkCode ? EndMarkLabel() : LabelName(int(code));
+    return label + QStringLiteral(" (") + codeCell.trimmed() + ')';
+}
+
+void TAnalysisDocument::SetLabelNames(const QStringList& names) {
+    labels_ = names;
+    while (labels_.size() < TWaves::kSlots)
+        labels_ << QString();
+    Recheck();
+    emit labelsChanged();
+}
+
+void TAnalysisDocument::SetCheckSettings(const TCheckSettings& settings) {
+    checks_ = settings;
+    Recheck();
+}
+
+void TAnalysisDocument::Recheck() {
+    const TGridRows& rows = grid_.Rows();
+    findings_.clear();
+    marks_ = TEpgMarks();
+    QString error;
+    if (!rows.empty() && !EpgMarksFromGrid(rows, labels_, marks_, error)) {
+        // A row that is no mark (a code typed that is no slot): that is the finding.
+        findings_.push_back(EpgNotAMarkFinding(error));
+        marks_ = TEpgMarks();
+    }
+    if (!rows.empty() && findings_.empty())
+        findings_ = CheckEpgMarks(marks_, checks_.profile, checks_.sequence);
+    emit findingsChanged();
+}
+
+void TAnalysisDocument::Smooth(const TSampleSpan& span) {
+    TPlotVector values = SampleValues(span);
+    SmoothSignal(values, hour_.sampleRate);
+    SetProcessed(TProcessing::Smooth, span.first, std::move(values));
+}
+
+void TAnalysisDocument::Filter(const TSampleSpan& span, const TFilterParams& params) {
+    TPlotVector values = SampleValues(span);
+    ApplyBandFilter(values, params, hour_.sampleRate);
+    SetProcessed(TProcessing::Filter, span.first, std::move(values));
+}
+
+void TAnalysisDocument::ClearProcessed() {
+    if (processed_.kind == TProcessing::None && processed_.values.empty()) return;
+    processed_ = TProcessedStretch();
+    emit processedChanged();
+}
+
+void TAnalysisDocument::SetProcessed(TProcessing kind, int64_t first, TPlotVector values) {
+    processed_.kind = kind;
+    processed_.first = first;
+    processed_.values = std::move(values);
+    emit processedChanged();
 }

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the analyser works on, without a window: the analysis grid's rows and the loaded hour.
-// The main window shows them; the spectrum, the filter, the export and the grid's rules ask here,
-// so they can be driven and checked with no chart and no table.
+// What the analyser works on, without a window: the analysis grid's rows, the loaded hour, the
+// waveform labels, the mark checks' findings and the processed stretch of the detail frame. The
+// document announces every change; the windows and panels watch it and only show. The spectrum,
+// the filter, the export and the grid's rules ask here, so they can be driven and checked with no
+// chart and no table.
 
 #include "AnalyserCore.h"
 #include "AnalysisGrid.h"
 #include "AsystFile.h"
+#include "ColumnEnvelope.h"
+#include "EpgChecks.h"
 #include "HourLoading.h"
+#include "PlotVector.h"
+#include "SignalOps.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -44,16 +51,6 @@ private:
     TGridRows rows_;
 };
 
-// The samples of the loaded hour wherever they are kept. The charts keep them in the points they
-// draw, so the document borrows them there rather than holding a second copy of a whole hour.
-class THourSamples {
-public:
-    virtual ~THourSamples() = default;
-    virtual int64_t Count() const = 0;
-    virtual double Time(int64_t i) const = 0;
-    virtual double Value(int64_t i) const = 0;
-};
-
 // The hour on show: its file, its number, the sample rate in use and the file's comment lines.
 struct TLoadedHour {
     QString file;
@@ -69,20 +66,64 @@ struct TSampleSpan {
     int64_t Count() const { return last - first + 1; }
 };
 
-// The document: the grid's rows and the hour they belong to.
-class TAnalysisDocument {
-public:
-    TGridModel& Grid() { return grid_; }
-    const TGridModel& Grid() const { return grid_; }
+// What the detail frame shows instead of the raw samples.
+enum class TProcessing { None, Smooth, Filter };
 
+// The processed samples of a stretch of the hour: values[k] belongs to the sample first + k.
+struct TProcessedStretch {
+    TProcessing kind = TProcessing::None;
+    int64_t first = 0;
+    TPlotVector values;
+    int64_t Count() const { return int64_t(values.size()); }
+};
+
+// What the mark checks go by: the profile and the sequence chosen in the EPG variables window.
+struct TCheckSettings {
+    TEpgProfile profile;
+    TEpgSequence sequence = TEpgSequence::Aphid;
+};
+// The check settings the EPG variables window keeps in the settings file; the default profile and
+// the aphid sequence where they cannot be had (the checks never stop the marking for it).
+TCheckSettings LoadCheckSettings(const QString& settingsFile);
+
+// The document: the grid's rows, the hour they belong to, the names their codes stand for, what
+// the checks find in them and the processed stretch of the hour. Every change is announced.
+class TAnalysisDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit TAnalysisDocument(QObject* parent = nullptr);
+
+    // --- Rows: every change rechecks the marks, then announces the rows.
+    const TGridModel& Grid() const { return grid_; }
+    const TGridRows& Rows() const { return grid_.Rows(); }
+    void SetRows(TGridRows rows);
+    void SortRows(bool latestFirst);
+    void AddMark(const TGridRow& row);
+    bool RemoveRow(int row);
+    int SetCell(int row, int column, const QString& text);
+    void SetRowsFromFileBytes(const QByteArray& bytes, QChar decimalSeparator);
+    // The row (0-based, as shown) of the mark numbered as the lines of the analysis file (1 =
+    // the earliest); -1 for no such mark.
+    int RowOfMarkNumber(int number) const {
+        const int n = grid_.Count();
+        return number >= 1 && number <= n ? n - number : -1;
+    }
+
+    // --- The hour on show.
     TLoadedHour& Hour() { return hour_; }
     const TLoadedHour& Hour() const { return hour_; }
-    // samples must outlive the document or be replaced first; null borrows none.
-    void BorrowSamples(const THourSamples* samples) { samples_ = samples; }
-    int64_t SampleCount() const { return samples_ ? samples_->Count() : 0; }
+    // The hour file and its number, announced.
+    void SetHourFile(const QString& file, int number);
+    // The samples, read in place: they must stay where they are until they are lent again (an
+    // empty view lends none). Announced as a change of the hour.
+    void LendSamples(const TSeriesView& samples);
+    const TSeriesView& Samples() const { return samples_; }
+    int64_t SampleCount() const { return samples_.count; }
     bool HasSamples() const { return SampleCount() > 0; }
-    double SampleTime(int64_t i) const { return samples_->Time(i); }
-    double SampleValue(int64_t i) const { return samples_->Value(i); }
+    double SampleTime(int64_t i) const { return samples_.key(i); }
+    double SampleValue(int64_t i) const { return samples_.value(i); }
+    // The values of the samples of span, in one plain array.
+    TPlotVector SampleValues(const TSampleSpan& span) const;
     // The sample nearest to x, or -1 outside the hour or with fewer than two samples.
     int64_t NearestSample(double x) const;
     // The samples whose times lie within [lower, upper].
@@ -100,10 +141,51 @@ public:
     // The rate the hour just read implies; an hour of fewer than two samples leaves it alone.
     void TakeSampleRate(const THourInfo& info) { DeriveSampleRate(info, hour_.sampleRate); }
 
+    // --- Waveform labels: the names of slots 1 to 12, the one source of the buttons, the grid's
+    // captions, the checks and the EPG variables.
+    const QStringList& LabelNames() const { return labels_; }
+    // The name of a slot; outside the slots the code with "?".
+    QString LabelName(int code) const;
+    void SetLabelNames(const QStringList& names);
+    // A wave code as the grid and the findings show it: "E2 (5)", "T (99)".
+    QString WaveWithCode(const QString& codeCell) const;
+
+    // --- Mark checks: computed again after every change of the rows, the labels or the settings.
+    const TCheckSettings& CheckSettings() const { return checks_; }
+    void SetCheckSettings(const TCheckSettings& settings);
+    const TEpgFindings& Findings() const { return findings_; }
+    // The marks the checks read (empty when a row is no mark).
+    const TEpgMarks& Marks() const { return marks_; }
+
+    // --- The processed stretch.
+    const TProcessedStretch& Processed() const { return processed_; }
+    // Smooths or filters the samples of span; the stretch changes only when the transform takes
+    // them (EMathError otherwise).
+    void Smooth(const TSampleSpan& span);
+    void Filter(const TSampleSpan& span, const TFilterParams& params);
+    // Back to the raw samples.
+    void ClearProcessed();
+
+signals:
+    void rowsChanged();
+    void hourChanged();
+    void labelsChanged();
+    void findingsChanged();
+    void processedChanged();
+
 private:
+    void RowsEdited();
+    void Recheck();
+    void SetProcessed(TProcessing kind, int64_t first, TPlotVector values);
+
     TGridModel grid_;
     TLoadedHour hour_;
-    const THourSamples* samples_ = nullptr;
+    TSeriesView samples_;
+    QStringList labels_;
+    TCheckSettings checks_;
+    TEpgFindings findings_;
+    TEpgMarks marks_;
+    TProcessedStretch processed_;
 };
 
 template <typename Store>

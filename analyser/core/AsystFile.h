@@ -63,29 +63,8 @@ template <typename Store>
 THourInfo ReadAsystFileInto(const QString& name, int hour, QStringList* comments, Store& store,
                             const ReadProgress& progress = {}) {
     TAsystBlocks blocks(name, comments);
-    const int64_t n = blocks.Count();
-    store.Reserve(n);
-    THourInfo info;
-    const double step = 1.0 / kAsystSampleRate;
-    double t = (hour - 1) * kSecondsPerHour;
-    info.tFirst = t;
-    info.tLast = t;
-    int64_t i = 0;
-    const char* p = nullptr;
-    for (int64_t count; (count = blocks.Next(p)) > 0;) {
-        for (int64_t k = 0; k < count; ++k, p += 2) {
-            const double v = AsystVolts(qFromLittleEndian<int16_t>(p));
-            if (IsBadValue(v) && info.firstBad < 0) info.firstBad = i + k;
-            store.Append(t, v);
-            t += step;
-        }
-        i += count;
-        if (progress) progress(i, n);
-    }
-    if (i < n) store.Truncate(i);
-    info.n = i;
-    if (i > 0) info.tLast = store.Time(i - 1);
-    return info;
+    const auto decode = [](const char* p) { return AsystVolts(qFromLittleEndian<int16_t>(p)); };
+    return ReadSampleBlocksInto(blocks, 2, decode, hour, kAsystSampleRate, store, progress);
 }
 
 // The same into two arrays.

@@ -60,42 +60,18 @@ private:
     int64_t done_ = 0;
 };
 
-// Reads an hour file into store: the header lines into comments (when given), then every
-// sample. The first sample lies at (hour - 1) * 3600 s; each further one a step of
-// 1 / sampleRate later, the times accumulated by addition. store offers Reserve(n) (called once
-// with the count from the file's size), Append(time, value), Time(i) and Truncate(n) (also called
-// when the file held fewer samples than its size promised). The reader fills store in place, so
-// the loaded hour is never copied. Throws EFileError.
+// Reads an hour file into store (see ReadSampleBlocksInto): the header lines into comments (when
+// given), then every sample. Throws EFileError.
 template <typename Store>
 THourInfo ReadHourFileInto(const QString& name, int hour, double sampleRate, QStringList* comments,
                            Store& store, const ReadProgress& progress = {}) {
     THourFileBlocks blocks(name, comments);
-    const int64_t n = blocks.Count();
-    store.Reserve(n);
-    THourInfo info;
-    const double step = 1.0 / sampleRate;
-    double t = (hour - 1) * kSecondsPerHour;
-    info.tFirst = t;
-    info.tLast = t;
-    int64_t i = 0;
-    const char* p = nullptr;
-    for (int64_t count; (count = blocks.Next(p)) > 0;) {
-        if (progress) progress(i + count, n);
-        for (int64_t k = 0; k < count; ++k, p += 4) {
-            float f;
-            std::memcpy(&f, p, 4);
-            const double v = qFromLittleEndian(f);
-            if (IsBadValue(v) && info.firstBad < 0) info.firstBad = i + k;
-            store.Append(t, v);
-            t += step;
-        }
-        i += count;
-    }
-    // A file that shrank while it was read keeps what was there.
-    if (i < n) store.Truncate(i);
-    info.n = i;
-    if (i > 0) info.tLast = store.Time(i - 1);
-    return info;
+    const auto decode = [](const char* p) {
+        float f;
+        std::memcpy(&f, p, 4);
+        return double(qFromLittleEndian(f));
+    };
+    return ReadSampleBlocksInto(blocks, 4, decode, hour, sampleRate, store, progress);
 }
 
 // The same into two arrays.

@@ -65,3 +65,38 @@ private:
 
 // Called after every block with the samples read so far and the samples in the file.
 using ReadProgress = std::function<void(int64_t done, int64_t total)>;
+
+// The read loop of every sample file: blocks hands out whole samples of sampleBytes bytes each
+// (Count, Next), decode turns one into volts. The first sample lies at (hour - 1) * 3600 s; each
+// further one a step of 1 / sampleRate later, the times accumulated by addition. store offers
+// Reserve(n) (called once with the count the file promises), Append(time, value), Time(i) and
+// Truncate(n) (also called when the file held fewer samples than promised). The reader fills
+// store in place, so the loaded hour is never copied.
+template <typename Blocks, typename Decode, typename Store>
+THourInfo ReadSampleBlocksInto(Blocks& blocks, int sampleBytes, Decode decode, int hour,
+                               double sampleRate, Store& store, const ReadProgress& progress) {
+    const int64_t n = blocks.Count();
+    store.Reserve(n);
+    THourInfo info;
+    const double step = 1.0 / sampleRate;
+    double t = (hour - 1) * kSecondsPerHour;
+    info.tFirst = t;
+    info.tLast = t;
+    int64_t i = 0;
+    const char* p = nullptr;
+    for (int64_t count; (count = blocks.Next(p)) > 0;) {
+        if (progress) progress(i + count, n);
+        for (int64_t k = 0; k < count; ++k, p += sampleBytes) {
+            const double v = decode(p);
+            if (IsBadValue(v) && info.firstBad < 0) info.firstBad = i + k;
+            store.Append(t, v);
+            t += step;
+        }
+        i += count;
+    }
+    // A file that shrank while it was read keeps what was there.
+    if (i < n) store.Truncate(i);
+    info.n = i;
+    if (i > 0) info.tLast = store.Time(i - 1);
+    return info;
+}

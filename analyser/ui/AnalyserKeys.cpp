@@ -79,6 +79,11 @@ bool TfrmMain::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
 
 bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
+    case QEvent::ChildAdded:
+        // A control made after the window (a grid cell's editor, a popup) is watched like the rest.
+        if (QObject* c = static_cast<QChildEvent*>(e)->child(); c && c->isWidgetType())
+            WatchEventsOf(static_cast<QWidget*>(c));
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         if (!o->isWidgetType()) break;

@@ -3,6 +3,7 @@
 // and where each goes when the window changes its size.
 
 #include "AnalyserMain.h"
+#include "GridPanel.h"
 
 #include "ChartStore.h"
 
@@ -29,6 +30,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QWindow>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -149,7 +151,14 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     CreateEditMenu();
     CreateStatusBar();
     SetupAnalysisGrid();
+    // The checks go by the settings of the EPG variables window, which says when they change.
+    doc_.SetCheckSettings(LoadCheckSettings(SettingsFileName()));
     CreateMarkChecks();
+    connect(&doc_, &TAnalysisDocument::processedChanged, this, [this] { ShowProcessed(); });
+    connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] {
+        for (int k = 0; k < TWaves::kSlots; ++k)
+            bnWave[size_t(k)]->setText(doc_.LabelName(k + 1));
+    });
 
     // The minimum is cut to the screen's free area, so a large scale factor never pushes the
     // status bar off the screen; the canvas scrolls instead.
@@ -179,12 +188,21 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     ShowStatus(QStringLiteral("OK"));
 
     // Keys reach the window before the control that has the focus, and the wheel over the
-    // track bars moves them one step at a time; both need to see events of every child.
-    qApp->installEventFilter(this);
+    // track bars moves them one step at a time; both need to see events of every control of the
+    // window, also of those made later (see eventFilter).
+    WatchEventsOf(this);
+}
+
+void TfrmMain::WatchEventsOf(QWidget* w, bool watch) {
+    const QList<QWidget*> children = w->findChildren<QWidget*>();
+    for (QWidget* c : children)
+        watch ? c->installEventFilter(this) : c->removeEventFilter(this);
+    watch ? w->installEventFilter(this) : w->removeEventFilter(this);
 }
 
 TfrmMain::~TfrmMain() {
-    qApp->removeEventFilter(this);
+    WatchEventsOf(this, false);
+    if (windowHandle()) windowHandle()->removeEventFilter(this);
     // The grid's history goes with the children, after this window's own members: it must not
     // call back into them on its way (clearing it announces a new index).
     if (gridHistory_) gridHistory_->disconnect(this);
@@ -332,8 +350,6 @@ void TfrmMain::CreateDetailPanel() {
     grDetailRaw->setName(QStringLiteral("Details"));
     grDetailRaw->setPen(QPen(QColor(0, 0, 160), 0));
     grDetailRaw->setData(grHour->data()); // the hour's samples, not a copy
-    chartSamples_ = std::make_unique<TChartSamples>(grHour->data());
-    doc_.BorrowSamples(chartSamples_.get());
     grDetailProcessed = chDetails->addGraph();
     grDetailProcessed->setName(QStringLiteral("Smoothed"));
     grDetailProcessed->setPen(QPen(Qt::red, 0));
@@ -430,28 +446,13 @@ void TfrmMain::CreateControlPanel() {
         labFKey[k - 1]->setVisible(false);
     }
 
-    pnGrid = new QWidget(pnCanvas);
-    labGridCaption = new QLabel(QStringLiteral("Analysis grid"), pnGrid);
-    labGridCaption->setFont(bold);
-    grAnalysis = new QTableWidget(0, 3, pnGrid);
-    grAnalysis->setObjectName(QStringLiteral("grAnalysis"));
-    grAnalysis->setAccessibleName(QStringLiteral("Analysis grid"));
-    grAnalysis->setHorizontalHeaderLabels(
-        {QStringLiteral("Wave"), QStringLiteral("Start"), QStringLiteral("mV")});
-    grAnalysis->verticalHeader()->setVisible(false);
-    grAnalysis->horizontalHeader()->setFixedHeight(22);
-    QFont hf = grAnalysis->horizontalHeader()->font();
-    hf.setBold(true);
-    grAnalysis->horizontalHeader()->setFont(hf);
-    grAnalysis->setColumnWidth(0, 64);
-    grAnalysis->setColumnWidth(1, 74);
-    grAnalysis->setColumnWidth(2, 57);
-    grAnalysis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    grAnalysis->setContextMenuPolicy(Qt::CustomContextMenu);
+    gridPanel_ = new TGridPanel(doc_, pnCanvas);
+    pnGrid = gridPanel_;
+    labGridCaption = gridPanel_->Caption();
+    grAnalysis = gridPanel_->Table();
+    bnMenuAnalysis = gridPanel_->MenuButton();
     connect(grAnalysis, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { puAnalysis->popup(grAnalysis->viewport()->mapToGlobal(p)); });
-    bnMenuAnalysis = Button(QStringLiteral("Menu"), pnGrid, QStringLiteral("Analysis menu"));
-    bnMenuAnalysis->setToolTip(QStringLiteral("Analysis menu"));
     connect(bnMenuAnalysis, &QPushButton::clicked, this, [this] { bnMenuAnalysisClick(); });
 }
 
@@ -513,6 +514,8 @@ void TfrmMain::resizeEvent(QResizeEvent* e) {
 
 void TfrmMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
+    // With no control focused a shortcut's key goes to the window's own handle.
+    if (windowHandle()) windowHandle()->installEventFilter(this);
     KeepFrameOnScreen(this);
     ArrangeControls();
 }
@@ -677,12 +680,6 @@ void TfrmMain::ArrangeControls() {
         if (k <= 12)
             labFKey[k - 1]->setGeometry(bx + std::min(5, size / 6), size + 2, size + 2, fLabH);
     }
-
-    // The grid takes its panel's width; the menu button stands at the right of its caption.
-    const int gw = pnGrid->width();
-    labGridCaption->setGeometry(4, 2, std::max(0, gw - 64), 20);
-    bnMenuAnalysis->setGeometry(gw - 56, 0, 52, 24);
-    grAnalysis->setGeometry(4, 26, std::max(0, gw - 8), std::max(0, pnGrid->height() - 28));
 }
 
 void TfrmMain::CreateLowerSplitter() {

@@ -106,9 +106,8 @@ bool TfrmMain::OpenHourFile(const QString& path) {
         Dialogs().showMessage(RefusalText(path, problem), MsgKind::Error);
         return false;
     }
-    doc_.Hour().file = path;
+    doc_.SetHourFile(path, HourFromFileName(path));
     ShowFileName(path);
-    doc_.Hour().number = HourFromFileName(path);
     OpenHour(path, doc_.Hour().number);
     SetCursorActive(true);
     RememberRecentFile(path);
@@ -124,6 +123,7 @@ bool TfrmMain::OpenHourFile(const QString& path) {
 
 void TfrmMain::ClearSeries() {
     grHour->data()->clear(); // shared with the detail chart's raw series
+    doc_.LendSamples({});
     grDetailProcessed->data()->clear();
 }
 
@@ -154,6 +154,7 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
             },
             [](const QString& message) { Dialogs().showMessage(message, MsgKind::Information); });
         grHour->data()->set(store.points, true); // taken as sorted: no sorting of 360000 points
+        doc_.LendSamples(ChartSeriesView(*grHour->data()));
         ShowHour(info, hour);
     } catch (const std::exception& e) {
         ClearSeries();
@@ -205,9 +206,8 @@ bool TfrmMain::StepHour(int delta) {
         Dialogs().showMessage(RefusalText(name, problem), MsgKind::Error);
         return false;
     }
-    doc_.Hour().file = name;
+    doc_.SetHourFile(name, doc_.Hour().number + delta);
     ShowFileName(name);
-    doc_.Hour().number += delta;
     OpenHour(name, doc_.Hour().number);
     return true;
 }
@@ -553,9 +553,7 @@ bool TfrmMain::GridIsEmpty() const {
 }
 
 void TfrmMain::ApplyWaveLabels() {
-    const QStringList names = waves_.LoadWaveNames(waves_.GetSelectedWaveSet());
-    for (int k = 0; k < TWaves::kSlots; ++k)
-        bnWave[k]->setText(names.value(k));
+    doc_.SetLabelNames(waves_.LoadWaveNames(waves_.GetSelectedWaveSet()));
     const bool named = !waves_.UsesDefaultWaveNames();
     for (int k : {9, 10}) {
         bnWave[k - 1]->setVisible(named);
@@ -566,7 +564,12 @@ void TfrmMain::ApplyWaveLabels() {
 // --- EPG variables -------------------------------------------------------------------------------
 
 void TfrmMain::miEpgVarsClick() {
-    if (!frmEpgVars_) frmEpgVars_ = new TfrmEpgVars(this);
+    if (!frmEpgVars_) {
+        auto* w = new TfrmEpgVars(doc_, this);
+        connect(w, &TfrmEpgVars::checkSettingsChanged, this,
+                [this] { doc_.SetCheckSettings(LoadCheckSettings(SettingsFileName())); });
+        frmEpgVars_ = w;
+    }
     frmEpgVars_->show();
     frmEpgVars_->raise();
     frmEpgVars_->activateWindow();

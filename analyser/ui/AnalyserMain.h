@@ -25,7 +25,8 @@ class QCustomPlot;
 class QFrame;
 class QGroupBox;
 class QListWidget;
-class TChartSamples;
+class TChecksPanel;
+class TGridPanel;
 class TEpgTimelineBar;
 class QLabel;
 class QMenu;
@@ -39,7 +40,6 @@ class QToolButton;
 class QUndoStack;
 
 enum class TDetailMode { Raw, Processed };
-enum class TProcessing { None, Smooth, Filter };
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -62,6 +62,8 @@ public:
     // A file from the command line, a drop or the recent files: an analysis file is loaded into
     // the grid (asking first, as "Load other grid" does), anything else opened as an hour.
     bool OpenFile(const QString& path);
+    // What the window shows; windows beside it watch it.
+    const TAnalysisDocument& Document() const { return doc_; }
     // The recent hour files, newest first, as the settings keep them.
     QStringList RecentFiles() const;
     const QString& CurrentFile() const { return doc_.Hour().file; }
@@ -281,10 +283,14 @@ private:
     void CursorChange();
     void SetVerticalScale();
     void SyncProcessingChecks();
+    // The processed series follows the document's processed stretch.
+    void ShowProcessed();
     void chDetailsMousePress(QMouseEvent* e);
     void chDetailsMouseMove(QMouseEvent* e);
     void chHourMousePress(QMouseEvent* e);
     bool IsFirstKeyReceiver(QWidget* w) const;
+    // Installs (or removes) this window's event filter on w and every widget inside it.
+    void WatchEventsOf(QWidget* w, bool watch = true);
     // Strip and hour chart share the plot area's pixel columns.
     bool HourScale(double& left, double& scale, double& minimum, double& maximum) const;
 
@@ -303,7 +309,6 @@ private:
     TKeyUpDownRule keyRule_;
     TWaves waves_;
     TAnalysisDocument doc_;
-    std::unique_ptr<TChartSamples> chartSamples_; // the hour chart's points, lent to doc_
 
     // --- Analysis grid, grid file, waveform labels and help --------------------------------
 public:
@@ -332,8 +337,6 @@ signals:
 private:
     void SetupAnalysisGrid();
     void SortGrid(bool latestFirst);
-    // The table mirrors the document's rows; every change of the rows ends here.
-    void ShowGridRows();
     void GridChanged();
     void RedrawLabels();
     bool gridValid_ = true;
@@ -365,7 +368,7 @@ public:
     QListWidget* lbFindings = nullptr;     // beside the grid, when the window is wide enough
     QLabel* labFindingsCaption = nullptr;
     QLabel* spFindings = nullptr; // the count, in the status bar
-    const TEpgFindings& Findings() const { return findings_; }
+    const TEpgFindings& Findings() const { return doc_.Findings(); }
     // Whether the grid row (0-based, as shown) has a finding: it is tinted.
     bool RowHasFinding(int row) const;
     // Whether the grid row (0-based, as shown) is one of two marks of the same waveform in a
@@ -398,9 +401,8 @@ private:
     // Places the splitter under the timeline and its panes; returns the width left for the
     // charts and the control panel.
     int ArrangeLowerArea(int top, int width, int height);
-    TEpgFindings findings_;
-    std::vector<bool> findingRows_;
-    std::vector<bool> repeatedRows_;
+    TChecksPanel* checks_ = nullptr;
+    TGridPanel* gridPanel_ = nullptr;
     int sideWidth_ = 0; // the grid's and findings' column as the user left it; 0: by the window
     bool sideSplit_ = false; // the column's height has been shared between grid and findings
 
@@ -444,6 +446,4 @@ private:
     // The recording and channel the grid's marks belong to (an hour's path without its hour), so
     // that an hour of another recording can be told from the next hour of this one.
     QString gridRecording_;
-    QString timelineFile_; // the recording (its path without the hour) whose length is below
-    double recordingSeconds_ = 0;
 };

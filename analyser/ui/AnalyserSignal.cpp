@@ -18,68 +18,28 @@
 
 namespace {
 
-// Where a stretch of the detail frame is read from: the raw samples are the document's, the
-// processed ones exist only in the series that shows them (a view made from the samples).
-struct TDocumentSource {
-    const TAnalysisDocument& doc;
-    double Time(int i) const { return doc.SampleTime(i); }
-    double Value(int i) const { return doc.SampleValue(i); }
-    TSampleSpan Within(double lower, double upper) const { return doc.SamplesWithin(lower, upper); }
-};
-struct TSeriesSource {
-    const QCPGraphDataContainer& d;
-    double Time(int i) const { return d.at(i)->key; }
-    double Value(int i) const { return d.at(i)->value; }
-    TSampleSpan Within(double lower, double upper) const {
-        const auto begin = d.constBegin(), end = d.constEnd();
-        const auto lo = std::lower_bound(begin, end, lower,
-                                         [](const QCPGraphData& p, double t) { return p.key < t; });
-        const auto hi = std::upper_bound(lo, end, upper,
-                                         [](double t, const QCPGraphData& p) { return t < p.key; });
-        return {lo - begin, (hi - begin) - 1};
-    }
-};
-
-// Indices of the points of a source that lie within the time axis range (both ends included);
-// these are the points the chart shows. The loader adds up the sample period, so a point meant
-// to lie on a frame edge may miss it by a rounding error; such a point still belongs to the frame.
-struct TVisible {
-    int first = 0;
-    int last = -1;
-    int count() const { return last - first + 1; }
-};
-
-template <typename Source> TVisible VisiblePoints(const Source& source, const QCPRange& range) {
+// The samples the detail chart shows: those within its time axis range, both ends included. The
+// loader adds up the sample period, so a point meant to lie on a frame edge may miss it by a
+// rounding error; such a point still belongs to the frame.
+TSampleSpan VisibleSpan(const TAnalysisDocument& doc, const QCPRange& range) {
     constexpr double kEdgeTolerance = 1e-6; // seconds, far below any sample period
-    const TSampleSpan span =
-        source.Within(range.lower - kEdgeTolerance, range.upper + kEdgeTolerance);
-    TVisible v;
-    v.first = int(span.first);
-    v.last = int(span.last);
-    return v;
-}
-
-template <typename Source>
-TPlotVector VisibleValues(const Source& source, const TVisible& v, int count) {
-    TPlotVector values(std::size_t(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        values[std::size_t(i)] = source.Value(v.first + i);
-    return values;
-}
-
-// The processed series takes the processed values at the raw samples' times.
-void FillProcessed(const TDocumentSource& raw, QCPGraph* processed, const TVisible& v,
-                   const TPlotVector& values) {
-    const int n = int(values.size());
-    QVector<double> keys(n), vals(n);
-    for (int i = 0; i < n; ++i) {
-        keys[i] = raw.Time(v.first + i);
-        vals[i] = values[std::size_t(i)];
-    }
-    processed->setData(keys, vals, true);
+    return doc.SamplesWithin(range.lower - kEdgeTolerance, range.upper + kEdgeTolerance);
 }
 
 } // namespace
+
+void TfrmMain::ShowProcessed() {
+    // The processed series takes the processed values at the raw samples' times.
+    const TProcessedStretch& p = doc_.Processed();
+    const int n = int(p.Count());
+    QVector<double> keys(n), vals(n);
+    const TSeriesView& raw = doc_.Samples();
+    for (int i = 0; i < n; ++i) {
+        keys[i] = raw.key(p.first + i);
+        vals[i] = p.values[std::size_t(i)];
+    }
+    grDetailProcessed->setData(keys, vals, true);
+}
 
 void TfrmMain::miSmoothClick() {
     // A checkable menu item flips its own check before it reports the click; the checks always
@@ -93,12 +53,9 @@ void TfrmMain::miSmoothClick() {
         return;
     }
     if (!HasSamples()) return; // no hour loaded: nothing to process
-    const TDocumentSource raw{doc_};
-    const TVisible v = VisiblePoints(raw, chDetails->xAxis->range());
-    const int n = std::max(v.count(), 0);
-    TPlotVector values = VisibleValues(raw, v, n);
-    SmoothSignal(values, doc_.Hour().sampleRate);
-    FillProcessed(raw, grDetailProcessed, v, values);
+    const TSampleSpan v = VisibleSpan(doc_, chDetails->xAxis->range());
+    const int n = int(std::max<int64_t>(v.Count(), 0));
+    doc_.Smooth(v);
     SetDetailView(TDetailMode::Processed, TProcessing::Smooth);
     ShowStatus(Format("Smoothed: %d points", n));
 }
@@ -115,12 +72,9 @@ void TfrmMain::miFilterClick() {
     if (!HasSamples()) return; // no hour loaded: nothing to process
     TFilterParams params;
     if (!ExecuteFilterDialog(this, params)) return;
-    const TDocumentSource raw{doc_};
-    const TVisible v = VisiblePoints(raw, chDetails->xAxis->range());
-    const int n = std::max(v.count(), 0);
-    TPlotVector values = VisibleValues(raw, v, n);
-    ApplyBandFilter(values, params, doc_.Hour().sampleRate);
-    FillProcessed(raw, grDetailProcessed, v, values);
+    const TSampleSpan v = VisibleSpan(doc_, chDetails->xAxis->range());
+    const int n = int(std::max<int64_t>(v.Count(), 0));
+    doc_.Filter(v, params);
     SetDetailView(TDetailMode::Processed, TProcessing::Filter);
     ShowStatus(Format("Filtered: %d points", n));
 }
@@ -138,24 +92,28 @@ void TfrmMain::ShowSpectrum(bool askAverageLength) {
             return;
         length = MovingAverageLength(text);
     }
-    std::vector<double> times;
+    // The stretch shown, raw or processed: its times (at most as many as one transform takes)
+    // and the values of the part the spectrum uses.
+    TSampleSpan v = VisibleSpan(doc_, chDetails->xAxis->range());
+    const TProcessedStretch& processed = doc_.Processed();
+    const bool fromProcessed = grDetailProcessed->visible();
+    if (fromProcessed) {
+        v.first = std::max(v.first, processed.first);
+        v.last = std::min(v.last, processed.first + processed.Count() - 1);
+    }
+    if (v.Count() <= 0) return; // nothing shown, nothing to analyse
+    const TSeriesView& raw = doc_.Samples();
+    std::vector<double> times(std::size_t(std::min<int64_t>(v.Count(), cMaxSignalPoints)));
+    for (std::size_t i = 0; i < times.size(); ++i)
+        times[i] = raw.key(v.first + int64_t(i));
+    const int64_t used = SpectrumStretchEnd(times.data(), 0, int64_t(times.size()) - 1);
     TPlotVector values;
-    // The stretch shown: its times (at most as many as one transform takes) and the values of
-    // the part the spectrum uses.
-    auto readShown = [&](const auto& source) {
-        const TVisible v = VisiblePoints(source, chDetails->xAxis->range());
-        if (v.count() <= 0) return false;
-        times.resize(std::size_t(std::min(v.count(), int(cMaxSignalPoints))));
-        for (std::size_t i = 0; i < times.size(); ++i)
-            times[i] = source.Time(v.first + int(i));
-        const int n = int(SpectrumStretchEnd(times.data(), 0, int64_t(times.size()) - 1));
-        values = VisibleValues(source, v, n);
-        return true;
-    };
-    const bool shown = grDetailProcessed->visible()
-                           ? readShown(TSeriesSource{*grDetailProcessed->data()})
-                           : readShown(TDocumentSource{doc_});
-    if (!shown) return; // nothing shown, nothing to analyse
+    if (fromProcessed) {
+        const auto from = processed.values.begin() + (v.first - processed.first);
+        values.assign(from, from + used);
+    } else {
+        values = doc_.SampleValues({v.first, v.first + used - 1});
+    }
     const int n = int(values.size());
 
     TSpectrum spectrum;

@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "FilePairs.h"
 #include "FileReplace.h"
+#include "GridPanel.h"
 #include "Help.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -31,50 +32,12 @@
 
 namespace {
 
-// A row that a mark check has something to say about.
-const QColor kFindingTint(255, 224, 150);
-
-// Paints the two rows of a repeated waveform red and tints the rows of other mark findings,
-// shows the wave code with its label and the active cell in bold, and hands in-place edits to
-// the window, which may refuse them.
-class TGridDelegate : public QStyledItemDelegate {
-public:
-    TGridDelegate(TfrmMain* owner) : QStyledItemDelegate(owner->grAnalysis), owner_(owner) {}
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem o(option);
-        initStyleOption(&o, index);
-        if (owner_->grAnalysis->currentIndex() == index) o.font.setBold(true);
-        if (index.column() == gcWave) o.text = owner_->WaveWithCode(o.text);
-        if (owner_->RowRepeated(index.row())) {
-            o.backgroundBrush = QColor(Qt::red);
-            o.palette.setColor(QPalette::Text, Qt::white);
-            o.palette.setColor(QPalette::HighlightedText, Qt::white);
-            o.palette.setColor(QPalette::Highlight, QColor(160, 0, 0));
-        } else if (owner_->RowHasFinding(index.row())) {
-            o.backgroundBrush = kFindingTint;
-        }
-        const QWidget* w = option.widget;
-        QStyle* style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel*,
-                      const QModelIndex& index) const override {
-        auto* e = qobject_cast<QLineEdit*>(editor);
-        if (e) owner_->GridCellEdited(index.row(), index.column(), e->text());
-    }
-
-private:
-    TfrmMain* owner_;
-};
-
-// The waveform labels drawn over the detail chart after its series.
+// The waveform labels of the document's marks drawn over the detail chart after its series,
+// while shown says so.
 class TWaveLabelLayer : public QCPLayerable {
 public:
-    TWaveLabelLayer(TfrmMain* owner, QCustomPlot* plot)
-        : QCPLayerable(plot, QStringLiteral("axes")), owner_(owner) {}
+    TWaveLabelLayer(const TAnalysisDocument& doc, const bool& shown, QCustomPlot* plot)
+        : QCPLayerable(plot, QStringLiteral("axes")), doc_(doc), shown_(shown) {}
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* p) const override {
@@ -82,7 +45,7 @@ protected:
     }
     QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
     void draw(QCPPainter* p) override {
-        if (!owner_->LabelsShown() || owner_->GridIsEmpty()) return;
+        if (!shown_ || doc_.Grid().IsEmpty()) return;
         QCPAxis* xa = mParentPlot->xAxis;
         QCPAxis* ya = mParentPlot->yAxis;
         const QCPRange xr = xa->range(), yr = ya->range();
@@ -91,7 +54,7 @@ protected:
         p->setFont(f);
         p->setPen(Qt::red);
         const QFontMetrics fm(f);
-        for (const TGridRow& r : owner_->GridRows()) {
+        for (const TGridRow& r : doc_.Rows()) {
             int64_t code = 0;
             if (!ParseInt(r[gcWave], code)) code = -1;
             double t = 0, mv = 0;
@@ -99,7 +62,7 @@ protected:
             if (!ParseLocaleFloat(r[gcMilliVolts], mv)) mv = 0;
             const double v = mv / 1000;
             if (code <= 0 || t < xr.lower || t > xr.upper || v < yr.lower || v > yr.upper) continue;
-            const QString text = owner_->WaveLabel(int(code));
+            const QString text = doc_.LabelName(int(code));
             const double x = xa->coordToPixel(t) - fm.horizontalAdvance(text) / 2.0;
             const double y = ya->coordToPixel(v) + 4;
             p->drawText(QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
@@ -108,7 +71,8 @@ protected:
     }
 
 private:
-    TfrmMain* owner_;
+    const TAnalysisDocument& doc_;
+    const bool& shown_;
 };
 
 } // namespace
@@ -116,62 +80,28 @@ private:
 // --- The grid's rows -----------------------------------------------------------------------------
 
 void TfrmMain::SetupAnalysisGrid() {
-    grAnalysis->setItemDelegate(new TGridDelegate(this));
-    // F2, the usual key to start editing, marks a waveform here.
-    grAnalysis->setEditTriggers(QAbstractItemView::SelectedClicked |
-                                QAbstractItemView::DoubleClicked |
-                                QAbstractItemView::AnyKeyPressed);
-    grAnalysis->setSelectionMode(QAbstractItemView::SingleSelection);
-    grAnalysis->verticalHeader()->setDefaultSectionSize(20);
-    // Each row shows its mark's number: the line of the analysis file, the number the findings
-    // and the command line give.
-    grAnalysis->verticalHeader()->setVisible(true);
-    grAnalysis->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grAnalysis->verticalHeader()->setToolTip(
-        QStringLiteral("Mark number, counted from the earliest mark"));
-    // A column widened by the user gives its room to the last column, not to empty space.
-    grAnalysis->horizontalHeader()->setStretchLastSection(true);
+    gridPanel_->rowRepeated = [this](int row) { return RowRepeated(row); };
+    gridPanel_->rowHasFinding = [this](int row) { return RowHasFinding(row); };
+    connect(
+        gridPanel_, &TGridPanel::cellEdited, this,
+        [this](int row, int column, const QString& text) { GridCellEdited(row, column, text); });
     connect(grAnalysis, &QTableWidget::cellClicked, this,
             [this](int row, int column) { grAnalysisClickCell(row, column); });
-    // The bold active cell follows the current cell.
-    connect(grAnalysis, &QTableWidget::currentCellChanged, grAnalysis->viewport(),
-            qOverload<>(&QWidget::update));
-    new TWaveLabelLayer(this, chDetails);
+    connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { GridChanged(); });
+    new TWaveLabelLayer(doc_, labelsShown_, chDetails);
 }
 
 void TfrmMain::SetGridRows(const TGridRows& rows) {
     const TGridRows before = GridRows();
-    doc_.Grid().SetRows(rows);
-    ShowGridRows();
+    doc_.SetRows(rows);
     RecordGridEdit(QStringLiteral("Replace rows"), before);
 }
 
-void TfrmMain::ShowGridRows() {
-    const TGridRows& rows = doc_.Grid().Rows();
-    grAnalysis->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < 3; ++c) {
-            QTableWidgetItem* it = grAnalysis->item(r, c);
-            if (it)
-                it->setText(rows[size_t(r)][c]);
-            else
-                grAnalysis->setItem(r, c, new QTableWidgetItem(rows[size_t(r)][c]));
-        }
-    // Marks go by their number in the file, the earliest first, whatever order they are shown in.
-    QStringList numbers;
-    for (int r = 0; r < int(rows.size()); ++r)
-        numbers << QString::number(int(rows.size()) - r);
-    grAnalysis->setVerticalHeaderLabels(numbers);
-    GridChanged();
-}
-
 void TfrmMain::SortGrid(bool latestFirst) {
-    doc_.Grid().Sort(latestFirst);
-    ShowGridRows();
+    doc_.SortRows(latestFirst);
 }
 
 void TfrmMain::GridChanged() {
-    RunMarkChecks();
     gridValid_ = GridIsValid();
     if (GridIsEmpty()) gridRecording_.clear();
     grAnalysis->viewport()->update();
@@ -183,7 +113,7 @@ void TfrmMain::RedrawLabels() {
 }
 
 bool TfrmMain::GridIsValid() const {
-    return EpgRepeatFindings(findings_).empty();
+    return EpgRepeatFindings(doc_.Findings()).empty();
 }
 
 int TfrmMain::MarkNumberOfRow(int row) const {
@@ -192,20 +122,15 @@ int TfrmMain::MarkNumberOfRow(int row) const {
 }
 
 int TfrmMain::RowOfMarkNumber(int number) const {
-    const int n = doc_.Grid().Count();
-    return number >= 1 && number <= n ? n - number : -1;
+    return doc_.RowOfMarkNumber(number);
 }
 
 QString TfrmMain::WaveWithCode(const QString& codeCell) const {
-    int64_t code = 0;
-    if (!ParseInt(codeCell.trimmed(), code)) return codeCell;
-    const QString label = code == kEndMarkCode ? EndMarkLabel() : WaveLabel(int(code));
-    return label + QStringLiteral(" (") + codeCell.trimmed() + ')';
+    return doc_.WaveWithCode(codeCell);
 }
 
 QString TfrmMain::WaveLabel(int code) const {
-    if (code >= 1 && code <= TWaves::kSlots) return bnWave[size_t(code - 1)]->text();
-    return QString::number(code) + '?';
+    return doc_.LabelName(code);
 }
 
 // --- Marks ---------------------------------------------------------------------------------------
@@ -226,8 +151,7 @@ void TfrmMain::AddMark(int code) {
     const TGridRows before = GridRows();
     if (before.empty() || gridRecording_.isEmpty())
         gridRecording_ = HourFileRecording(doc_.Hour().file);
-    doc_.Grid().AddMark(row);
-    ShowGridRows();
+    doc_.AddMark(row);
     RecordGridEdit(QStringLiteral("Mark %1 at %2 s").arg(WaveWithCode(row[gcWave]), row[gcStart]),
                    before);
 
@@ -243,7 +167,7 @@ void TfrmMain::AddMark(int code) {
     RedrawLabels();
     if (!gridValid_)
         Dialogs().showMessage(QStringLiteral("WARNING\r \rSame waveform as the mark before: ") +
-                                  EpgRepeatRowsText(EpgRepeatFindings(findings_)) +
+                                  EpgRepeatRowsText(EpgRepeatFindings(doc_.Findings())) +
                                   QStringLiteral(".\rPlease correct analysis grid."),
                               MsgKind::Error);
 }
@@ -297,8 +221,7 @@ bool TfrmMain::GridCellEdited(int row, int column, const QString& text) {
     }
     const TGridRows before = GridRows();
     const int number = MarkNumberOfRow(row);
-    const int moved = doc_.Grid().SetCell(row, column, t);
-    ShowGridRows();
+    const int moved = doc_.SetCell(row, column, t);
     RecordGridEdit(QStringLiteral("Edit row %1").arg(number), before);
     // The edited row stays the current one wherever the sort has put it.
     if (moved >= 0) grAnalysis->setCurrentCell(moved, column);
@@ -334,10 +257,11 @@ void TfrmMain::miDeleteRowClick() {
                              .arg(WaveWithCode(r[gcWave]), r[gcStart]);
     if (!Dialogs().askYesNo(QStringLiteral("Delete ") + what + '?')) return;
     const TGridRows before = GridRows();
-    if (!doc_.Grid().RemoveRow(row)) return;
-    // The table loses that very row, so its current cell and selection move as they always did.
+    if (row < 0 || row >= doc_.Grid().Count()) return;
+    // The table loses that very row first, so its current cell and selection move as they always
+    // did; the document's change then shows the rows.
     grAnalysis->removeRow(row);
-    ShowGridRows();
+    doc_.RemoveRow(row);
     RecordGridEdit(QStringLiteral("Delete ") + what, before);
     RedrawLabels();
 }
@@ -346,8 +270,7 @@ void TfrmMain::miClearGridClick() {
     if (GridIsEmpty()) return;
     if (!Dialogs().askYesNo(QStringLiteral("Clear the analysis grid - are you sure?"))) return;
     const TGridRows before = GridRows();
-    doc_.Grid().SetRows({});
-    ShowGridRows();
+    doc_.SetRows({});
     RecordGridEdit(QStringLiteral("Clear grid"), before);
     RedrawLabels();
 }
@@ -395,7 +318,7 @@ bool TfrmMain::SaveAnalysisFile() {
         !Dialogs().askYesNo(
             QStringLiteral("The analysis grid contains errors: same waveform as the mark before "
                            "in ") +
-            EpgRepeatRowsText(EpgRepeatFindings(findings_)) +
+            EpgRepeatRowsText(EpgRepeatFindings(doc_.Findings())) +
             QStringLiteral(".\rContinue saving anyway?")))
         return false;
     const QString dflt =
@@ -449,9 +372,8 @@ bool TfrmMain::LoadAnalysisFile(const QString& name) {
         return false;
     }
     const TGridRows before = GridRows();
-    doc_.Grid().SetFromFileBytes(bytes, DecimalSeparator());
-    gridRecording_ = AnalysisFileRecording(name);
-    ShowGridRows();
+    gridRecording_ = AnalysisFileRecording(name); // cleared again when the file has no marks
+    doc_.SetRowsFromFileBytes(bytes, DecimalSeparator());
     RecordGridEdit(QStringLiteral("Load grid %1").arg(QFileInfo(name).fileName()), before);
     GridMatchesFile(name);
     RedrawLabels();

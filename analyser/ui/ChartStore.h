@@ -52,16 +52,16 @@ struct TChartStore {
     void SetValue(int64_t i, double v) { p[i].value = v; }
 };
 
-// The loaded hour as the document sees it: the hour chart's points, which the detail chart
-// shares. Held by the container, not the graph, so a lookup costs no reference counting.
-class TChartSamples : public THourSamples {
-public:
-    explicit TChartSamples(QSharedPointer<QCPGraphDataContainer> points)
-        : points_(std::move(points)) {}
-    int64_t Count() const override { return points_->size(); }
-    double Time(int64_t i) const override { return points_->at(int(i))->key; }
-    double Value(int64_t i) const override { return points_->at(int(i))->value; }
-
-private:
-    QSharedPointer<QCPGraphDataContainer> points_;
-};
+// The loaded hour as the document reads it: the hour chart's points in place (the detail chart
+// shares them), each point's key and value side by side. Lent again whenever the points are set.
+inline TSeriesView ChartSeriesView(const QCPGraphDataContainer& points) {
+    static_assert(sizeof(QCPGraphData) == 2 * sizeof(double), "a point is its key and its value");
+    TSeriesView v;
+    if (points.isEmpty()) return v;
+    const QCPGraphData* first = &*points.constBegin();
+    v.keys = &first->key;
+    v.values = &first->value;
+    v.stride = 2;
+    v.count = points.size();
+    return v;
+}

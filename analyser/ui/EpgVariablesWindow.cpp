@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EpgVariablesWindow.h"
 
-#include "AnalyserMain.h"
 #include "Dialogs.h"
 #include "EpgMarks.h"
 #include "EpgTable.h"
@@ -50,7 +49,8 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
 
 } // namespace
 
-TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main) {
+TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
+    : QWidget(parent, Qt::Window), doc_(doc) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("EPG variables"));
 
@@ -193,7 +193,8 @@ TfrmEpgVars::TfrmEpgVars(TfrmMain* main) : QWidget(main, Qt::Window), main_(main
     recalc_->setSingleShot(true);
     recalc_->setInterval(0);
     connect(recalc_, &QTimer::timeout, this, [this] { Recalculate(); });
-    connect(main_, &TfrmMain::gridRowsChanged, this, [this] { recalc_->start(); });
+    connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { recalc_->start(); });
+    connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] { recalc_->start(); });
 
     connect(cbProfile, &QComboBox::currentIndexChanged, this, [this] { cbProfileChange(); });
     for (QComboBox* cb : cbConventions)
@@ -248,6 +249,7 @@ void TfrmEpgVars::SaveSettings() {
     for (const TEpgChoice& c : EpgChoices())
         ini.WriteString(c.name, EpgChoiceValue(o, c));
     ini.WriteString(QStringLiteral("WindowLength"), EpgWindowLengthText(o.windowLength));
+    emit checkSettingsChanged();
 }
 
 TEpgOptions TfrmEpgVars::Options() const {
@@ -342,7 +344,7 @@ void TfrmEpgVars::bnCopyClick() {
 }
 
 QString TfrmEpgVars::DefaultCsvName() const {
-    const QString ana = DefaultAnalysisFileName(main_->CurrentFile(), DataDirectory(),
+    const QString ana = DefaultAnalysisFileName(doc_.Hour().file, DataDirectory(),
                                                 TWaves().GetSelectedWaveSetTag());
     return PathWithoutExtension(ana) + QStringLiteral(".csv");
 }
@@ -363,10 +365,10 @@ void TfrmEpgVars::bnSaveCsvClick() {
         return;
     TEpgInsectRow row;
     // The rows name the grid's analysis file, as epgvars would.
-    row.file = QFileInfo(DefaultAnalysisFileName(main_->CurrentFile(), DataDirectory(),
+    row.file = QFileInfo(DefaultAnalysisFileName(doc_.Hour().file, DataDirectory(),
                                                  TWaves().GetSelectedWaveSetTag()))
                    .fileName();
-    row.channel = EpgChannelFromFileName(main_->CurrentFile());
+    row.channel = EpgChannelFromFileName(doc_.Hour().file);
     const bool hourly = Options().hourly != TEpgHourly::Off;
     QByteArray bytes = EpgWideHeader(variables_, hourly);
     for (const TEpgResult& r : results_) {
@@ -415,11 +417,11 @@ void TfrmEpgVars::Recalculate() {
         variables_ = calc.Variables();
         thresholds_ = profile.thresholds;
         FillConventionCaptions();
-        if (main_->GridIsEmpty()) {
+        if (doc_.Grid().IsEmpty()) {
             result_ = TEpgResult();
             result_.status = QStringLiteral("the analysis grid is empty");
             result_.values.assign(variables_.size(), kEpgNA);
-        } else if (!EpgMarksFromGrid(main_->GridRows(), waves.LoadWaveNames(set), marks, error)) {
+        } else if (!EpgMarksFromGrid(doc_.Rows(), doc_.LabelNames(), marks, error)) {
             result_ = TEpgResult();
             result_.status = error;
             result_.values.assign(variables_.size(), kEpgNA);

@@ -5,6 +5,7 @@
 // with (remembered in the settings) and what preprocessing noticed. The calculations are the
 // epgvars ones; this window only shows them.
 
+#include "AnalysisDocument.h"
 #include "EpgVariables.h"
 
 #include <QWidget>
@@ -19,12 +20,11 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
-class TfrmMain;
 
 class TfrmEpgVars : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmEpgVars(TfrmMain* main);
+    TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent);
     ~TfrmEpgVars() override;
 
     // Computes from the grid as it is now.
@@ -45,6 +45,11 @@ public:
     // Shows the rows of the chosen group whose code or definition holds the typed text.
     void ApplyFilter();
 
+signals:
+    // The profile or a convention was chosen anew (and saved): the mark checks go by them.
+    void checkSettingsChanged();
+
+public:
     QComboBox* cbProfile = nullptr;
     // One per convention, in the conventions' order; each is named by the convention's object name
     // (its command-line name: "cut") and announced by its caption.
@@ -70,7 +75,7 @@ private:
     void FillConventionCaptions();
     void ShowConventionsSummary();
 
-    TfrmMain* main_;
+    const TAnalysisDocument& doc_;
     QTimer* recalc_; // the grid changes cell by cell; one calculation follows them all
     std::vector<TEpgVariable> variables_;
     TEpgResult result_;               // the first hour's, or the whole window's

@@ -81,9 +81,8 @@ void TfrmMain::RecordGridEdit(const QString& what, const TGridRows& before) {
 }
 
 void TfrmMain::RestoreGridRows(const TGridRows& rows) {
-    doc_.Grid().SetRows(rows);
     const int current = grAnalysis->currentRow();
-    ShowGridRows();
+    doc_.SetRows(rows);
     if (current >= 0 && !rows.empty())
         grAnalysis->setCurrentCell(std::min(current, int(rows.size()) - 1), 0);
     RedrawLabels();
@@ -141,8 +140,7 @@ void TfrmMain::miNewGridClick() {
     if (!MaySetGridAside(QStringLiteral("starting a new grid"))) return;
     const TGridRows before = GridRows();
     if (!before.empty()) {
-        doc_.Grid().SetRows({});
-        ShowGridRows();
+        doc_.SetRows({});
         RecordGridEdit(QStringLiteral("New grid"), before);
         RedrawLabels();
     }

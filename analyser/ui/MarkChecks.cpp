@@ -5,6 +5,7 @@
 
 #include "AnalyserMain.h"
 
+#include "ChecksPanel.h"
 #include "Dialogs.h"
 #include "EpgProfile.h"
 #include "EpgTimelineBar.h"
@@ -22,142 +23,40 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-
-// The profile and sequence remembered by the EPG variables window; the default profile when that
-// one cannot be had (the checks never stop the marking for it).
-void CheckSettings(TEpgProfile& profile, TEpgSequence& sequence) {
-    TStRegIni ini(SettingsFileName());
-    ini.SetCurrentSection(QStringLiteral("EpgVariables"));
-    QString error;
-    if (!LoadEpgProfile(ini.ReadString(QStringLiteral("Profile"), DefaultEpgProfileName()), profile,
-                        error))
-        profile = BuiltInEpgProfile(DefaultEpgProfileName());
-    TEpgOptions o;
-    if (!SetEpgChoice(o, u"sequence",
-                      ini.ReadString(QStringLiteral("sequence"), QStringLiteral("aphid")), error))
-        o.sequence = TEpgSequence::Aphid;
-    sequence = o.sequence;
-}
-
-} // namespace
-
 void TfrmMain::CreateMarkChecks() {
-    pbTimeline = new TEpgTimelineBar(pnCanvas);
+    checks_ = new TChecksPanel(doc_, pnCanvas, this);
+    pbTimeline = checks_->Timeline();
     pbTimeline->onClick = [this](double t) { pbTimelineClick(t); };
     pbTimeline->onSavePicture = [this] { SaveTimelinePicture(); };
-
-    pnChecks = new QWidget;
-    pnChecks->setObjectName(QStringLiteral("pnChecks"));
-    lbFindings = new QListWidget(pnChecks);
-    lbFindings->setObjectName(QStringLiteral("lbFindings"));
-    lbFindings->setAccessibleName(QStringLiteral("Mark check findings"));
-    lbFindings->setToolTip(
-        QStringLiteral("What the mark checks found: click one to go to its mark"));
-    // Every finding whole: wrapped at the list's edge, however narrow the user makes it.
-    lbFindings->setWordWrap(true);
-    lbFindings->setTextElideMode(Qt::ElideNone);
-    lbFindings->setResizeMode(QListView::Adjust);
-    lbFindings->setUniformItemSizes(false);
-    lbFindings->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lbFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    labFindingsCaption = new QLabel(QStringLiteral("Mark checks"), pnChecks);
-    QFont bold = labFindingsCaption->font();
-    bold.setBold(true);
-    labFindingsCaption->setFont(bold);
-    auto* box = new QVBoxLayout(pnChecks);
-    box->setContentsMargins(4, 2, 4, 4);
-    box->setSpacing(2);
-    box->addWidget(labFindingsCaption);
-    box->addWidget(lbFindings, 1);
+    pnChecks = checks_;
+    lbFindings = checks_->List();
+    labFindingsCaption = checks_->Caption();
+    spFindings = checks_->Count();
     CreateLowerSplitter();
-    connect(lbFindings, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* it) { lbFindingsClick(lbFindings->row(it)); });
-
-    spFindings = new QLabel(this);
-    spFindings->setObjectName(QStringLiteral("spFindings"));
+    connect(checks_, &TChecksPanel::findingClicked, this, [this](int i) { lbFindingsClick(i); });
     statusBar()->insertWidget(1, spFindings);
     RunMarkChecks();
 }
 
 bool TfrmMain::RowHasFinding(int row) const {
-    return row >= 0 && size_t(row) < findingRows_.size() && findingRows_[size_t(row)];
+    return checks_->RowHasFinding(row);
 }
 
 bool TfrmMain::RowRepeated(int row) const {
-    return row >= 0 && size_t(row) < repeatedRows_.size() && repeatedRows_[size_t(row)];
+    return checks_->RowRepeated(row);
 }
 
 void TfrmMain::RunMarkChecks() {
-    if (!lbFindings) return; // the grid is set up before the checks' controls
-    const TGridRows rows = GridRows();
-    QStringList labels;
-    for (int code = 1; code <= TWaves::kSlots; ++code)
-        labels << WaveLabel(code);
-    TEpgMarks marks;
-    QString error;
-    findings_.clear();
-    if (!rows.empty() && !EpgMarksFromGrid(rows, labels, marks, error)) {
-        // A row that is no mark (a code typed that is no slot): that is the finding.
-        findings_.push_back(EpgNotAMarkFinding(error));
-        marks = TEpgMarks();
-    }
-    TEpgProfile profile;
-    TEpgSequence sequence = TEpgSequence::Aphid;
-    CheckSettings(profile, sequence);
-    if (!rows.empty() && findings_.empty()) findings_ = CheckEpgMarks(marks, profile, sequence);
-
-    findingRows_.assign(rows.size(), false);
-    repeatedRows_.assign(rows.size(), false);
-    lbFindings->clear();
-    for (const TEpgFinding& f : findings_) {
-        const int row = RowOfMarkNumber(f.row);
-        if (row >= 0) findingRows_[size_t(row)] = true;
-        if (f.rule == TEpgRule::Repeat) {
-            // Both marks of a repeat are painted; one of them is wrong.
-            for (int r : {row, RowOfMarkNumber(f.otherRow)})
-                if (r >= 0) repeatedRows_[size_t(r)] = true;
-        }
-        // "Row 18, 4800.30 s, E2 (5): ...": the row as the grid numbers it, then the mark.
-        const QString mark =
-            row < 0 ? QString()
-                    : QStringLiteral("Row %1, %2 s, %3: ")
-                          .arg(f.row)
-                          .arg(rows[size_t(row)][gcStart], WaveWithCode(rows[size_t(row)][gcWave]));
-        auto* item = new QListWidgetItem(mark + f.reason, lbFindings);
-        item->setToolTip(mark + f.reason + QStringLiteral(" (check ") + EpgRuleName(f.rule) + ')');
-        if (f.rule == TEpgRule::Repeat) item->setForeground(QColor(176, 0, 0));
-    }
-    spFindings->setText(rows.empty() ? QString()
-                        : findings_.empty()
-                            ? QStringLiteral("Marks checked: no findings")
-                            : Format("Marks checked: %d finding%s", int(findings_.size()),
-                                     findings_.size() == 1 ? "" : "s"));
-    spFindings->setStyleSheet(findings_.empty() ? QString() : QStringLiteral("color: #a05000"));
-
-    // The whole recording: its length from the hour files, or as far as the marks and the
-    // loaded hour reach.
-    // Every hour of a recording gives its length; another hour loaded changes nothing.
-    if (timelineFile_ != PathWithoutExtension(doc_.Hour().file)) {
-        timelineFile_ = PathWithoutExtension(doc_.Hour().file);
-        recordingSeconds_ = 0;
-        if (!doc_.Hour().file.isEmpty()) {
-            try {
-                recordingSeconds_ = RecordingDuration(doc_.Hour().file, doc_.Hour().sampleRate);
-            } catch (const std::exception&) {
-                recordingSeconds_ = 0; // the hour chart says what is wrong with the file
-            }
-        }
-    }
-    const TEpgBand band = EpgBandFromMarks(marks, profile);
-    const double end = std::max({recordingSeconds_, band.end, hourMax_, 1.0});
-    pbTimeline->SetBand(band, 0, end);
+    if (!checks_) return; // the grid is set up before the checks
+    checks_->SetHourEnd(hourMax_);
+    checks_->Show();
     pbTimeline->SetFrame(frameStart_, frameEnd_);
 }
 
 void TfrmMain::lbFindingsClick(int index) {
-    if (index < 0 || size_t(index) >= findings_.size()) return;
-    const int row = RowOfMarkNumber(findings_[size_t(index)].row);
+    const TEpgFindings& findings = doc_.Findings();
+    if (index < 0 || size_t(index) >= findings.size()) return;
+    const int row = RowOfMarkNumber(findings[size_t(index)].row);
     if (row < 0) return;
     grAnalysis->setCurrentCell(row, 0);
     grAnalysisClickCell(row, 0);

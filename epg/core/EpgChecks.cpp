@@ -152,7 +152,10 @@ TEpgFindings CheckEpgMarks(const TEpgMarks& marks, const TEpgProfile& profile,
                     .arg(marks.Label(m))
                     .arg(end->row));
     }
-    if (!marks.IsEnd(list.back()))
+    // An end mark with marks after it is one fault, reported at the end mark above.
+    const bool hasEnd =
+        std::any_of(list.begin(), list.end(), [&](const TEpgMark& m) { return marks.IsEnd(m); });
+    if (!hasEnd)
         add(TEpgRule::EndMark, list.back(),
             QStringLiteral("the end mark T is missing after the last mark"));
 

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Marks as the EPG calculations take them: a waveform label and a start time in seconds, ending
-// with the end mark T. They come from analysis files (read by the analyser's own grid file
-// reader) or from the grid on screen; label slots become names through a label set.
+// with the end mark T. They come from analysis files (read by the same reader as the analyser's
+// grid) or from the grid on screen; label slots become names through a label set.
 
-#include "AnalysisGrid.h"
+#include "AnalysisFile.h"
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-// The wave code of the end mark in the grid and its files, and its name here.
-constexpr int kEndMarkCode = 99;
+// The name of the end mark (its wave code is kEndMarkCode).
 inline const QString& EndMarkLabel() {
     static const QString t = QStringLiteral("T");
     return t;

@@ -478,7 +478,7 @@ TEST_F(EverydayTest, EveryAnalyserWindowNamesItsInputs) {
     TfrmFilter filter;
     TfrmWaveLabels labels;
     TfrmHelp help;
-    TfrmEpgVars vars(&w);
+    TfrmEpgVars vars(w.Document(), &w);
     TfrmInspect inspect;
     const std::pair<const char*, QWidget*> windows[] = {
         {"main", &w},    {"filter", &filter}, {"labels", &labels},

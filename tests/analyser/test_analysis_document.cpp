@@ -23,8 +23,7 @@ std::vector<QString> Codes(const TGridModel& grid) {
 }
 
 TEST(AnalysisDocumentGrid, MarksGoInLatestFirstAndARepeatedWaveMakesTheGridInvalid) {
-    TAnalysisDocument doc;
-    TGridModel& grid = doc.Grid();
+    TGridModel grid;
     EXPECT_TRUE(grid.IsEmpty());
     grid.AddMark(MarkRow(1, 10.0, 0.001));
     grid.AddMark(MarkRow(2, 30.0, 0.002));
@@ -86,20 +85,20 @@ TEST(AnalysisDocumentGrid, SavedEarliestFirstAndLoadedBackLatestFirstWithThisCom
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     TAnalysisDocument loaded;
-    loaded.Grid().SetFromFileBytes(f.readAll(), sep);
+    loaded.SetRowsFromFileBytes(f.readAll(), sep);
     EXPECT_EQ(loaded.Grid().Rows(), rows(sep, latestFirst));
 
     // An empty file empties the grid.
-    loaded.Grid().SetFromFileBytes(QByteArray(), sep);
+    loaded.SetRowsFromFileBytes(QByteArray(), sep);
     EXPECT_TRUE(loaded.Grid().IsEmpty());
 }
 
 // The samples kept somewhere else than in the document, as the charts keep them.
-struct TLentSamples : THourSamples {
+struct TLentSamples {
     THourData d;
-    int64_t Count() const override { return int64_t(d.times.size()); }
-    double Time(int64_t i) const override { return d.Time(i); }
-    double Value(int64_t i) const override { return d.Value(i); }
+    TSeriesView View() const {
+        return {d.times.data(), d.values.data(), 1, std::ptrdiff_t(d.times.size())};
+    }
 };
 
 // A change keeps only what lies between the rows it left alone, and goes both ways.
@@ -165,7 +164,7 @@ TEST(AnalysisDocumentHour, ReadsAnHourChecksItAndAnswersFromTheSamplesItBorrows)
     EXPECT_NE(notes[1].indexOf("At 5: t=3605.00 sec"), -1) << notes[1].toStdString();
     EXPECT_EQ(info.n, 3600);
 
-    doc.BorrowSamples(&lent);
+    doc.LendSamples(lent.View());
     doc.TakeSampleRate(info);
     EXPECT_EQ(doc.Hour().sampleRate, 1.0);
     ASSERT_EQ(doc.SampleCount(), 3600);

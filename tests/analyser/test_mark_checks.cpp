@@ -3,6 +3,7 @@
 #include "AnalysisGrid.h"
 #include "Dialogs.h"
 #include "EpgTimelineBar.h"
+#include "EpgVariablesWindow.h"
 #include "EpgVarsCommand.h"
 #include "HourFixtures.h"
 #include "MyStRegIni.h"
@@ -10,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -91,13 +93,15 @@ TEST_F(MarkChecksWindow, FindingsAreListedTintedCountedAndLeadToTheirMark) {
     EXPECT_EQ(w.lbFindings->count(), 0);
     EXPECT_EQ(w.spFindings->text(), "Marks checked: no findings");
 
-    // A profile that switches both rules off, chosen in the EPG variables window's settings.
+    // A profile that switches both rules off, chosen in the EPG variables window.
     TStRegIni profiles(EpgProfilesFileName());
     profiles.SetCurrentSection("lenient");
     profiles.WriteString("ChecksOff", "probe-start, e2-without-e1");
-    TStRegIni settings(SettingsFileName());
-    settings.SetCurrentSection("EpgVariables");
-    settings.WriteString("Profile", "lenient");
+    w.miEpgVarsClick();
+    auto* vars = qobject_cast<TfrmEpgVars*>(w.EpgVarsWindow());
+    ASSERT_TRUE(vars);
+    vars->cbProfile->setCurrentIndex(vars->cbProfile->findText("lenient"));
+    vars->close();
     w.SetGridRows(kRows);
     EXPECT_EQ(w.lbFindings->count(), 0);
     w.close();

@@ -36,7 +36,7 @@ TEST(EpgChecks, EachRuleFiresOnItsFaultAndOnlyThere) {
          Marks({{"np", 0}, {"C", 10}, {"T", 20}})},
         {"end mark not last",
          Marks({{"np", 0}, {"T", 10}, {"C", 20}}),
-         {"end-mark@2", "end-mark@3"},
+         {"end-mark@2"}, // one fault, told once: not also "missing after the last mark"
          Marks({{"np", 0}, {"C", 20}, {"T", 30}})},
         {"time order",
          Marks({{"np", 0}, {"C", 50}, {"np", 40}, {"T", 60}}),

@@ -398,6 +398,18 @@ TEST_F(EpgVarsCommand, CheckListsEveryFindingWithItsLine) {
         << wrong.err.value(0).toStdString();
 }
 
+// An end mark with a mark after it is one fault and one line, at the end mark's row.
+TEST_F(EpgVarsCommand, CheckTellsAMarkAfterTheEndMarkOnce) {
+    data.write("e-ch1_.ANA", Utf16Le("1\t0.00\t0\r\n99\t10.0\t0\r\n2\t20.00\t0\r\n"));
+    const TRunResult r = EpgVars({"--check", data.file("e-ch1_.ANA")});
+    EXPECT_EQ(r.code, evxBadFiles);
+    EXPECT_EQ(r.lines(), QList<QByteArray>({"file,row,rule,reason",
+                                            data.file("e-ch1_.ANA").toUtf8() +
+                                                ",2,end-mark,the end mark T is not the last mark "
+                                                "(1 after it)",
+                                            ""}));
+}
+
 // Three insects in one picture: one band each, titled by its file, on one time axis.
 TEST_F(EpgVarsCommand, TimelineOfThreeFiles) {
     const QString svg = data.file("out.svg");

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChecksPanel.h"
+
+#include "EpgTimelineBar.h"
+#include "Numbers.h"
+#include "Paths.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TChecksPanel::TChecksPanel(const TAnalysisDocument& doc, QWidget* timelineParent,
+                           QWidget* statusParent)
+    : doc_(doc) {
+    timeline_ = new TEpgTimelineBar(timelineParent);
+    setObjectName(QStringLiteral("pnChecks"));
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("lbFindings"));
+    list_->setAccessibleName(QStringLiteral("Mark check findings"));
+    list_->setToolTip(QStringLiteral("What the mark checks found: click one to go to its mark"));
+    // Every finding whole: wrapped at the list's edge, however narrow the user makes it.
+    list_->setWordWrap(true);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setUniformItemSizes(false);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    caption_ = new QLabel(QStringLiteral("Mark checks"), this);
+    QFont bold = caption_->font();
+    bold.setBold(true);
+    caption_->setFont(bold);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(4, 2, 4, 4);
+    box->setSpacing(2);
+    box->addWidget(caption_);
+    box->addWidget(list_, 1);
+    connect(list_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* it) { emit findingClicked(list_->row(it)); });
+
+    count_ = new QLabel(statusParent);
+    count_->setObjectName(QStringLiteral("spFindings"));
+    connect(&doc_, &TAnalysisDocument::findingsChanged, this, [this] { Show(); });
+}
+
+bool TChecksPanel::RowHasFinding(int row) const {
+    return row >= 0 && size_t(row) < findingRows_.size() && findingRows_[size_t(row)];
+}
+
+bool TChecksPanel::RowRepeated(int row) const {
+    return row >= 0 && size_t(row) < repeatedRows_.size() && repeatedRows_[size_t(row)];
+}
+
+void TChecksPanel::Show() {
+    const TGridRows& rows = doc_.Rows();
+    const TEpgFindings& findings = doc_.Findings();
+
+    findingRows_.assign(rows.size(), false);
+    repeatedRows_.assign(rows.size(), false);
+    list_->clear();
+    for (const TEpgFinding& f : findings) {
+        const int row = doc_.RowOfMarkNumber(f.row);
+        if (row >= 0) findingRows_[size_t(row)] = true;
+        if (f.rule == TEpgRule::Repeat) {
+            // Both marks of a repeat are painted; one of them is wrong.
+            for (int r : {row, doc_.RowOfMarkNumber(f.otherRow)})
+                if (r >= 0) repeatedRows_[size_t(r)] = true;
+        }
+        // "Row 18, 4800.30 s, E2 (5): ...": the row as the grid numbers it, then the mark.
+        const QString mark = row < 0 ? QString()
+                                     : QStringLiteral("Row %1, %2 s, %3: ")
+                                           .arg(f.row)
+                                           .arg(rows[size_t(row)][gcStart],
+                                                doc_.WaveWithCode(rows[size_t(row)][gcWave]));
+        auto* item = new QListWidgetItem(mark + f.reason, list_);
+        item->setToolTip(mark + f.reason + QStringLiteral(" (check ") + EpgRuleName(f.rule) + ')');
+        if (f.rule == TEpgRule::Repeat) item->setForeground(QColor(176, 0, 0));
+    }
+    count_->setText(rows.empty()       ? QString()
+                    : findings.empty() ? QStringLiteral("Marks checked: no findings")
+                                       : Format("Marks checked: %d finding%s", int(findings.size()),
+                                                findings.size() == 1 ? "" : "s"));
+    count_->setStyleSheet(findings.empty() ? QString() : QStringLiteral("color: #a05000"));
+
+    // The whole recording: its length from the hour files, or as far as the marks and the
+    // loaded hour reach.
+    // Every hour of a recording gives its length; another hour loaded changes nothing.
+    if (timelineFile_ != PathWithoutExtension(doc_.Hour().file)) {
+        timelineFile_ = PathWithoutExtension(doc_.Hour().file);
+        recordingSeconds_ = 0;
+        if (!doc_.Hour().file.isEmpty()) {
+            try {
+                recordingSeconds_ = RecordingDuration(doc_.Hour().file, doc_.Hour().sampleRate);
+            } catch (const std::exception&) {
+                recordingSeconds_ = 0; // the hour chart says what is wrong with the file
+            }
+        }
+    }
+    const TEpgBand band = EpgBandFromMarks(doc_.Marks(), doc_.CheckSettings().profile);
+    const double end = std::max({recordingSeconds_, band.end, hourEnd_, 1.0});
+    timeline_->SetBand(band, 0, end);
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The mark checks' panel: the findings' caption and list beside the grid, their count in the
+// status bar and the waveform band of the whole recording above the hour chart. It watches the
+// document's findings and hour; where a click leads is the window's to say.
+
+#include "AnalysisDocument.h"
+
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class TEpgTimelineBar;
+
+class TChecksPanel : public QWidget {
+    Q_OBJECT
+public:
+    // The band goes onto timelineParent, the count onto statusParent; the panel itself holds the
+    // caption and the list.
+    TChecksPanel(const TAnalysisDocument& doc, QWidget* timelineParent, QWidget* statusParent);
+
+    QListWidget* List() const { return list_; }
+    QLabel* Caption() const { return caption_; }
+    QLabel* Count() const { return count_; }
+    TEpgTimelineBar* Timeline() const { return timeline_; }
+
+    // The end of the hour on show, which the band reaches at least.
+    void SetHourEnd(double seconds) { hourEnd_ = seconds; }
+    // Shows the findings and the band of the document as they are.
+    void Show();
+    // Whether the grid row (0-based, as shown) has a finding, or is one of a repeat.
+    bool RowHasFinding(int row) const;
+    bool RowRepeated(int row) const;
+
+signals:
+    void findingClicked(int index);
+
+private:
+    const TAnalysisDocument& doc_;
+    QListWidget* list_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QLabel* count_ = nullptr;
+    TEpgTimelineBar* timeline_ = nullptr;
+    std::vector<bool> findingRows_;
+    std::vector<bool> repeatedRows_;
+    double hourEnd_ = kSecondsPerHour;
+    QString timelineFile_; // the recording (its path without the hour) whose length is below
+    double recordingSeconds_ = 0;
+};
