@@ -30,8 +30,8 @@ const std::vector<QString>& DayFiles() {
     static const std::vector<QString> files = [] {
         std::vector<QString> f;
         for (int h = 1; h <= kHours; ++h) {
-            const QString p = BenchFolder().filePath(QStringLiteral("day-ch1.D%1").arg(h, 2, 10,
-                                                                                       QChar('0')));
+            const QString p =
+                BenchFolder().filePath(QStringLiteral("day-ch1.D%1").arg(h, 2, 10, QChar('0')));
             if (!QFile::exists(p) && !QFile::copy(BenchHourFile(), p)) std::abort();
             f.push_back(p);
         }

@@ -6,6 +6,7 @@
 #include "Paths.h"
 #include "ZorErrors.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QtEndian>
@@ -35,6 +36,22 @@ std::vector<QString> FindRecordingHourFiles(const QString& hourFile) {
     }
     files.resize(last);
     return files;
+}
+
+std::vector<QString> HourFilesBesideAnalysisFile(const QString& analysisFile) {
+    const QFileInfo fi(analysisFile);
+    const QString base = fi.completeBaseName();
+    for (qsizetype at = base.indexOf('_'); at > 0; at = base.indexOf('_', at + 1)) {
+        const QString stem = fi.dir().filePath(base.left(at));
+        std::vector<QString> upper = FindRecordingHourFiles(stem + QLatin1String(".D01"));
+        std::vector<QString> lower = FindRecordingHourFiles(stem + QLatin1String(".d01"));
+        const auto count = [](const std::vector<QString>& f) {
+            return std::count_if(f.begin(), f.end(), [](const QString& p) { return !p.isEmpty(); });
+        };
+        if (count(lower) > count(upper)) return lower;
+        if (!upper.empty()) return upper;
+    }
+    return {};
 }
 
 double TOverviewBuildControl::Fraction() const {

@@ -30,6 +30,13 @@ constexpr int kOverviewFanOut = 4;
 // letter case of its extension is kept and other channels and recordings never match.
 std::vector<QString> FindRecordingHourFiles(const QString& hourFile);
 
+// The hour files of the recording an analysis file was made from, beside it: the analysis file
+// is named after an hour file with "_", the set tag and ".ANA" in place of the extension
+// ("rec-ch2_Whi.ANA" from "rec-ch2.D05"). Every "_" of the name is tried from the left, so a tag
+// with "_" in it still finds its hours; of the two letter cases of the extension the one with more
+// hours wins (upper case when even). Empty when none is there.
+std::vector<QString> HourFilesBesideAnalysisFile(const QString& analysisFile);
+
 // Shared between the thread that builds and the threads that watch or cancel.
 class TOverviewBuildControl {
 public:

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -54,7 +54,9 @@ std::vector<float> WriteHour(const QString& path, int hour, int64_t n,
 struct Recording {
     QTemporaryDir dir;
     std::vector<std::vector<float>> samples = std::vector<std::vector<float>>(8);
-    QString Path(int h) const { return dir.filePath(QStringLiteral("rec-ch2.D%1").arg(h, 2, 10, QChar('0'))); }
+    QString Path(int h) const {
+        return dir.filePath(QStringLiteral("rec-ch2.D%1").arg(h, 2, 10, QChar('0')));
+    }
 
     Recording() {
         for (int h = 1; h <= 4; ++h) {
@@ -164,7 +166,8 @@ TEST(RecordingOverview, HoursAreMissingUnreadableOrPresent) {
                                   EOverviewHour::Present,    EOverviewHour::Present,
                                   EOverviewHour::Missing,    EOverviewHour::Missing,
                                   EOverviewHour::Unreadable, EOverviewHour::Present};
-    for (int h = 1; h <= 8; ++h) EXPECT_EQ(o.Hour(h).state, want[h - 1]) << "hour " << h;
+    for (int h = 1; h <= 8; ++h)
+        EXPECT_EQ(o.Hour(h).state, want[h - 1]) << "hour " << h;
     EXPECT_EQ(o.Hour(7).reason, "It is not an hour file: its header is missing or damaged.");
     EXPECT_EQ(o.Hour(8).samples, 12345);
     EXPECT_EQ(o.Hour(5).path, QString());
@@ -193,6 +196,12 @@ TEST(RecordingOverview, FindsTheHoursOfOneRecordingAndChannel) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindRecordingHourFiles(at(c.opened)), c.hours) << c.opened;
+    // From an analysis file beside them: the name up to a "_" that leaves an hour file's stem.
+    const std::vector<QString> rec = cases[0].hours;
+    EXPECT_EQ(HourFilesBesideAnalysisFile(at("rec-ch2_.ANA")), rec);
+    EXPECT_EQ(HourFilesBesideAnalysisFile(at("rec-ch2_My_Tag.ANA")), rec);
+    EXPECT_EQ(HourFilesBesideAnalysisFile(at("low-ch1_Whi.ana")), cases[1].hours);
+    EXPECT_TRUE(HourFilesBesideAnalysisFile(at("none-ch1_.ANA")).empty());
 }
 
 TEST(RecordingOverview, ABuildCancelledFromAnotherThreadEndsAtOnce) {
