@@ -427,11 +427,13 @@ void TRecordingOverview::Envelope(double t0, double t1, int columns,
         while ((int64_t(1) << shift) < b)
             ++shift;
         const int64_t n = hour.samples;
+        // A column's end is the next one's start: each boundary is worked out once.
+        double start = (t0 + double(c0) * w - hourStart) * rate_;
         for (int64_t c = c0; c <= c1; ++c) {
-            const double a = t0 + double(c) * w;
-            const double e = t0 + double(c + 1) * w;
-            const int64_t i0 = FloorIndex((a - hourStart) * rate_, n);
-            const int64_t i1 = CeilIndex((e - hourStart) * rate_, n);
+            const double end = (t0 + double(c + 1) * w - hourStart) * rate_;
+            const int64_t i0 = FloorIndex(start, n);
+            const int64_t i1 = CeilIndex(end, n);
+            start = end;
             if (i1 <= i0) continue;
             const int64_t k0 = i0 >> shift;
             const int64_t k1 = (i1 + b - 1) >> shift;
