@@ -128,51 +128,6 @@ int64_t HourSampleCount(const QString& name, int64_t* headerLength) {
     return SampleCount(f.size(), header);
 }
 
-struct THourFileBlocks::File {
-    QFile file;
-    std::vector<char> buf = std::vector<char>(kReadBlockBytes);
-    int carry = 0;       // bytes of a sample split between two reads
-    int64_t pending = 0; // bytes of the previous block handed out, to be dropped from buf
-};
-
-THourFileBlocks::THourFileBlocks(const QString& name, QStringList* comments) : file_(new File) {
-    QFile& f = file_->file;
-    f.setFileName(name);
-    try {
-        if (!f.open(QIODevice::ReadOnly)) throw EFileError(f.errorString());
-        const int64_t header = ReadHeader(f, comments);
-        n_ = SampleCount(f.size(), header);
-        if (!f.seek(header)) throw EFileError(f.errorString());
-    } catch (...) {
-        delete file_;
-        throw;
-    }
-}
-
-THourFileBlocks::~THourFileBlocks() {
-    delete file_;
-}
-
-int64_t THourFileBlocks::Next(const char*& samples) {
-    File& f = *file_;
-    // Keep the partial sample at the end of the previous block for the next one.
-    if (f.carry > 0) std::memmove(f.buf.data(), f.buf.data() + f.pending, size_t(f.carry));
-    while (done_ < n_) {
-        const int64_t got = f.file.read(f.buf.data() + f.carry, kReadBlockBytes - f.carry);
-        if (got < 0) throw EFileError(f.file.errorString());
-        if (got == 0) break;
-        const int64_t avail = f.carry + got;
-        const int64_t count = std::min(avail / 4, n_ - done_);
-        done_ += count;
-        f.pending = count * 4;
-        f.carry = count < avail / 4 ? 0 : int(avail - f.pending);
-        if (count == 0) continue;
-        samples = f.buf.data();
-        return count;
-    }
-    return 0;
-}
-
 THourData ReadHourFile(const QString& name, int hour, double sampleRate, QStringList* comments,
                        const ReadProgress& progress) {
     THourData d;

@@ -4,6 +4,7 @@
 // loaded hour goes through and the sample rate derived from it. Nothing here touches a window;
 // the main window shows what these functions return.
 
+#include "HourFile.h"
 #include "HourSamples.h"
 
 #include <QString>
@@ -14,8 +15,6 @@
 #include <cstring>
 #include <functional>
 
-// Hour files are read in blocks of this size, not value by value.
-constexpr int kReadBlockBytes = 64000;
 // How many bad values are listed by name before the list is cut short.
 constexpr int kListedBadValues = 10;
 
@@ -38,27 +37,6 @@ int64_t HourSampleCount(const QString& name, int64_t* headerLength = nullptr);
 // test in a useful way, so it is named for what it is. An Asyst data file needs a readable header
 // and two samples. A file that cannot be opened gives the system's reason. Never throws.
 QString HourFileProblem(const QString& name);
-
-// Opens an hour file, reads its header and hands out its samples in blocks of kReadBlockBytes.
-// Throws EFileError when the file cannot be opened or read.
-class THourFileBlocks {
-public:
-    THourFileBlocks(const QString& name, QStringList* comments);
-    ~THourFileBlocks();
-    THourFileBlocks(const THourFileBlocks&) = delete;
-    THourFileBlocks& operator=(const THourFileBlocks&) = delete;
-    // Samples the file holds by its size.
-    int64_t Count() const { return n_; }
-    // The next block of whole little-endian single-precision samples: their number (0 at the
-    // end) and where they are. Never more than Count() in all, even if the file grows.
-    int64_t Next(const char*& samples);
-
-private:
-    struct File;
-    File* file_;
-    int64_t n_ = 0;
-    int64_t done_ = 0;
-};
 
 // Reads an hour file into store (see ReadSampleBlocksInto): the header lines into comments (when
 // given), then every sample. Throws EFileError.

@@ -3,21 +3,13 @@
 // One loaded hour of samples and what a read tells about it, shared by the readers of both file
 // kinds (hour files in HourLoading, old Asyst files in AsystFile) and by their callers.
 
+#include "HourFile.h"
 #include "PlotVector.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-
-constexpr double kSecondsPerHour = 3600.0;
-// Samples above this many volts cannot come from the recorder and are treated as bad.
-constexpr double kBadValueLimit = 100.0;
-// Above the limit, or no number at all (a damaged file can hold NaN, which every comparison
-// with the limit would let through).
-inline bool IsBadValue(double v) {
-    return !(v <= kBadValueLimit);
-}
 
 // What a read tells about the hour besides its samples.
 struct THourInfo {

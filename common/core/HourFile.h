@@ -35,3 +35,35 @@ QString CommentLine1(const QDateTime& start, double hours, double sampleRate);
 inline int64_t SampleCount(int64_t fileBytes, int64_t headerBytes) {
     return fileBytes > headerBytes ? (fileBytes - headerBytes) / 4 : 0;
 }
+
+constexpr double kSecondsPerHour = 3600.0;
+// Samples above this many volts cannot come from the recorder and are treated as bad.
+constexpr double kBadValueLimit = 100.0;
+// Above the limit, or no number at all (a damaged file can hold NaN, which every comparison
+// with the limit would let through).
+inline bool IsBadValue(double v) {
+    return !(v <= kBadValueLimit);
+}
+
+// Hour files are read in blocks of this size, not value by value.
+constexpr int kReadBlockBytes = 64000;
+// Opens an hour file, reads its header and hands out its samples in blocks of kReadBlockBytes.
+// Throws EFileError when the file cannot be opened or read.
+class THourFileBlocks {
+public:
+    THourFileBlocks(const QString& name, QStringList* comments);
+    ~THourFileBlocks();
+    THourFileBlocks(const THourFileBlocks&) = delete;
+    THourFileBlocks& operator=(const THourFileBlocks&) = delete;
+    // Samples the file holds by its size.
+    int64_t Count() const { return n_; }
+    // The next block of whole little-endian single-precision samples: their number (0 at the
+    // end) and where they are. Never more than Count() in all, even if the file grows.
+    int64_t Next(const char*& samples);
+
+private:
+    struct File;
+    File* file_;
+    int64_t n_ = 0;
+    int64_t done_ = 0;
+};

@@ -189,6 +189,11 @@ QString EpgVarsHelpText() {
     h += Item("--timeline PICTURE", "instead of the variables, draw the waveform timeline of every "
                                     "file, one band per insect on a shared time axis, as PICTURE "
                                     "(.svg or .png); with --check, both");
+    h += Item("--timeline-signal",
+              "with --timeline, draw each insect's recorded signal (its smallest and largest value "
+              "per pixel) under its band, from the hour files of its recording beside its "
+              "analysis file (name-chN.D01 ... beside name-chN_Tag.ANA); missing hours show grey, "
+              "and an insect without hour files keeps its band alone, with a note");
     h += "Numbers have \".\" decimals whatever the locale, and up to 15 significant digits.\n\n"
          "Profile and labels\n";
     h += Item("--profile NAME",

@@ -19,6 +19,8 @@ constexpr double kTitleWidth = 180;
 constexpr double kBandHeight = 16;
 constexpr double kBandGap = 6;
 constexpr double kAxisHeight = 34;
+constexpr double kSignalHeight = 48;
+constexpr double kSignalGap = 2;
 constexpr double kMargin = 10;
 constexpr double kLegendSquare = 10;
 
@@ -170,6 +172,41 @@ void DrawEpgBand(QPainter& painter, const QRectF& rect, const TEpgBand& band, do
     flush(columns);
 }
 
+void DrawEpgSignal(QPainter& painter, const QRectF& rect, const TRecordingOverview& signal,
+                   double t0, double t1) {
+    const int columns = int(std::floor(rect.width()));
+    if (columns <= 0 || !(t1 > t0)) return;
+    std::vector<TOverviewColumn> env;
+    signal.Envelope(t0, t1, columns, env);
+    float lo = 0, hi = 0;
+    bool any = false;
+    for (const TOverviewColumn& c : env) {
+        if (c.gap) continue;
+        lo = any ? std::min(lo, c.lo) : c.lo;
+        hi = any ? std::max(hi, c.hi) : c.hi;
+        any = true;
+    }
+    const double recorded = std::min(t1, signal.Duration());
+    const double span = hi > lo ? double(hi - lo) : 1.0;
+    const auto y = [&](float v) {
+        return rect.bottom() - 1 - double(v - lo) / span * (rect.height() - 2);
+    };
+    const QColor gapColour(0xe0, 0xe0, 0xe0), lineColour(0x30, 0x30, 0x30);
+    for (int c = 0; c < columns; ++c) {
+        const double x = rect.left() + c;
+        const TOverviewColumn& col = env[size_t(c)];
+        if (col.gap) {
+            // Inside the recording a column without samples is a missing or unreadable hour.
+            if (t0 + (c + 0.5) * (t1 - t0) / columns < recorded)
+                painter.fillRect(QRectF(x, rect.top(), 1, rect.height()), gapColour);
+            continue;
+        }
+        const double top = any && hi > lo ? y(col.hi) : rect.center().y();
+        const double bottom = any && hi > lo ? y(col.lo) : rect.center().y();
+        painter.fillRect(QRectF(x, top, 1, std::max(1.0, bottom - top)), lineColour);
+    }
+}
+
 double DrawEpgLegend(QPainter& painter, const QRectF& rect, const std::vector<TEpgBand>& bands) {
     const QFontMetricsF fm(painter.font());
     return LayOutLegend(
@@ -207,8 +244,10 @@ QSize EpgTimelinePictureSize(const std::vector<TEpgBand>& bands, int width) {
     const QFontMetricsF fm(PictureFont());
     const double legend = LayOutLegend(fm, width - 2 * kMargin, LegendEntries(bands),
                                        [](const LegendEntry&, double, double) {});
-    const double height = kMargin + legend + kBandGap +
-                          double(bands.size()) * (kBandHeight + kBandGap) + kAxisHeight + kMargin;
+    double height = kMargin + legend + kBandGap + double(bands.size()) * (kBandHeight + kBandGap) +
+                    kAxisHeight + kMargin;
+    for (const TEpgBand& b : bands)
+        if (b.signal) height += kSignalGap + kSignalHeight;
     return QSize(width, int(std::ceil(height)));
 }
 
@@ -219,8 +258,10 @@ void DrawEpgTimelinePicture(QPainter& painter, const QSize& size,
     const double legend = DrawEpgLegend(
         painter, QRectF(kMargin, kMargin, size.width() - 2 * kMargin, size.height()), bands);
     double end = 0;
-    for (const TEpgBand& b : bands)
+    for (const TEpgBand& b : bands) {
         end = std::max(end, b.end);
+        if (b.signal) end = std::max(end, b.signal->Duration());
+    }
     if (!(end > 0)) end = 3600;
     const QFontMetricsF fm(painter.font());
     const double left = kMargin + kTitleWidth, right = size.width() - kMargin;
@@ -237,7 +278,18 @@ void DrawEpgTimelinePicture(QPainter& painter, const QSize& size,
         painter.setPen(QColor(0x80, 0x80, 0x80));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(left, y, x1 - left, kBandHeight));
-        y += kBandHeight + kBandGap;
+        if (b.signal) {
+            y += kBandHeight + kSignalGap;
+            const QRectF strip(left, y, right - left, kSignalHeight);
+            DrawEpgSignal(painter, strip, *b.signal, 0, end);
+            const double xs = left + std::min(b.signal->Duration(), end) / end * (right - left);
+            painter.setPen(QColor(0x80, 0x80, 0x80));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(left, y, xs - left, kSignalHeight));
+            y += kSignalHeight + kBandGap;
+        } else {
+            y += kBandHeight + kBandGap;
+        }
     }
     DrawEpgTimeAxis(painter, QRectF(left, y, right - left, kAxisHeight), 0, end);
 }

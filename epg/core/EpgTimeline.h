@@ -8,11 +8,13 @@
 
 #include "EpgMarks.h"
 #include "EpgProfile.h"
+#include "RecordingOverview.h"
 
 #include <QColor>
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -30,6 +32,8 @@ struct TEpgBand {
     std::vector<int> roles;      // of each label
     std::vector<TEpgSpan> spans; // in time order
     double start = 0, end = 0;   // the recording: the earliest mark to the latest
+    // The recorded signal of the insect's channel, drawn under its band when present.
+    std::shared_ptr<const TRecordingOverview> signal;
 };
 
 // The colour of a role (-1 for a label in no role).
@@ -41,14 +45,19 @@ TEpgBand EpgBandFromMarks(const TEpgMarks& marks, const TEpgProfile& profile,
 
 // Draws the spans of band that lie in [t0, t1] into rect (no frame, no text).
 void DrawEpgBand(QPainter& painter, const QRectF& rect, const TEpgBand& band, double t0, double t1);
+// The signal's envelope over [t0, t1] into rect, one line per pixel column from the smallest to
+// the largest value, scaled to the values shown; stretches without samples inside the recording
+// (missing or unreadable hours) are shaded grey.
+void DrawEpgSignal(QPainter& painter, const QRectF& rect, const TRecordingOverview& signal,
+                   double t0, double t1);
 // The legend: a square of colour and the label, for every label the bands use, in the order of
 // first use; returns the height it took (it wraps at rect's width).
 double DrawEpgLegend(QPainter& painter, const QRectF& rect, const std::vector<TEpgBand>& bands);
 // Hour ticks ("0 h", "1 h", ...; every 10 min under two hours) below a band drawn over [t0, t1].
 void DrawEpgTimeAxis(QPainter& painter, const QRectF& rect, double t0, double t1);
 
-// The picture of many insects: the legend on top, one labelled band per insect, a shared time
-// axis from 0 to the end of the longest recording.
+// The picture of many insects: the legend on top, one labelled band per insect (with its signal
+// under it when the band has one), a shared time axis from 0 to the end of the longest recording.
 QSize EpgTimelinePictureSize(const std::vector<TEpgBand>& bands, int width = 1600);
 void DrawEpgTimelinePicture(QPainter& painter, const QSize& size,
                             const std::vector<TEpgBand>& bands);

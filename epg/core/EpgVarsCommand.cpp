@@ -240,10 +240,32 @@ private:
     QString error_; // the first failure; nothing more is written after it
 };
 
+// The recording's signal under an insect's band, from the hour files beside its analysis file.
+// Hour files do not carry their rate for programs; the analyser's own rate before it has loaded
+// an hour is the one that fits the recorder's usual settings.
+void AttachSignal(TEpgBand& band, const QString& path, const TEpgVarsIo& io) {
+    constexpr double kSignalRate = 100.0;
+    const std::vector<QString> hours = HourFilesBesideAnalysisFile(path);
+    if (hours.empty()) {
+        io.err(QStringLiteral("%1: %2: no hour files beside it; its band is drawn without the "
+                              "signal")
+                   .arg(kProgram, path));
+        return;
+    }
+    TOverviewBuildControl control;
+    auto signal = std::make_shared<TRecordingOverview>(
+        TRecordingOverview::Build(hours, kSignalRate, control));
+    for (int h = 1; h <= signal->HourCount(); ++h)
+        if (signal->Hour(h).state == EOverviewHour::Unreadable)
+            io.err(QStringLiteral("%1: %2: %3")
+                       .arg(kProgram, signal->Hour(h).path, signal->Hour(h).reason));
+    band.signal = std::move(signal);
+}
+
 // --check and --timeline: the marks of every file checked, one line per finding, and the
 // timeline picture of them all. Files are few here (one experiment), so one thread does.
 int CheckAndDraw(const TRun& run, std::vector<TFileJob>& jobs, const TEpgProfile& profile,
-                 const TEpgOptions& options, bool check, const QString& picture,
+                 const TEpgOptions& options, bool check, const QString& picture, bool signal,
                  const QString& output, const TEpgVarsIo& io) {
     QByteArray out = "file,row,rule,reason\n";
     std::vector<TEpgBand> bands;
@@ -271,11 +293,13 @@ int CheckAndDraw(const TRun& run, std::vector<TFileJob>& jobs, const TEpgProfile
                 ++findings;
             }
         }
-        if (!picture.isEmpty())
+        if (!picture.isEmpty()) {
             bands.push_back(
                 EpgBandFromMarks(marks, profile,
                                  QFileInfo(job.path).fileName() +
                                      (read ? QString() : QStringLiteral(" (unreadable)"))));
+            if (signal) AttachSignal(bands.back(), job.path, io);
+        }
     }
     QString error;
     if (!picture.isEmpty() && !SaveEpgTimelinePicture(picture, bands, error)) {
@@ -329,6 +353,7 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     cl.addOption({"notes", "", "file"});
     cl.addOption({"check", ""});
     cl.addOption({"timeline", "", "picture"});
+    cl.addOption({"timeline-signal", ""});
     for (const TEpgChoice& c : EpgChoices())
         cl.addOption({c.name, "", "value", c.values.front()});
     if (!cl.parse(QStringList{kProgram} + args)) return usage(cl.errorText());
@@ -337,6 +362,9 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
         io.out(EpgVarsHelpText().toUtf8());
         return evxOk;
     }
+    if (cl.isSet("timeline-signal") && !cl.isSet("timeline"))
+        return usage(QStringLiteral("--timeline-signal draws under the timeline: give --timeline "
+                                    "PICTURE too"));
 
     TEpgProfile profile;
     QString error;
@@ -410,7 +438,7 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
 
     if (cl.isSet("check") || cl.isSet("timeline"))
         return CheckAndDraw(run, jobs, profile, options, cl.isSet("check"), cl.value("timeline"),
-                            cl.value("o"), io);
+                            cl.isSet("timeline-signal"), cl.value("o"), io);
 
     // The wide table into a file is written as it is computed.
     std::optional<TStreamedTable> streamed;

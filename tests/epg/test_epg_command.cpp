@@ -423,3 +423,29 @@ TEST_F(EpgVarsCommand, TimelineOfThreeFiles) {
     EXPECT_FALSE(QImage(data.file("out.png")).isNull());
     EXPECT_EQ(EpgVars({"--timeline", data.file("out.bmp"), a()}).code, evxUsage);
 }
+
+// With the hour files of a's recording beside it, a's signal shows under its band; c has none and
+// keeps its band alone, with a note; another channel's hour files are not a's.
+TEST_F(EpgVarsCommand, TimelineWithTheSignalUnderTheBands) {
+    // a: 1000 s at 100 Hz, flat for 500 s, then swinging.
+    WriteEpgHourFile(data.file("a-ch1.D01"), 100000,
+                     [](int64_t i) { return i < 50000 ? 0.0f : float(i % 200 - 100) / 50; });
+    WriteEpgHourFile(data.file("b-ch1.D01"), 100000, [](int64_t) { return 3.0f; });
+    const QString plain = data.file("plain.png"), withSignal = data.file("signal.png");
+    ASSERT_EQ(EpgVars({"--timeline", plain, a(), c()}).code, evxOk);
+    const TRunResult r = EpgVars({"--timeline", withSignal, "--timeline-signal", a(), c()});
+    EXPECT_EQ(r.code, evxOk);
+    EXPECT_EQ(r.err, QStringList({QStringLiteral("epgvars: %1: no hour files beside it; its band "
+                                                 "is drawn without the signal")
+                                      .arg(c())}));
+    const QImage before(plain), after(withSignal);
+    ASSERT_FALSE(after.isNull());
+    EXPECT_EQ(after.width(), before.width());
+    EXPECT_EQ(after.height(), before.height() + 50); // one strip for a, none for c
+    // The time axis stays 0 to 1000 s, so a's band is drawn where it was.
+    EXPECT_EQ(after.copy(0, 0, after.width(), 50), before.copy(0, 0, before.width(), 50));
+
+    const TRunResult alone = EpgVars({"--timeline-signal", a()});
+    EXPECT_EQ(alone.code, evxUsage);
+    EXPECT_TRUE(alone.err.join(' ').contains("give --timeline PICTURE too"));
+}

@@ -99,3 +99,37 @@ TEST(EpgTimeline, SvgPictureHasOneRectanglePerWaveform) {
     ASSERT_TRUE(SaveEpgTimelinePicture(tmp.file("t.png"), bands, error));
     EXPECT_EQ(QImage(tmp.file("t.png")).size(), EpgTimelinePictureSize(bands));
 }
+
+// A recording at 1 Hz of hour 1 (flat, then swinging between -1 and 1 V), no hour 2 and half an
+// hour 3 at 1 V, drawn 100 px wide: each shape in its columns, the missing hour grey, nothing
+// after the end.
+TEST(EpgTimeline, SignalEnvelopeUnderTheBand) {
+    TempFolder tmp;
+    WriteEpgHourFile(tmp.file("r-ch1.D01"), 3600, [](int64_t i) {
+        return i < 1800 ? 0.0f : i % 2 ? 1.0f : -1.0f;
+    });
+    WriteEpgHourFile(tmp.file("r-ch1.D03"), 1800, [](int64_t) { return 1.0f; });
+    TOverviewBuildControl control;
+    const TRecordingOverview signal =
+        TRecordingOverview::Build(FindRecordingHourFiles(tmp.file("r-ch1.D01")), 1.0, control);
+    QImage img(100, 40, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        DrawEpgSignal(p, QRectF(0, 0, 100, 40), signal, 0, 3 * 3600);
+    }
+    const auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 100; };
+    const auto white = [&](int x, int y) { return img.pixel(x, y) == qRgb(255, 255, 255); };
+    // 108 s a column: flat 0 V in the middle row, full swing top to bottom.
+    EXPECT_TRUE(dark(5, 20));
+    EXPECT_TRUE(white(5, 10) && white(5, 30));
+    EXPECT_TRUE(dark(25, 2) && dark(25, 20) && dark(25, 37));
+    // Hour 2 is missing: grey from top to bottom.
+    for (int y : {2, 20, 37}) {
+        EXPECT_FALSE(white(50, y) || dark(50, y)) << y;
+    }
+    // Hour 3 at 1 V at the top, and after its last sample nothing.
+    EXPECT_TRUE(dark(75, 1));
+    EXPECT_TRUE(white(75, 20));
+    EXPECT_TRUE(white(95, 1) && white(95, 20));
+}

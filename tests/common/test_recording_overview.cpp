@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HourFile.h"
+#include "RecordingOverview.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A low rate keeps a day of hour files small; the pyramid does not care.
+constexpr double kRate = 10.0;
+constexpr int64_t kHourSamples = 36000;
+
+// Values that differ from column to column, with a few spikes, so that a wrong bucket shows.
+float Value(int hour, int64_t i) {
+    uint32_t x = uint32_t(hour * 1000003 + i) * 2654435761u;
+    x ^= x >> 13;
+    const float base = float(x % 2001) / 200.0f - 5.0f;
+    return i % 997 == 0 ? base * 3 : base;
+}
+
+// Header by the project's writer, then the samples; returns what the analyser would show.
+std::vector<float> WriteHour(const QString& path, int hour, int64_t n,
+                             const std::map<int64_t, float>& special = {}) {
+    WriteHeader(path, {"ZOR: 05-07-2010 14:12:54/rec.time= 8.00/smpl.frq=  10.000Hz", "plant 7"});
+    std::vector<float> shown(static_cast<size_t>(n));
+    QByteArray bytes(qsizetype(n * 4), Qt::Uninitialized);
+    for (int64_t i = 0; i < n; ++i) {
+        const auto s = special.find(i);
+        const float v = s != special.end() ? s->second : Value(hour, i);
+        qToLittleEndian(v, bytes.data() + i * 4);
+        shown[size_t(i)] = v <= 100.0f ? v : 0.0f;
+    }
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::Append));
+    f.write(bytes);
+    return shown;
+}
+
+// Hours 1 to 4 whole (hour 3 with a bad value and a NaN), 5 and 6 missing, 7 without a header,
+// 8 short: 1234.5 s.
+struct Recording {
+    QTemporaryDir dir;
+    std::vector<std::vector<float>> samples = std::vector<std::vector<float>>(8);
+    QString Path(int h) const {
+        return dir.filePath(QStringLiteral("rec-ch2.D%1").arg(h, 2, 10, QChar('0')));
+    }
+
+    Recording() {
+        for (int h = 1; h <= 4; ++h) {
+            std::map<int64_t, float> special;
+            if (h == 3) special = {{100, 250.0f}, {20000, std::numeric_limits<float>::quiet_NaN()}};
+            samples[size_t(h - 1)] = WriteHour(Path(h), h, kHourSamples, special);
+        }
+        WriteAll(Path(7), "not an hour file");
+        samples[7] = WriteHour(Path(8), 8, 12345);
+    }
+};
+
+// What a column covers, worked out from the samples: every sample whose period overlaps the
+// column, widened to whole buckets of the level the column is read from.
+TOverviewColumn BruteForce(const Recording& r, const TRecordingOverview& o, double a, double e,
+                           int64_t bucket) {
+    TOverviewColumn col;
+    for (int h = 0; h < 8; ++h) {
+        const std::vector<float>& s = r.samples[size_t(h)];
+        const auto n = int64_t(s.size());
+        const double hs = h * 3600.0;
+        int64_t i0 = std::max<int64_t>(0, int64_t(std::floor((a - hs) * o.SampleRate())));
+        int64_t i1 = std::min<int64_t>(n, int64_t(std::ceil((e - hs) * o.SampleRate())));
+        if (i1 <= i0) continue;
+        i0 = i0 / bucket * bucket;
+        i1 = std::min(n, (i1 + bucket - 1) / bucket * bucket);
+        for (int64_t i = i0; i < i1; ++i) {
+            const float v = s[size_t(i)];
+            if (col.gap) col = {v, v, false};
+            col.lo = std::min(col.lo, v);
+            col.hi = std::max(col.hi, v);
+        }
+    }
+    return col;
+}
+
+TRecordingOverview BuildFrom(const QString& file, TOverviewBuildControl& control) {
+    return TRecordingOverview::Build(FindRecordingHourFiles(file), kRate, control);
+}
+
+} // namespace
+
+TEST(RecordingOverview, EnvelopesMatchTheSamplesAtEveryZoom) {
+    Recording r;
+    TOverviewBuildControl control;
+    int64_t lastDone = -1, lastTotal = -1;
+    control.progress = [&](int64_t done, int64_t total) {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        lastTotal = total;
+    };
+    const TRecordingOverview o = BuildFrom(r.Path(2), control);
+    ASSERT_FALSE(o.Cancelled());
+    EXPECT_EQ(lastDone, 4 * kHourSamples + 12345);
+    EXPECT_EQ(lastTotal, lastDone);
+    EXPECT_DOUBLE_EQ(control.Fraction(), 1.0);
+    EXPECT_DOUBLE_EQ(o.Duration(), 7 * 3600 + 1234.5);
+    EXPECT_LE(o.MemoryBytes() * 8, o.SampleCount() * 4);
+
+    struct Zoom {
+        const char* name;
+        double t0, t1;
+        int columns;
+    };
+    const Zoom zooms[] = {
+        {"whole recording", 0, o.Duration(), 1600},
+        {"whole, odd width", 0, o.Duration(), 997},
+        {"one hour", 2 * 3600, 3 * 3600, 1600},
+        {"across the gap", 3 * 3600 + 1800, 6 * 3600 + 1800, 1200},
+        {"one minute", 2 * 3600 + 1.234, 2 * 3600 + 61.234, 1600},
+        {"ten seconds over an hour boundary", 3600 - 5, 3600 + 5, 300},
+        {"past the short end", 7 * 3600 + 1000, 7 * 3600 + 1500, 500},
+    };
+    std::vector<TOverviewColumn> env;
+    for (const Zoom& z : zooms) {
+        SCOPED_TRACE(z.name);
+        o.Envelope(z.t0, z.t1, z.columns, env);
+        ASSERT_EQ(int(env.size()), z.columns);
+        const double w = (z.t1 - z.t0) / z.columns;
+        const int64_t bucket = TRecordingOverview::BucketSamples(o.LevelForColumn(w));
+        EXPECT_LE(double(bucket), std::max(w * kRate, double(kOverviewBucket)));
+        for (int c = 0; c < z.columns; ++c) {
+            const double a = z.t0 + c * w, e = z.t0 + (c + 1) * w;
+            const TOverviewColumn want = BruteForce(r, o, a, e, bucket);
+            ASSERT_EQ(env[size_t(c)].gap, want.gap) << "column " << c;
+            ASSERT_EQ(env[size_t(c)].lo, want.lo) << "column " << c;
+            ASSERT_EQ(env[size_t(c)].hi, want.hi) << "column " << c;
+            // Hours 5, 6 and 7 hold nothing, and nothing follows the short last hour.
+            const bool inGap = a >= 4 * 3600 && e <= 7 * 3600;
+            const bool pastEnd = a >= o.Duration();
+            if (inGap || pastEnd) {
+                EXPECT_TRUE(env[size_t(c)].gap) << "column " << c;
+            }
+        }
+    }
+    // A bad value and a NaN show as 0, as the loaded hour shows them.
+    o.Envelope(2 * 3600 + 9.9, 2 * 3600 + 10.1, 1, env);
+    EXPECT_LE(env[0].hi, 15.0f);
+}
+
+TEST(RecordingOverview, HoursAreMissingUnreadableOrPresent) {
+    Recording r;
+    TOverviewBuildControl control;
+    const TRecordingOverview o = BuildFrom(r.Path(1), control);
+    ASSERT_EQ(o.HourCount(), 8);
+    const EOverviewHour want[] = {EOverviewHour::Present,    EOverviewHour::Present,
+                                  EOverviewHour::Present,    EOverviewHour::Present,
+                                  EOverviewHour::Missing,    EOverviewHour::Missing,
+                                  EOverviewHour::Unreadable, EOverviewHour::Present};
+    for (int h = 1; h <= 8; ++h)
+        EXPECT_EQ(o.Hour(h).state, want[h - 1]) << "hour " << h;
+    EXPECT_EQ(o.Hour(7).reason, "It is not an hour file: its header is missing or damaged.");
+    EXPECT_EQ(o.Hour(8).samples, 12345);
+    EXPECT_EQ(o.Hour(5).path, QString());
+}
+
+TEST(RecordingOverview, FindsTheHoursOfOneRecordingAndChannel) {
+    QTemporaryDir dir;
+    const auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    for (const char* name : {"rec-ch2.D01", "rec-ch2.D02", "rec-ch2.D04", "rec-ch1.D03",
+                             "rec-ch2.D03.bak", "rec2-ch2.D03", "rec-ch2.DTC", "low-ch1.d01",
+                             "low-ch1.d02", "low-ch1.D03", "a.b-ch8.D24"})
+        WriteAll(at(name), "x\r\ny\r\nz\r\n");
+    QDir().mkdir(at("rec-ch2.D05"));
+
+    std::vector<QString> lastHourOnly(23);
+    lastHourOnly.push_back(at("a.b-ch8.D24"));
+    struct Case {
+        const char* opened;
+        std::vector<QString> hours;
+    };
+    const Case cases[] = {
+        {"rec-ch2.D02", {at("rec-ch2.D01"), at("rec-ch2.D02"), QString(), at("rec-ch2.D04")}},
+        {"low-ch1.d02", {at("low-ch1.d01"), at("low-ch1.d02")}},
+        {"a.b-ch8.D24", lastHourOnly},
+        {"none-ch1.D01", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindRecordingHourFiles(at(c.opened)), c.hours) << c.opened;
+    // From an analysis file beside them: the name up to a "_" that leaves an hour file's stem.
+    const std::vector<QString> rec = cases[0].hours;
+    EXPECT_EQ(HourFilesBesideAnalysisFile(at("rec-ch2_.ANA")), rec);
+    EXPECT_EQ(HourFilesBesideAnalysisFile(at("rec-ch2_My_Tag.ANA")), rec);
+    EXPECT_EQ(HourFilesBesideAnalysisFile(at("low-ch1_Whi.ana")), cases[1].hours);
+    EXPECT_TRUE(HourFilesBesideAnalysisFile(at("none-ch1_.ANA")).empty());
+}
+
+TEST(RecordingOverview, ABuildCancelledFromAnotherThreadEndsAtOnce) {
+    Recording r;
+    TOverviewBuildControl control;
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false;
+    // The first block holds the builder until the other thread has cancelled, so the cancel
+    // always lands in the middle of the build.
+    control.progress = [&](int64_t done, int64_t) {
+        if (done == 0) return;
+        std::unique_lock<std::mutex> lock(m);
+        started = true;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(30), [&] { return control.Cancelled(); });
+    };
+    std::atomic<bool> cancelled{false};
+    int64_t doneAtEnd = -1;
+    std::thread builder([&] {
+        const TRecordingOverview o = BuildFrom(r.Path(1), control);
+        cancelled = o.Cancelled();
+        doneAtEnd = control.SamplesDone();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return started; }));
+        control.Cancel();
+        cv.notify_all();
+    }
+    builder.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_GT(doneAtEnd, 0);
+    EXPECT_LT(doneAtEnd, kHourSamples);
+    EXPECT_LT(control.Fraction(), 1.0);
+}
