@@ -13,6 +13,7 @@
 #include "BenchHourFile.h"
 #include "ChartStore.h"
 #include "HourLoading.h"
+#include "HourPanel.h"
 #include "Paths.h"
 
 #include <QCoreApplication>
@@ -124,10 +125,11 @@ void BM_HourChartRepaint(benchmark::State& state) {
     TfrmMain& w = Window();
     w.LoadHourFile(HourFile(), 1);
     QCoreApplication::processEvents();
-    if (w.chHour->width() < kWidth - 40) state.SkipWithError("hour chart narrower than planned");
+    if (w.HourPanel()->Chart()->width() < kWidth - 40)
+        state.SkipWithError("hour chart narrower than planned");
     for (auto _ : state)
-        w.chHour->replot(QCustomPlot::rpImmediateRefresh);
-    state.counters["width_px"] = w.chHour->width();
+        w.HourPanel()->Chart()->replot(QCustomPlot::rpImmediateRefresh);
+    state.counters["width_px"] = w.HourPanel()->Chart()->width();
 }
 BENCHMARK(BM_HourChartRepaint)->Name("BM_HourChartRepaint_Ours")->Unit(benchmark::kMillisecond);
 

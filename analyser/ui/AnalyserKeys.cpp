@@ -3,6 +3,7 @@
 // the wheel moves the track bars one step at a time.
 
 #include "AnalyserMain.h"
+#include "HourPanel.h"
 
 #include "About.h"
 
@@ -72,7 +73,7 @@ bool TfrmMain::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     }
     if (a.focusDetail) {
         chDetails->setFocus();
-        pbHourTrack->update();
+        hourPanel_->Strip()->update();
     }
     return a.consume;
 }

@@ -4,7 +4,9 @@
 
 #include "AnalyserMain.h"
 #include "GridPanel.h"
+#include "HourPanel.h"
 
+#include "AnalyserCharts.h"
 #include "ChartStore.h"
 
 #include "ChartWidgets.h"
@@ -35,35 +37,12 @@
 
 #include <algorithm>
 
-// The strip under the hour chart: painted and clicked through the window's handlers.
-class THourTrack : public QWidget {
-public:
-    THourTrack(TfrmMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-        setMouseTracking(true);
-        setCursor(Qt::CrossCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { owner_->pbHourTrackPaint(); }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        owner_->pbHourTrackMouseMove(int(e->position().x()));
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        owner_->pbHourTrackMouseUp(int(e->position().x()));
-    }
-
-private:
-    TfrmMain* owner_;
-};
-
 namespace {
 
 constexpr int kFilePanelHeight = 65;
 constexpr int kControlPanelHeight = 132;
 constexpr int kMaxHourPanelHeight = 250;
 constexpr int kScalePanelWidth = 232;
-constexpr int kStripHeight = 20;
-constexpr int kCaptionWidth = 16;
 constexpr int kMinWidth = 886, kMinHeight = 542;
 // The least room the controls need before the canvas scrolls: what a 1600x1000 screen leaves at
 // a scale factor of 2, less the menu bar and the status bar.
@@ -82,41 +61,6 @@ constexpr int kSideMaxWidth = 440;
 constexpr int kLeftMinWidth = 480;
 // A first start (nothing stored) takes this share of the screen's free area.
 constexpr double kFirstStartShare = 0.9;
-const QColor kGridLines(192, 192, 192); // silver
-const QColor kLightYellow(255, 255, 196);
-
-void SetupChart(QCustomPlot* ch) {
-    ch->setInteractions(QCP::Interactions());
-    ch->axisRect()->setBackground(Qt::white);
-    ch->xAxis->setLabel(QStringLiteral("Time (sec)"));
-    ch->yAxis->setLabel(QStringLiteral("Output Voltage (V)"));
-    ch->xAxis->grid()->setPen(QPen(kGridLines, 0, Qt::DotLine));
-    ch->yAxis->grid()->setPen(QPen(kGridLines, 0, Qt::DotLine));
-    ch->setFocusPolicy(Qt::ClickFocus);
-    ch->setMouseTracking(true);
-    // Nothing is drawn on the overlay (no selection rectangle): one paint buffer instead of two
-    // halves what every repaint has to clear and blend.
-    if (QCPLayer* overlay = ch->layer(QStringLiteral("overlay")))
-        overlay->setMode(QCPLayer::lmLogical);
-}
-
-// The value axis title, turned on its side, needs most of the chart's height; a chart made short
-// by a small screen or a large scale factor says only "V" rather than showing a cut title.
-// The title is centred on the axis rectangle, whose height is the chart's less the margins above
-// and below it (the time axis's labels and title); those do not change with the chart's height,
-// so the last layout's margins tell the room at the new height. Before the first layout the time
-// axis is taken as three lines of text.
-void FitValueAxisTitle(QCustomPlot* ch) {
-    const QString full = QStringLiteral("Output Voltage (V)");
-    const QMargins m = ch->axisRect()->margins();
-    const int lines = QFontMetrics(ch->xAxis->labelFont()).height() * 3;
-    const int room = ch->height() - std::max(m.top() + m.bottom(), lines);
-    const bool fits = QFontMetrics(ch->yAxis->labelFont()).horizontalAdvance(full) <= room;
-    const QString title = fits ? full : QStringLiteral("V");
-    if (ch->yAxis->label() == title) return;
-    ch->yAxis->setLabel(title);
-    ch->replot(QCustomPlot::rpQueuedReplot);
-}
 
 QPushButton* Button(const QString& caption, QWidget* parent, const QString& accessible = {}) {
     auto* b = new QPushButton(caption, parent);
@@ -176,12 +120,9 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
 
     chDetails->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(2.5));
     chDetails->yAxis->setRange(-5, 5);
-    chHour->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(2.5));
-    chHour->yAxis->setRange(-5, 5);
-    chHour->xAxis->setRange(hourMin_, hourMax_);
+    hourPanel_->SetSpan(hourMin_, hourMax_);
     SetFrame(frameLength_, 0);
 
-    labTime->clear();
     labHourNum->setText(QStringLiteral("?"));
     if (!waves_.UsesDefaultWaveNames()) ApplyWaveLabels();
     spVersion->setText(ProgramShortForm());
@@ -249,49 +190,12 @@ void TfrmMain::CreateFilePanel() {
 }
 
 void TfrmMain::CreateHourPanel() {
-    pnHour = new QWidget(pnCanvas);
-    capHour = new TVerticalCaption(QStringLiteral("1 HOUR"), pnHour);
-    chHour = new QCustomPlot(pnHour);
-    chHour->setAccessibleName(QStringLiteral("Hour chart"));
-    SetupChart(chHour);
-    chHour->xAxis->setTicker(QSharedPointer<TFixedTicker>::create(300));
-    // 360000 points at every repaint: merged per pixel column, taken as sorted, plain pen.
-    chHour->setPlottingHint(QCP::phFastPolylines, true);
-    chHour->setNotAntialiasedElements(QCP::aeAll);
-    grHour = chHour->addGraph();
-    grHour->setPen(QPen(Qt::black, 0));
-    grHour->setAdaptiveSampling(true);
-
-    cbFrameBand = new QCPItemRect(chHour);
-    cbFrameBand->setLayer(QStringLiteral("grid"));
-    cbFrameBand->setPen(Qt::NoPen);
-    cbFrameBand->setBrush(kLightYellow);
-    cbFrameBand->setSelectable(false);
-    cbFrameBand->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    cbFrameBand->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
-
-    connect(chHour, &QCustomPlot::afterReplot, this, [this] {
-        if (!loading_ && chHour->axisRect()->backgroundBrush().color() != Qt::white) {
-            chHour->axisRect()->setBackground(Qt::white);
-            chHour->replot(QCustomPlot::rpQueuedReplot);
-        }
-        labTime->resize(std::max(0, chHour->axisRect()->left() - 4), labTime->height());
-        pbHourTrack->update();
-    });
-    connect(chHour, &QCustomPlot::mousePress, this,
-            [this](QMouseEvent* e) { chHourMousePress(e); });
-    connect(chHour, &QCustomPlot::mouseMove, this,
-            [this](QMouseEvent* e) { chHourMouseMove(int(e->position().x())); });
-
-    pbHourTrack = new THourTrack(this, pnHour);
-    labTime = new QLabel(pnHour);
-    labTime->setAlignment(Qt::AlignCenter);
-
-    bnInspectHour = new QToolButton(pnHour);
-    bnInspectHour->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    bnInspectHour->setToolTip(QStringLiteral("Inspect"));
-    bnInspectHour->setAccessibleName(QStringLiteral("Inspect hour chart"));
-    connect(bnInspectHour, &QToolButton::clicked, this, [this] { bnInspectHourClick(); });
+    hourPanel_ = new THourPanel(doc_, pnCanvas);
+    hourPanel_->loading = [this] { return loading_; };
+    connect(hourPanel_, &THourPanel::timeClicked, this,
+            [this](double t) { chHourClickBackground(t); });
+    connect(hourPanel_->InspectButton(), &QToolButton::clicked, this,
+            [this] { bnInspectHourClick(); });
 }
 
 void TfrmMain::CreateDetailPanel() {
@@ -349,7 +253,7 @@ void TfrmMain::CreateDetailPanel() {
     grDetailRaw = chDetails->addGraph();
     grDetailRaw->setName(QStringLiteral("Details"));
     grDetailRaw->setPen(QPen(QColor(0, 0, 160), 0));
-    grDetailRaw->setData(grHour->data()); // the hour's samples, not a copy
+    grDetailRaw->setData(hourPanel_->Graph()->data()); // the hour's samples, not a copy
     grDetailProcessed = chDetails->addGraph();
     grDetailProcessed->setName(QStringLiteral("Smoothed"));
     grDetailProcessed->setPen(QPen(Qt::red, 0));
@@ -544,7 +448,8 @@ void TfrmMain::ArrangeControls() {
     const int chartsTop = kFilePanelHeight + timelineH;
     const int lowerH = std::max(hourH + kFrameStripHeight + kControlPanelHeight, h - chartsTop);
     const int lowerW = ArrangeLowerArea(chartsTop, w, lowerH);
-    pnHour->setGeometry(0, 0, lowerW, hourH);
+    hourPanel_->setGeometry(0, 0, lowerW, hourH);
+    hourPanel_->Arrange();
     pnControl->setGeometry(0, lowerH - kControlPanelHeight, lowerW, kControlPanelHeight);
     pnDetail->setGeometry(0, hourH, lowerW, lowerH - hourH - kControlPanelHeight);
 
@@ -569,17 +474,6 @@ void TfrmMain::ArrangeControls() {
     ShowFileName(doc_.Hour().file);
     for (QLabel* l : {labComment1, labComment2, labComment3})
         ShowElided(l);
-
-    // Hour chart, its caption and the strip under it.
-    const int chartW = lowerW - kCaptionWidth - 4;
-    capHour->setGeometry(0, 0, kCaptionWidth, hourH - kStripHeight - 2);
-    chHour->setGeometry(kCaptionWidth, 0, chartW, hourH - kStripHeight - 2);
-    pbHourTrack->setGeometry(kCaptionWidth, hourH - kStripHeight - 2, chartW, kStripHeight);
-    labTime->setGeometry(kCaptionWidth + 2, hourH - kStripHeight,
-                         std::max(0, chHour->axisRect()->left() - 4), kStripHeight - 4);
-    labTime->raise();
-    bnInspectHour->setGeometry(kCaptionWidth + 2, chHour->height() - 22, 20, 20);
-    bnInspectHour->raise();
 
     // Detail control strip: the frame start in the middle, the move buttons to both sides. The
     // gaps shrink when the strip is too narrow for the full ones.
@@ -618,8 +512,7 @@ void TfrmMain::ArrangeControls() {
     const int dh = pnDetail->height() - kFrameStripHeight - 2;
     capDetail->setGeometry(0, kFrameStripHeight, kCaptionWidth, dh);
     chDetails->setGeometry(kCaptionWidth, kFrameStripHeight, detailChartW, dh);
-    for (QCustomPlot* ch : {chHour, chDetails})
-        FitValueAxisTitle(ch);
+    FitValueAxisTitle(chDetails);
     bnInspectDetails->setGeometry(kCaptionWidth + 2, kFrameStripHeight + dh - 22, 20, 20);
     bnInspectDetails->raise();
 
@@ -689,7 +582,7 @@ void TfrmMain::CreateLowerSplitter() {
     spLower->setObjectName(QStringLiteral("spLower"));
     spLower->setChildrenCollapsible(false);
     pnLeft = new QWidget;
-    pnHour->setParent(pnLeft);
+    hourPanel_->setParent(pnLeft);
     pnDetail->setParent(pnLeft);
     pnControl->setParent(pnLeft);
     pnLeft->setMinimumWidth(kLeftMinWidth);

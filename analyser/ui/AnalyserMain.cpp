@@ -5,7 +5,9 @@
 
 #include "AnalyserMain.h"
 
+#include "AnalyserCharts.h"
 #include "ChartStore.h"
+#include "HourPanel.h"
 
 #include "About.h"
 #include "AsystFile.h"
@@ -36,13 +38,7 @@
 
 namespace {
 
-// A click this close to a drawn line is a click on the line, not on the background.
-constexpr double kLineHitPixels = 2.0;
 constexpr double kCursorGrabPixels = 4.0;
-// The hour chart's background while an hour loads.
-const QColor kLoadingBackground(192, 192, 192); // silver
-const QColor kTrackGrey(221, 221, 221);
-const QColor kTrackGreen(0, 128, 0);
 
 } // namespace
 
@@ -122,7 +118,7 @@ bool TfrmMain::OpenHourFile(const QString& path) {
 }
 
 void TfrmMain::ClearSeries() {
-    grHour->data()->clear(); // shared with the detail chart's raw series
+    hourPanel_->Graph()->data()->clear(); // shared with the detail chart's raw series
     doc_.LendSamples({});
     grDetailProcessed->data()->clear();
 }
@@ -131,8 +127,7 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
     loading_ = true;
     ClearSeries();
     SetDetailView(TDetailMode::Raw, TProcessing::None);
-    chHour->axisRect()->setBackground(kLoadingBackground);
-    chHour->replot(QCustomPlot::rpQueuedReplot);
+    hourPanel_->ShowLoading();
     chDetails->replot(QCustomPlot::rpQueuedReplot);
     QCoreApplication::processEvents();
     try {
@@ -153,13 +148,14 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
                 ShowStatus(QStringLiteral("Update plot"));
             },
             [](const QString& message) { Dialogs().showMessage(message, MsgKind::Information); });
-        grHour->data()->set(store.points, true); // taken as sorted: no sorting of 360000 points
-        doc_.LendSamples(ChartSeriesView(*grHour->data()));
+        hourPanel_->Graph()->data()->set(store.points,
+                                         true); // taken as sorted: no sorting of 360000 points
+        doc_.LendSamples(ChartSeriesView(*hourPanel_->Graph()->data()));
         ShowHour(info, hour);
     } catch (const std::exception& e) {
         ClearSeries();
         loading_ = false;
-        chHour->replot(QCustomPlot::rpQueuedReplot);
+        hourPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
         chDetails->replot(QCustomPlot::rpQueuedReplot);
         Dialogs().showMessage(QStringLiteral("Error reading data: ") + ExceptionText(e),
                               MsgKind::Error);
@@ -170,12 +166,12 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
 void TfrmMain::ShowHour(const THourInfo& info, int hour) {
     hourMin_ = (hour - 1) * kSecondsPerHour;
     hourMax_ = hour * kSecondsPerHour;
-    chHour->xAxis->setRange(hourMin_, hourMax_);
+    hourPanel_->SetSpan(hourMin_, hourMax_);
     SetFrame(frameLength_, hourMin_);
     // An hour of fewer than two samples tells nothing about the rate: the one in use stays.
     doc_.TakeSampleRate(info);
     loading_ = false;
-    chHour->replot(QCustomPlot::rpQueuedReplot);
+    hourPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
     ShowStatus(Format("OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)", info.n, doc_.Hour().sampleRate,
                       info.tFirst, info.tLast));
     RunMarkChecks(); // the timeline spans the recording now loaded
@@ -332,10 +328,7 @@ void TfrmMain::SetFrame(double length, double start) {
     // The cursor keeps its time; outside the frame it is simply not seen.
     chDetails->replot(QCustomPlot::rpQueuedReplot);
     labFrameMin->setText(Format("%.0f", s.start));
-    pbHourTrack->update();
-    cbFrameBand->topLeft->setCoords(s.start, 0);
-    cbFrameBand->bottomRight->setCoords(s.end, 1);
-    chHour->replot(QCustomPlot::rpQueuedReplot);
+    hourPanel_->SetFrame(s.start, s.end);
     pbTimeline->SetFrame(s.start, s.end);
 }
 
@@ -385,73 +378,10 @@ void TfrmMain::bnPrevFrameLenClick() {
 
 // --- Hour chart and strip ------------------------------------------------------------------------
 
-bool TfrmMain::HourScale(double& left, double& scale, double& minimum, double& maximum) const {
-    const QRect ar = chHour->axisRect()->rect();
-    left = ar.left();
-    const double right = ar.left() + ar.width();
-    minimum = chHour->xAxis->range().lower;
-    maximum = chHour->xAxis->range().upper;
-    if (maximum == minimum) return false;
-    scale = (right - left) / (maximum - minimum);
-    return scale != 0;
-}
-
-void TfrmMain::pbHourTrackPaint() {
-    QPainter p(pbHourTrack);
-    const int h = pbHourTrack->height();
-    p.fillRect(pbHourTrack->rect(), Qt::white);
-    double left = 0, scale = 0, minimum = 0, maximum = 0;
-    if (!HourScale(left, scale, minimum, maximum)) return;
-    auto px = [&](double t) { return int(RoundHalfEven((t - minimum) * scale + left)); };
-    p.fillRect(QRect(px(minimum), 0, px(maximum) - px(minimum), h), kTrackGrey);
-    double step = chHour->xAxis->ticker().dynamicCast<QCPAxisTickerFixed>()
-                      ? chHour->xAxis->ticker().dynamicCast<QCPAxisTickerFixed>()->tickStep()
-                      : 0;
-    if (step <= 0) step = 100;
-    p.setPen(Qt::black);
-    for (int k = 0;; ++k) {
-        const double t = minimum + k * step;
-        if (t > maximum) break;
-        p.drawLine(px(t), 0, px(t), h);
-    }
-    if (HasSamples()) {
-        const int x1 = px(std::max(frameStart_, minimum));
-        const int x2 = px(std::min(frameEnd_, maximum));
-        p.fillRect(QRect(x1, 0, std::max(1, x2 - x1), h), kTrackGreen);
-    }
-}
-
-void TfrmMain::pbHourTrackMouseMove(int x) {
-    chHourMouseMove(x);
-}
-
-void TfrmMain::chHourMouseMove(int x) {
-    double left = 0, scale = 0, minimum = 0, maximum = 0;
-    if (!HasSamples() || !HourScale(left, scale, minimum, maximum)) return;
-    const double t = std::clamp((x - left) / scale + minimum, minimum, maximum);
-    labTime->setText(Format("%.2f", t));
-}
-
-void TfrmMain::pbHourTrackMouseUp(int x) {
-    double left = 0, scale = 0, minimum = 0, maximum = 0;
-    if (!HasSamples() || !HourScale(left, scale, minimum, maximum)) return;
-    SetDetailView(TDetailMode::Raw, TProcessing::None);
-    SetFrame(frameLength_, double(RoundHalfEven((x - left) / scale + minimum)));
-}
-
 void TfrmMain::chHourClickBackground(double x) {
     if (!HasSamples()) return;
     SetDetailView(TDetailMode::Raw, TProcessing::None);
     SetFrame(frameLength_, double(RoundHalfEven(x)));
-}
-
-void TfrmMain::chHourMousePress(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !HasSamples()) return;
-    const QPointF pos = e->position();
-    if (!chHour->axisRect()->rect().contains(pos.toPoint())) return;
-    const double d = grHour->selectTest(pos, false);
-    if (d >= 0 && d <= kLineHitPixels) return; // on the line itself
-    chHourClickBackground(chHour->xAxis->pixelToCoord(pos.x()));
 }
 
 // --- Vertical scale ------------------------------------------------------------------------------
@@ -490,8 +420,9 @@ void TfrmMain::bnInspectHourClick() {
     TfrmInspect* w = nullptr;
     try {
         w = NewInspectWindow(this);
-        const QCPRange t = chHour->xAxis->range(), v = chHour->yAxis->range();
-        w->LoadFromChart(doc_.Hour().file, chHour, 0, true, nullptr, t.lower, t.upper, false,
+        QCustomPlot* chart = hourPanel_->Chart();
+        const QCPRange t = chart->xAxis->range(), v = chart->yAxis->range();
+        w->LoadFromChart(doc_.Hour().file, chart, 0, true, nullptr, t.lower, t.upper, false,
                          v.lower, v.upper);
         w->show();
     } catch (const std::exception& e) {

@@ -19,7 +19,6 @@
 
 class QAction;
 class QCPGraph;
-class QCPItemRect;
 class QCPItemStraightLine;
 class QCustomPlot;
 class QFrame;
@@ -27,6 +26,7 @@ class QGroupBox;
 class QListWidget;
 class TChecksPanel;
 class TGridPanel;
+class THourPanel;
 class TEpgTimelineBar;
 class QLabel;
 class QMenu;
@@ -121,10 +121,6 @@ public:
     void bnWaveClick(int code);
     void chHourClickBackground(double x);
     void chDetailsClickBackground(double x);
-    void pbHourTrackPaint();
-    void pbHourTrackMouseMove(int x);
-    void pbHourTrackMouseUp(int x);
-    void chHourMouseMove(int x);
     void tbOffsetChange();
     void tbRangeChange();
     void bnInspectHourClick();
@@ -145,6 +141,8 @@ public:
     void miEpgVarsClick();
     void miAboutClick();
     void ArrangeControls();
+    // The hour chart, its frame band and the strip under it.
+    THourPanel* HourPanel() const { return hourPanel_; }
 
     // --- Controls ------------------------------------------------------------------------------
     // Every panel lies on the canvas; the canvas scrolls only when the window is smaller than
@@ -162,15 +160,6 @@ public:
     QFrame* bevHour = nullptr;
     QLabel* labHourCaption = nullptr;
     QLabel* labHourNum = nullptr;
-
-    QWidget* pnHour = nullptr;
-    QWidget* capHour = nullptr;
-    QCustomPlot* chHour = nullptr;
-    QCPGraph* grHour = nullptr;
-    QCPItemRect* cbFrameBand = nullptr;
-    QWidget* pbHourTrack = nullptr; // the strip under the hour chart
-    QLabel* labTime = nullptr;
-    QToolButton* bnInspectHour = nullptr;
 
     QWidget* pnDetail = nullptr;
     QWidget* pnFrameStrip = nullptr;
@@ -287,12 +276,9 @@ private:
     void ShowProcessed();
     void chDetailsMousePress(QMouseEvent* e);
     void chDetailsMouseMove(QMouseEvent* e);
-    void chHourMousePress(QMouseEvent* e);
     bool IsFirstKeyReceiver(QWidget* w) const;
     // Installs (or removes) this window's event filter on w and every widget inside it.
     void WatchEventsOf(QWidget* w, bool watch = true);
-    // Strip and hour chart share the plot area's pixel columns.
-    bool HourScale(double& left, double& scale, double& minimum, double& maximum) const;
 
     double hourMin_ = 0, hourMax_ = kSecondsPerHour;
     int frameLength_ = kDefaultFrameLength;
@@ -309,6 +295,7 @@ private:
     TKeyUpDownRule keyRule_;
     TWaves waves_;
     TAnalysisDocument doc_;
+    THourPanel* hourPanel_ = nullptr;
 
     // --- Analysis grid, grid file, waveform labels and help --------------------------------
 public:

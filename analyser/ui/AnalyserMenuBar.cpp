@@ -9,6 +9,7 @@
 // shortcuts as well, they would run their command twice.
 
 #include "AnalyserMain.h"
+#include "HourPanel.h"
 
 #include "AnalysisGrid.h"
 #include "Dialogs.h"
@@ -144,7 +145,7 @@ void TfrmMain::CreateMenuBar() {
         if (HasSamples()) MoveCursor(frameEnd_ - cursorX_);
     });
     mnView->addSeparator();
-    clicks(mnView, QStringLiteral("&Inspect hour chart"), bnInspectHour);
+    clicks(mnView, QStringLiteral("&Inspect hour chart"), hourPanel_->InspectButton());
     clicks(mnView, QStringLiteral("Inspect &detail chart"), bnInspectDetails);
 
     mnSignal = bar->addMenu(QStringLiteral("&Signal"));

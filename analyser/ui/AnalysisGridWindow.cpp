@@ -10,6 +10,7 @@
 #include "FileReplace.h"
 #include "GridPanel.h"
 #include "Help.h"
+#include "HourPanel.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "WaveLabels.h"
@@ -191,7 +192,7 @@ void TfrmMain::grAnalysisClickCell(int row, int) {
 
 bool TfrmMain::ShowTime(double t) {
     if (t >= frameStart_ && t <= frameEnd_) return true;
-    const QCPRange hour = chHour->xAxis->range();
+    const QCPRange hour = hourPanel_->Chart()->xAxis->range();
     if (t < hour.lower || t > hour.upper) {
         const int delta = int(RoundHalfEven(t / kSecondsPerHour + 0.5)) - doc_.Hour().number;
         if (!StepHour(delta)) return false;

@@ -12,6 +12,7 @@
 #include "Help.h"
 #include "HourFixtures.h"
 #include "HourLoading.h"
+#include "HourPanel.h"
 #include "Inspect.h"
 #include "Numbers.h"
 #include "TestSupport.h"
@@ -130,7 +131,7 @@ TEST_F(EverydayTest, MenuItemsRunTheSameCommandsAsTheOldWays) {
         {"View/Cursor forward", [](TfrmMain& w) { w.bnRight->click(); }},
         {"View/Cursor to frame start", key(Qt::Key_Home, Qt::ShiftModifier)},
         {"View/Cursor to frame end", key(Qt::Key_End, Qt::ShiftModifier)},
-        {"View/Inspect hour chart", [](TfrmMain& w) { w.bnInspectHour->click(); }},
+        {"View/Inspect hour chart", [](TfrmMain& w) { w.HourPanel()->InspectButton()->click(); }},
         {"View/Inspect detail chart", [](TfrmMain& w) { w.bnInspectDetails->click(); }},
     };
     for (const Row& r : rows) {
@@ -425,7 +426,7 @@ TEST_F(EverydayTest, ExportSaysWhereItWroteAndOpensTheFolder) {
 
 TEST_F(EverydayTest, AxesCarryUnits) {
     TfrmMain w(true);
-    for (QCustomPlot* ch : {w.chHour, w.chDetails}) {
+    for (QCustomPlot* ch : {w.HourPanel()->Chart(), w.chDetails}) {
         EXPECT_EQ(ch->xAxis->label(), "Time (sec)");
         EXPECT_EQ(ch->yAxis->label(), "Output Voltage (V)");
     }

@@ -2,6 +2,7 @@
 #include "AnalyserMain.h"
 #include "Dialogs.h"
 #include "HourFixtures.h"
+#include "HourPanel.h"
 #include "Inspect.h"
 #include "MyStRegIni.h"
 #include "Numbers.h"
@@ -82,7 +83,7 @@ TEST_F(AnalyserMainTest, ValueAxisTitlesFitTheirChartsAfterEveryResize) {
     for (const QSize size : {QSize(1500, 950), w.minimumSize(), QSize(1500, 950)}) {
         w.resize(size);
         QApplication::processEvents();
-        for (QCustomPlot* ch : {w.chHour, w.chDetails}) {
+        for (QCustomPlot* ch : {w.HourPanel()->Chart(), w.chDetails}) {
             EXPECT_TRUE(fits(ch)) << size.height() << ' ' << ch->yAxis->label().toStdString();
             EXPECT_TRUE(ch->yAxis->label() == "Output Voltage (V)" || ch->yAxis->label() == "V");
         }
@@ -90,7 +91,7 @@ TEST_F(AnalyserMainTest, ValueAxisTitlesFitTheirChartsAfterEveryResize) {
     EXPECT_EQ(w.chDetails->yAxis->label(), "Output Voltage (V)");
     w.resize(w.minimumSize());
     QApplication::processEvents();
-    EXPECT_EQ(w.chHour->yAxis->label(), "V");
+    EXPECT_EQ(w.HourPanel()->Chart()->yAxis->label(), "V");
 }
 
 TEST_F(AnalyserMainTest, StartUpState) {
@@ -107,11 +108,11 @@ TEST_F(AnalyserMainTest, StartUpState) {
     EXPECT_EQ(w.labFrameMin->text(), "0");
     EXPECT_EQ(w.labOffset->text(), "Offset 0V");
     EXPECT_EQ(w.labRange->text(), "Range 5V");
-    EXPECT_EQ(w.labTime->text(), "");
+    EXPECT_EQ(w.HourPanel()->TimeLabel()->text(), "");
     ExpectRange(DetailX(w), 0, 30);
     ExpectRange(DetailY(w), -5, 5);
-    ExpectRange(w.chHour->xAxis->range(), 0, 3600);
-    ExpectRange(w.chHour->yAxis->range(), -5, 5);
+    ExpectRange(w.HourPanel()->Chart()->xAxis->range(), 0, 3600);
+    ExpectRange(w.HourPanel()->Chart()->yAxis->range(), -5, 5);
     EXPECT_EQ(w.bnFramePrev5->toolTip(), "Move 15.0 sec backwards");
     EXPECT_EQ(w.bnFramePrev1->toolTip(), "Move 3.0 sec backwards");
     EXPECT_EQ(w.bnFramePrevFix1->toolTip(), "Move 1 sec backwards");
@@ -168,10 +169,10 @@ TEST_F(AnalyserMainTest, StartOpensHourOne) {
     EXPECT_TRUE(w.CursorActive());
     EXPECT_FALSE(w.gbCursorPos->isHidden());
     ExpectRange(DetailX(w), 0, 30);
-    ExpectRange(w.chHour->xAxis->range(), 0, 3600);
+    ExpectRange(w.HourPanel()->Chart()->xAxis->range(), 0, 3600);
     // Both charts draw the same samples.
-    EXPECT_EQ(w.grHour->data()->size(), 360000);
-    EXPECT_EQ(w.grDetailRaw->data().data(), w.grHour->data().data());
+    EXPECT_EQ(w.HourPanel()->Graph()->data()->size(), 360000);
+    EXPECT_EQ(w.grDetailRaw->data().data(), w.HourPanel()->Graph()->data().data());
     EXPECT_EQ(w.SampleValue(150), double(Wave(150)));
     // The rate comes from the times read: a hair below 100 Hz.
     EXPECT_LT(w.SampleRate(), 100.0);
@@ -188,7 +189,7 @@ TEST_F(AnalyserMainTest, HourThreeStepsBackAndForth) {
     Start(w, file("rec-ch1.D03"));
     EXPECT_EQ(w.labHourNum->text(), "3");
     EXPECT_EQ(w.SampleTime(0), 7200.0);
-    ExpectRange(w.chHour->xAxis->range(), 7200, 10800);
+    ExpectRange(w.HourPanel()->Chart()->xAxis->range(), 7200, 10800);
     ExpectRange(DetailX(w), 7200, 7230);
     EXPECT_TRUE(w.bnHourPrev->isEnabled());
 
@@ -277,7 +278,7 @@ TEST_F(AnalyserMainTest, TwelveBadValuesAreReportedAndZeroed) {
     EXPECT_EQ(w.SampleValue(111), 0.0);
     EXPECT_EQ(w.SampleValue(200), 100.0);
     EXPECT_EQ(w.SampleValue(300), -250.0);
-    EXPECT_EQ(w.grHour->data()->at(105)->value, 0.0); // the charts draw the zeros too
+    EXPECT_EQ(w.HourPanel()->Graph()->data()->at(105)->value, 0.0); // the charts draw the zeros too
 }
 
 TEST_F(AnalyserMainTest, TruncatedAndUnreadableFiles) {
@@ -356,8 +357,8 @@ TEST_F(AnalyserMainTest, FrameLengthAndMoveButtons) {
     QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
     ExpectRange(DetailX(w), 3540, 3600);
     // The band on the hour chart follows the frame.
-    EXPECT_EQ(w.cbFrameBand->topLeft->coords().x(), 3540);
-    EXPECT_EQ(w.cbFrameBand->bottomRight->coords().x(), 3600);
+    EXPECT_EQ(w.HourPanel()->FrameBand()->topLeft->coords().x(), 3540);
+    EXPECT_EQ(w.HourPanel()->FrameBand()->bottomRight->coords().x(), 3600);
 }
 
 TEST_F(AnalyserMainTest, ClicksOnTheHourChartRoundToWholeSeconds) {
@@ -394,26 +395,26 @@ TEST_F(AnalyserMainTest, StripUnderTheHourChart) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     Start(w, file("s-ch1.D02"));
-    w.chHour->replot();
-    const QRect plot = w.chHour->axisRect()->rect();
+    w.HourPanel()->Chart()->replot();
+    const QRect plot = w.HourPanel()->Chart()->axisRect()->rect();
     const double scale = double(plot.width()) / 3600.0;
     auto pixel = [&](double t) { return int(std::lround((t - 3600) * scale + plot.left())); };
 
     // Releasing the mouse over the strip puts the frame start there.
     const int x = pixel(5000);
-    QTest::mouseRelease(w.pbHourTrack, Qt::LeftButton, {}, QPoint(x, 10));
+    QTest::mouseRelease(w.HourPanel()->Strip(), Qt::LeftButton, {}, QPoint(x, 10));
     const double expected = double(RoundHalfEven((x - plot.left()) / scale + 3600));
     ExpectRange(DetailX(w), expected, expected + 30);
     // Moving over it shows the time under the mouse.
-    QTest::mouseMove(w.pbHourTrack, QPoint(x, 10));
-    EXPECT_EQ(w.labTime->text(), Format("%.2f", (x - plot.left()) / scale + 3600));
+    QTest::mouseMove(w.HourPanel()->Strip(), QPoint(x, 10));
+    EXPECT_EQ(w.HourPanel()->TimeLabel()->text(), Format("%.2f", (x - plot.left()) / scale + 3600));
 
     // A 100 s frame at the end of hour 2: the green mark sits at the right end of the plot area.
     QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
     QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
     w.chHourClickBackground(7199);
     ExpectRange(DetailX(w), 7100, 7200);
-    const QImage strip = w.pbHourTrack->grab().toImage();
+    const QImage strip = w.HourPanel()->Strip()->grab().toImage();
     const QColor green(0, 128, 0), grey(221, 221, 221);
     EXPECT_EQ(strip.pixelColor(plot.left() + plot.width() - 2, 10), green);
     EXPECT_EQ(strip.pixelColor(pixel(7100) + 1, 10), green);
@@ -550,7 +551,7 @@ TEST_F(AnalyserMainTest, TrackBarsSetTheDetailAxis) {
     EXPECT_DOUBLE_EQ(ticker->tickStep(), 0.05);
     EXPECT_EQ(w.labOffset->text(), "Offset 1.20");
     EXPECT_EQ(w.labRange->text(), "Range 0.25");
-    ExpectRange(w.chHour->yAxis->range(), -5, 5); // the hour chart keeps its scale
+    ExpectRange(w.HourPanel()->Chart()->yAxis->range(), -5, 5); // the hour chart keeps its scale
     {
         ScopedLocale comma(QLocale::German, QLocale::Germany);
         w.tbOffset->setValue(-35);
@@ -638,12 +639,12 @@ TEST_F(AnalyserMainTest, ShiftAtStartSkipsStoredPlacementButStillSavesIt) {
 TEST_F(AnalyserMainTest, InspectButtonsOpenWindowsOnlyWithSamples) {
     WriteHourFile(file("i-ch1.D01"), 2000);
     TfrmMain w(false);
-    QTest::mouseClick(w.bnInspectHour, Qt::LeftButton);
+    QTest::mouseClick(w.HourPanel()->InspectButton(), Qt::LeftButton);
     QTest::mouseClick(w.bnInspectDetails, Qt::LeftButton);
     EXPECT_EQ(InspectWindows(), 0);
     Start(w, file("i-ch1.D01"));
     w.chHourClickBackground(10);
-    QTest::mouseClick(w.bnInspectHour, Qt::LeftButton);
+    QTest::mouseClick(w.HourPanel()->InspectButton(), Qt::LeftButton);
     QTest::mouseClick(w.bnInspectDetails, Qt::LeftButton);
     EXPECT_EQ(InspectWindows(), 2);
     QStringList titles;
