@@ -72,7 +72,7 @@ bool TfrmMain::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         break;
     }
     if (a.focusDetail) {
-        chDetails->setFocus();
+        detailPanel_->Chart()->setFocus();
         hourPanel_->Strip()->update();
     }
     return a.consume;

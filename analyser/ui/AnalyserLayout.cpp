@@ -3,6 +3,7 @@
 // and where each goes when the window changes its size.
 
 #include "AnalyserMain.h"
+#include "DetailPanel.h"
 #include "GridPanel.h"
 #include "HourPanel.h"
 
@@ -98,7 +99,6 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     // The checks go by the settings of the EPG variables window, which says when they change.
     doc_.SetCheckSettings(LoadCheckSettings(SettingsFileName()));
     CreateMarkChecks();
-    connect(&doc_, &TAnalysisDocument::processedChanged, this, [this] { ShowProcessed(); });
     connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] {
         for (int k = 0; k < TWaves::kSlots; ++k)
             bnWave[size_t(k)]->setText(doc_.LabelName(k + 1));
@@ -118,8 +118,8 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     UpdateMoveHints();
     SetDetailView(TDetailMode::Raw, TProcessing::None);
 
-    chDetails->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(2.5));
-    chDetails->yAxis->setRange(-5, 5);
+    detailPanel_->Chart()->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(2.5));
+    detailPanel_->Chart()->yAxis->setRange(-5, 5);
     hourPanel_->SetSpan(hourMin_, hourMax_);
     SetFrame(frameLength_, 0);
 
@@ -199,8 +199,8 @@ void TfrmMain::CreateHourPanel() {
 }
 
 void TfrmMain::CreateDetailPanel() {
-    pnDetail = new QWidget(pnCanvas);
-    pnFrameStrip = new QWidget(pnDetail);
+    detailPanel_ = new TDetailPanel(doc_, hourPanel_->Graph()->data(), pnCanvas);
+    pnFrameStrip = detailPanel_->FrameStrip();
     labFrameMin = new QLabel(pnFrameStrip);
     labFrameMin->setAlignment(Qt::AlignCenter);
     labFrameMin->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
@@ -245,38 +245,15 @@ void TfrmMain::CreateDetailPanel() {
     connect(bnPrevFrameLen, &QPushButton::clicked, this, [this] { bnPrevFrameLenClick(); });
     connect(bnNextFrameLen, &QPushButton::clicked, this, [this] { bnNextFrameLenClick(); });
 
-    capDetail = new TVerticalCaption(QStringLiteral("DETAIL"), pnDetail);
-    chDetails = new QCustomPlot(pnDetail);
-    chDetails->setAccessibleName(QStringLiteral("Detail chart"));
-    SetupChart(chDetails);
-    chDetails->xAxis->setTicker(QSharedPointer<TSecondsTicker>::create());
-    grDetailRaw = chDetails->addGraph();
-    grDetailRaw->setName(QStringLiteral("Details"));
-    grDetailRaw->setPen(QPen(QColor(0, 0, 160), 0));
-    grDetailRaw->setData(hourPanel_->Graph()->data()); // the hour's samples, not a copy
-    grDetailProcessed = chDetails->addGraph();
-    grDetailProcessed->setName(QStringLiteral("Smoothed"));
-    grDetailProcessed->setPen(QPen(Qt::red, 0));
-
-    crDetail = new QCPItemStraightLine(chDetails);
-    crDetail->setPen(QPen(Qt::red, 1));
-    crDetail->setSelectable(false);
-    crDetail->point1->setCoords(0, 0);
-    crDetail->point2->setCoords(0, 1);
-    crDetail->setVisible(false);
-
-    connect(chDetails, &QCustomPlot::mousePress, this,
+    QCustomPlot* chart = detailPanel_->Chart();
+    connect(chart, &QCustomPlot::mousePress, this,
             [this](QMouseEvent* e) { chDetailsMousePress(e); });
-    connect(chDetails, &QCustomPlot::mouseMove, this,
+    connect(chart, &QCustomPlot::mouseMove, this,
             [this](QMouseEvent* e) { chDetailsMouseMove(e); });
-    connect(chDetails, &QCustomPlot::mouseRelease, this,
+    connect(chart, &QCustomPlot::mouseRelease, this,
             [this](QMouseEvent*) { draggingCursor_ = false; });
-
-    bnInspectDetails = new QToolButton(pnDetail);
-    bnInspectDetails->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    bnInspectDetails->setToolTip(QStringLiteral("Inspect"));
-    bnInspectDetails->setAccessibleName(QStringLiteral("Inspect detail chart"));
-    connect(bnInspectDetails, &QToolButton::clicked, this, [this] { bnInspectDetailsClick(); });
+    connect(detailPanel_->InspectButton(), &QToolButton::clicked, this,
+            [this] { bnInspectDetailsClick(); });
 }
 
 void TfrmMain::CreateControlPanel() {
@@ -451,7 +428,7 @@ void TfrmMain::ArrangeControls() {
     hourPanel_->setGeometry(0, 0, lowerW, hourH);
     hourPanel_->Arrange();
     pnControl->setGeometry(0, lowerH - kControlPanelHeight, lowerW, kControlPanelHeight);
-    pnDetail->setGeometry(0, hourH, lowerW, lowerH - hourH - kControlPanelHeight);
+    detailPanel_->setGeometry(0, hourH, lowerW, lowerH - hourH - kControlPanelHeight);
 
     // File panel.
     const int startW = 90, hourBtnW = 36, bevW = 70, fh = kFilePanelHeight - 8;
@@ -477,7 +454,7 @@ void TfrmMain::ArrangeControls() {
 
     // Detail control strip: the frame start in the middle, the move buttons to both sides. The
     // gaps shrink when the strip is too narrow for the full ones.
-    pnFrameStrip->setGeometry(0, 0, lowerW, kFrameStripHeight);
+    detailPanel_->Arrange(kFrameStripHeight);
     const int bw = 30, bh = 24, by = 3, minW = 80;
     const int captionW = labFrameSize->fontMetrics().horizontalAdvance(labFrameSize->text()) + 6;
     const int lengthW = captionW + 4 + 22 + 4 + 32 + 4 + 22;
@@ -507,14 +484,6 @@ void TfrmMain::ArrangeControls() {
     labFrameLen->setGeometry(x, by, 32, bh);
     x += 32 + 4;
     bnNextFrameLen->setGeometry(x, by + 1, 22, 22);
-
-    const int detailChartW = lowerW - kCaptionWidth - 4;
-    const int dh = pnDetail->height() - kFrameStripHeight - 2;
-    capDetail->setGeometry(0, kFrameStripHeight, kCaptionWidth, dh);
-    chDetails->setGeometry(kCaptionWidth, kFrameStripHeight, detailChartW, dh);
-    FitValueAxisTitle(chDetails);
-    bnInspectDetails->setGeometry(kCaptionWidth + 2, kFrameStripHeight + dh - 22, 20, 20);
-    bnInspectDetails->raise();
 
     // Control panel: scale at the left, waveform buttons beside it.
     pnScale->setGeometry(0, 0, kScalePanelWidth, kControlPanelHeight);
@@ -583,7 +552,7 @@ void TfrmMain::CreateLowerSplitter() {
     spLower->setChildrenCollapsible(false);
     pnLeft = new QWidget;
     hourPanel_->setParent(pnLeft);
-    pnDetail->setParent(pnLeft);
+    detailPanel_->setParent(pnLeft);
     pnControl->setParent(pnLeft);
     pnLeft->setMinimumWidth(kLeftMinWidth);
     spSide = new QSplitter(Qt::Vertical);

@@ -7,6 +7,7 @@
 
 #include "AnalyserCharts.h"
 #include "ChartStore.h"
+#include "DetailPanel.h"
 #include "HourPanel.h"
 
 #include "About.h"
@@ -120,7 +121,7 @@ bool TfrmMain::OpenHourFile(const QString& path) {
 void TfrmMain::ClearSeries() {
     hourPanel_->Graph()->data()->clear(); // shared with the detail chart's raw series
     doc_.LendSamples({});
-    grDetailProcessed->data()->clear();
+    detailPanel_->ProcessedGraph()->data()->clear();
 }
 
 void TfrmMain::LoadHourFile(const QString& name, int hour) {
@@ -128,7 +129,7 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
     ClearSeries();
     SetDetailView(TDetailMode::Raw, TProcessing::None);
     hourPanel_->ShowLoading();
-    chDetails->replot(QCustomPlot::rpQueuedReplot);
+    detailPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
     QCoreApplication::processEvents();
     try {
         TChartStore store;
@@ -156,7 +157,7 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
         ClearSeries();
         loading_ = false;
         hourPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
-        chDetails->replot(QCustomPlot::rpQueuedReplot);
+        detailPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
         Dialogs().showMessage(QStringLiteral("Error reading data: ") + ExceptionText(e),
                               MsgKind::Error);
     }
@@ -223,30 +224,24 @@ void TfrmMain::bnHourNextClick() {
 // --- Detail view and cursor ----------------------------------------------------------------------
 
 void TfrmMain::SetDetailView(TDetailMode mode, TProcessing kind) {
-    detailMode_ = mode;
-    processing_ = kind;
-    grDetailRaw->setVisible(mode == TDetailMode::Raw);
-    grDetailProcessed->setVisible(mode == TDetailMode::Processed);
+    detailPanel_->SetView(mode, kind);
     SyncProcessingChecks();
-    chDetails->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TfrmMain::SyncProcessingChecks() {
-    const bool processed = detailMode_ == TDetailMode::Processed;
-    miSmooth->setChecked(processed && processing_ == TProcessing::Smooth);
-    miFilter->setChecked(processed && processing_ == TProcessing::Filter);
+    const bool processed = detailPanel_->Mode() == TDetailMode::Processed;
+    miSmooth->setChecked(processed && detailPanel_->Processing() == TProcessing::Smooth);
+    miFilter->setChecked(processed && detailPanel_->Processing() == TProcessing::Filter);
 }
 
 void TfrmMain::SetCursorActive(bool on) {
     cursorActive_ = on;
-    crDetail->setVisible(on);
     gbCursorPos->setVisible(on);
-    chDetails->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    detailPanel_->SetCursorShown(on);
     if (on) {
         MoveCursor(0);
         CursorChange();
     }
-    chDetails->replot(QCustomPlot::rpQueuedReplot);
 }
 
 int64_t TfrmMain::NearestSample(double x) const {
@@ -257,9 +252,7 @@ void TfrmMain::SetCursorPos(double x, double y) {
     if (x == cursorX_ && y == cursorY_) return;
     cursorX_ = x;
     cursorY_ = y;
-    crDetail->point1->setCoords(x, 0);
-    crDetail->point2->setCoords(x, 1);
-    chDetails->replot(QCustomPlot::rpQueuedReplot);
+    detailPanel_->SetCursorAt(x);
     CursorChange();
 }
 
@@ -272,7 +265,7 @@ void TfrmMain::CursorChange() {
 }
 
 void TfrmMain::MoveCursor(double dx) {
-    const QCPRange r = chDetails->xAxis->range();
+    const QCPRange r = detailPanel_->Chart()->xAxis->range();
     const double x = std::clamp(cursorX_ + dx, r.lower, r.upper);
     const int64_t i = NearestSample(x);
     SetCursorPos(x, i >= 0 ? SampleValue(i) : cursorY_);
@@ -290,16 +283,15 @@ void TfrmMain::chDetailsClickBackground(double x) {
 void TfrmMain::chDetailsMousePress(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     const QPointF pos = e->position();
-    if (!chDetails->axisRect()->rect().contains(pos.toPoint())) return;
-    const double cursorPx = chDetails->xAxis->coordToPixel(cursorX_);
+    if (!detailPanel_->Chart()->axisRect()->rect().contains(pos.toPoint())) return;
+    const double cursorPx = detailPanel_->Chart()->xAxis->coordToPixel(cursorX_);
     if (cursorActive_ && std::abs(pos.x() - cursorPx) <= kCursorGrabPixels) {
         draggingCursor_ = true;
         return;
     }
-    QCPGraph* shown = grDetailRaw->visible() ? grDetailRaw : grDetailProcessed;
-    const double d = shown->selectTest(pos, false);
+    const double d = detailPanel_->ShownGraph()->selectTest(pos, false);
     if (d >= 0 && d <= kLineHitPixels) return; // on the line itself
-    chDetailsClickBackground(chDetails->xAxis->pixelToCoord(pos.x()));
+    chDetailsClickBackground(detailPanel_->Chart()->xAxis->pixelToCoord(pos.x()));
 }
 
 void TfrmMain::chDetailsMouseMove(QMouseEvent* e) {
@@ -309,7 +301,7 @@ void TfrmMain::chDetailsMouseMove(QMouseEvent* e) {
         return;
     }
     // A dragged cursor snaps to the samples.
-    const int64_t i = NearestSample(chDetails->xAxis->pixelToCoord(e->position().x()));
+    const int64_t i = NearestSample(detailPanel_->Chart()->xAxis->pixelToCoord(e->position().x()));
     if (i >= 0) SetCursorPos(SampleTime(i), SampleValue(i));
 }
 
@@ -324,9 +316,9 @@ void TfrmMain::SetFrame(double length, double start) {
     const TFrameSpan s = ClampFrame(length, start, hourMin_, hourMax_);
     frameStart_ = s.start;
     frameEnd_ = s.end;
-    chDetails->xAxis->setRange(s.start, s.end);
+    detailPanel_->Chart()->xAxis->setRange(s.start, s.end);
     // The cursor keeps its time; outside the frame it is simply not seen.
-    chDetails->replot(QCustomPlot::rpQueuedReplot);
+    detailPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
     labFrameMin->setText(Format("%.0f", s.start));
     hourPanel_->SetFrame(s.start, s.end);
     pbTimeline->SetFrame(s.start, s.end);
@@ -389,9 +381,9 @@ void TfrmMain::chHourClickBackground(double x) {
 void TfrmMain::SetVerticalScale() {
     const double offset = tbOffset->value() / 10.0;
     const TScaleStep s = ScaleForRange(tbRange->value());
-    chDetails->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(s.increment));
-    chDetails->yAxis->setRange(offset - s.halfRange, offset + s.halfRange);
-    chDetails->replot(QCustomPlot::rpQueuedReplot);
+    detailPanel_->Chart()->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(s.increment));
+    detailPanel_->Chart()->yAxis->setRange(offset - s.halfRange, offset + s.halfRange);
+    detailPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TfrmMain::tbOffsetChange() {
@@ -433,14 +425,14 @@ void TfrmMain::bnInspectHourClick() {
 }
 
 void TfrmMain::bnInspectDetailsClick() {
-    const int series = grDetailProcessed->visible() ? 1 : 0;
-    if (chDetails->graph(series)->data()->isEmpty()) return;
+    const int series = detailPanel_->ProcessedGraph()->visible() ? 1 : 0;
+    if (detailPanel_->Chart()->graph(series)->data()->isEmpty()) return;
     const QFileInfo fi(doc_.Hour().file);
     const QString ext = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
     const QString title = doc_.Hour().file.left(doc_.Hour().file.size() - ext.size()) +
                           Format("_%.0f_%.0f%s", frameStart_, frameEnd_, ext);
     QStringList marks;
-    const bool withMarks = labelsShown_ && !GridIsEmpty();
+    const bool withMarks = LabelsShown() && !GridIsEmpty();
     if (withMarks) {
         for (const TGridRow& r : GridRows()) {
             int64_t code = 0;
@@ -454,9 +446,10 @@ void TfrmMain::bnInspectDetailsClick() {
     TfrmInspect* w = nullptr;
     try {
         w = NewInspectWindow(this);
-        const QCPRange t = chDetails->xAxis->range(), v = chDetails->yAxis->range();
-        w->LoadFromChart(title, chDetails, series, true, withMarks ? &marks : nullptr, t.lower,
-                         t.upper, false, v.lower, v.upper);
+        const QCPRange t = detailPanel_->Chart()->xAxis->range(),
+                       v = detailPanel_->Chart()->yAxis->range();
+        w->LoadFromChart(title, detailPanel_->Chart(), series, true, withMarks ? &marks : nullptr,
+                         t.lower, t.upper, false, v.lower, v.upper);
         w->show();
     } catch (const std::exception& e) {
         delete w;

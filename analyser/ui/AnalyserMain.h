@@ -6,6 +6,7 @@
 #include "AnalyserCore.h"
 #include "AnalysisDocument.h"
 #include "AnalysisGrid.h"
+#include "DetailPanel.h"
 #include "EpgChecks.h"
 #include "FrameNavigation.h"
 #include "HourLoading.h"
@@ -38,8 +39,6 @@ class QSplitter;
 class QTableWidget;
 class QToolButton;
 class QUndoStack;
-
-enum class TDetailMode { Raw, Processed };
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -80,7 +79,7 @@ public:
     // Puts text into the first status panel and repaints it at once.
     void ShowStatus(const QString& text);
     void SetDetailView(TDetailMode mode, TProcessing kind);
-    TDetailMode DetailMode() const { return detailMode_; }
+    TDetailMode DetailMode() const { return detailPanel_->Mode(); }
     void SetCursorActive(bool on);
     bool CursorActive() const { return cursorActive_; }
     double CursorX() const { return cursorX_; }
@@ -106,7 +105,7 @@ public:
     int NearestMarkRow(double x);
     void AddMark(int code);
     void ApplyWaveLabels();
-    bool LabelsShown() const { return labelsShown_; }
+    bool LabelsShown() const { return detailPanel_->LabelsShown(); }
 
     // --- Handlers ----------------------------------------------------------------------------
     void bnStartAnalysisClick();
@@ -143,6 +142,9 @@ public:
     void ArrangeControls();
     // The hour chart, its frame band and the strip under it.
     THourPanel* HourPanel() const { return hourPanel_; }
+    // The detail chart with its caption, series, cursor line, labels and inspect button, under
+    // the frame strip.
+    TDetailPanel* DetailPanel() const { return detailPanel_; }
 
     // --- Controls ------------------------------------------------------------------------------
     // Every panel lies on the canvas; the canvas scrolls only when the window is smaller than
@@ -161,7 +163,6 @@ public:
     QLabel* labHourCaption = nullptr;
     QLabel* labHourNum = nullptr;
 
-    QWidget* pnDetail = nullptr;
     QWidget* pnFrameStrip = nullptr;
     QLabel* labFrameMin = nullptr;
     QPushButton* bnFramePrev5 = nullptr;
@@ -174,12 +175,6 @@ public:
     QPushButton* bnPrevFrameLen = nullptr;
     QLabel* labFrameLen = nullptr;
     QPushButton* bnNextFrameLen = nullptr;
-    QWidget* capDetail = nullptr;
-    QCustomPlot* chDetails = nullptr;
-    QCPGraph* grDetailRaw = nullptr;       // series 0, "Details"
-    QCPGraph* grDetailProcessed = nullptr; // series 1, "Smoothed"
-    QCPItemStraightLine* crDetail = nullptr;
-    QToolButton* bnInspectDetails = nullptr;
 
     QWidget* pnControl = nullptr;
     QWidget* pnScale = nullptr;
@@ -272,8 +267,6 @@ private:
     void CursorChange();
     void SetVerticalScale();
     void SyncProcessingChecks();
-    // The processed series follows the document's processed stretch.
-    void ShowProcessed();
     void chDetailsMousePress(QMouseEvent* e);
     void chDetailsMouseMove(QMouseEvent* e);
     bool IsFirstKeyReceiver(QWidget* w) const;
@@ -287,15 +280,13 @@ private:
     double cursorX_ = 0, cursorY_ = 0;
     double cursorStep_ = 0.01;
     bool draggingCursor_ = false;
-    TDetailMode detailMode_ = TDetailMode::Raw;
-    TProcessing processing_ = TProcessing::None;
-    bool labelsShown_ = false;
     bool loading_ = false;
     bool skipPlacement_ = false;
     TKeyUpDownRule keyRule_;
     TWaves waves_;
     TAnalysisDocument doc_;
     THourPanel* hourPanel_ = nullptr;
+    TDetailPanel* detailPanel_ = nullptr;
 
     // --- Analysis grid, grid file, waveform labels and help --------------------------------
 public:

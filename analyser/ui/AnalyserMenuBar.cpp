@@ -9,6 +9,7 @@
 // shortcuts as well, they would run their command twice.
 
 #include "AnalyserMain.h"
+#include "DetailPanel.h"
 #include "HourPanel.h"
 
 #include "AnalysisGrid.h"
@@ -146,7 +147,7 @@ void TfrmMain::CreateMenuBar() {
     });
     mnView->addSeparator();
     clicks(mnView, QStringLiteral("&Inspect hour chart"), hourPanel_->InspectButton());
-    clicks(mnView, QStringLiteral("Inspect &detail chart"), bnInspectDetails);
+    clicks(mnView, QStringLiteral("Inspect &detail chart"), detailPanel_->InspectButton());
 
     mnSignal = bar->addMenu(QStringLiteral("&Signal"));
     for (QAction* a : {miSmooth, miFilter, miSpectrum}) {

@@ -2,6 +2,7 @@
 // The main window's signal operations on the detail frame: Smooth, Filter and Spectrum.
 
 #include "AnalyserMain.h"
+#include "DetailPanel.h"
 #include "Dialogs.h"
 #include "FFTs.h"
 #include "FrmFilter.h"
@@ -28,19 +29,6 @@ TSampleSpan VisibleSpan(const TAnalysisDocument& doc, const QCPRange& range) {
 
 } // namespace
 
-void TfrmMain::ShowProcessed() {
-    // The processed series takes the processed values at the raw samples' times.
-    const TProcessedStretch& p = doc_.Processed();
-    const int n = int(p.Count());
-    QVector<double> keys(n), vals(n);
-    const TSeriesView& raw = doc_.Samples();
-    for (int i = 0; i < n; ++i) {
-        keys[i] = raw.key(p.first + i);
-        vals[i] = p.values[std::size_t(i)];
-    }
-    grDetailProcessed->setData(keys, vals, true);
-}
-
 void TfrmMain::miSmoothClick() {
     // A checkable menu item flips its own check before it reports the click; the checks always
     // end up showing the view, also when the transform refuses the frame.
@@ -48,12 +36,13 @@ void TfrmMain::miSmoothClick() {
         TfrmMain* w;
         ~TResync() { w->SyncProcessingChecks(); }
     } resync{this};
-    if (detailMode_ == TDetailMode::Processed && processing_ == TProcessing::Smooth) {
+    if (DetailMode() == TDetailMode::Processed &&
+        detailPanel_->Processing() == TProcessing::Smooth) {
         SetDetailView(TDetailMode::Raw, TProcessing::None);
         return;
     }
     if (!HasSamples()) return; // no hour loaded: nothing to process
-    const TSampleSpan v = VisibleSpan(doc_, chDetails->xAxis->range());
+    const TSampleSpan v = VisibleSpan(doc_, detailPanel_->Chart()->xAxis->range());
     const int n = int(std::max<int64_t>(v.Count(), 0));
     doc_.Smooth(v);
     SetDetailView(TDetailMode::Processed, TProcessing::Smooth);
@@ -65,14 +54,15 @@ void TfrmMain::miFilterClick() {
         TfrmMain* w;
         ~TResync() { w->SyncProcessingChecks(); }
     } resync{this};
-    if (detailMode_ == TDetailMode::Processed && processing_ == TProcessing::Filter) {
+    if (DetailMode() == TDetailMode::Processed &&
+        detailPanel_->Processing() == TProcessing::Filter) {
         SetDetailView(TDetailMode::Raw, TProcessing::None);
         return;
     }
     if (!HasSamples()) return; // no hour loaded: nothing to process
     TFilterParams params;
     if (!ExecuteFilterDialog(this, params)) return;
-    const TSampleSpan v = VisibleSpan(doc_, chDetails->xAxis->range());
+    const TSampleSpan v = VisibleSpan(doc_, detailPanel_->Chart()->xAxis->range());
     const int n = int(std::max<int64_t>(v.Count(), 0));
     doc_.Filter(v, params);
     SetDetailView(TDetailMode::Processed, TProcessing::Filter);
@@ -94,9 +84,9 @@ void TfrmMain::ShowSpectrum(bool askAverageLength) {
     }
     // The stretch shown, raw or processed: its times (at most as many as one transform takes)
     // and the values of the part the spectrum uses.
-    TSampleSpan v = VisibleSpan(doc_, chDetails->xAxis->range());
+    TSampleSpan v = VisibleSpan(doc_, detailPanel_->Chart()->xAxis->range());
     const TProcessedStretch& processed = doc_.Processed();
-    const bool fromProcessed = grDetailProcessed->visible();
+    const bool fromProcessed = detailPanel_->ProcessedGraph()->visible();
     if (fromProcessed) {
         v.first = std::max(v.first, processed.first);
         v.last = std::min(v.last, processed.first + processed.Count() - 1);

@@ -5,6 +5,7 @@
 
 #include "AnalyserMain.h"
 #include "BusyCursor.h"
+#include "DetailPanel.h"
 #include "Dialogs.h"
 #include "FilePairs.h"
 #include "FileReplace.h"
@@ -31,53 +32,6 @@
 
 #include <cmath>
 
-namespace {
-
-// The waveform labels of the document's marks drawn over the detail chart after its series,
-// while shown says so.
-class TWaveLabelLayer : public QCPLayerable {
-public:
-    TWaveLabelLayer(const TAnalysisDocument& doc, const bool& shown, QCustomPlot* plot)
-        : QCPLayerable(plot, QStringLiteral("axes")), doc_(doc), shown_(shown) {}
-
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter* p) const override {
-        applyAntialiasingHint(p, true, QCP::aeOther);
-    }
-    QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
-    void draw(QCPPainter* p) override {
-        if (!shown_ || doc_.Grid().IsEmpty()) return;
-        QCPAxis* xa = mParentPlot->xAxis;
-        QCPAxis* ya = mParentPlot->yAxis;
-        const QCPRange xr = xa->range(), yr = ya->range();
-        QFont f(QStringLiteral("Arial"), 10);
-        f.setBold(true);
-        p->setFont(f);
-        p->setPen(Qt::red);
-        const QFontMetrics fm(f);
-        for (const TGridRow& r : doc_.Rows()) {
-            int64_t code = 0;
-            if (!ParseInt(r[gcWave], code)) code = -1;
-            double t = 0, mv = 0;
-            if (!ParseLocaleFloat(r[gcStart], t)) t = 0;
-            if (!ParseLocaleFloat(r[gcMilliVolts], mv)) mv = 0;
-            const double v = mv / 1000;
-            if (code <= 0 || t < xr.lower || t > xr.upper || v < yr.lower || v > yr.upper) continue;
-            const QString text = doc_.LabelName(int(code));
-            const double x = xa->coordToPixel(t) - fm.horizontalAdvance(text) / 2.0;
-            const double y = ya->coordToPixel(v) + 4;
-            p->drawText(QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
-                        Qt::AlignLeft | Qt::AlignTop, text);
-        }
-    }
-
-private:
-    const TAnalysisDocument& doc_;
-    const bool& shown_;
-};
-
-} // namespace
-
 // --- The grid's rows -----------------------------------------------------------------------------
 
 void TfrmMain::SetupAnalysisGrid() {
@@ -89,7 +43,6 @@ void TfrmMain::SetupAnalysisGrid() {
     connect(grAnalysis, &QTableWidget::cellClicked, this,
             [this](int row, int column) { grAnalysisClickCell(row, column); });
     connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { GridChanged(); });
-    new TWaveLabelLayer(doc_, labelsShown_, chDetails);
 }
 
 void TfrmMain::SetGridRows(const TGridRows& rows) {
@@ -110,7 +63,7 @@ void TfrmMain::GridChanged() {
 }
 
 void TfrmMain::RedrawLabels() {
-    if (labelsShown_) chDetails->replot(QCustomPlot::rpQueuedReplot);
+    detailPanel_->RedrawLabels();
 }
 
 bool TfrmMain::GridIsValid() const {
@@ -279,9 +232,8 @@ void TfrmMain::miClearGridClick() {
 // --- Labels --------------------------------------------------------------------------------------
 
 void TfrmMain::miShowLabelsClick() {
-    labelsShown_ = !labelsShown_;
-    miShowLabels->setChecked(labelsShown_);
-    chDetails->replot(QCustomPlot::rpQueuedReplot);
+    detailPanel_->SetLabelsShown(!LabelsShown());
+    miShowLabels->setChecked(LabelsShown());
 }
 
 void TfrmMain::miDefineLabelsClick() {

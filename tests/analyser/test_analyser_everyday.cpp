@@ -85,7 +85,7 @@ void CloseOtherWindows(QWidget* main) {
 
 // What a person sees after a command, for comparing two ways of giving it.
 QStringList Seen(TfrmMain& w, const ScriptedDialogs& d) {
-    const QCPRange x = w.chDetails->xAxis->range();
+    const QCPRange x = w.DetailPanel()->Chart()->xAxis->range();
     return {w.spStatus->text(),
             w.labHourNum->text(),
             w.labFile->toolTip(),
@@ -132,7 +132,8 @@ TEST_F(EverydayTest, MenuItemsRunTheSameCommandsAsTheOldWays) {
         {"View/Cursor to frame start", key(Qt::Key_Home, Qt::ShiftModifier)},
         {"View/Cursor to frame end", key(Qt::Key_End, Qt::ShiftModifier)},
         {"View/Inspect hour chart", [](TfrmMain& w) { w.HourPanel()->InspectButton()->click(); }},
-        {"View/Inspect detail chart", [](TfrmMain& w) { w.bnInspectDetails->click(); }},
+        {"View/Inspect detail chart",
+         [](TfrmMain& w) { w.DetailPanel()->InspectButton()->click(); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.item);
@@ -426,7 +427,7 @@ TEST_F(EverydayTest, ExportSaysWhereItWroteAndOpensTheFolder) {
 
 TEST_F(EverydayTest, AxesCarryUnits) {
     TfrmMain w(true);
-    for (QCustomPlot* ch : {w.HourPanel()->Chart(), w.chDetails}) {
+    for (QCustomPlot* ch : {w.HourPanel()->Chart(), w.DetailPanel()->Chart()}) {
         EXPECT_EQ(ch->xAxis->label(), "Time (sec)");
         EXPECT_EQ(ch->yAxis->label(), "Output Voltage (V)");
     }

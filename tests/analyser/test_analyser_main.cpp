@@ -40,8 +40,8 @@ protected:
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
         QTest::keyClick(target, Qt::Key(key), mods);
     }
-    static QCPRange DetailX(const TfrmMain& w) { return w.chDetails->xAxis->range(); }
-    static QCPRange DetailY(const TfrmMain& w) { return w.chDetails->yAxis->range(); }
+    static QCPRange DetailX(const TfrmMain& w) { return w.DetailPanel()->Chart()->xAxis->range(); }
+    static QCPRange DetailY(const TfrmMain& w) { return w.DetailPanel()->Chart()->yAxis->range(); }
 
     ScopedProgramFolder folder;
     ScopedScriptedDialogs dialogs;
@@ -83,12 +83,12 @@ TEST_F(AnalyserMainTest, ValueAxisTitlesFitTheirChartsAfterEveryResize) {
     for (const QSize size : {QSize(1500, 950), w.minimumSize(), QSize(1500, 950)}) {
         w.resize(size);
         QApplication::processEvents();
-        for (QCustomPlot* ch : {w.HourPanel()->Chart(), w.chDetails}) {
+        for (QCustomPlot* ch : {w.HourPanel()->Chart(), w.DetailPanel()->Chart()}) {
             EXPECT_TRUE(fits(ch)) << size.height() << ' ' << ch->yAxis->label().toStdString();
             EXPECT_TRUE(ch->yAxis->label() == "Output Voltage (V)" || ch->yAxis->label() == "V");
         }
     }
-    EXPECT_EQ(w.chDetails->yAxis->label(), "Output Voltage (V)");
+    EXPECT_EQ(w.DetailPanel()->Chart()->yAxis->label(), "Output Voltage (V)");
     w.resize(w.minimumSize());
     QApplication::processEvents();
     EXPECT_EQ(w.HourPanel()->Chart()->yAxis->label(), "V");
@@ -172,7 +172,7 @@ TEST_F(AnalyserMainTest, StartOpensHourOne) {
     ExpectRange(w.HourPanel()->Chart()->xAxis->range(), 0, 3600);
     // Both charts draw the same samples.
     EXPECT_EQ(w.HourPanel()->Graph()->data()->size(), 360000);
-    EXPECT_EQ(w.grDetailRaw->data().data(), w.HourPanel()->Graph()->data().data());
+    EXPECT_EQ(w.DetailPanel()->RawGraph()->data().data(), w.HourPanel()->Graph()->data().data());
     EXPECT_EQ(w.SampleValue(150), double(Wave(150)));
     // The rate comes from the times read: a hair below 100 Hz.
     EXPECT_LT(w.SampleRate(), 100.0);
@@ -376,11 +376,11 @@ TEST_F(AnalyserMainTest, ClicksOnTheHourChartRoundToWholeSeconds) {
     // Any frame move leaves a processed view for the raw one.
     w.SetDetailView(TDetailMode::Processed, TProcessing::Smooth);
     EXPECT_TRUE(w.miSmooth->isChecked());
-    EXPECT_FALSE(w.grDetailRaw->visible());
+    EXPECT_FALSE(w.DetailPanel()->RawGraph()->visible());
     QTest::mouseClick(w.bnFrameNext1, Qt::LeftButton);
     EXPECT_FALSE(w.miSmooth->isChecked());
-    EXPECT_TRUE(w.grDetailRaw->visible());
-    EXPECT_FALSE(w.grDetailProcessed->visible());
+    EXPECT_TRUE(w.DetailPanel()->RawGraph()->visible());
+    EXPECT_FALSE(w.DetailPanel()->ProcessedGraph()->visible());
     w.SetDetailView(TDetailMode::Processed, TProcessing::Filter);
     EXPECT_TRUE(w.miFilter->isChecked());
     Press(w, Qt::Key_Left);
@@ -512,7 +512,8 @@ TEST_F(AnalyserMainTest, KeysReachTheWindowWhateverHasTheFocus) {
     ASSERT_EQ(QApplication::focusWidget(), w.grAnalysis);
     QTest::keyClick(w.grAnalysis, Qt::Key_Right);
     ExpectRange(DetailX(w), 3, 33);
-    EXPECT_EQ(QApplication::focusWidget(), w.chDetails); // the frame keys focus the chart
+    EXPECT_EQ(QApplication::focusWidget(),
+              w.DetailPanel()->Chart()); // the frame keys focus the chart
     // Up and Down go to the track bars and no further, also when a bar has the focus.
     w.tbRange->setFocus();
     QTest::keyClick(w.tbRange, Qt::Key_Down);
@@ -522,12 +523,12 @@ TEST_F(AnalyserMainTest, KeysReachTheWindowWhateverHasTheFocus) {
     // Home on a focused track bar does not make it jump to its end.
     QTest::keyClick(w.tbOffset, Qt::Key_Home);
     EXPECT_EQ(w.tbOffset->value(), -1);
-    EXPECT_EQ(QApplication::focusWidget(), w.chDetails);
+    EXPECT_EQ(QApplication::focusWidget(), w.DetailPanel()->Chart());
     // Arrow keys never pass the focus from one button to the next.
     w.bnStartAnalysis->setFocus();
     QTest::keyClick(w.bnStartAnalysis, Qt::Key_Left);
     ExpectRange(DetailX(w), 0, 30);
-    EXPECT_EQ(QApplication::focusWidget(), w.chDetails);
+    EXPECT_EQ(QApplication::focusWidget(), w.DetailPanel()->Chart());
 }
 
 TEST_F(AnalyserMainTest, ArrowKeysKeepTheFocusOnAButtonBeforeAnyLoad) {
@@ -546,7 +547,7 @@ TEST_F(AnalyserMainTest, TrackBarsSetTheDetailAxis) {
     w.tbRange->setValue(1);
     w.tbOffset->setValue(12);
     ExpectRange(DetailY(w), 0.95, 1.45);
-    auto ticker = w.chDetails->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
+    auto ticker = w.DetailPanel()->Chart()->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
     ASSERT_TRUE(ticker);
     EXPECT_DOUBLE_EQ(ticker->tickStep(), 0.05);
     EXPECT_EQ(w.labOffset->text(), "Offset 1.20");
@@ -603,17 +604,17 @@ TEST_F(AnalyserMainTest, MouseClickOnTheDetailBackground) {
     w.bnPrevFrameLenClick();
     w.bnPrevFrameLenClick(); // a 5 s frame
     w.tbRange->setValue(1);  // [-0.25, 0.25]
-    w.chDetails->replot();
+    w.DetailPanel()->Chart()->replot();
     // Far below the line, away from the cursor at 0 s.
-    const QPoint at(int(w.chDetails->xAxis->coordToPixel(2.0)),
-                    int(w.chDetails->yAxis->coordToPixel(-0.2)));
-    QTest::mouseClick(w.chDetails, Qt::LeftButton, {}, at);
+    const QPoint at(int(w.DetailPanel()->Chart()->xAxis->coordToPixel(2.0)),
+                    int(w.DetailPanel()->Chart()->yAxis->coordToPixel(-0.2)));
+    QTest::mouseClick(w.DetailPanel()->Chart(), Qt::LeftButton, {}, at);
     EXPECT_NEAR(w.CursorX(), 2.0, 0.01);
     EXPECT_EQ(w.CursorY(), double(0.15f));
     // On the line itself a click does nothing.
-    const QPoint onLine(int(w.chDetails->xAxis->coordToPixel(3.0)),
-                        int(w.chDetails->yAxis->coordToPixel(0.2)));
-    QTest::mouseClick(w.chDetails, Qt::LeftButton, {}, onLine);
+    const QPoint onLine(int(w.DetailPanel()->Chart()->xAxis->coordToPixel(3.0)),
+                        int(w.DetailPanel()->Chart()->yAxis->coordToPixel(0.2)));
+    QTest::mouseClick(w.DetailPanel()->Chart(), Qt::LeftButton, {}, onLine);
     EXPECT_NEAR(w.CursorX(), 2.0, 0.01);
 }
 
@@ -640,12 +641,12 @@ TEST_F(AnalyserMainTest, InspectButtonsOpenWindowsOnlyWithSamples) {
     WriteHourFile(file("i-ch1.D01"), 2000);
     TfrmMain w(false);
     QTest::mouseClick(w.HourPanel()->InspectButton(), Qt::LeftButton);
-    QTest::mouseClick(w.bnInspectDetails, Qt::LeftButton);
+    QTest::mouseClick(w.DetailPanel()->InspectButton(), Qt::LeftButton);
     EXPECT_EQ(InspectWindows(), 0);
     Start(w, file("i-ch1.D01"));
     w.chHourClickBackground(10);
     QTest::mouseClick(w.HourPanel()->InspectButton(), Qt::LeftButton);
-    QTest::mouseClick(w.bnInspectDetails, Qt::LeftButton);
+    QTest::mouseClick(w.DetailPanel()->InspectButton(), Qt::LeftButton);
     EXPECT_EQ(InspectWindows(), 2);
     QStringList titles;
     for (QWidget* t : QApplication::topLevelWidgets())

@@ -510,10 +510,10 @@ TEST_F(AnalysisGridTest, LabelsAreDrawnUnderTheirMarks) {
     w.SetGridRows({{"99", "10.0", "0"}, {"2", "20.00", "0"}});
     w.SetCursorPos(29, 0);
     auto redBelowMark = [&](double t) {
-        w.chDetails->replot();
-        const QImage img = w.chDetails->toPixmap().toImage();
-        const int x = int(w.chDetails->xAxis->coordToPixel(t));
-        const int y = int(w.chDetails->yAxis->coordToPixel(0));
+        w.DetailPanel()->Chart()->replot();
+        const QImage img = w.DetailPanel()->Chart()->toPixmap().toImage();
+        const int x = int(w.DetailPanel()->Chart()->xAxis->coordToPixel(t));
+        const int y = int(w.DetailPanel()->Chart()->yAxis->coordToPixel(0));
         int n = 0;
         for (int yy = y + 4; yy < y + 20; ++yy)
             for (int xx = x - 12; xx <= x + 12; ++xx)
@@ -779,9 +779,9 @@ TEST_F(AnalysisGridTest, KeyDoesNotTravelOnWhenTheWarningTookTheFocus) {
     FocusLostDuringMessage d;
     SetDialogs(&d);
     for (double x : {5.0, 10.0}) {
-        w.chDetails->setFocus();
+        w.DetailPanel()->Chart()->setFocus();
         w.SetCursorPos(x, 0);
-        QTest::keyClick(w.chDetails, Qt::Key_F2);
+        QTest::keyClick(w.DetailPanel()->Chart(), Qt::Key_F2);
     }
     SetDialogs(&dialogs);
     EXPECT_EQ(w.grAnalysis->rowCount(), 2);

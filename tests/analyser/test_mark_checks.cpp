@@ -129,7 +129,7 @@ TEST_F(MarkChecksWindow, TimelineShowsTheRecordingGoesToATimeAndIsSaved) {
     // A click at 3630 s loads hour 2 and shows that time.
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(xOf(3630), int(band.center().y())));
     EXPECT_EQ(w.labHourNum->text(), "2");
-    const QCPRange frame = w.chDetails->xAxis->range();
+    const QCPRange frame = w.DetailPanel()->Chart()->xAxis->range();
     EXPECT_LE(frame.lower, bar.TimeAt(xOf(3630)));
     EXPECT_GE(frame.upper, bar.TimeAt(xOf(3630)));
 

@@ -77,9 +77,11 @@ protected:
     TPoints RawFrame(const TfrmMain& w) const {
         // The loader adds up the sample period: the point at the frame's end may lie a rounding
         // error beyond it and still belongs to the frame.
-        return PointsOf(w.grDetailRaw, w.FrameStart() - 1e-6, w.FrameEnd() + 1e-6);
+        return PointsOf(w.DetailPanel()->RawGraph(), w.FrameStart() - 1e-6, w.FrameEnd() + 1e-6);
     }
-    static TPoints Processed(const TfrmMain& w) { return PointsOf(w.grDetailProcessed, -1e9, 1e9); }
+    static TPoints Processed(const TfrmMain& w) {
+        return PointsOf(w.DetailPanel()->ProcessedGraph(), -1e9, 1e9);
+    }
     // Runs action while act handles the filter dialog; the dialog is cancelled afterwards if act
     // left it open, so a test can never hang on it.
     static bool RunWithFilterDialog(const std::function<void()>& action,
@@ -107,8 +109,8 @@ void ExpectChecks(const TfrmMain& w, bool smooth, bool filter) {
     EXPECT_EQ(w.miSmooth->isChecked(), smooth);
     EXPECT_EQ(w.miFilter->isChecked(), filter);
     const bool processed = smooth || filter;
-    EXPECT_EQ(w.grDetailProcessed->visible(), processed);
-    EXPECT_EQ(w.grDetailRaw->visible(), !processed);
+    EXPECT_EQ(w.DetailPanel()->ProcessedGraph()->visible(), processed);
+    EXPECT_EQ(w.DetailPanel()->RawGraph()->visible(), !processed);
 }
 
 } // namespace
@@ -360,6 +362,6 @@ TEST_F(SignalWindowTest, RefusedFrameLengthReachesTheGeneralHandlerAndLeavesTheV
     w.miSmooth->setChecked(true); // what the menu item does before it reports the click
     EXPECT_THROW(w.miSmoothClick(), EMathError);
     ExpectChecks(w, false, false);
-    EXPECT_TRUE(w.grDetailProcessed->data()->isEmpty());
+    EXPECT_TRUE(w.DetailPanel()->ProcessedGraph()->data()->isEmpty());
     EXPECT_EQ(w.spStatus->text(), "before");
 }

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AnalysisDocument.h"
+#include "ChartStore.h"
+#include "DetailPanel.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace {
+
+// Two seconds of a slow sine at 100 Hz, in a container the panel's raw series draws and the
+// document reads in place.
+struct TDetailFixture {
+    QSharedPointer<QCPGraphDataContainer> points = QSharedPointer<QCPGraphDataContainer>::create();
+    TAnalysisDocument doc;
+    TDetailPanel panel{doc, points, nullptr};
+
+    TDetailFixture() {
+        QVector<QCPGraphData> samples;
+        for (int i = 0; i < 200; ++i)
+            samples << QCPGraphData(i * 0.01, std::sin(i * 0.05));
+        points->set(samples, true);
+        doc.LendSamples(ChartSeriesView(*points));
+        panel.resize(700, 260);
+        panel.Arrange(30);
+        panel.Chart()->xAxis->setRange(0, 2);
+        panel.Chart()->yAxis->setRange(-5, 5);
+    }
+
+    // Pixels of the chart that are plainly red: the labels (the raw series is dark blue, the
+    // processed series and the cursor are hidden here).
+    int RedPixels() {
+        panel.Chart()->replot();
+        const QImage img = panel.Chart()->toPixmap().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return n;
+    }
+};
+
+} // namespace
+
+// The panel on its own, beside a document and no window: the processed series follows the
+// document's processed stretch at the raw samples' times, and the view says which series shows.
+TEST(DetailPanel, ProcessedSeriesFollowsTheDocument) {
+    TDetailFixture f;
+    EXPECT_EQ(f.panel.RawGraph()->data().data(), f.points.data()); // drawn in place, no copy
+    EXPECT_EQ(f.panel.ShownGraph(), f.panel.RawGraph());
+
+    f.doc.Smooth({20, 119});
+    const auto processed = f.panel.ProcessedGraph()->data();
+    ASSERT_EQ(processed->size(), 100);
+    EXPECT_DOUBLE_EQ(processed->constBegin()->key, 0.20);
+    EXPECT_DOUBLE_EQ((processed->constEnd() - 1)->key, 1.19);
+
+    f.panel.SetView(TDetailMode::Processed, TProcessing::Smooth);
+    EXPECT_EQ(f.panel.Mode(), TDetailMode::Processed);
+    EXPECT_EQ(f.panel.Processing(), TProcessing::Smooth);
+    EXPECT_TRUE(f.panel.ProcessedGraph()->visible());
+    EXPECT_FALSE(f.panel.RawGraph()->visible());
+    EXPECT_EQ(f.panel.ShownGraph(), f.panel.ProcessedGraph());
+
+    f.doc.ClearProcessed();
+    EXPECT_TRUE(f.panel.ProcessedGraph()->data()->isEmpty());
+}
+
+// The waveform labels of the marks show only while asked for, and follow the document's rows.
+TEST(DetailPanel, LabelsFollowTheRowsWhileShown) {
+    TDetailFixture f;
+    f.doc.SetRows({MarkRow(2, 1.0, 0.0)});
+    EXPECT_EQ(f.RedPixels(), 0); // hidden by default
+
+    f.panel.SetLabelsShown(true);
+    EXPECT_GT(f.RedPixels(), 0);
+
+    f.doc.SetRows({});
+    EXPECT_EQ(f.RedPixels(), 0);
+
+    // A mark outside the frame draws nothing either.
+    f.doc.SetRows({MarkRow(2, 5.0, 0.0)});
+    EXPECT_EQ(f.RedPixels(), 0);
+}
