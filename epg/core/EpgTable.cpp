@@ -31,12 +31,14 @@ char* PutEpgNumber(char* o, double v) {
     // Counts and whole seconds are most of a table: written as integers, they skip the general
     // format's rounding to 15 digits, which leaves them as they are anyway.
     if (v == std::trunc(v) && std::abs(v) < 1e15) return std::to_chars(o, o + 40, int64_t(v)).ptr;
-    // Times and durations are hundredths of a second (the marks' resolution): when v is the
-    // double nearest to a number of hundredths, that number is its text at 15 digits too.
+    // Times and durations are hundredths of a second (the marks' resolution). When v times 100
+    // rounds to a whole number h exactly, v lies within an ulp of h / 100, and so much nearer to
+    // it than half a unit of the 15th digit: h / 100 is v's text at 15 digits. (A division to
+    // test that v is the double nearest h / 100 cost more than all the rest of this.)
     if (std::abs(v) < 1e12) {
         const double scaled = v * 100;
         const int64_t h = int64_t(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
-        if (double(h) / 100 == v) {
+        if (double(h) == scaled) {
             const uint64_t a = uint64_t(h < 0 ? -h : h);
             if (h < 0) *o++ = '-';
             o = std::to_chars(o, o + 24, a / 100).ptr;

@@ -416,11 +416,16 @@ TEST(EpgVariables, TimesPrintAsTheMarksGiveThem) {
             const int n = FormatGeneralC(general, s * v, '.');
             EXPECT_EQ(text(s * v), QByteArray(general, n)) << s * v;
         }
-    for (int64_t k = -100000; k <= 100000; k += 7) {
-        const double v = double(k) / 100;
-        const int n = FormatGeneralC(general, v, '.');
-        ASSERT_EQ(text(v), QByteArray(general, n)) << k;
-    }
+    // Sums of marks land an ulp or two beside a number of hundredths: those too.
+    for (int64_t k = -100000; k <= 100000; k += 7)
+        for (double big : {0.0, 1e11})
+            for (int ulps : {-2, -1, 0, 1, 2}) {
+                double v = double(k) / 100 + (k < 0 ? -big : big);
+                for (int u = 0; u < std::abs(ulps); ++u)
+                    v = std::nextafter(v, ulps < 0 ? -1e300 : 1e300);
+                const int n = FormatGeneralC(general, v, '.');
+                ASSERT_EQ(text(v), QByteArray(general, n)) << k << " " << big << " " << ulps;
+            }
 }
 
 TEST(EpgProfiles, BuiltInsAndExtraRoles) {
