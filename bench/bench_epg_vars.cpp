@@ -4,7 +4,8 @@
 // finding the same files and reading them into memory. Reading the files is what cannot be helped;
 // parsing and computing should stay small beside it: the ratio should stay at or below 2.
 // Hour by hour (--hourly discrete) on 2,000 recordings of 8 hours each, every variable is
-// computed eight times per insect: that ratio should stay at or below 3.
+// computed eight times per insect: that ratio should stay at or below 3. Beside it, the hours
+// against the same recordings taken whole.
 
 #include "AnalysisFile.h"
 #include "EpgVarsCommand.h"
@@ -117,5 +118,12 @@ BENCHMARK(BM_Hourly_ReadFiles)
     ->Name("BM_Hourly_Yardstick")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The same recordings as one window each: what the hours cost beyond the whole recording's
+// variables.
+void BM_Hourly_WholeWindow(benchmark::State& state) {
+    RunEpgVarsBench(state, EightHourFolder(), {}, kEightHourFiles);
+}
+BENCHMARK(BM_Hourly_WholeWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
