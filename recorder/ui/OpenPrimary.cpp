@@ -19,6 +19,8 @@
 #include <optional>
 #include <qcustomplot.h>
 
+namespace recorder {
+
 void TfrmMain::OpenPrimaryFile() {
     if (IsRecording()) return;
     IDialogs& d = Dialogs();
@@ -143,3 +145,5 @@ void TfrmMain::OpenPrimaryFile() {
         edComment3->setText(dlg.CommentText(3));
     }
 }
+
+} // namespace recorder

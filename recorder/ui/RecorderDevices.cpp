@@ -27,6 +27,8 @@
 #include <optional>
 #include <qcustomplot.h>
 
+namespace recorder {
+
 void TfrmMain::installDeviceSupport() {
     DeviceListSetup = UseSystemDevices;
     DeviceListSetup(Dataq);
@@ -216,3 +218,5 @@ void TfrmMain::spDeviceAction(Qt::KeyboardModifiers modifiers) {
     }
     manualDeviceChoice();
 }
+
+} // namespace recorder

@@ -47,6 +47,8 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+namespace recorder {
+
 namespace {
 constexpr int kMeasurementHeight = 118;
 constexpr int kProgressHeight = 46;
@@ -786,3 +788,5 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     frmMessage->hide();
     QMainWindow::closeEvent(e);
 }
+
+} // namespace recorder

@@ -31,6 +31,9 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class QToolButton;
+
+namespace recorder {
+
 class TDataqSdk;
 class TSampler;
 class TfrmConvert;
@@ -269,3 +272,5 @@ private:
     int strips_ = 0;
     QPixmap plusMinus_, minusPlus_;
 };
+
+} // namespace recorder

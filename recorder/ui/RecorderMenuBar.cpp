@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace recorder {
+
 namespace {
 QKeySequence Keys(QKeyCombination k) {
     return QKeySequence(k);
@@ -109,3 +111,5 @@ void TfrmMain::showChannelActions() {
     for (size_t i = 0; i < channelActions_.size(); ++i)
         channelActions_[i]->setVisible(int(i) < StripCount());
 }
+
+} // namespace recorder

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+namespace recorder {
+
 namespace {
 // Seconds of the displayed channel the detail chart keeps: more than its widest window and the
 // 90 s that Inspect takes, so a day-long run never copies the whole channel into the chart.
@@ -220,3 +222,5 @@ void TfrmMain::ShowChannel(int k) {
     }
     Chart1->replot(QCustomPlot::rpQueuedReplot);
 }
+
+} // namespace recorder

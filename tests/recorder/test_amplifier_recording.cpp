@@ -37,6 +37,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 
 struct AmplifierFixture : ::testing::Test {

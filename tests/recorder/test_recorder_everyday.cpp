@@ -35,6 +35,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+using namespace recorder;
+
 namespace {
 
 struct EverydayFixture : ::testing::Test {

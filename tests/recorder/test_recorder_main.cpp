@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 struct ScopedManualClock : ManualClock {
     ScopedClock installed{*this};

@@ -35,6 +35,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace recorder;
+
 namespace {
 struct ScopedManualClock : ManualClock {
     ScopedClock installed{*this};
