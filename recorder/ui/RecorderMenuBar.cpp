@@ -6,6 +6,7 @@
 
 #include "Numbers.h"
 #include "OrvanInfo.h"
+#include "RunView.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -73,8 +74,8 @@ void TfrmMain::buildMenuBar() {
         const char* text;
         QRadioButton* button;
         QKeySequence keys;
-    } axes[] = {{"Time axis &10 sec", rbTimeAxis10s, Keys(Qt::CTRL | Qt::Key_Plus)},
-                {"Time axis 1 m&in", rbTimeAxis1min, Keys(Qt::CTRL | Qt::Key_Minus)}};
+    } axes[] = {{"Time axis &10 sec", runView_->rbTimeAxis10s(), Keys(Qt::CTRL | Qt::Key_Plus)},
+                {"Time axis 1 m&in", runView_->rbTimeAxis1min(), Keys(Qt::CTRL | Qt::Key_Minus)}};
     for (const auto& x : axes) {
         QRadioButton* rb = x.button;
         QAction* a = item(view, x.text, x.keys, [rb] { rb->setChecked(true); });
