@@ -33,6 +33,8 @@
 #include <unistd.h>
 #endif
 
+using namespace recorder;
+
 namespace {
 constexpr double kAmplifierFramesPerSecond = 100;
 

@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace recorder;
+
 namespace {
 constexpr int kChannels = 8;
 constexpr double kDeviceScansPerSecond = 14400.0 / kChannels;

@@ -35,6 +35,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace recorder;
+
 namespace {
 
 // Resident memory of this process in bytes, from /proc; 0 where there is none.

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace recorder;
+
 namespace {
 constexpr int kChannels = 8;
 constexpr int kScans = 150;

@@ -24,6 +24,8 @@
 #include <fstream>
 #include <string>
 
+using namespace recorder;
+
 namespace {
 const QStringList kHeader{"ZOR: 05-07-2010 14:12:54/rec.time=24.00/smpl.frq= 100.000Hz",
                           "benchmark day", ""};

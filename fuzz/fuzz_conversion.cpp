@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace recorder;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     ClearFuzzFolder();

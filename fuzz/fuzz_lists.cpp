@@ -12,6 +12,8 @@
 #include <deque>
 #include <vector>
 
+using namespace recorder;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIntList ints;
     TFloatList floats;

@@ -8,6 +8,8 @@
 #include "OrvanStatus.h"
 #include "UFloatList.h"
 
+using namespace recorder;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const int channels = 1 + data[0] % 9;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace recorder;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const int channels = 1 + data[0] % 8;

@@ -8,6 +8,7 @@
 
 ZOR_VERSION_RECORD(1, 33, 1, 33)
 
+namespace recorder {
 namespace {
 const char kUsage[] =
     "Usage: rekorda [/TEST] [/LOGMEAS=LEVEL] [/LOGCOMM=]\n"
@@ -22,11 +23,13 @@ const char kUsage[] =
     "Holding Shift while the program starts skips the stored window placement and options.\n"
     "\n";
 } // namespace
+} // namespace recorder
 
 int main(int argc, char** argv) {
     SetProgramIdentity(kRecorderIdentity);
     // Answered before the application object exists: no display is needed for them.
-    if (const QString info = InfoOptionText(ArgumentsOf(argc, argv), QString::fromLatin1(kUsage));
+    if (const QString info =
+            InfoOptionText(ArgumentsOf(argc, argv), QString::fromLatin1(recorder::kUsage));
         !info.isEmpty())
         return PrintInfo(info);
     ZorApplication app(argc, argv);
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     SetDialogs(&dialogs);
     const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    TfrmMain w(shift, app.arguments());
+    recorder::TfrmMain w(shift, app.arguments());
     w.show();
     const int rc = app.exec();
     SetDialogs(nullptr);

@@ -15,6 +15,8 @@
 #include <random>
 #include <utility>
 
+namespace recorder {
+
 void IAcquisitionSource::Stop() {
     sampler_->StopAcquisition();
 }
@@ -516,3 +518,5 @@ std::unique_ptr<IAcquisitionSource> MakeAcquisitionSource(const QString& portNam
         return std::make_unique<TDataqSource>(std::move(sampler));
     }
 }
+
+} // namespace recorder

@@ -18,6 +18,9 @@
 #include <memory>
 
 class QTimer;
+
+namespace recorder {
+
 class TDataqSdk;
 struct TOrvanInfoReply;
 
@@ -171,3 +174,5 @@ protected:
 std::unique_ptr<IAcquisitionSource> MakeAcquisitionSource(const QString& portName, int baudRate,
                                                           const QString& modelId,
                                                           TDataqSdk* control);
+
+} // namespace recorder

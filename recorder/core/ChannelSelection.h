@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+namespace recorder {
+
 struct TChannelSelection {
     // The channel shown, 1 ... 8.
     int displayed = 1;
@@ -27,3 +29,5 @@ struct TChannelSelection {
         return displayed;
     }
 };
+
+} // namespace recorder

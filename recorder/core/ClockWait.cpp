@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+namespace recorder {
+
 void WaitProcessingEvents(int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
@@ -13,3 +15,5 @@ void WaitProcessingEvents(int ms) {
         if (!deadline.hasExpired()) QThread::msleep(1);
     }
 }
+
+} // namespace recorder

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace recorder {
+
 namespace {
 const char* kSection = "ComPorts";
 
@@ -131,3 +133,5 @@ bool OpenComPortAt(QSerialPort& port, const QString& path, int number, qint32 ba
     if (!port.setDataTerminalReady(true) || !port.setRequestToSend(true)) port.clearError();
     return true;
 }
+
+} // namespace recorder

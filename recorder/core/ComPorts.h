@@ -14,6 +14,8 @@
 #include <QSerialPort>
 #include <QString>
 
+namespace recorder {
+
 // The number after the first "COM" in text (before any "="), -1 when missing or not a number.
 int ComNumberFromText(const QString& text);
 
@@ -40,3 +42,5 @@ bool OpenComPort(QSerialPort& port, int number, qint32 baud, QString* errorText 
 // thread that is not to read the table itself.
 bool OpenComPortAt(QSerialPort& port, const QString& path, int number, qint32 baud,
                    QString* errorText = nullptr);
+
+} // namespace recorder

@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+namespace recorder {
+
 CommandSequencer::CommandSequencer(int tickMs, bool detailedLog, QObject* parent)
     : QObject(parent), timer_(new QTimer(this)), detailed_(detailedLog) {
     timer_->setInterval(tickMs);
@@ -81,3 +83,5 @@ void CommandSequencer::tick() {
         timer_->start();
     }
 }
+
+} // namespace recorder

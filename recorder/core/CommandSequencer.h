@@ -11,6 +11,8 @@
 
 class QTimer;
 
+namespace recorder {
+
 class CommandSequencer : public QObject {
     Q_OBJECT
 public:
@@ -50,3 +52,5 @@ private:
     int index_ = -1;
     QByteArray buffer_;
 };
+
+} // namespace recorder

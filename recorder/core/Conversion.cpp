@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace recorder {
+
 namespace {
 
 // Samples gathered per channel before they go to the hour file in one write: a day of eight
@@ -210,3 +212,5 @@ bool ConvertPrimaryFile(const QString& primaryPath, int channels, double sampleR
         return false;
     }
 }
+
+} // namespace recorder

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace recorder {
+
 struct ConversionHooks {
     std::function<void(const QString&)> report;  // a line for the conversion report
     std::function<void(int64_t)> started;        // frames per channel, before the first piece
@@ -22,3 +24,5 @@ bool ConvertPrimaryFile(const QString& primaryPath, int channels, double sampleR
 
 // "  Chan %d: Samples in file = %.0f (data=%d-%d=%d bytes)" for a closed hour file.
 QString HourFileReportLine(int channel, int64_t fileSize, int64_t headerBytes);
+
+} // namespace recorder

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace recorder {
+
 namespace dataq {
 
 namespace {
@@ -227,3 +229,5 @@ void TScanDecoder::Feed(const char* data, size_t n, std::vector<int16_t>& out) {
 }
 
 } // namespace dataq
+
+} // namespace recorder

@@ -74,6 +74,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace recorder {
+
 namespace dataq {
 
 enum class Family { NulPrefixed, AsciiLines };
@@ -188,3 +190,5 @@ private:
 };
 
 } // namespace dataq
+
+} // namespace recorder

@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+namespace recorder {
+
 // What GetData hands back: a two-dimensional array of counts, channel row by scan, or nothing
 // ("no dimensions") when there is no data.
 class TDataqBlock {
@@ -110,3 +112,5 @@ public:
         OnDeviceLost = nullptr;
     }
 };
+
+} // namespace recorder

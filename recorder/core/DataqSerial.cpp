@@ -17,6 +17,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace recorder {
+
 using namespace dataq;
 
 // ---- what the reader thread and the owner share ---------------------------------------------
@@ -716,3 +718,5 @@ std::unique_ptr<TDataqSdk> MakeDataqControl(const QString& modelId, const QStrin
     if (IsSimulatedDataq(modelId, port)) return std::make_unique<TSimulatedDataq>(modelId);
     return std::make_unique<TDataqSerial>(model, port);
 }
+
+} // namespace recorder

@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 
+namespace recorder {
+
 class TDataqSerial : public TDataqSdk {
 public:
     // The device the list names: its model, COM number and the device path the port table gives
@@ -134,3 +136,5 @@ std::unique_ptr<TDataqSdk> MakeDataqControl(const QString& modelId, const QStrin
 // not know is tried in both families. Blocks its caller (the device scan does this on purpose,
 // under a busy cursor); empty when nothing answered.
 DataqIdentity QueryDataqIdentity(int port, const QString& devicePath, DeviceModel hint);
+
+} // namespace recorder

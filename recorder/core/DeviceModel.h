@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace recorder {
+
 enum class DeviceModel { Unknown, DI158, DI155, DI148, DI149, DI710, Orvan8d, Demo };
 
 // The first model whose marker the text contains, in the order the device tables have always
@@ -78,3 +80,5 @@ inline TModelFeatures ModelFeatures(DeviceModel m) {
 inline bool IsDataqModel(DeviceModel m) {
     return m != DeviceModel::Demo && m != DeviceModel::Orvan8d;
 }
+
+} // namespace recorder

@@ -22,6 +22,8 @@
 #include <unistd.h>
 #endif
 
+namespace recorder {
+
 namespace {
 
 const char* kSimSection = "SimulatedDevices";
@@ -256,3 +258,5 @@ void UseSystemDevices(TDataq& list) {
         return QueryDataqIdentity(port, ComPortPath(port), ParseModel(modelId));
     };
 }
+
+} // namespace recorder

@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace recorder {
+
 class TDataq;
 
 // Appends the devices found (and the configured simulated ones) to the list, tracing each step.
@@ -53,3 +55,5 @@ struct SerialDeviceEntry {
     int port = -1;
 };
 QList<SerialDeviceEntry> SerialDevicesFromSettings();
+
+} // namespace recorder

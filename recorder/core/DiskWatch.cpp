@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 #endif
 
+namespace recorder {
+
 int64_t RecordingSecondsLeft(int64_t roomBytes, double bytesPerSecond) {
     if (roomBytes < 0 || !(bytesPerSecond > 0)) return -1;
     return int64_t(double(roomBytes) / bytesPerSecond);
@@ -40,3 +42,5 @@ int64_t RoomForFile(const QString& path, int64_t freeBytes) {
     const int64_t room = std::max<int64_t>(0, limit - QFileInfo(path).size());
     return freeBytes < 0 ? room : std::min(freeBytes, room);
 }
+
+} // namespace recorder

@@ -8,6 +8,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace recorder {
+
 enum class DiskVerdict { Fine, Warn, Stop };
 
 // Below these the user is warned (once) and the run is stopped as a STOP would.
@@ -26,3 +28,5 @@ DiskVerdict JudgeDiskSpace(int64_t secondsLeft, double secondsToRecord);
 // Bytes the file at `path` may still grow by on its disk: the free space, or less where the
 // process may not write files that large (a file-size limit); -1 when neither is known.
 int64_t RoomForFile(const QString& path, int64_t freeBytes);
+
+} // namespace recorder

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DisplayMemory.h"
 
+namespace recorder {
+
 void TDisplayMemory::Release() {
     for (auto& v : values_)
         v.Release();
@@ -29,3 +31,5 @@ int64_t TDisplayMemory::MemoryBytes() const {
         b += v.Capacity() * 4;
     return b;
 }
+
+} // namespace recorder

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace recorder {
+
 // One channel's points, or the shared times, for a whole recording. Taken in one piece and left
 // uninitialised, so the system hands out pages only as the recording fills them.
 class TDataVec {
@@ -59,3 +61,5 @@ private:
     int channels_ = 0;
     int64_t n_ = 0;
 };
+
+} // namespace recorder

@@ -4,6 +4,8 @@
 #include "MyStRegIni.h"
 #include "acqclasses.h"
 
+namespace recorder {
+
 namespace {
 const char* kSection = "Options";
 
@@ -64,3 +66,5 @@ int TOptions::ChannelsForModel(const QString& m) const {
     if (model == DeviceModel::Orvan8d) return NumChan_Orvan8d;
     return TSampler::MaxChannels(m);
 }
+
+} // namespace recorder

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace recorder {
+
 class TOptions {
 public:
     int DataReqTime_2chan_msec = 250;
@@ -32,3 +34,5 @@ public:
     // not name (the DI-149) records all its channels.
     int ChannelsForModel(const QString& modelId) const;
 };
+
+} // namespace recorder

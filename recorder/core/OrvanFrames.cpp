@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+namespace recorder {
+
 namespace orvan {
 
 int FrameBodyLength(char type) {
@@ -108,3 +110,5 @@ void TIncompleteWatch::Paused(int64_t nowMs) {
 }
 
 } // namespace orvan
+
+} // namespace recorder

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace recorder {
+
 namespace orvan {
 
 // The largest value the amplifier's converter gives.
@@ -90,3 +92,5 @@ private:
 };
 
 } // namespace orvan
+
+} // namespace recorder

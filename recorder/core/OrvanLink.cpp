@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+namespace recorder {
+
 namespace orvan {
 
 double FrameVolts(int value) {
@@ -278,3 +280,5 @@ QString OrvanLink::AboutReply(int portNumber) {
     link.Close();
     return reply;
 }
+
+} // namespace recorder

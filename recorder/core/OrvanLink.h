@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace recorder {
+
 class TFloatList;
 
 namespace orvan {
@@ -89,3 +91,5 @@ private:
     bool lost_ = false;
     QString error_;
 };
+
+} // namespace recorder

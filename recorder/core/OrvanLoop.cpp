@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace recorder {
+
 void TOrvanLoop::Begin(TSampler& sampler) {
     sampler.Running = true;
     sampler.ClearData();
@@ -47,3 +49,5 @@ void TOrvanLoop::Take(TSampler& sampler, const orvan::Frame& f) {
     }
     t_ += 0.01;
 }
+
+} // namespace recorder

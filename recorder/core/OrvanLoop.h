@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace recorder {
+
 class TSampler;
 
 class TOrvanLoop {
@@ -42,3 +44,5 @@ private:
     int noPending_ = -1;
     QStringList ownLines_;
 };
+
+} // namespace recorder

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+namespace recorder {
+
 namespace orvan {
 namespace {
 // Read by the amplifier's reader thread, set by a test's thread.
@@ -28,3 +30,5 @@ int SetPace(int pace) {
     return g_pace.exchange(std::max(1, pace));
 }
 } // namespace orvan
+
+} // namespace recorder

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+namespace recorder {
+
 // The amplifier's own pace: the pauses its protocol makes after commands and between reads, and
 // how often a recording looks whether it has gone silent. With the amplifier these are real
 // milliseconds. A test that talks to the simulator streaming N times faster than the amplifier (its
@@ -36,3 +39,5 @@ public:
 private:
     int previous_;
 };
+
+} // namespace recorder

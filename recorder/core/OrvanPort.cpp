@@ -14,6 +14,8 @@
 #include <QThread>
 #include <map>
 
+namespace recorder {
+
 namespace {
 std::map<int, std::unique_ptr<TOrvanPort>>& Owners() {
     static std::map<int, std::unique_ptr<TOrvanPort>> owners;
@@ -417,3 +419,5 @@ void TOrvanPort::streamJob(const QString& path, int generation) {
     link.Close();
     ended();
 }
+
+} // namespace recorder

@@ -39,6 +39,8 @@
 
 class QThread;
 
+namespace recorder {
+
 // What an information query brought back.
 struct TOrvanInfoReply {
     bool opened = false;
@@ -158,3 +160,5 @@ private:
     std::atomic<int64_t> lastDataMs_{0};
     std::atomic<int64_t> refused_{0}, skipped_{0};
 };
+
+} // namespace recorder

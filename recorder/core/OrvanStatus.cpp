@@ -7,6 +7,8 @@
 #include "Paths.h"
 #include "UFloatList.h"
 
+namespace recorder {
+
 bool StatusChanged(const QStringList& l) {
     const qsizetype n = l.size();
     if (n <= 3) return false;
@@ -104,3 +106,5 @@ void OrvanSettingsDump(OrvanLink& link, const std::function<void(const QString&)
     for (const QString& l : statusLines)
         write("Message: [" + l + "]");
 }
+
+} // namespace recorder

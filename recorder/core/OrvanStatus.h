@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace recorder {
+
 class OrvanLink;
 
 // With more than three status lines: changed unless the newest two repeat the two before them.
@@ -24,3 +26,5 @@ QString ChannelLabel(int displayedChannel, const QString& gain, const QString& r
 // link must be open.
 void OrvanSettingsDump(OrvanLink& link, const std::function<void(const QString&)>& write,
                        QStringList& statusLines);
+
+} // namespace recorder

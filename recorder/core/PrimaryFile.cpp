@@ -17,6 +17,8 @@
 #include <io.h>
 #endif
 
+namespace recorder {
+
 int ChannelCountFromName(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == "aq8") return 8;
@@ -214,3 +216,5 @@ int64_t TPrimaryReader::ReadPiece(std::vector<float>& values) {
     framesRead_ += frames;
     return frames;
 }
+
+} // namespace recorder

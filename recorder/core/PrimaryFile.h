@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace recorder {
+
 // 8 for ".aq8", 2 for ".aq2" (any case), 4 for anything else.
 int ChannelCountFromName(const QString& path);
 // True for the older ".acq" files, whose channel count the user gives.
@@ -100,3 +102,5 @@ private:
     QString error_;
     QByteArray buf_; // one piece, kept between reads
 };
+
+} // namespace recorder

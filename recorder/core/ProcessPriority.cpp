@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 #endif
 
+namespace recorder {
+
 bool SetProcessPriority(int level, QString& error) {
     error.clear();
 #ifdef Q_OS_WIN
@@ -40,3 +42,5 @@ bool EndProcess(int64_t pid) {
     return ::kill(pid_t(pid), SIGTERM) == 0;
 #endif
 }
+
+} // namespace recorder

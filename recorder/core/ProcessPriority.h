@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace recorder {
+
 // 0 normal, 1 high, 2 real time. false with error set when the system refuses.
 bool SetProcessPriority(int level, QString& error);
 
@@ -13,3 +15,5 @@ bool SetProcessPriority(int level, QString& error);
 // which has no such request for a process without a window, TerminateProcess. false when the
 // system refuses (no such process, no right to end it).
 bool EndProcess(int64_t pid);
+
+} // namespace recorder

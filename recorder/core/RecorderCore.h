@@ -4,5 +4,9 @@
 
 #include <QString>
 
+namespace recorder {
+
 // The recording time proposed at start, in hours.
 constexpr double kDefaultRecordingHours = 0.01;
+
+} // namespace recorder

@@ -6,6 +6,8 @@
 #include "Paths.h"
 #include "ZorErrors.h"
 
+namespace recorder {
+
 void TRecorderLogs::Dump(QStringList& into) const {
     if (!startup.isEmpty()) into << startup << " ";
     if (!deviceReport.isEmpty()) into << deviceReport << " ";
@@ -38,3 +40,5 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     c.logComm = line.contains("/LOGCOMM=");
     return c;
 }
+
+} // namespace recorder

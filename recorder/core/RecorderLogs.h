@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace recorder {
+
 struct TRecorderLogs {
     QStringList startup;
     QStringList deviceReport;
@@ -37,3 +39,5 @@ struct TCommandLine {
 // Searches the command line as a whole: "/TEST", "/LOGMEAS=" followed by a level up to the next
 // blank (0 when it is no number), "/LOGCOMM=" with anything after it.
 TCommandLine ParseCommandLine(const QStringList& arguments);
+
+} // namespace recorder

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace recorder {
+
 namespace {
 // Disk space a recording must leave free before the user is asked whether to go on.
 constexpr int64_t kFreeMarginBytes = 52428800;
@@ -747,3 +749,5 @@ void TRecordingRun::ControlError(int32_t code) {
 void TRecordingRun::DemoTick() {
     if (source_) source_->Tick();
 }
+
+} // namespace recorder

@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+namespace recorder {
+
 class TDisplayMemory;
 class TOptions;
 struct TRecorderLogs;
@@ -218,3 +220,5 @@ private:
 
 // Date and time as the status texts and the measurement log show them.
 QString RunDateTimeText(const QDateTime& t);
+
+} // namespace recorder

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <algorithm>
 
+namespace recorder {
+
 // The smallest size a window may take: the size its layout was designed for, or the screen's
 // available area where that is smaller (what does not fit is then reached by scrolling).
 inline QSize FitMinimum(const QSize& designed, const QRect& screen) {
@@ -21,3 +23,5 @@ inline QRect FitOnScreen(const QRect& window, const QRect& screen) {
     if (r.top() < screen.top()) r.moveTop(screen.top());
     return r;
 }
+
+} // namespace recorder

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace recorder {
+
 namespace {
 QString Join(const QVector<int32_t>& v) {
     QStringList s;
@@ -197,3 +199,5 @@ void TSimulatedDataq::raiseDue() {
         if (OnNewData) OnNewData(int16_t(eventPoint_));
     }
 }
+
+} // namespace recorder

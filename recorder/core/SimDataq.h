@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <deque>
 
+namespace recorder {
+
 class TSimulatedDataq : public TDataqSdk {
 public:
     // model: "158", "155", "148", "149" or "710"; empty takes the model named in the device
@@ -80,3 +82,5 @@ private:
     QStringList calls_;
     QTimer timer_;
 };
+
+} // namespace recorder

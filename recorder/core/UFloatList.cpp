@@ -5,6 +5,8 @@
 #include "UIntList.h"
 #include "ZorErrors.h"
 
+namespace recorder {
+
 int64_t TFloatList::Add(float value) {
     // The same growth steps as the integer list, so both behave alike under load.
     if (items_.size() == items_.capacity())
@@ -29,3 +31,5 @@ QString TFloatList::AsText() const {
         s += Format("%.3f ", double(item.value));
     return s;
 }
+
+} // namespace recorder

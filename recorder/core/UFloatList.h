@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace recorder {
+
 class TFloatList {
 public:
     struct Item {
@@ -28,3 +30,5 @@ public:
 private:
     std::vector<Item> items_;
 };
+
+} // namespace recorder

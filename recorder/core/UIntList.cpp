@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace recorder {
+
 int64_t TIntList::Get(int64_t index) const {
     if (index < 0 || index >= count_) throw EZorError(QStringLiteral("List index Error"));
     return items_[index].value;
@@ -32,3 +34,5 @@ void TIntList::Grow() {
     items_ = std::move(items);
     capacity_ = capacity;
 }
+
+} // namespace recorder

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace recorder {
+
 class TIntList {
 public:
     struct Item {
@@ -46,3 +48,5 @@ private:
 inline int64_t ListGrowthDelta(int64_t capacity) {
     return capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4;
 }
+
+} // namespace recorder

@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace recorder {
+
 double RangeVolts(int code, bool pgl) {
     switch (code) {
     case 0:
@@ -293,3 +295,5 @@ QString TSampler::ControlErrorText(int index) const {
     const int code = ControlErrorCode(index);
     return DataqErrorText(code) + " (" + QString::number(code) + ")";
 }
+
+} // namespace recorder

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace recorder {
+
 class TDataqSdk;
 class TDataqBlock;
 
@@ -179,3 +181,5 @@ private:
     uint32_t stopTick_ = 0;
     double runningTime_ = 0;
 };
+
+} // namespace recorder

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+namespace recorder {
+
 int TDataq::Enumerate() {
     names_.clear();
     ports_.clear();
@@ -145,3 +147,5 @@ QString ForcedModelLine(const QString& modelId, bool alwaysDI710UL) {
                ? QStringLiteral("DI-710 model forced to UL in Options")
                : QString();
 }
+
+} // namespace recorder

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace recorder {
+
 // What a DATAQ device said about itself over its protocol: the name it reports (its model),
 // firmware revision and serial number reply. Empty when it did not answer.
 struct DataqIdentity {
@@ -68,3 +70,5 @@ QString DataqPortProcessName(int port);
 QStringList DeviceReportLines(const TDataq& list, int count, bool alwaysDI710UL);
 // The report line for a device chosen by hand whose model the options force; empty otherwise.
 QString ForcedModelLine(const QString& modelId, bool alwaysDI710UL);
+
+} // namespace recorder

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace recorder {
+
 namespace {
 constexpr int kWidth = 560;
 }
@@ -208,3 +210,5 @@ bool TfrmConvert::RunAfterRecording(QWidget* parent, int channels, const QString
     w.exec();
     return w.Completed();
 }
+
+} // namespace recorder

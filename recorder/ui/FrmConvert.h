@@ -14,6 +14,8 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 
+namespace recorder {
+
 class TfrmConvert : public QDialog {
     Q_OBJECT
 public:
@@ -64,3 +66,5 @@ private:
     bool completed_ = false;
     bool closing_ = false;
 };
+
+} // namespace recorder

@@ -20,6 +20,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+namespace recorder {
+
 TfrmInfo::TfrmInfo(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("Info");
     resize(640, 480);
@@ -151,3 +153,5 @@ void TfrmInfo::bnClearClick() {
 void TfrmInfo::bnCloseClick() {
     hide();
 }
+
+} // namespace recorder

@@ -10,6 +10,8 @@
 class QPlainTextEdit;
 class QPushButton;
 
+namespace recorder {
+
 class TfrmInfo : public QWidget {
     Q_OBJECT
 public:
@@ -50,3 +52,5 @@ public:
 private:
     QString saveFolder_;
 };
+
+} // namespace recorder

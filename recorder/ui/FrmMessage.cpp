@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace recorder {
+
 TfrmMessage::TfrmMessage(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle("Message");
@@ -38,3 +40,5 @@ void TfrmMessage::CloseMessage() {
     if (QCoreApplication::closingDown()) return;
     close();
 }
+
+} // namespace recorder

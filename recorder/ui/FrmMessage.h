@@ -6,6 +6,8 @@
 
 class QLabel;
 
+namespace recorder {
+
 class TfrmMessage : public QWidget {
     Q_OBJECT
 public:
@@ -17,3 +19,5 @@ public:
     void ShowMessage(const QString& text);
     void CloseMessage();
 };
+
+} // namespace recorder

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace recorder {
+
 namespace {
 constexpr int kMinInterval = 10;
 constexpr int kMinRate = 10;
@@ -249,3 +251,5 @@ void TfrmOptions::bnOKClick() {
     options_.AlwaysDI710UL = true;
     accept();
 }
+
+} // namespace recorder

@@ -17,6 +17,8 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 
+namespace recorder {
+
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
@@ -56,3 +58,5 @@ private:
     TOptions& options_;
     bool fixedRate_;
 };
+
+} // namespace recorder

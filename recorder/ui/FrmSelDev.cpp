@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace recorder {
+
 TfrmSelDev::TfrmSelDev(QWidget* parent, std::function<void(TDataq&)> setupList) : QDialog(parent) {
     setWindowTitle("Select recording device");
     resize(640, 440);
@@ -123,3 +125,5 @@ void TfrmSelDev::bnTestClick() {
     }
     timerCmd->start({"About", "Gain", "Plant", "GPC", "GCV", "GPO"});
 }
+
+} // namespace recorder

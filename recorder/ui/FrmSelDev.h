@@ -7,11 +7,14 @@
 
 #include <QDialog>
 
-class CommandSequencer;
 class QCheckBox;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace recorder {
+
+class CommandSequencer;
 
 class TfrmSelDev : public QDialog {
     Q_OBJECT
@@ -44,3 +47,5 @@ private:
 
     TDataq dataq_;
 };
+
+} // namespace recorder

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace recorder {
+
 // ---- strip and scale widgets ----
 
 TStripBox::TStripBox(TLiveDisplay& display, int channel, QWidget* parent)
@@ -271,3 +273,5 @@ void TLiveDisplay::PaintValueScale(QPainter& p, int width, int height) const {
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 }
+
+} // namespace recorder

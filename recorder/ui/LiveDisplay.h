@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace recorder {
+
 class TLiveDisplay;
 
 // A channel strip: the picture of its line, drawn by TLiveDisplay.
@@ -99,3 +101,5 @@ private:
     TScaleBox* scale_ = nullptr;
     std::vector<QPoint> line_; // reused for the segments of one strip
 };
+
+} // namespace recorder

@@ -9,15 +9,16 @@
 #include "Paths.h"
 #include "PrimaryFile.h"
 #include "RecorderMain.h"
+#include "RunView.h"
 #include "ZorErrors.h"
 #include "acqclasses.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <optional>
-#include <qcustomplot.h>
+
+namespace recorder {
 
 void TfrmMain::OpenPrimaryFile() {
     if (IsRecording()) return;
@@ -60,7 +61,7 @@ void TfrmMain::OpenPrimaryFile() {
 
     edFile->setText(QFileInfo(path).completeBaseName());
     edRecTime->setText(Format("%.4f", hours));
-    edRecTimeHMS->setText(FormatDuration(RoundHalfEven(hours * 3600)));
+    runView_->edRecTimeHMS()->setText(FormatDuration(RoundHalfEven(hours * 3600)));
     C = channels;
     edComment1->setText(lines[0].trimmed());
     edComment2->setText(lines[1].trimmed());
@@ -124,12 +125,7 @@ void TfrmMain::OpenPrimaryFile() {
     Display.RedrawAll();
     ShowChannel(1);
     // The chart holds the file's last minutes; a window before them moves to the newest data.
-    if (Series1->dataCount() > 0 &&
-        Chart1->xAxis->range().upper < Series1->data()->constBegin()->key) {
-        const double last = (Series1->data()->constEnd() - 1)->key;
-        const double w = Chart1->xAxis->range().size();
-        setTimeWindow(std::max(0.0, last - w));
-    }
+    runView_->MoveToHeldPoints();
 
     TfrmConvert dlg(this);
     dlg.SetUp(C, path, true, lines, fs);
@@ -143,3 +139,5 @@ void TfrmMain::OpenPrimaryFile() {
         edComment3->setText(dlg.CommentText(3));
     }
 }
+
+} // namespace recorder

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+namespace recorder {
+
 TfrmOrvan::TfrmOrvan(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("Get info from Orvan 8d/dd");
     resize(520, 400);
@@ -72,3 +74,5 @@ QString TfrmOrvan::ChannelResistanceText(int channelIndex) const {
     if (channelIndex < 0 || channelIndex >= items.size()) return QStringLiteral("?");
     return orvan::ResistanceText(items[channelIndex]);
 }
+
+} // namespace recorder

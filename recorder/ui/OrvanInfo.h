@@ -7,6 +7,9 @@
 #include <QWidget>
 
 class QPlainTextEdit;
+
+namespace recorder {
+
 struct TOrvanInfoReply;
 
 class TfrmOrvan : public QWidget {
@@ -42,3 +45,5 @@ private:
     bool errorFlag_ = false;
     bool complete_ = false;
 };
+
+} // namespace recorder

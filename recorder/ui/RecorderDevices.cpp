@@ -6,6 +6,7 @@
 
 #include "BusyCursor.h"
 #include "DataqSerial.h"
+#include "DevicePane.h"
 #include "DeviceScan.h"
 #include "Dialogs.h"
 #include "FrmInfo.h"
@@ -16,16 +17,19 @@
 #include "OrvanStatus.h"
 #include "Paths.h"
 #include "ProcessPriority.h"
+#include "RunView.h"
 #include "Terminal.h"
 #include "acqclasses.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <optional>
-#include <qcustomplot.h>
+
+namespace recorder {
 
 void TfrmMain::installDeviceSupport() {
     DeviceListSetup = UseSystemDevices;
@@ -36,15 +40,13 @@ void TfrmMain::installDeviceSupport() {
     RebuildChannelLabel = [this] {
         const int ch = Selection().displayed - 1;
         if (!HasDeviceInformation()) {
-            labSelChan->setText(Format("Ch%d", Selection().displayed));
+            runView_->SetChannelLabel(Format("Ch%d", Selection().displayed));
         } else if (IsRecording()) {
-            labSelChan->setText(ChannelLabelFromStatus(ch, Selection().statusLines));
+            runView_->SetChannelLabel(ChannelLabelFromStatus(ch, Selection().statusLines));
         } else {
-            labSelChan->setText(ChannelLabel(ch, frmOrvan->ChannelGainText(ch),
-                                             frmOrvan->ChannelResistanceText(ch)));
+            runView_->SetChannelLabel(ChannelLabel(ch, frmOrvan->ChannelGainText(ch),
+                                                   frmOrvan->ChannelResistanceText(ch)));
         }
-        // The amplifier's label has three lines: the label grows with its text.
-        labSelChan->adjustSize();
     };
 }
 
@@ -142,7 +144,7 @@ bool TfrmMain::ChooseDevice(int i, int channels) {
     // A device change in the middle of a run (its handler lets events through) would free the
     // source under it.
     if (run_->State() != RunState::Idle) return false;
-    showDeviceSilence(0);
+    devicePane_->ShowSilence(0);
     const QString model = Dataq.ModelId(i);
     const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
     // The device's own protocol, or the device in software for a simulated one.
@@ -216,3 +218,5 @@ void TfrmMain::spDeviceAction(Qt::KeyboardModifiers modifiers) {
     }
     manualDeviceChoice();
 }
+
+} // namespace recorder

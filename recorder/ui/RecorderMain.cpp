@@ -5,20 +5,23 @@
 #include "BusyCursor.h"
 #include "Clock.h"
 #include "DataqSerial.h"
+#include "DevicePane.h"
 #include "Dialogs.h"
+#include "ElidedLabel.h"
 #include "FormPlacement.h"
 #include "FrmConvert.h"
 #include "FrmInfo.h"
 #include "FrmMessage.h"
 #include "FrmOptions.h"
 #include "HourFile.h"
-#include "Inspect.h"
 #include "Numbers.h"
 #include "OrvanInfo.h"
 #include "OrvanLink.h"
 #include "Paths.h"
 #include "ProcessPriority.h"
+#include "RunView.h"
 #include "ScreenFit.h"
+#include "StripsPanel.h"
 #include "Terminal.h"
 #include "ZorApplication.h"
 #include "acqclasses.h"
@@ -36,7 +39,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -45,13 +47,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcustomplot.h>
+
+namespace recorder {
 
 namespace {
 constexpr int kMeasurementHeight = 118;
-constexpr int kProgressHeight = 46;
-constexpr int kDetailHeight = 210;
-constexpr int kScaleHeight = 40;
 constexpr int kCommentLeft = 330;
 // The size the window was laid out for; on a smaller screen (or at a large scale factor) the
 // window takes the available area and the panels above the status bar scroll.
@@ -61,7 +61,6 @@ constexpr QSize kDesignedSize(1024, 718);
 // Its height keeps four strips whole at a scale factor of 2 on a 1600x1000 screen, the detail
 // chart giving up height first.
 constexpr QSize kContentMinimum(780, 430);
-constexpr int kDetailMinHeight = 110;
 constexpr int kChartsMinHeight = 160; // the time scale and four strips of 30 px
 
 const char* kStartIdleStyle = "QPushButton { background-color: lime; font-weight: bold; }";
@@ -84,38 +83,6 @@ bool ShiftHeld() {
     return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
 }
 
-// A label that shows as much of its text as fits, with an ellipsis: a long data directory must
-// not run under the labels beside it, a long status message must not push the status bar's panes
-// off a small screen. text() and the accessible name keep the whole text.
-class TElidedLabel : public QLabel {
-public:
-    TElidedLabel(const QString& text, QWidget* parent, Qt::TextElideMode mode = Qt::ElideMiddle)
-        : QLabel(text, parent), mode_(mode) {}
-    QSize minimumSizeHint() const override {
-        return QSize(fontMetrics().averageCharWidth() * 4, QLabel::minimumSizeHint().height());
-    }
-    // The text, and as the hint the whole of it.
-    void setFullText(const QString& text) {
-        setText(text);
-        setToolTip(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        const QRect r = contentsRect();
-        if (text().isEmpty() || fontMetrics().horizontalAdvance(text()) <= r.width())
-            return QLabel::paintEvent(e);
-        QFrame::paintEvent(e);
-        QPainter p(this);
-        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::WindowText));
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), mode_, r.width()));
-    }
-
-private:
-    Qt::TextElideMode mode_;
-};
 } // namespace
 
 QPixmap TfrmMain::PlusMinusPicture() {
@@ -140,19 +107,18 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     // A first start (nothing stored) uses most of the screen; a stored size replaces this below.
     resize(FirstStartSize(this, minimumSize(), 0.9));
     buildMeasurementGroup();
-    buildProgressPanel();
-    buildDetailPanel();
-    pnCharts = new QWidget(central);
-    pnCharts->setObjectName("pnCharts");
-    pnCharts->installEventFilter(this);
+    runView_ = new TRunView(Display, this);
+    pnCharts_ = new TStripsPanel(Display, central);
     auto* l = new QVBoxLayout(central);
     l->setContentsMargins(4, 4, 4, 0);
     l->setSpacing(2);
     l->addWidget(gbMeasurement);
-    l->addWidget(pnProgress);
-    l->addWidget(pnDetail, 1);
-    l->addWidget(pnCharts, 1);
-    pnCharts->setMinimumHeight(kChartsMinHeight);
+    l->addWidget(runView_->pnProgress());
+    l->addWidget(runView_->pnDetail(), 1);
+    l->addWidget(pnCharts_, 1);
+    pnCharts_->setMinimumHeight(kChartsMinHeight);
+    connect(runView_->bnInspect(), &QPushButton::clicked, this, &TfrmMain::bnInspectClick);
+    connect(pnCharts_, &TStripsPanel::channelClicked, this, &TfrmMain::bnChartClick);
     buildStatusBar();
     buildMenuBar();
 
@@ -202,8 +168,8 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     Logs.logComm = cl.logComm;
     if (Logs.level != 0) Dialogs().showMessage(Format("Logging enabled, level=%d", Logs.level));
 
-    labSelChan->setText("Ch1");
-    setTimeWindow(0);
+    runView_->labSelChan()->setText("Ch1");
+    runView_->SetTimeWindow(0);
     for (auto* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty()) w->setToolTipDuration(6000);
     connect(edRecTime, &QLineEdit::textChanged, this, &TfrmMain::edRecTimeChange);
@@ -281,91 +247,8 @@ void TfrmMain::buildMeasurementGroup() {
     connect(bnOpenFile, &QToolButton::clicked, this, &TfrmMain::bnOpenFileClick);
 }
 
-void TfrmMain::buildProgressPanel() {
-    pnProgress = new QWidget(this);
-    pnProgress->setFixedHeight(kProgressHeight);
-    pnProgress->installEventFilter(this);
-    struct Box {
-        QLabel** label;
-        QLineEdit** edit;
-        const char* caption;
-        const char* hint;
-        int width;
-    } boxes[] = {{&labRecTimeHMS, &edRecTimeHMS, "Recording time", "hh:mm:ss", 110},
-                 {&labRecStarted, &edRecStarted, "Recording started", "", 170},
-                 {&labRecProgress, &edRecProgress, "Recording progress", "(hh:mm:ss", 110},
-                 {&labRecEnds, &edRecEnds, "Recording ends", "", 170},
-                 {&labRecDiskLeft, &edRecDiskLeft, "Disk space left",
-                  "Recording time the data folder's disk still holds (hh:mm:ss)", 110}};
-    for (const auto& b : boxes) {
-        *b.label = new QLabel(b.caption, pnProgress);
-        *b.edit = new QLineEdit(pnProgress);
-        (*b.edit)->setReadOnly(true);
-        (*b.edit)->resize(b.width, 22);
-        (*b.edit)->setAccessibleName(b.caption);
-        (*b.label)->resize(std::max(b.width, (*b.label)->sizeHint().width()), 16);
-        if (*b.hint) {
-            (*b.edit)->setToolTip(b.hint);
-            (*b.edit)->setAccessibleDescription(b.hint);
-        }
-    }
-    // Two boxes carry the label "Recording time": a screen reader tells them apart by the unit.
-    edRecTimeHMS->setAccessibleName("Recording time (hh:mm:ss)");
-}
-
-void TfrmMain::buildDetailPanel() {
-    pnDetail = new QWidget(this);
-    pnDetail->setMinimumHeight(kDetailMinHeight);
-    pnDetail->setMaximumHeight(kDetailHeight);
-    Chart1 = new QCustomPlot(pnDetail);
-    Chart1->setBackground(Qt::white);
-    Chart1->legend->setVisible(false);
-    Chart1->xAxis->setLabel("Time (sec)");
-    Chart1->yAxis->setLabel("Voltage (V)");
-    Chart1->xAxis->grid()->setPen(QPen(QColor(0xc0, 0xc0, 0xc0)));
-    Chart1->yAxis->grid()->setPen(QPen(QColor(0xc0, 0xc0, 0xc0)));
-    Chart1->xAxis->setRange(0, 10);
-    Chart1->yAxis->setRange(-5, 5);
-    Series1 = Chart1->addGraph();
-    Series1->setName("Details");
-    Series1->setPen(QPen(Qt::black));
-    labSelChan = new QLabel("Ch1", Chart1);
-    labSelChan->move(60, 8);
-    labSelChan->setStyleSheet("font-weight: bold; background-color: rgba(255, 255, 255, 200);");
-
-    rgTimeAxis = new QGroupBox("Time axis", pnDetail);
-    rbTimeAxis10s = new QRadioButton("10 sec", rgTimeAxis);
-    rbTimeAxis1min = new QRadioButton("1 min", rgTimeAxis);
-    rbTimeAxis10s->setChecked(true);
-    auto* lt = new QVBoxLayout(rgTimeAxis);
-    lt->addWidget(rbTimeAxis10s);
-    lt->addWidget(rbTimeAxis1min);
-    bnInspect = new QPushButton("Inspect", pnDetail);
-    bnInspect->setToolTip("Inspect the last 90 seconds");
-    bnInspect->setAccessibleDescription("Inspect the last 90 seconds");
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(rgTimeAxis);
-    side->addWidget(bnInspect);
-    side->addStretch();
-    auto* l = new QHBoxLayout(pnDetail);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(Chart1, 1);
-    l->addLayout(side);
-
-    connect(rbTimeAxis10s, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) rgTimeAxisClick();
-    });
-    connect(rbTimeAxis1min, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) rgTimeAxisClick();
-    });
-    connect(bnInspect, &QPushButton::clicked, this, &TfrmMain::bnInspectClick);
-}
-
 void TfrmMain::buildStatusBar() {
-    auto pane = [this](const QString& text, const QString& hint, int width) {
-        // The panes give way to each other from the right; the status message gives way first.
-        auto* l = new TElidedLabel(text, this, Qt::ElideRight);
+    auto pane = [this](TElidedLabel* l, const QString& hint, int width) {
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         if (!hint.isEmpty()) {
@@ -376,14 +259,19 @@ void TfrmMain::buildStatusBar() {
         l->installEventFilter(this);
         return l;
     };
-    gsInvert = pane(QString(), QString(), 26);
+    // The panes give way to each other from the right; the status message gives way first.
+    auto label = [this](const QString& text) {
+        return new TElidedLabel(text, this, Qt::ElideRight);
+    };
+    gsInvert = pane(label(QString()), QString(), 26);
     gsInvert->setAccessibleName("Signal polarity");
-    spCount = pane("0 (0)", "Number of samples (processing time)", 90);
-    spOverruns = pane("Overruns: ?", QString(), 100);
-    spVersion = pane(QString(), "Click to show application info", 170);
-    spInfo = pane(QString(), "Click to show log window", 0);
-    spDevice = pane("?", "Click to select recording device", 150);
-    spOptions = pane("Options", "Click to show program options", 60);
+    spCount = pane(label("0 (0)"), "Number of samples (processing time)", 90);
+    spOverruns = pane(label("Overruns: ?"), QString(), 100);
+    spVersion = pane(label(QString()), "Click to show application info", 170);
+    spInfo = pane(label(QString()), "Click to show log window", 0);
+    devicePane_ = new TDevicePane(this);
+    spDevice = pane(devicePane_, "Click to select recording device", 150);
+    spOptions = pane(label("Options"), "Click to show program options", 60);
     statusBar()->addWidget(gsInvert);
     statusBar()->addWidget(spCount);
     statusBar()->addWidget(spOverruns);
@@ -408,23 +296,10 @@ void TfrmMain::buildStatusBar() {
 // ---- layout ----
 
 void TfrmMain::FormResize() {
-    // The progress boxes spread evenly over the panel, each label above its box.
-    QLineEdit* boxes[] = {edRecTimeHMS, edRecStarted, edRecProgress, edRecEnds, edRecDiskLeft};
-    QLabel* labels[] = {labRecTimeHMS, labRecStarted, labRecProgress, labRecEnds, labRecDiskLeft};
-    constexpr int n = 5;
-    int sum = 0;
-    for (auto* b : boxes)
-        sum += b->width();
-    const int g = (pnProgress->width() - sum) / n;
-    int x = g / 2;
-    for (int i = 0; i < n; ++i) {
-        boxes[i]->move(x, 20);
-        labels[i]->move(x, 2);
-        x += boxes[i]->width() + g;
-    }
+    runView_->ArrangeProgress();
     for (auto* e : {edComment1, edComment2, edComment3})
         e->resize(std::max(40, gbMeasurement->width() - e->x() - 8), e->height());
-    layoutStrips();
+    pnCharts_->Arrange();
 }
 
 void TfrmMain::fitMinimumToScreen() {
@@ -438,57 +313,12 @@ void TfrmMain::resizeEvent(QResizeEvent* e) {
 }
 
 void TfrmMain::BuildStrips(int channels) {
-    Display.AttachStrips({}, nullptr);
-    for (auto* w : pnCharts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        delete w;
-    strips_ = std::clamp(channels, 0, 8);
-    auto* scale = new QWidget(pnCharts);
-    scale->setObjectName("pnChart_Scale");
-    auto* ls = new QVBoxLayout(scale);
-    ls->setContentsMargins(0, 0, 0, 0);
-    auto* pbScale = new TScaleBox(Display, scale);
-    pbScale->setObjectName("pbChart_Scale");
-    ls->addWidget(pbScale);
-    std::vector<TStripBox*> boxes(size_t(strips_), nullptr);
-    for (int k = strips_; k >= 1; --k) {
-        auto* panel = new QFrame(pnCharts);
-        panel->setObjectName(Format("pnChart_%d", k));
-        panel->setFrameShape(QFrame::StyledPanel);
-        panel->setProperty("tag", k);
-        auto* bn = new QPushButton(Format("ch%d", k), panel);
-        bn->setObjectName(Format("bnChart_%d", k));
-        bn->setFixedWidth(28);
-        bn->setProperty("tag", k);
-        bn->setAccessibleName(Format("Show channel %d in detail", k));
-        QPalette p = bn->palette();
-        p.setColor(QPalette::ButtonText, TLiveDisplay::ChannelColour(k));
-        bn->setPalette(p);
-        connect(bn, &QPushButton::clicked, this, [this, k] { bnChartClick(k); });
-        auto* pb = new TStripBox(Display, k, panel);
-        pb->setObjectName(Format("pbChart_%d", k));
-        boxes[size_t(k - 1)] = pb;
-        auto* l = new QHBoxLayout(panel);
-        l->setContentsMargins(1, 1, 1, 1);
-        l->setSpacing(1);
-        l->addWidget(bn, 0, Qt::AlignVCenter);
-        l->addWidget(pb, 1);
-    }
-    Display.AttachStrips(boxes, pbScale);
+    pnCharts_->Build(channels);
     showChannelActions();
-    layoutStrips();
-    for (auto* w : pnCharts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        w->show();
 }
 
-void TfrmMain::layoutStrips() {
-    if (!pnCharts) return;
-    const int w = pnCharts->width();
-    const int h = strips_ > 0 ? (pnCharts->height() - kScaleHeight) / strips_ : 0;
-    for (int k = 1; k <= strips_; ++k)
-        if (auto* p = pnCharts->findChild<QWidget*>(Format("pnChart_%d", k)))
-            p->setGeometry(0, (k - 1) * h, w, h);
-    if (auto* s = pnCharts->findChild<QWidget*>("pnChart_Scale"))
-        s->setGeometry(0, strips_ * h, w, kScaleHeight);
+int TfrmMain::StripCount() const {
+    return pnCharts_->StripCount();
 }
 
 // ---- start-up ----
@@ -527,8 +357,7 @@ void TfrmMain::FormActivate() {
                                   MsgKind::Error);
         }
     }
-    for (auto* e : {edRecTimeHMS, edRecStarted, edRecProgress, edRecEnds, edRecDiskLeft})
-        e->setText("---");
+    runView_->ClearProgress();
     spVersion->setText(ProgramShortForm());
     Logs.startup << spVersion->text();
 
@@ -635,7 +464,7 @@ bool TfrmMain::IsRecording() const {
 void TfrmMain::edRecTimeChange() {
     RefreshComment1();
     Display.SetRequestedSeconds(double(RoundHalfEven(RecordingHours() * 3600)));
-    if (auto* s = pnCharts->findChild<QWidget*>("pbChart_Scale")) s->update();
+    pnCharts_->RepaintScale();
 }
 
 void TfrmMain::bnSelectFolderClick(bool shift) {
@@ -703,27 +532,11 @@ int TfrmMain::ExecOptions(TfrmOptions& dlg) {
 }
 
 void TfrmMain::rgTimeAxisClick() {
-    setTimeWindow(Chart1->xAxis->range().lower);
+    runView_->rgTimeAxisClick();
 }
 
 void TfrmMain::bnInspectClick() {
-    if (Series1->dataCount() == 0) return;
-    try {
-        const double tl = (Series1->data()->constEnd() - 1)->key;
-        const double t0 = tl < 90 ? 0 : tl - 90;
-        const QCPRange x = Chart1->xAxis->range();
-        const QCPRange y = Chart1->yAxis->range();
-        // The last run's file without its extension, the time axis range, the extension.
-        const QFileInfo fi(LastPrimaryFile);
-        const QString ext = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
-        const QString base = LastPrimaryFile.left(LastPrimaryFile.size() - ext.size());
-        const QString title = base + Format("_%.0f_%.0f%s", x.lower, x.upper, ext);
-        auto* w = new TfrmInspect;
-        w->LoadFromChart(title, Chart1, 0, true, nullptr, t0, tl, false, y.lower, y.upper);
-        w->show();
-    } catch (const std::exception& e) {
-        Dialogs().showMessage("Error creating chart: " + ExceptionText(e), MsgKind::Error);
-    }
+    runView_->bnInspectClick(LastPrimaryFile);
 }
 
 void TfrmMain::bnChartClick(int channel) {
@@ -745,7 +558,7 @@ void TfrmMain::bnChartClick(int channel) {
 // ---- window events ----
 
 bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::Resize && (o == gbMeasurement || o == pnProgress || o == pnCharts)) {
+    if (e->type() == QEvent::Resize && o == gbMeasurement) {
         FormResize();
         return false;
     }
@@ -786,3 +599,5 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     frmMessage->hide();
     QMainWindow::closeEvent(e);
 }
+
+} // namespace recorder

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The recorder's main window: the measurement fields, the progress boxes, the detail chart and
-// the channel strips, the status bar, start-up and the device, options and folder actions.
+// The recorder's main window: the measurement fields, the status bar, start-up and the device,
+// options and folder actions. It places the run view (progress boxes, detail chart) and the
+// channel strips, which are classes of their own, and wires the menus to them.
 
 #include "AcquisitionSource.h"
 #include "LiveDisplay.h"
@@ -20,17 +21,17 @@
 
 class QButtonGroup;
 class TBusyCursor;
-class QCustomPlot;
-class QCPGraph;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
 class QPushButton;
-class QRadioButton;
 class QTimer;
 class QToolButton;
+
+namespace recorder {
+
 class TDataqSdk;
 class TSampler;
 class TfrmConvert;
@@ -39,6 +40,9 @@ class TfrmMessage;
 class TfrmOptions;
 class TfrmOrvan;
 class TfrmSelDev;
+class TDevicePane;
+class TRunView;
+class TStripsPanel;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -65,21 +69,6 @@ public:
     QLineEdit* edComment2 = nullptr;
     QLineEdit* edComment3 = nullptr;
     QPushButton* bnStartMeas = nullptr;
-    // Progress panel.
-    QWidget* pnProgress = nullptr;
-    QLabel *labRecTimeHMS, *labRecStarted, *labRecProgress, *labRecEnds, *labRecDiskLeft;
-    QLineEdit *edRecTimeHMS, *edRecStarted, *edRecProgress, *edRecEnds, *edRecDiskLeft;
-    // Detail panel.
-    QWidget* pnDetail = nullptr;
-    QCustomPlot* Chart1 = nullptr;
-    QCPGraph* Series1 = nullptr;
-    QLabel* labSelChan = nullptr;
-    QGroupBox* rgTimeAxis = nullptr;
-    QRadioButton* rbTimeAxis10s = nullptr;
-    QRadioButton* rbTimeAxis1min = nullptr;
-    QPushButton* bnInspect = nullptr;
-    // Channel strips.
-    QWidget* pnCharts = nullptr;
     // Status bar.
     QLabel* gsInvert = nullptr;
     QLabel* spCount = nullptr;
@@ -99,6 +88,10 @@ public:
     // Timers: the demo source's pacing (the run's own) and the amplifier's channel information.
     QTimer* demoTimer = nullptr;
     QTimer* timerChanInfo = nullptr;
+
+    // The progress boxes and the detail chart, and the channel strips.
+    TRunView& RunView() const { return *runView_; }
+    TStripsPanel* pnCharts() const { return pnCharts_; }
 
     TfrmInfo* frmInfo = nullptr;
     TfrmMessage* frmMessage = nullptr;
@@ -158,7 +151,7 @@ public:
     bool ChooseDevice(int i, int channels);
     // One strip per channel below each other, the scale strip below the last.
     void BuildStrips(int channels);
-    int StripCount() const { return strips_; }
+    int StripCount() const;
 
     // Runs the settings window; tests replace it to drive the window without a modal loop.
     std::function<int(TfrmOptions&)> OptionsDialogRunner;
@@ -226,8 +219,6 @@ protected:
 
 private:
     void buildMeasurementGroup();
-    void buildProgressPanel();
-    void buildDetailPanel();
     void buildStatusBar();
     void buildMenuBar();
     // The designed minimum size, or the screen's available area where that is smaller.
@@ -238,7 +229,6 @@ private:
     void updateOverrunPane();
     void updateInvertPane();
     void updateDataDirectoryTexts();
-    void layoutStrips();
     void processCheck();
     void installDeviceSupport();
     void manualDeviceChoice();
@@ -249,15 +239,9 @@ private:
     void installRun();
     RunRequest runRequest() const;
     void resetDisplayForRun();
-    void setTimeWindow(double m);
     void showNewPoints(int64_t from, int count, const double* times);
     void advanceDisplay(int64_t from, double newestTime);
     void setProgressBoxes();
-    // The device pane while the device sends nothing (seconds > 0) and back to its caption.
-    void showDeviceSilence(int seconds);
-    static QString DiskTimeText(int64_t seconds);
-    // The device pane's text and tooltip while it shows a silence or an unavailable port.
-    QString deviceCaption_, deviceTip_;
 
     std::unique_ptr<TRecordingRun> run_;
     std::unique_ptr<TBusyCursor> runBusy_; // while the run starts its source
@@ -266,6 +250,10 @@ private:
     std::unique_ptr<TDataqSdk> dataqSdk_;
     std::unique_ptr<IAcquisitionSource> source_;
     bool activated_ = false;
-    int strips_ = 0;
+    TDevicePane* devicePane_ = nullptr; // the widget spDevice points to
+    TRunView* runView_ = nullptr;
+    TStripsPanel* pnCharts_ = nullptr;
     QPixmap plusMinus_, minusPlus_;
 };
+
+} // namespace recorder

@@ -6,6 +6,7 @@
 
 #include "Numbers.h"
 #include "OrvanInfo.h"
+#include "RunView.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,6 +14,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+
+namespace recorder {
 
 namespace {
 QKeySequence Keys(QKeyCombination k) {
@@ -71,8 +74,8 @@ void TfrmMain::buildMenuBar() {
         const char* text;
         QRadioButton* button;
         QKeySequence keys;
-    } axes[] = {{"Time axis &10 sec", rbTimeAxis10s, Keys(Qt::CTRL | Qt::Key_Plus)},
-                {"Time axis 1 m&in", rbTimeAxis1min, Keys(Qt::CTRL | Qt::Key_Minus)}};
+    } axes[] = {{"Time axis &10 sec", runView_->rbTimeAxis10s(), Keys(Qt::CTRL | Qt::Key_Plus)},
+                {"Time axis 1 m&in", runView_->rbTimeAxis1min(), Keys(Qt::CTRL | Qt::Key_Minus)}};
     for (const auto& x : axes) {
         QRadioButton* rb = x.button;
         QAction* a = item(view, x.text, x.keys, [rb] { rb->setChecked(true); });
@@ -109,3 +112,5 @@ void TfrmMain::showChannelActions() {
     for (size_t i = 0; i < channelActions_.size(); ++i)
         channelActions_[i]->setVisible(int(i) < StripCount());
 }
+
+} // namespace recorder

@@ -1,27 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of a recording: the run itself is TRecordingRun; here its hooks are
-// wired to the window's fields, progress boxes, charts and status bar, and START becomes a
-// request built from the measurement group.
+// wired to the window's fields, the run view, the live display and the status bar, and START
+// becomes a request built from the measurement group.
 
 #include "BusyCursor.h"
 #include "Clock.h"
+#include "DevicePane.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "RecorderMain.h"
+#include "RunView.h"
 #include "ZorApplication.h"
 #include "acqclasses.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QTimer>
-#include <qcustomplot.h>
 
-namespace {
-// Seconds of the displayed channel the detail chart keeps: more than its widest window and the
-// 90 s that Inspect takes, so a day-long run never copies the whole channel into the chart.
-constexpr double kDetailKeepSeconds = 300;
-} // namespace
+namespace recorder {
 
 void TfrmMain::installRun() {
     run_ = std::make_unique<TRecordingRun>(Options, Logs, Display);
@@ -30,7 +26,7 @@ void TfrmMain::installRun() {
     h.comment1Changed = [this](const QString& text) { edComment1->setText(text); };
     h.starting = [this] {
         timerChanInfo->stop();
-        showDeviceSilence(0); // whatever the pane said of the last run
+        devicePane_->ShowSilence(0); // whatever the pane said of the last run
     };
     h.fileCreated = [this](const QString& path) { LastPrimaryFile = path; };
     h.prepared = [this] { resetDisplayForRun(); };
@@ -64,19 +60,11 @@ void TfrmMain::installRun() {
     h.freeSpace = [this](const QString& dir) {
         return FreeSpace ? FreeSpace(dir) : FreeDiskSpace(dir);
     };
-    h.deviceSilent = [this](int seconds) { showDeviceSilence(seconds); };
+    h.deviceSilent = [this](int seconds) { devicePane_->ShowSilence(seconds); };
     h.portUnavailable = [this](const QString& systemText) {
-        // The pane says so until the next recording or device choice, with the system's words
-        // in its tooltip.
-        if (deviceCaption_.isEmpty()) {
-            deviceCaption_ = spDevice->text();
-            deviceTip_ = spDevice->toolTip();
-        }
-        spDevice->setText("Port not available");
-        spDevice->setToolTip(systemText);
-        spDevice->setStyleSheet("QLabel { background-color: #ffd24d; color: black; }");
+        devicePane_->ShowPortUnavailable(systemText);
     };
-    h.diskTimeLeft = [this](int64_t seconds) { edRecDiskLeft->setText(DiskTimeText(seconds)); };
+    h.diskTimeLeft = [this](int64_t seconds) { runView_->ShowDiskTimeLeft(seconds); };
 }
 
 RunRequest TfrmMain::runRequest() const {
@@ -105,54 +93,15 @@ void TfrmMain::bnStartMeasClick() {
 }
 
 void TfrmMain::setProgressBoxes() {
-    const int64_t seconds = run_->RequestedSeconds();
-    edRecTimeHMS->setText(FormatDuration(seconds));
-    const QDateTime now = Clock().now();
-    edRecStarted->setText(DateTimeText(now));
-    edRecProgress->setText("0");
-    edRecEnds->setText(DateTimeText(now.addSecs(seconds)));
-    edRecDiskLeft->setText("---");
-    Series1->data()->clear();
+    runView_->StartProgress(run_->RequestedSeconds(), Clock().now());
     spCount->setText("0 (0)");
     updateOverrunPane();
 }
 
 void TfrmMain::showNewPoints(int64_t from, int count, const double* times) {
-    const int shown = Selection().displayed;
-    if (count > 0 && Display.HasMemory(shown)) {
-        QVector<double> keys(count), values(count);
-        const float* v = Display.Values(shown) + from;
-        for (int i = 0; i < count; ++i) {
-            keys[i] = times[i];
-            values[i] = v[i];
-        }
-        Series1->addData(keys, values, true);
-    }
+    runView_->AddPoints(Selection().displayed, from, count, times);
     advanceDisplay(from, count > 0 ? times[count - 1]
                                    : Display.Times()[std::max<int64_t>(Display.Count() - 1, 0)]);
-}
-
-QString TfrmMain::DiskTimeText(int64_t seconds) {
-    if (seconds < 0) return QStringLiteral("?");
-    // Past a hundred hours the seconds say nothing: a day-long run fits many times over.
-    if (seconds >= 100 * 3600) return Format("%d h", seconds / 3600);
-    return FormatDuration(seconds);
-}
-
-void TfrmMain::showDeviceSilence(int seconds) {
-    if (seconds > 0) {
-        if (deviceCaption_.isEmpty()) {
-            deviceCaption_ = spDevice->text();
-            deviceTip_ = spDevice->toolTip();
-        }
-        spDevice->setText(Format("No data for %d s", seconds));
-        spDevice->setStyleSheet("QLabel { background-color: #ffd24d; color: black; }");
-    } else if (!deviceCaption_.isEmpty()) {
-        spDevice->setText(deviceCaption_);
-        spDevice->setToolTip(deviceTip_);
-        spDevice->setStyleSheet(QString());
-        deviceCaption_.clear();
-    }
 }
 
 // ---- the live display's side ----
@@ -164,59 +113,21 @@ void TfrmMain::resetDisplayForRun() {
     Display.SetValueRange(lo, hi);
     Display.SetCount(0);
     Display.ResetWindow();
-    Series1->data()->clear();
-    Series1->setPen(QPen(TLiveDisplay::ChannelColour(Selection().displayed)));
-    const double v = source_->Traits().detailRange;
-    Chart1->yAxis->setRange(-v, v);
-    setTimeWindow(0);
-}
-
-void TfrmMain::setTimeWindow(double m) {
-    const bool oneMinute = rbTimeAxis1min->isChecked();
-    const double w = oneMinute ? 60 : 10;
-    const double step = oneMinute ? 10 : 1;
-    if (Series1->dataCount() > 0) {
-        const double last = (Series1->data()->constEnd() - 1)->key;
-        while (m > 0 && last + step < m + w)
-            m -= step;
-        if (m < 0) m = 0;
-    }
-    auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
-    ticker->setTickStep(step);
-    Chart1->xAxis->setTicker(ticker);
-    Chart1->xAxis->setRange(m, m + w);
-    Chart1->replot(QCustomPlot::rpQueuedReplot);
+    runView_->ResetForRun(Selection().displayed, source_->Traits().detailRange);
 }
 
 void TfrmMain::advanceDisplay(int64_t from, double newest) {
     Display.MoveWindow(newest);
-    const QCPRange r = Chart1->xAxis->range();
-    if (newest > r.upper) Chart1->xAxis->setRange(newest - r.size(), newest);
-    // The chart keeps only the newest stretch; old points go in batches.
-    if (Series1->dataCount() > 0 &&
-        Series1->data()->constBegin()->key < newest - 2 * kDetailKeepSeconds)
-        Series1->data()->removeBefore(newest - kDetailKeepSeconds);
-    Chart1->replot(QCustomPlot::rpQueuedReplot);
+    runView_->Advance(newest);
     Display.DrawNew(from);
-    edRecProgress->setText(
-        FormatDuration(RoundHalfEven(Sampler()->ElapsedSeconds(run_->PointsSoFar()))));
+    runView_->ShowElapsed(RoundHalfEven(Sampler()->ElapsedSeconds(run_->PointsSoFar())));
     Display.RedrawOnePending();
 }
 
 void TfrmMain::ShowChannel(int k) {
     Selection().displayed = k;
     if (RebuildChannelLabel) RebuildChannelLabel();
-    Series1->setPen(QPen(TLiveDisplay::ChannelColour(k)));
-    Series1->data()->clear();
-    const int64_t n = Display.Count();
-    if (n > 0 && Display.HasMemory(k)) {
-        const float* t = Display.Times();
-        const float* v = Display.Values(k);
-        const int64_t from = std::lower_bound(t, t + n, float(t[n - 1] - kDetailKeepSeconds)) - t;
-        QVector<QCPGraphData> d(int(n - from));
-        for (int64_t i = from; i < n; ++i)
-            d[int(i - from)] = QCPGraphData(t[i], v[i]);
-        Series1->data()->set(d, true);
-    }
-    Chart1->replot(QCustomPlot::rpQueuedReplot);
+    runView_->ShowChannel(k);
 }
+
+} // namespace recorder

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace recorder {
+
 namespace {
 QGroupBox* RadioGroup(const QString& title, const QStringList& items, int columns, int checked,
                       QButtonGroup*& group, QWidget* parent) {
@@ -176,3 +178,5 @@ bool TfrmTerm::eventFilter(QObject* o, QEvent* e) {
     }
     return QDialog::eventFilter(o, e);
 }
+
+} // namespace recorder

@@ -16,6 +16,8 @@ class QRadioButton;
 class QSpinBox;
 class QTimer;
 
+namespace recorder {
+
 class TfrmTerm : public QDialog {
     Q_OBJECT
 public:
@@ -54,3 +56,5 @@ private:
     QSerialPort port_;
     int tag_ = 0;
 };
+
+} // namespace recorder

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 // The model text is read once; every later decision goes by the model it names.
 TEST(AcquisitionSource, ModelIdsAndWhatEachKindOfSourceAnswers) {
     struct Case {

@@ -19,6 +19,7 @@
 #include "Paths.h"
 #include "RecorderMain.h"
 #include "RecordingRun.h"
+#include "RunView.h"
 #include "SerialPorts.h"
 #include "SimulatorThread.h"
 #include "TestSupport.h"
@@ -36,6 +37,8 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+
+using namespace recorder;
 
 namespace {
 
@@ -140,8 +143,8 @@ TEST_F(AmplifierFixture, ChosenAtStartAndByTheSelectionWindow) {
     // Between recordings the info timer fills the channel label from the amplifier, once its
     // reply is in.
     m.timerChanInfoTimer();
-    EXPECT_TRUE(WaitUntil([&] { return m.labSelChan->text() == "Ch1\n76x\n10T"; }));
-    EXPECT_EQ(m.labSelChan->text(), "Ch1\n76x\n10T");
+    EXPECT_TRUE(WaitUntil([&] { return m.RunView().labSelChan()->text() == "Ch1\n76x\n10T"; }));
+    EXPECT_EQ(m.RunView().labSelChan()->text(), "Ch1\n76x\n10T");
     // A channel picked before anything is recorded goes to the amplifier at once.
     m.bnChartClick(8);
     int selected = 0;
@@ -150,14 +153,14 @@ TEST_F(AmplifierFixture, ChosenAtStartAndByTheSelectionWindow) {
         return selected == 8;
     }));
     EXPECT_EQ(selected, 8);
-    EXPECT_EQ(m.labSelChan->text(), "Ch8\n250x\n7");
+    EXPECT_EQ(m.RunView().labSelChan()->text(), "Ch8\n250x\n7");
 }
 
 TEST_F(AmplifierFixture, WholeRecordingWithAChannelSelection) {
     TfrmMain& m = make();
     QString labelDuringRun;
     atPoints(120, [&] { m.bnChartClick(3); });
-    atPoints(300, [&] { labelDuringRun = m.labSelChan->text(); });
+    atPoints(300, [&] { labelDuringRun = m.RunView().labSelChan()->text(); });
     m.bnStartMeasClick();
     EXPECT_TRUE(m.IsRecording()); // START returns at once; the frames come as events
     ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));

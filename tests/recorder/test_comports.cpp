@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 TEST(ComPorts, NumberFromText) {
     const struct {
         const char* text;

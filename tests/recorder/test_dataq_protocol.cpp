@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 using namespace dataq;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 using namespace dataq;
 
 namespace {

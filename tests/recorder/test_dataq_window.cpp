@@ -29,6 +29,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 
 struct WindowCase {

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 TEST(DeviceReport, AmplifierTwoDataqDevicesAndAnUnknownModel) {
     ScopedProgramFolder program;
     TempFolder data;

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 
 class InFolder {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace recorder;
+
 namespace {
 // A driven clock for the duration of one test.
 struct ScopedManualClock : ManualClock {

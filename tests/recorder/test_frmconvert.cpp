@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 QString Primary(const TempFolder& tmp, int frames) {
     QByteArray data;

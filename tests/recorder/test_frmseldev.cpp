@@ -15,6 +15,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 // A device list with the demo device, a DATAQ device on COM3 and the amplifier on COM7.
 void ThreeDevices(TDataq& d) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 TEST(NumericLists, GrowthStepsAndValues) {
     TIntList l;
     std::vector<int64_t> capacities;

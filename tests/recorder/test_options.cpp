@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 void WriteOptions(const QString& file, const QList<QPair<QString, QString>>& keys) {
     TStRegIni ini(file);

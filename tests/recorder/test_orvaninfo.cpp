@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 TEST(OrvanInfo, QueryInfoReadsGainsResistancesAndSelectsChannel) {
     ScopedProgramFolder folder;
     // The amplifier answers from its own thread, as a real one does, however busy this one is.

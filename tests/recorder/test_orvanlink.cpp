@@ -10,6 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 TEST(OrvanConversions, ValuesGainsPlantsResistances) {
     EXPECT_NEAR(orvan::FrameVolts(0x1FFF), -0.00075, 1e-12);
     EXPECT_DOUBLE_EQ(orvan::FrameVolts(0), -6.144);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 
 // "S" and nine values, high byte first.

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 TEST(OrvanStatus, ChangeTest) {
     const struct {
         QStringList lines;

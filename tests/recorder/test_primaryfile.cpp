@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using namespace recorder;
+
 namespace {
 const QStringList kLines{"ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz", "plant 7",
                          ""};

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 // Every input of the recorder's dialogs is announced by a screen reader with the label the user
 // sees, and no two inputs of a dialog share one.
 TEST(RecorderDialogs, EveryInputHasItsOwnName) {

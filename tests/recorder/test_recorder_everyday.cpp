@@ -11,8 +11,10 @@
 #include "OrvanInfo.h"
 #include "Paths.h"
 #include "RecorderMain.h"
+#include "RunView.h"
 #include "ScreenFit.h"
 #include "SerialPorts.h"
+#include "StripsPanel.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -34,6 +36,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
+
+using namespace recorder;
 
 namespace {
 
@@ -78,8 +82,8 @@ TEST_F(EverydayFixture, EveryMenuItemRunsTheCommandOfItsOldWayIn) {
     TfrmMain w(true, {"rekorda"});
     w.show();
     w.FormActivate();
-    w.Series1->addData(0, 1);
-    w.Series1->addData(1, 2);
+    w.RunView().Series1()->addData(0, 1);
+    w.RunView().Series1()->addData(1, 2);
     QStringList modals;
     // Modal windows are written down and closed as soon as they are open.
     QTimer closer;
@@ -97,7 +101,7 @@ TEST_F(EverydayFixture, EveryMenuItemRunsTheCommandOfItsOldWayIn) {
         w.frmInfo->hide();
         w.frmOrvan->hide();
         qDeleteAll(InspectWindows());
-        w.rbTimeAxis10s->setChecked(true);
+        w.RunView().rbTimeAxis10s()->setChecked(true);
         w.bnChartClick(1);
         w.show();
     };
@@ -107,16 +111,17 @@ TEST_F(EverydayFixture, EveryMenuItemRunsTheCommandOfItsOldWayIn) {
         act();
         QApplication::processEvents();
         closer.stop();
-        return QStringList{"dialogs: " + dialogs.log.join(" | "),
-                           "modal: " + modals.join(", "),
-                           QString("info window: %1, %2 lines")
-                               .arg(w.frmInfo->isVisible())
-                               .arg(w.frmInfo->Lines().size()),
-                           QString("amplifier window: %1").arg(w.frmOrvan->isVisible()),
-                           QString("inspect windows: %1").arg(InspectWindows().size()),
-                           QString("time axis: %1").arg(w.Chart1->xAxis->range().size()),
-                           "channel label: " + w.labSelChan->text(),
-                           QString("main window shown: %1").arg(w.isVisible())}
+        return QStringList{
+            "dialogs: " + dialogs.log.join(" | "),
+            "modal: " + modals.join(", "),
+            QString("info window: %1, %2 lines")
+                .arg(w.frmInfo->isVisible())
+                .arg(w.frmInfo->Lines().size()),
+            QString("amplifier window: %1").arg(w.frmOrvan->isVisible()),
+            QString("inspect windows: %1").arg(InspectWindows().size()),
+            QString("time axis: %1").arg(w.RunView().Chart1()->xAxis->range().size()),
+            "channel label: " + w.RunView().labSelChan()->text(),
+            QString("main window shown: %1").arg(w.isVisible())}
             .join('\n');
     };
     auto click = [](QWidget* pane, Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -135,8 +140,8 @@ TEST_F(EverydayFixture, EveryMenuItemRunsTheCommandOfItsOldWayIn) {
         {"Device/Amplifier information", click(w.spDevice, Qt::ControlModifier)},
         {"View/Log window", click(w.spInfo)},
         {"View/Measurement log", [&] { w.miShowMeasLog->trigger(); }},
-        {"View/Time axis 1 min", [&] { w.rbTimeAxis1min->click(); }},
-        {"View/Inspect the last 90 seconds", [&] { w.bnInspect->click(); }},
+        {"View/Time axis 1 min", [&] { w.RunView().rbTimeAxis1min()->click(); }},
+        {"View/Inspect the last 90 seconds", [&] { w.RunView().bnInspect()->click(); }},
         {"View/Show channel 3 in detail", [&] { w.findChild<QPushButton*>("bnChart_3")->click(); }},
         {"Tools/Options...", click(w.spOptions)},
         {"Help/About Trisken", click(w.spVersion)},
@@ -225,14 +230,15 @@ TEST_F(EverydayFixture, TheWindowFitsAScreenSmallerThanItsDesign) {
     auto* scroller = w.findChild<QScrollArea*>("sbMain");
     ASSERT_NE(scroller, nullptr);
     QWidget* content = scroller->widget();
-    EXPECT_GE(content->height(), w.pnCharts->geometry().bottom());
-    EXPECT_LE(w.gbMeasurement->geometry().bottom(), w.pnProgress->y());
-    EXPECT_LE(w.pnProgress->geometry().bottom(), w.pnDetail->y());
-    EXPECT_LE(w.pnDetail->geometry().bottom(), w.pnCharts->y());
-    EXPECT_GE(w.pnCharts->height(), 40 + 4 * 16);
+    EXPECT_GE(content->height(), w.pnCharts()->geometry().bottom());
+    EXPECT_LE(w.gbMeasurement->geometry().bottom(), w.RunView().pnProgress()->y());
+    EXPECT_LE(w.RunView().pnProgress()->geometry().bottom(), w.RunView().pnDetail()->y());
+    EXPECT_LE(w.RunView().pnDetail()->geometry().bottom(), w.pnCharts()->y());
+    EXPECT_GE(w.pnCharts()->height(), 40 + 4 * 16);
     for (int i = 1; i < 5; ++i) {
-        QLabel* labels[] = {w.labRecTimeHMS, w.labRecStarted, w.labRecProgress, w.labRecEnds,
-                            w.labRecDiskLeft};
+        QLabel* labels[] = {w.RunView().labRecTimeHMS(), w.RunView().labRecStarted(),
+                            w.RunView().labRecProgress(), w.RunView().labRecEnds(),
+                            w.RunView().labRecDiskLeft()};
         EXPECT_LE(labels[i - 1]->geometry().right(), labels[i]->x()) << i;
     }
 }
@@ -309,10 +315,10 @@ TEST_F(EverydayFixture, ChartAxesCarryTheirUnits) {
     w.show();
     w.FormActivate();
     QApplication::processEvents();
-    EXPECT_EQ(w.Chart1->xAxis->label(), "Time (sec)");
-    EXPECT_EQ(w.Chart1->yAxis->label(), "Voltage (V)");
+    EXPECT_EQ(w.RunView().Chart1()->xAxis->label(), "Time (sec)");
+    EXPECT_EQ(w.RunView().Chart1()->yAxis->label(), "Voltage (V)");
     // The strips' time scale has its unit in the margin left of the first label.
-    auto* scale = w.pnCharts->findChild<QWidget*>("pbChart_Scale");
+    auto* scale = w.pnCharts()->findChild<QWidget*>("pbChart_Scale");
     ASSERT_NE(scale, nullptr);
     const QImage picture = scale->grab().toImage();
     int ink = 0;

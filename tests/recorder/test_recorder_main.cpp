@@ -11,7 +11,9 @@
 #include "MyStRegIni.h"
 #include "Paths.h"
 #include "RecorderMain.h"
+#include "RunView.h"
 #include "ScreenFit.h"
+#include "StripsPanel.h"
 #include "TestSupport.h"
 #include "acqclasses.h"
 
@@ -29,6 +31,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+using namespace recorder;
 
 namespace {
 struct ScopedManualClock : ManualClock {
@@ -62,7 +66,7 @@ TEST_F(MainFixture, FirstActivationWithTheDemoSource) {
     EXPECT_GE(w.width(), designed.width());
     EXPECT_GE(w.height(), designed.height());
     EXPECT_EQ(w.edRecTime->text(), "0.01");
-    EXPECT_EQ(w.labSelChan->text(), "Ch1");
+    EXPECT_EQ(w.RunView().labSelChan()->text(), "Ch1");
     ASSERT_FALSE(QDir(dataDir).exists());
 
     w.FormActivate();
@@ -72,7 +76,8 @@ TEST_F(MainFixture, FirstActivationWithTheDemoSource) {
                                            "Trisken v01.34 (08-04-2020)", "Initialization done"}));
     EXPECT_TRUE(w.bnStartMeas->isEnabled());
     EXPECT_EQ(w.bnStartMeas->text(), "START");
-    for (auto* e : {w.edRecTimeHMS, w.edRecStarted, w.edRecProgress, w.edRecEnds})
+    for (auto* e : {w.RunView().edRecTimeHMS(), w.RunView().edRecStarted(),
+                    w.RunView().edRecProgress(), w.RunView().edRecEnds()})
         EXPECT_EQ(e->text(), "---");
     EXPECT_EQ(w.spVersion->text(), "Trisken v01.34 (08-04-2020)");
     EXPECT_EQ(w.spDevice->text(), "Demo device");
@@ -102,10 +107,10 @@ TEST_F(MainFixture, FirstActivationWithTheDemoSource) {
     EXPECT_EQ(w.Sampler()->Control(), w.DataqSdk1());
     EXPECT_EQ(w.C, 4);
     EXPECT_EQ(w.StripCount(), 4);
-    auto* bn = w.pnCharts->findChild<QPushButton*>("bnChart_3");
+    auto* bn = w.pnCharts()->findChild<QPushButton*>("bnChart_3");
     ASSERT_NE(bn, nullptr);
     EXPECT_EQ(bn->text(), "ch3");
-    EXPECT_NE(w.pnCharts->findChild<QWidget*>("pbChart_Scale"), nullptr);
+    EXPECT_NE(w.pnCharts()->findChild<QWidget*>("pbChart_Scale"), nullptr);
     EXPECT_FALSE(w.timerChanInfo->isActive());
 
     // Later activations do nothing.
@@ -303,7 +308,7 @@ TEST_F(MainFixture, VersionPaneMenu) {
     EXPECT_EQ(w.spOptions->text(), "Options");
     EXPECT_EQ(w.spCount->toolTip(), "Number of samples (processing time)");
     w.bnChartClick(3);
-    EXPECT_EQ(w.labSelChan->text(), "Ch3");
+    EXPECT_EQ(w.RunView().labSelChan()->text(), "Ch3");
     EXPECT_EQ(w.Selection().displayed, 3);
 }
 
@@ -313,23 +318,24 @@ TEST_F(MainFixture, LayoutFollowsTheWindowSize) {
     w.resize(1400, 900);
     w.show();
     QApplication::processEvents();
-    QLineEdit* boxes[] = {w.edRecTimeHMS, w.edRecStarted, w.edRecProgress, w.edRecEnds,
-                          w.edRecDiskLeft};
+    QLineEdit* boxes[] = {w.RunView().edRecTimeHMS(), w.RunView().edRecStarted(),
+                          w.RunView().edRecProgress(), w.RunView().edRecEnds(),
+                          w.RunView().edRecDiskLeft()};
     int sum = 0;
     for (auto* b : boxes)
         sum += b->width();
-    const int g = (w.pnProgress->width() - sum) / 5;
+    const int g = (w.RunView().pnProgress()->width() - sum) / 5;
     EXPECT_EQ(boxes[0]->x(), g / 2);
     for (int i = 1; i < 5; ++i)
         EXPECT_EQ(boxes[i]->x(), boxes[i - 1]->geometry().right() + 1 + g);
-    EXPECT_EQ(w.labRecEnds->x(), w.edRecEnds->x());
-    EXPECT_EQ(w.labRecDiskLeft->x(), w.edRecDiskLeft->x());
+    EXPECT_EQ(w.RunView().labRecEnds()->x(), w.RunView().edRecEnds()->x());
+    EXPECT_EQ(w.RunView().labRecDiskLeft()->x(), w.RunView().edRecDiskLeft()->x());
     for (auto* e : {w.edComment1, w.edComment2, w.edComment3})
         EXPECT_EQ(e->x() + e->width(), w.gbMeasurement->width() - 8);
-    const int h = (w.pnCharts->height() - 40) / 4;
-    auto* p4 = w.pnCharts->findChild<QWidget*>("pnChart_4");
-    auto* scale = w.pnCharts->findChild<QWidget*>("pnChart_Scale");
-    EXPECT_EQ(p4->geometry(), QRect(0, 3 * h, w.pnCharts->width(), h));
+    const int h = (w.pnCharts()->height() - 40) / 4;
+    auto* p4 = w.pnCharts()->findChild<QWidget*>("pnChart_4");
+    auto* scale = w.pnCharts()->findChild<QWidget*>("pnChart_Scale");
+    EXPECT_EQ(p4->geometry(), QRect(0, 3 * h, w.pnCharts()->width(), h));
     EXPECT_EQ(scale->y(), 4 * h);
     EXPECT_EQ(scale->height(), 40);
 }

@@ -14,6 +14,7 @@
 #include "Paths.h"
 #include "PrimaryFile.h"
 #include "RecorderMain.h"
+#include "RunView.h"
 #include "SimDataq.h"
 #include "TestSupport.h"
 #include "acqclasses.h"
@@ -34,6 +35,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace recorder;
 
 namespace {
 struct ScopedManualClock : ManualClock {
@@ -192,9 +195,9 @@ TEST_F(RunFixture, DemoRunFromStartToHourFiles) {
     EXPECT_FALSE(w->edComment2->isEnabled());
     EXPECT_EQ(w->demoTimer->interval(), 250);
     EXPECT_TRUE(w->demoTimer->isActive());
-    EXPECT_EQ(w->edRecTimeHMS->text(), "0:00:36");
-    EXPECT_EQ(w->edRecProgress->text(), "0");
-    EXPECT_EQ(w->edRecDiskLeft->text(), "---");
+    EXPECT_EQ(w->RunView().edRecTimeHMS()->text(), "0:00:36");
+    EXPECT_EQ(w->RunView().edRecProgress()->text(), "0");
+    EXPECT_EQ(w->RunView().edRecDiskLeft()->text(), "---");
     EXPECT_EQ(w->PlannedPoints(), 3600);
     EXPECT_TRUE(w->spInfo->text().endsWith(
         "> Recording started " + QLocale().toString(QDate(2010, 7, 5), QLocale::ShortFormat) + " " +
@@ -204,12 +207,13 @@ TEST_F(RunFixture, DemoRunFromStartToHourFiles) {
 
     runDemo(72);
     EXPECT_EQ(w->PointsSoFar(), 1800);
-    EXPECT_EQ(w->edRecProgress->text(), "0:00:18");
+    EXPECT_EQ(w->RunView().edRecProgress()->text(), "0:00:18");
     // The disk's room as recording time at 4 channels x 100 Hz x 4 bytes, from the first block.
-    EXPECT_EQ(w->edRecDiskLeft->text(), QString("%1 h").arg(freeBytes / 1600 / 3600));
-    EXPECT_EQ(w->Series1->dataCount(), 1800);
-    EXPECT_NEAR(w->Chart1->xAxis->range().upper, 17.99, 1e-6); // newest point at the right edge
-    EXPECT_NEAR(w->Chart1->xAxis->range().size(), 10, 1e-9);
+    EXPECT_EQ(w->RunView().edRecDiskLeft()->text(), QString("%1 h").arg(freeBytes / 1600 / 3600));
+    EXPECT_EQ(w->RunView().Series1()->dataCount(), 1800);
+    // The newest point at the right edge.
+    EXPECT_NEAR(w->RunView().Chart1()->xAxis->range().upper, 17.99, 1e-6);
+    EXPECT_NEAR(w->RunView().Chart1()->xAxis->range().size(), 10, 1e-9);
     runDemo();
     EXPECT_FALSE(w->IsRecording());
     EXPECT_EQ(w->bnStartMeas->text(), "START");
@@ -580,7 +584,7 @@ TEST_F(RunFixture, SeparateConversionOfOldStyleAndResynchedFiles) {
                      data.file("old.acq"), h.size() + 108000, h.size()));
     EXPECT_EQ(w->edFile->text(), "old");
     EXPECT_EQ(w->edRecTime->text(), "0.0250");
-    EXPECT_EQ(w->edRecTimeHMS->text(), "0:01:30");
+    EXPECT_EQ(w->RunView().edRecTimeHMS()->text(), "0:01:30");
     EXPECT_EQ(w->edComment1->text(), "ZOR: old");
     EXPECT_EQ(w->edComment3->text(), "converted"); // taken from the converter
     EXPECT_EQ(w->C, 3);
@@ -594,7 +598,7 @@ TEST_F(RunFixture, SeparateConversionOfOldStyleAndResynchedFiles) {
     for (int k = 0; k < 9000; ++k)
         ch2.push_back(float(k * 10 + 1));
     EXPECT_EQ(ReadAll(data.file("old-ch2.D01")), h3 + Floats(ch2));
-    EXPECT_EQ(w->Series1->dataCount(), 9000);
+    EXPECT_EQ(w->RunView().Series1()->dataCount(), 9000);
 
     // A data part of 4k + 1 and 4k + 2 bytes: frame 0 starts with 0, then the values that
     // begin rest bytes into the data.
@@ -667,12 +671,12 @@ TEST_F(RunFixture, LiveDisplayWindowChannelChoiceAndInspect) {
     runDemo(60); // 30 s
     // A channel button during a run switches the detail chart after the next block.
     w->bnChartClick(3);
-    EXPECT_EQ(w->labSelChan->text(), "Ch1");
+    EXPECT_EQ(w->RunView().labSelChan()->text(), "Ch1");
     runDemo(1);
-    EXPECT_EQ(w->labSelChan->text(), "Ch3");
-    EXPECT_EQ(w->Series1->pen().color(), QColor(Qt::red));
-    EXPECT_EQ(w->Series1->dataCount(), 3050);
-    EXPECT_EQ((w->Series1->data()->constEnd() - 1)->value, w->Display.Values(3)[3049]);
+    EXPECT_EQ(w->RunView().labSelChan()->text(), "Ch3");
+    EXPECT_EQ(w->RunView().Series1()->pen().color(), QColor(Qt::red));
+    EXPECT_EQ(w->RunView().Series1()->dataCount(), 3050);
+    EXPECT_EQ((w->RunView().Series1()->data()->constEnd() - 1)->value, w->Display.Values(3)[3049]);
 
     // Inspect after 200 s covers the last 90 seconds.
     runDemo(339);
@@ -696,11 +700,11 @@ TEST_F(RunFixture, LiveDisplayWindowChannelChoiceAndInspect) {
     EXPECT_EQ(pending, 0);
 
     // "1 min" near the end of the data keeps the newest point in view.
-    w->rbTimeAxis1min->setChecked(true);
-    const double newest = (w->Series1->data()->constEnd() - 1)->key;
-    EXPECT_LE(w->Chart1->xAxis->range().lower, newest);
-    EXPECT_GE(w->Chart1->xAxis->range().upper, newest);
-    EXPECT_NEAR(w->Chart1->xAxis->range().size(), 60, 1e-9);
+    w->RunView().rbTimeAxis1min()->setChecked(true);
+    const double newest = (w->RunView().Series1()->data()->constEnd() - 1)->key;
+    EXPECT_LE(w->RunView().Chart1()->xAxis->range().lower, newest);
+    EXPECT_GE(w->RunView().Chart1()->xAxis->range().upper, newest);
+    EXPECT_NEAR(w->RunView().Chart1()->xAxis->range().size(), 60, 1e-9);
     w->bnStartMeasClick();
 }
 

@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+using namespace recorder;
+
 namespace {
 
 // A run with everything it needs and nothing else: options, logs, display memory, a source, and

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 struct ScopedManualClock : ManualClock {
     ScopedClock installed{*this};

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace recorder;
+
 namespace {
 // Lets the terminal's timer and the simulator run until the log holds text, or time is up.
 bool WaitForLog(TfrmTerm& t, const QString& text, int ms = 2000) {
