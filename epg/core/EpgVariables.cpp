@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EpgVariables.h"
+#include "EpgSelect.h"
 #include "EpgVariableIndex.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ double MedianOf(double* first, double* last) {
         return count % 2 ? upper : (MarkTime(first[count / 2 - 1]) + upper) / 2;
     }
     double* const mid = first + count / 2;
-    std::nth_element(first, mid, last);
+    EpgSelectNth(first, mid, last);
     const double upper = MarkTime(*mid);
     if (count % 2) return upper;
     return (MarkTime(*std::max_element(first, mid)) + upper) / 2;

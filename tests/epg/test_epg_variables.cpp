@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EpgFixtures.h"
+#include "EpgSelect.h"
 
 #include "EpgTable.h"
 #include "Numbers.h"
 
 #include <QStringList>
 #include <algorithm>
+#include <functional>
+#include <random>
 
 namespace {
 
@@ -354,6 +357,38 @@ TEST(EpgVariables, ExcludedTimeEndsProbesAndLeavesTheWindow) {
 
 // Mark times are hundredths of a second; as doubles, their differences and sums carry a residue
 // (4800.30 - 4777.00 is 23.300000000000182) that must neither print nor tip a threshold.
+// The medians' selection gives what sorting gives, on durations in the orders and with the
+// repeats that partitioning gets wrong most easily.
+TEST(EpgVariables, SelectionPutsTheNthWhereSortingWould) {
+    std::mt19937 random(7);
+    const std::vector<std::pair<const char*, std::function<double(int, int)>>> shapes = {
+        {"in no order", [&](int, int) { return double(random() % 100000) / 100; }},
+        {"ascending", [](int i, int) { return i * 0.5; }},
+        {"descending", [](int i, int n) { return (n - i) * 0.5; }},
+        {"all equal", [](int, int) { return 12.5; }},
+        {"three values", [&](int, int) { return double(random() % 3); }},
+        {"one apart", [](int i, int) { return i == 0 ? 1.0 : 2.0; }},
+        {"organ pipe", [](int i, int n) { return double(std::min(i, n - i)); }},
+    };
+    for (const auto& [shape, value] : shapes)
+        for (int n : {17, 18, 33, 64, 133, 400}) {
+            std::vector<double> given(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                given[size_t(i)] = value(i, n);
+            std::vector<double> sorted = given;
+            std::sort(sorted.begin(), sorted.end());
+            for (int k : {0, 1, n / 2 - 1, n / 2, n - 1}) {
+                std::vector<double> v = given;
+                EpgSelectNth(v.data(), v.data() + k, v.data() + n);
+                ASSERT_EQ(v[size_t(k)], sorted[size_t(k)]) << shape << " n=" << n << " k=" << k;
+                EXPECT_LE(*std::max_element(v.begin(), v.begin() + k + 1), v[size_t(k)]) << shape;
+                EXPECT_GE(*std::min_element(v.begin() + k, v.end()), v[size_t(k)]) << shape;
+                std::sort(v.begin(), v.end());
+                EXPECT_EQ(v, sorted) << shape << ": values lost or made up";
+            }
+        }
+}
+
 TEST(EpgVariables, TimesPrintAsTheMarksGiveThem) {
     auto text = [](double v) {
         QByteArray b;
