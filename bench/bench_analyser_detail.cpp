@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+using namespace analyser;
+
 namespace {
 
 TfrmMain& LoadedWindow() {

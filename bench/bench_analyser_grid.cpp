@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace analyser;
+
 namespace {
 
 constexpr int kRows = 5000;

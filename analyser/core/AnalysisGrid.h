@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace analyser {
+
 // Start read as a number in the user's locale; 0 when it is not one.
 double GridStart(const TGridRow& row);
 // Sorts by Start as numbers; equal starts keep their order.
@@ -36,3 +38,5 @@ void ApplyGridRowsChange(TGridRows& rows, const TGridRowsChange& change, bool fo
 // no file is loaded), "_", the label set tag and ".ANA".
 QString DefaultAnalysisFileName(const QString& currentFile, const QString& dataFolder,
                                 const QString& setTag);
+
+} // namespace analyser

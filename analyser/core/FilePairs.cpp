@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace analyser {
+
 QString HourFileRecording(const QString& hourFile) {
     if (hourFile.isEmpty()) return QString();
     return PathWithoutExtension(QFileInfo(hourFile).absoluteFilePath());
@@ -44,3 +46,5 @@ QString AnalysisFileBesideHour(const QString& hourFile, const QString& setTag) {
     const QString lower = PathWithoutExtension(name) + QStringLiteral(".ana");
     return QFileInfo(lower).isFile() ? lower : QString();
 }
+
+} // namespace analyser

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace analyser {
+
 // The recording and channel an hour file belongs to, as an absolute path without extension:
 // "d/rec7-ch2.D03" gives "/.../d/rec7-ch2". Empty for an empty name.
 QString HourFileRecording(const QString& hourFile);
@@ -20,3 +22,5 @@ QString HourBesideAnalysisFile(const QString& analysisFile, double t);
 // The analysis file of an hour's channel for the label set with the given tag, when it exists
 // beside the hour; empty when not.
 QString AnalysisFileBesideHour(const QString& hourFile, const QString& setTag);
+
+} // namespace analyser

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace analyser {
+
 namespace {
 const QColor kGridLines(192, 192, 192); // silver
 } // namespace
@@ -39,3 +41,5 @@ void FitValueAxisTitle(QCustomPlot* ch) {
     ch->yAxis->setLabel(title);
     ch->replot(QCustomPlot::rpQueuedReplot);
 }
+
+} // namespace analyser

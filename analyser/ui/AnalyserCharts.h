@@ -5,6 +5,8 @@
 
 class QCustomPlot;
 
+namespace analyser {
+
 // A click this close to a drawn line is a click on the line, not on the background.
 constexpr double kLineHitPixels = 2.0;
 // The turned caption at the left of each chart.
@@ -16,3 +18,5 @@ void SetupChart(QCustomPlot* ch);
 // The value axis title, turned on its side, needs most of the chart's height; a chart made short
 // by a small screen or a large scale factor says only "V" rather than showing a cut title.
 void FitValueAxisTitle(QCustomPlot* ch);
+
+} // namespace analyser

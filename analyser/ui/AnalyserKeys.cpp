@@ -17,6 +17,8 @@
 #include <QWindow>
 #include <qcustomplot.h>
 
+namespace analyser {
+
 // --- Keys and the wheel --------------------------------------------------------------------------
 
 bool TfrmMain::IsFirstKeyReceiver(QWidget* w) const {
@@ -155,3 +157,5 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
     }
     return QMainWindow::eventFilter(o, e);
 }
+
+} // namespace analyser

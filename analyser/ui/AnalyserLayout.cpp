@@ -38,6 +38,8 @@
 
 #include <algorithm>
 
+namespace analyser {
+
 namespace {
 
 constexpr int kFilePanelHeight = 65;
@@ -591,3 +593,5 @@ int TfrmMain::ArrangeLowerArea(int top, int width, int height) {
     }
     return pnLeft->width();
 }
+
+} // namespace analyser

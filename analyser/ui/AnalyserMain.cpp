@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace analyser {
+
 namespace {
 
 constexpr double kCursorGrabPixels = 4.0;
@@ -498,3 +500,5 @@ void TfrmMain::miEpgVarsClick() {
     frmEpgVars_->raise();
     frmEpgVars_->activateWindow();
 }
+
+} // namespace analyser

@@ -25,10 +25,6 @@ class QCustomPlot;
 class QFrame;
 class QGroupBox;
 class QListWidget;
-class TChecksPanel;
-class TGridPanel;
-class THourPanel;
-class TEpgTimelineBar;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -39,6 +35,13 @@ class QSplitter;
 class QTableWidget;
 class QToolButton;
 class QUndoStack;
+
+namespace analyser {
+
+class TChecksPanel;
+class TGridPanel;
+class THourPanel;
+class TEpgTimelineBar;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -425,3 +428,5 @@ private:
     // that an hour of another recording can be told from the next hour of this one.
     QString gridRecording_;
 };
+
+} // namespace analyser

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+namespace analyser {
+
 namespace {
 
 constexpr int kRecentFiles = 10;
@@ -253,3 +255,5 @@ void TfrmMain::dropEvent(QDropEvent* e) {
         !gridFile_.isEmpty() && QFileInfo(grid) == QFileInfo(gridFile_) && !GridDiffersFromFile();
     if (!grid.isEmpty() && !brought) LoadOtherGrid(grid);
 }
+
+} // namespace analyser

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <qcustomplot.h>
 
+namespace analyser {
+
 namespace {
 
 // The samples the detail chart shows: those within its time axis range, both ends included. The
@@ -131,3 +133,5 @@ void TfrmMain::ShowSpectrum(bool askAverageLength) {
                               MsgKind::Error);
     }
 }
+
+} // namespace analyser

@@ -32,6 +32,8 @@
 
 #include <cmath>
 
+namespace analyser {
+
 // --- The grid's rows -----------------------------------------------------------------------------
 
 void TfrmMain::SetupAnalysisGrid() {
@@ -333,3 +335,5 @@ bool TfrmMain::LoadAnalysisFile(const QString& name) {
     RememberRecentFile(name);
     return true;
 }
+
+} // namespace analyser

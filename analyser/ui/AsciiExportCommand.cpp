@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QUrl>
 
+namespace analyser {
+
 namespace {
 
 // Names listed in a message before the rest are only counted.
@@ -86,3 +88,5 @@ void TfrmMain::miSaveAsciiClick() {
             QStringLiteral("Open folder")))
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
+
+} // namespace analyser

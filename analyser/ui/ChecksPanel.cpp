@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace analyser {
+
 TChecksPanel::TChecksPanel(const TAnalysisDocument& doc, QWidget* timelineParent,
                            QWidget* statusParent)
     : doc_(doc) {
@@ -100,3 +102,5 @@ void TChecksPanel::Show() {
     const double end = std::max({recordingSeconds_, band.end, hourEnd_, 1.0});
     timeline_->SetBand(band, 0, end);
 }
+
+} // namespace analyser

@@ -11,6 +11,9 @@
 
 class QLabel;
 class QListWidget;
+
+namespace analyser {
+
 class TEpgTimelineBar;
 
 class TChecksPanel : public QWidget {
@@ -48,3 +51,5 @@ private:
     QString timelineFile_; // the recording (its path without the hour) whose length is below
     double recordingSeconds_ = 0;
 };
+
+} // namespace analyser

@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+namespace analyser {
+
 namespace {
 
 // The waveform labels of the document's marks drawn over the detail chart after its series,
@@ -145,3 +147,5 @@ void TDetailPanel::Arrange(int stripHeight) {
     inspect_->setGeometry(kCaptionWidth + 2, stripHeight + h - 22, 20, 20);
     inspect_->raise();
 }
+
+} // namespace analyser

@@ -14,6 +14,8 @@
 
 class QToolButton;
 
+namespace analyser {
+
 enum class TDetailMode { Raw, Processed };
 
 class TDetailPanel : public QWidget {
@@ -67,3 +69,5 @@ private:
     TProcessing processing_ = TProcessing::None;
     bool labelsShown_ = false;
 };
+
+} // namespace analyser

@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QUndoStack>
 
+namespace analyser {
+
 // One change of the rows, kept as what it took out and put in, so that a step of a grid of
 // thousands of marks costs a row or two.
 class TGridEdit : public QUndoCommand {
@@ -184,3 +186,5 @@ void TfrmMain::LoadGridBesideHour(const QString& hourFile) {
     if (LoadAnalysisFile(grid))
         ShowStatus(status + QStringLiteral("; marks loaded from ") + QFileInfo(grid).fileName());
 }
+
+} // namespace analyser

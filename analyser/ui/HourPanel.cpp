@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace analyser {
+
 namespace {
 
 constexpr int kStripHeight = 20;
@@ -187,3 +189,5 @@ void THourPanel::ChartMousePress(QMouseEvent* e) {
     if (d >= 0 && d <= kLineHitPixels) return; // on the line itself
     emit timeClicked(chart_->xAxis->pixelToCoord(pos.x()));
 }
+
+} // namespace analyser

@@ -18,6 +18,8 @@ class QLabel;
 class QMouseEvent;
 class QToolButton;
 
+namespace analyser {
+
 class THourPanel : public QWidget {
     Q_OBJECT
 public:
@@ -69,3 +71,5 @@ private:
     QToolButton* inspect_ = nullptr;
     double frameStart_ = 0, frameEnd_ = 0;
 };
+
+} // namespace analyser

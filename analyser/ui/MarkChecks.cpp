@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace analyser {
+
 void TfrmMain::CreateMarkChecks() {
     checks_ = new TChecksPanel(doc_, pnCanvas, this);
     pbTimeline = checks_->Timeline();
@@ -85,3 +87,5 @@ void TfrmMain::SaveTimelinePicture() {
     else
         ShowStatus(QStringLiteral("Timeline saved as ") + name);
 }
+
+} // namespace analyser

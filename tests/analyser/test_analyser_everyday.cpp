@@ -40,6 +40,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+using namespace analyser;
+
 namespace {
 
 class EverydayTest : public ::testing::Test {

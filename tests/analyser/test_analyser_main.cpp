@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+using namespace analyser;
+
 namespace {
 
 class AnalyserMainTest : public ::testing::Test {

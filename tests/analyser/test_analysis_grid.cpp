@@ -20,6 +20,8 @@
 #include <optional>
 #include <qcustomplot.h>
 
+using namespace analyser;
+
 namespace {
 
 // UTF-16 LE bytes of an ASCII text, as the analysis file holds it.

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+using namespace analyser;
+
 namespace {
 
 // The lines of a text file whose every line ends with CR LF, without their ends.

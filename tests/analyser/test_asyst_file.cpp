@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 TEST(AsystFile, BlocksAreTakenAtTheirOffsetsAndGapsSkipped) {
     TempFolder tmp;
     const QString path = tmp.file("old.DTA");

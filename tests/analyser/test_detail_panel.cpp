@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace analyser;
+
 namespace {
 
 // Two seconds of a slow sine at 100 Hz, in a container the panel's raw series draws and the

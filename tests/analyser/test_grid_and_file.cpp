@@ -18,6 +18,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 namespace {
 
 class GridAndFile : public ::testing::Test {

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+using namespace analyser;
+
 namespace {
 
 class MarkChecksWindow : public ::testing::Test {

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+using namespace analyser;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

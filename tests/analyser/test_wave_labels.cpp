@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 namespace {
 
 class WaveLabelsTest : public ::testing::Test {

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 namespace {
 
 // C 0, np 100, C 400, E1 500, E2 600, T 1000, shown latest first as the grid shows them.
