@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalyserCharts.h"
 
+#include <QPushButton>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -40,6 +41,12 @@ void FitValueAxisTitle(QCustomPlot* ch) {
     if (ch->yAxis->label() == title) return;
     ch->yAxis->setLabel(title);
     ch->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QPushButton* NewButton(const QString& caption, QWidget* parent, const QString& accessible) {
+    auto* b = new QPushButton(caption, parent);
+    if (!accessible.isEmpty()) b->setAccessibleName(accessible);
+    return b;
 }
 
 } // namespace analyser

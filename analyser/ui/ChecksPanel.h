@@ -36,8 +36,12 @@ public:
     bool RowHasFinding(int row) const;
     bool RowRepeated(int row) const;
 
+    // The band as a picture, in a file the user chooses.
+    void SaveTimelinePicture();
+
 signals:
     void findingClicked(int index);
+    void status(const QString& text);
 
 private:
     const TAnalysisDocument& doc_;

@@ -44,6 +44,8 @@ public:
     void SetFrame(double start, double end);
     // Places the caption, chart, strip, time and inspect button in the panel's size.
     void Arrange();
+    // The inspect button: the hour in a window of its own.
+    void InspectHour();
 
     // The strip's painting and mouse, called by the strip itself.
     void PaintStrip();
