@@ -99,4 +99,8 @@ void ApplyGridRowsChange(TGridRows& rows, const TGridRowsChange& change, bool fo
     rows.insert(rows.erase(at, at + qsizetype(out.size())), in.begin(), in.end());
 }
 
+int PhloemButtonsAfterMark(int code) {
+    return code == 8 ? 1 : (code == 2 || code == 4) ? 0 : -1;
+}
+
 } // namespace analyser

@@ -39,4 +39,9 @@ void ApplyGridRowsChange(TGridRows& rows, const TGridRowsChange& change, bool fo
 QString DefaultAnalysisFileName(const QString& currentFile, const QString& dataFolder,
                                 const QString& setTag);
 
+// II-2 and II-3 (codes 9 and 10) of the default waveforms only follow a potential drop: after a
+// mark of code 8 their buttons show (1), after a probe (2) or pathway (4) phase they hide (0);
+// other marks leave them as they are (-1).
+int PhloemButtonsAfterMark(int code);
+
 } // namespace analyser

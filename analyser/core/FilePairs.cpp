@@ -47,4 +47,17 @@ QString AnalysisFileBesideHour(const QString& hourFile, const QString& setTag) {
     return QFileInfo(lower).isFile() ? lower : QString();
 }
 
+bool IsAnalysisFileName(const QString& path) {
+    return QFileInfo(path).suffix().compare(QStringLiteral("ana"), Qt::CaseInsensitive) == 0;
+}
+
+TDroppedFiles PickDroppedFiles(const QStringList& files) {
+    TDroppedFiles picked;
+    for (const QString& f : files) {
+        QString& slot = IsAnalysisFileName(f) ? picked.grid : picked.hour;
+        if (slot.isEmpty()) slot = f;
+    }
+    return picked;
+}
+
 } // namespace analyser

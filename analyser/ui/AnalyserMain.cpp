@@ -48,10 +48,6 @@ namespace analyser {
 
 namespace {
 
-bool IsAnalysisFileName(const QString& path) {
-    return QFileInfo(path).suffix().compare(QStringLiteral("ana"), Qt::CaseInsensitive) == 0;
-}
-
 QStringList LocalFiles(const QMimeData* mime) {
     QStringList files;
     if (!mime || !mime->hasUrls()) return files;
@@ -454,22 +450,13 @@ void TfrmMain::dropEvent(QDropEvent* e) {
     const QStringList files = LocalFiles(e->mimeData());
     if (files.isEmpty()) return;
     e->acceptProposedAction();
-    // An hour and its grid dropped together: the hour first, so the grid's marks meet their
-    // samples; of several hours only the first can be shown.
-    QString hour, grid;
-    for (const QString& f : files) {
-        if (IsAnalysisFileName(f)) {
-            if (grid.isEmpty()) grid = f;
-        } else if (hour.isEmpty()) {
-            hour = f;
-        }
-    }
-    if (!hour.isEmpty()) OpenHourFile(hour);
+    const TDroppedFiles dropped = PickDroppedFiles(files);
+    if (!dropped.hour.isEmpty()) OpenHourFile(dropped.hour);
     // The hour may have brought that very grid along already.
     const bool brought = !grid_->GridFile().isEmpty() &&
-                         QFileInfo(grid) == QFileInfo(grid_->GridFile()) &&
+                         QFileInfo(dropped.grid) == QFileInfo(grid_->GridFile()) &&
                          !grid_->GridDiffersFromFile();
-    if (!grid.isEmpty() && !brought) grid_->LoadOtherGrid(grid);
+    if (!dropped.grid.isEmpty() && !brought) grid_->LoadOtherGrid(dropped.grid);
 }
 
 } // namespace analyser

@@ -145,11 +145,8 @@ void TGridController::AddMark(int code, double x, double y) {
         QStringLiteral("Mark %1 at %2 s").arg(doc_.WaveWithCode(row[gcWave]), row[gcStart]),
         before);
 
-    if (waves_.UsesDefaultWaveNames()) {
-        // II-2 and II-3 only follow a potential drop; a new probe or pathway phase hides them.
-        const int show = code == 8 ? 1 : (code == 2 || code == 4) ? 0 : -1;
-        if (show >= 0) emit phloemButtonsShown(show == 1);
-    }
+    if (const int show = PhloemButtonsAfterMark(code); show >= 0 && waves_.UsesDefaultWaveNames())
+        emit phloemButtonsShown(show == 1);
     if (!gridValid_)
         Dialogs().showMessage(QStringLiteral("WARNING\r \rSame waveform as the mark before: ") +
                                   EpgRepeatRowsText(EpgRepeatFindings(doc_.Findings())) +

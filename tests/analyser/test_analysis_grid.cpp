@@ -5,6 +5,7 @@
 #include "ControlPanel.h"
 #include "DetailPanel.h"
 #include "Dialogs.h"
+#include "FilePairs.h"
 #include "FilePanel.h"
 #include "GridController.h"
 #include "GridPanel.h"
@@ -258,6 +259,35 @@ TEST(AnalysisGridRows, SortValidityAndNearestRow) {
     EXPECT_EQ(NearestGridRow(marks, 401), -1);
     EXPECT_EQ(NearestGridRow(marks, 10), 1); // a start of 0 takes no part
     EXPECT_EQ(NearestGridRow({{"1", "10", "0"}}, 10), -1);
+}
+
+// The buttons of II-2 and II-3 after each kind of mark: shown after a potential drop, hidden by a
+// probe or a pathway phase, left alone by the rest (the end mark too).
+TEST(AnalysisGridRows, PhloemButtonsAfterMark) {
+    const std::pair<int, int> cases[] = {{8, 1},  {2, 0},  {4, 0},   {1, -1},  {3, -1},
+                                         {5, -1}, {9, -1}, {10, -1}, {12, -1}, {13, -1}};
+    for (const auto& [code, shown] : cases)
+        EXPECT_EQ(PhloemButtonsAfterMark(code), shown) << code;
+}
+
+// Files dropped together: the first hour and the first analysis file, by extension in any case.
+TEST(AnalysisGridRows, DroppedFilesPickOneHourAndOneGrid) {
+    struct Case {
+        QStringList files;
+        QString hour, grid;
+    };
+    const Case cases[] = {
+        {{"a/r-ch1.D01"}, "a/r-ch1.D01", ""},
+        {{"a/r-ch1_.ana"}, "", "a/r-ch1_.ana"},
+        {{"a/r-ch1_.ANA", "a/r-ch1.D02", "a/r-ch1.D03", "b/x_.Ana"}, "a/r-ch1.D02", "a/r-ch1_.ANA"},
+        {{"a/old.DTA", "a/notes.txt"}, "a/old.DTA", ""},
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        const TDroppedFiles d = PickDroppedFiles(c.files);
+        EXPECT_EQ(d.hour, c.hour) << c.files.join(' ').toStdString();
+        EXPECT_EQ(d.grid, c.grid) << c.files.join(' ').toStdString();
+    }
 }
 
 TEST(AnalysisGridRows, DefaultFileName) {
