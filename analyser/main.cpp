@@ -38,11 +38,12 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     SetDialogs(&dialogs);
     // Qt has taken its own options (-geometry, -platform, ...) out of the arguments by now.
-    const TAnalyserArguments args = ParseAnalyserArguments(app.arguments().mid(1));
+    const analyser::TAnalyserArguments args =
+        analyser::ParseAnalyserArguments(app.arguments().mid(1));
     for (const QString& u : args.unknown)
         std::fprintf(stderr, "analyta: unknown option %s (see analyta --help)\n", qPrintable(u));
     const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    TfrmMain w(shift);
+    analyser::TfrmMain w(shift);
     w.show();
     // Opened once the window is up, so a refusal has a window to stand in front of.
     if (!args.file.isEmpty())

@@ -5,6 +5,7 @@
 
 #include "AnalyserMain.h"
 #include "BenchHourFile.h"
+#include "DetailPanel.h"
 #include "FrmFilter.h"
 #include "Inspect.h"
 
@@ -13,13 +14,15 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+using namespace analyser;
+
 namespace {
 
 TfrmMain& LoadedWindow() {
     static TfrmMain* w = [] {
         auto* m = new TfrmMain(true);
         m->OpenHour(BenchHourFile(), 1);
-        m->SetFrame(100, 600);
+        m->DetailPanel()->SetFrame(100, 600);
         return m;
     }();
     return *w;
@@ -28,8 +31,8 @@ TfrmMain& LoadedWindow() {
 void BM_DetailSmooth(benchmark::State& state) {
     TfrmMain& w = LoadedWindow();
     for (auto _ : state) {
-        w.miSmoothClick(); // the smoothed frame
-        w.miSmoothClick(); // and back to the raw one
+        w.DetailPanel()->miSmoothClick(); // the smoothed frame
+        w.DetailPanel()->miSmoothClick(); // and back to the raw one
     }
 }
 BENCHMARK(BM_DetailSmooth)->Unit(benchmark::kMicrosecond);
@@ -41,8 +44,8 @@ void BM_DetailFilter(benchmark::State& state) {
             if (auto* d = qobject_cast<TfrmFilter*>(QApplication::activeModalWidget()))
                 d->bnOK->click();
         });
-        w.miFilterClick();
-        w.miFilterClick(); // back to the raw frame
+        w.DetailPanel()->miFilterClick();
+        w.DetailPanel()->miFilterClick(); // back to the raw frame
     }
 }
 BENCHMARK(BM_DetailFilter)->Unit(benchmark::kMicrosecond);
@@ -50,7 +53,7 @@ BENCHMARK(BM_DetailFilter)->Unit(benchmark::kMicrosecond);
 void BM_DetailSpectrum(benchmark::State& state) {
     TfrmMain& w = LoadedWindow();
     for (auto _ : state) {
-        w.ShowSpectrum(false);
+        w.DetailPanel()->ShowSpectrum(false);
         state.PauseTiming();
         qDeleteAll(w.findChildren<TfrmInspect*>());
         state.ResumeTiming();

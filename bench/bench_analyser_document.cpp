@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace analyser;
+
 namespace {
 
 // An hour's points as a chart keeps them: key and value side by side.

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace analyser;
+
 namespace {
 
 constexpr int kSamples = kBenchHourSamples;

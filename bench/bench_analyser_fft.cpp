@@ -18,6 +18,8 @@
 #include <random>
 #include <vector>
 
+using namespace analyser;
+
 namespace {
 
 const std::vector<int> kLengths = {16384, 4096, 10000, 1001, 1002, 3600, 4073, 4066};

@@ -5,9 +5,13 @@
 
 #include "AnalyserMain.h"
 #include "AnalysisGrid.h"
+#include "ChecksPanel.h"
+#include "GridController.h"
 #include "Numbers.h"
 
 #include <benchmark/benchmark.h>
+
+using namespace analyser;
 
 namespace {
 
@@ -57,13 +61,13 @@ BENCHMARK(BM_GridSortAndCheck);
 void BM_GridWindowMark(benchmark::State& state) {
     TGridRows rows(Rows().begin(), Rows().begin() + state.range(0));
     TfrmMain w(true);
-    w.SetGridRows(rows);
+    w.Grid()->SetGridRows(rows);
     for (auto _ : state) {
-        TGridRows r = w.GridRows();
+        TGridRows r = w.Grid()->GridRows();
         r.insert(r.begin(), MarkRow(1, 1.0, 0));
         SortGridRows(r, true);
         r.pop_back(); // the same length every time
-        w.SetGridRows(r);
+        w.Grid()->SetGridRows(r);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -77,10 +81,10 @@ void BM_GridWindowChecksAndTimeline(benchmark::State& state) {
     TGridRows rows(Rows().begin(), Rows().begin() + state.range(0));
     SortGridRows(rows, true);
     TfrmMain w(true);
-    w.SetGridRows(rows);
+    w.Grid()->SetGridRows(rows);
     for (auto _ : state) {
         w.RunMarkChecks();
-        benchmark::DoNotOptimize(w.Findings().size());
+        benchmark::DoNotOptimize(w.Document().Findings().size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -27,6 +27,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace analyser;
+
 namespace {
 
 constexpr int kSamples = kBenchHourSamples;

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace analyser;
+
 namespace {
 
 TPlotVector Frame(int n) {

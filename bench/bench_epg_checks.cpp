@@ -25,7 +25,7 @@ const TGridRows& Rows() {
         for (int i = 0; i < kMarks - 1; ++i)
             r.push_back(MarkRow(cycle[i % 10], i * 5.76, 0));
         r.push_back(EndMarkRow((kMarks - 1) * 5.76));
-        SortGridRows(r, true);
+        analyser::SortGridRows(r, true);
         return r;
     }();
     return rows;
@@ -53,8 +53,8 @@ BENCHMARK(BM_ChecksAndTimeline_Ours)->Unit(benchmark::kMillisecond);
 void BM_ChecksAndTimeline_GridSortAndCheck(benchmark::State& state) {
     TGridRows rows = Rows();
     for (auto _ : state) {
-        SortGridRows(rows, true);
-        benchmark::DoNotOptimize(GridRowsValid(rows));
+        analyser::SortGridRows(rows, true);
+        benchmark::DoNotOptimize(analyser::GridRowsValid(rows));
     }
     state.SetItemsProcessed(state.iterations() * kMarks);
 }

@@ -8,6 +8,8 @@
 
 #include <QtEndian>
 
+using namespace analyser;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = FuzzBytes(data, size);
     const QString path = WriteFuzzFile(QStringLiteral("old.DTA"), bytes);

@@ -11,6 +11,8 @@
 #include <QtEndian>
 #include <cstring>
 
+using namespace analyser;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = FuzzBytes(data, size);
     QByteArray copy = bytes;

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+namespace analyser {
+
 TAnalyserArguments ParseAnalyserArguments(const QStringList& args) {
     TAnalyserArguments a;
     bool optionsEnd = false;
@@ -18,3 +20,5 @@ TAnalyserArguments ParseAnalyserArguments(const QStringList& args) {
     }
     return a;
 }
+
+} // namespace analyser

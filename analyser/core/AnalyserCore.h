@@ -2,11 +2,13 @@
 #pragma once
 // Analyser-wide constants.
 
-// The sample rate the analyser assumes until a loaded hour tells it otherwise.
-constexpr double kDefaultSampleRate = 100.0;
-
 #include <QString>
 #include <QStringList>
+
+namespace analyser {
+
+// The sample rate the analyser assumes until a loaded hour tells it otherwise.
+constexpr double kDefaultSampleRate = 100.0;
 
 // The analyser's command line once Qt has taken its own options out: the file to open (made
 // absolute; the first argument that is no option) and the options it does not know.
@@ -15,3 +17,5 @@ struct TAnalyserArguments {
     QStringList unknown;
 };
 TAnalyserArguments ParseAnalyserArguments(const QStringList& args);
+
+} // namespace analyser

@@ -5,6 +5,8 @@
 #include "Numbers.h"
 #include "Waves.h"
 
+namespace analyser {
+
 void TGridModel::AddMark(const TGridRow& row) {
     rows_.insert(rows_.begin(), row);
     SortGridRows(rows_, true);
@@ -212,3 +214,5 @@ void TAnalysisDocument::SetProcessed(TProcessing kind, int64_t first, TPlotVecto
     processed_.values = std::move(values);
     emit processedChanged();
 }
+
+} // namespace analyser

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace analyser {
+
 // The grid's data rows, top (latest) first as the table shows them. The table is only a mirror:
 // every change is made here first and then shown.
 class TGridModel {
@@ -207,3 +209,5 @@ THourInfo TAnalysisDocument::ReadHour(const QString& name, int hour, Store& stor
     if (!bad.isEmpty()) note(bad);
     return info;
 }
+
+} // namespace analyser

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace analyser {
+
 namespace {
 
 // Marks further away than this from the cursor are not worth selecting.
@@ -96,3 +98,9 @@ void ApplyGridRowsChange(TGridRows& rows, const TGridRowsChange& change, bool fo
     const auto at = rows.begin() + change.at;
     rows.insert(rows.erase(at, at + qsizetype(out.size())), in.begin(), in.end());
 }
+
+int PhloemButtonsAfterMark(int code) {
+    return code == 8 ? 1 : (code == 2 || code == 4) ? 0 : -1;
+}
+
+} // namespace analyser

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace analyser {
+
 // Start read as a number in the user's locale; 0 when it is not one.
 double GridStart(const TGridRow& row);
 // Sorts by Start as numbers; equal starts keep their order.
@@ -36,3 +38,10 @@ void ApplyGridRowsChange(TGridRows& rows, const TGridRowsChange& change, bool fo
 // no file is loaded), "_", the label set tag and ".ANA".
 QString DefaultAnalysisFileName(const QString& currentFile, const QString& dataFolder,
                                 const QString& setTag);
+
+// II-2 and II-3 (codes 9 and 10) of the default waveforms only follow a potential drop: after a
+// mark of code 8 their buttons show (1), after a probe (2) or pathway (4) phase they hide (0);
+// other marks leave them as they are (-1).
+int PhloemButtonsAfterMark(int code);
+
+} // namespace analyser

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace analyser {
+
 namespace {
 
 // Lines are formatted in slices of this many so progress can be shown between them.
@@ -105,3 +107,5 @@ TExportResult ExportAllHours(const QString& currentFile, double sampleRate,
     }
     return r;
 }
+
+} // namespace analyser

@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+namespace analyser {
+
 // The text file of an hour: the hour file's extension replaced by ".A%.2d" of the hour.
 QString AsciiFileName(const QString& hourFile, int hour);
 
@@ -54,3 +56,5 @@ struct TExportResult {
 // missing hour. The first failure ends the run; the files written before it stay.
 TExportResult ExportAllHours(const QString& currentFile, double sampleRate,
                              const ExportStatus& status = {});
+
+} // namespace analyser

@@ -9,6 +9,8 @@
 #include <QtEndian>
 #include <vector>
 
+namespace analyser {
+
 namespace {
 
 constexpr int64_t kPerBlockOffset = 34;
@@ -103,3 +105,5 @@ int64_t AsystSampleCount(const QString& name) {
 double AsystDuration(const QString& name) {
     return double(AsystSampleCount(name)) / kAsystSampleRate;
 }
+
+} // namespace analyser

@@ -17,6 +17,8 @@
 
 class QIODevice;
 
+namespace analyser {
+
 constexpr int64_t kAsystHeaderBytes = 1280;
 constexpr int64_t kAsystBlockGap = 80;
 constexpr double kAsystSampleRate = 100.0;
@@ -74,3 +76,5 @@ THourData ReadAsystFile(const QString& name, int hour, QStringList* comments,
 int64_t AsystSampleCount(const QString& name);
 // Length of the file's recording in seconds: the samples at 100 per second. Throws EFileError.
 double AsystDuration(const QString& name);
+
+} // namespace analyser

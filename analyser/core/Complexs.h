@@ -4,6 +4,8 @@
 // part, then imaginary part, no padding) is relied upon: arrays of them are handed to the
 // transform as interleaved floats.
 
+namespace analyser {
+
 struct TComplex {
     float re = 0.0f;
     float im = 0.0f;
@@ -29,3 +31,5 @@ inline TComplex operator*(float s, TComplex a) {
 inline bool operator==(TComplex a, TComplex b) {
     return a.re == b.re && a.im == b.im;
 }
+
+} // namespace analyser

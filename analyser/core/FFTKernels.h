@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace analyser {
+
 namespace fft::kernels {
 
 // ---------------------------------------------------------------------------------------------
@@ -729,3 +731,5 @@ template <class V> void Execute(Plan& plan, const float* in, float* out) {
 }
 
 } // namespace fft::kernels
+
+} // namespace analyser

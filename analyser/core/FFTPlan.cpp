@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace analyser {
+
 namespace fft {
 
 int LargestPrimeFactor(int n) {
@@ -236,3 +238,5 @@ std::unique_ptr<Plan> MakePlan(int n, int lanes) {
 }
 
 } // namespace fft
+
+} // namespace analyser

@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+namespace analyser {
+
 namespace fft {
 
 // Arrays that start on a cache line: the default 16-byte alignment would make every other 32-byte
@@ -84,3 +86,5 @@ struct Plan {
 std::unique_ptr<Plan> MakePlan(int n, int lanes);
 
 } // namespace fft
+
+} // namespace analyser

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace analyser {
+
 // How the transform is computed
 // -----------------------------
 // Lengths whose prime factors are all small use a self-sorting (Stockham) mixed-radix transform
@@ -224,3 +226,5 @@ void AmplitudeSpectrum(TPlotVector& signal) {
     AmplitudeSpectrum(signal,
                       static_cast<int>(std::min<std::size_t>(signal.size(), INT32_MAX)) - 1);
 }
+
+} // namespace analyser

@@ -8,6 +8,8 @@
 #include "PlotVector.h"
 #include "ZorErrors.h"
 
+namespace analyser {
+
 // The largest prime factor a transform length may have.
 constexpr int cMaxPrimeFactor = 4073;
 // The signal routines process at most this many leading points of a vector.
@@ -45,3 +47,5 @@ void ZeroFrequencyBand(TPlotVector& signal, int highIndex, double sampleRate, do
 void AmplitudeSpectrum(TPlotVector& signal);
 // The same on items 0 to highIndex only (clamped to the vector); a negative index does nothing.
 void AmplitudeSpectrum(TPlotVector& signal, int highIndex);
+
+} // namespace analyser

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace analyser {
+
 QString HourFileRecording(const QString& hourFile) {
     if (hourFile.isEmpty()) return QString();
     return PathWithoutExtension(QFileInfo(hourFile).absoluteFilePath());
@@ -44,3 +46,18 @@ QString AnalysisFileBesideHour(const QString& hourFile, const QString& setTag) {
     const QString lower = PathWithoutExtension(name) + QStringLiteral(".ana");
     return QFileInfo(lower).isFile() ? lower : QString();
 }
+
+bool IsAnalysisFileName(const QString& path) {
+    return QFileInfo(path).suffix().compare(QStringLiteral("ana"), Qt::CaseInsensitive) == 0;
+}
+
+TDroppedFiles PickDroppedFiles(const QStringList& files) {
+    TDroppedFiles picked;
+    for (const QString& f : files) {
+        QString& slot = IsAnalysisFileName(f) ? picked.grid : picked.hour;
+        if (slot.isEmpty()) slot = f;
+    }
+    return picked;
+}
+
+} // namespace analyser

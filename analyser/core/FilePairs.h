@@ -5,6 +5,9 @@
 // (d/rec7-ch2.D03 and d/rec7-ch2_.ANA, d/rec7-ch2_Whi.ANA); one analysis file covers every hour.
 
 #include <QString>
+#include <QStringList>
+
+namespace analyser {
 
 // The recording and channel an hour file belongs to, as an absolute path without extension:
 // "d/rec7-ch2.D03" gives "/.../d/rec7-ch2". Empty for an empty name.
@@ -20,3 +23,15 @@ QString HourBesideAnalysisFile(const QString& analysisFile, double t);
 // The analysis file of an hour's channel for the label set with the given tag, when it exists
 // beside the hour; empty when not.
 QString AnalysisFileBesideHour(const QString& hourFile, const QString& setTag);
+
+// An analysis file by its extension (".ANA" in any case); anything else is taken for an hour.
+bool IsAnalysisFileName(const QString& path);
+// Of files dropped together, the first hour file and the first analysis file (either empty when
+// there is none): the hour is opened first, so that the grid's marks meet their samples; of
+// several hours only the first can be shown.
+struct TDroppedFiles {
+    QString hour, grid;
+};
+TDroppedFiles PickDroppedFiles(const QStringList& files);
+
+} // namespace analyser

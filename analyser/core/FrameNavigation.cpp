@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace analyser {
+
 int NextFrameLength(int length) {
     for (int l : kFrameLengths)
         if (l > length) return l;
@@ -109,3 +111,5 @@ TKeyAction MapKey(int key, Qt::KeyboardModifiers modifiers, bool hasSamples) {
     }
     return a;
 }
+
+} // namespace analyser

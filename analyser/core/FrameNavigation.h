@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace analyser {
+
 // Frame lengths in seconds, shortest first; the frame starts at 30 s.
 constexpr std::array<int, 5> kFrameLengths = {5, 10, 30, 60, 100};
 constexpr int kDefaultFrameLength = 30;
@@ -116,3 +118,5 @@ public:
 private:
     std::vector<int> down_;
 };
+
+} // namespace analyser

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+namespace analyser {
+
 namespace {
 
 QString UpperSuffix(const QString& name) {
@@ -190,3 +192,5 @@ double RecordingDuration(const QString& name, double sampleRate) {
     }
     return total;
 }
+
+} // namespace analyser

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <functional>
 
+namespace analyser {
+
 // How many bad values are listed by name before the list is cut short.
 constexpr int kListedBadValues = 10;
 
@@ -108,3 +110,5 @@ bool DeriveSampleRate(const THourInfo& d, double& rate);
 // Total length in seconds of the recording name belongs to: every hour from hour 1 on, up to the
 // first hour whose file is missing.
 double RecordingDuration(const QString& name, double sampleRate);
+
+} // namespace analyser

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace analyser {
+
 // What a read tells about the hour besides its samples.
 struct THourInfo {
     double tFirst = 0;
@@ -92,3 +94,5 @@ THourInfo ReadSampleBlocksInto(Blocks& blocks, int sampleBytes, Decode decode, i
     if (i > 0) info.tLast = store.Time(i - 1);
     return info;
 }
+
+} // namespace analyser

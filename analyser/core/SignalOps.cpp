@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+namespace analyser {
+
 // --- Smoothing -----------------------------------------------------------------------------------
 
 void SmoothSignal(TPlotVector& values, double sampleRate) {
@@ -177,3 +179,5 @@ bool RelativeSpectrum(const TPlotVector& values, double sampleRate, int movingAv
     }
     return true;
 }
+
+} // namespace analyser

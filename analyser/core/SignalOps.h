@@ -10,6 +10,8 @@
 
 class TStRegIni;
 
+namespace analyser {
+
 // --- Smoothing -----------------------------------------------------------------------------------
 
 // The band that "Smooth" clears: mains hum and its neighbourhood.
@@ -89,3 +91,5 @@ constexpr int kMinSpectrumPoints = 4;
 // false otherwise); a length the transform refuses throws EMathError.
 bool RelativeSpectrum(const TPlotVector& values, double sampleRate, int movingAverage,
                       TSpectrum& out);
+
+} // namespace analyser

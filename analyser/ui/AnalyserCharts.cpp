@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalyserCharts.h"
 
+#include <QPushButton>
 #include <qcustomplot.h>
 
 #include <algorithm>
+
+namespace analyser {
 
 namespace {
 const QColor kGridLines(192, 192, 192); // silver
@@ -39,3 +42,11 @@ void FitValueAxisTitle(QCustomPlot* ch) {
     ch->yAxis->setLabel(title);
     ch->replot(QCustomPlot::rpQueuedReplot);
 }
+
+QPushButton* NewButton(const QString& caption, QWidget* parent, const QString& accessible) {
+    auto* b = new QPushButton(caption, parent);
+    if (!accessible.isEmpty()) b->setAccessibleName(accessible);
+    return b;
+}
+
+} // namespace analyser

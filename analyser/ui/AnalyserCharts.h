@@ -3,7 +3,13 @@
 // What the analyser's two charts share: their look, the value axis title that fits the chart's
 // height, the width of the caption beside them and what counts as a click on a drawn line.
 
+#include <QString>
+
 class QCustomPlot;
+class QPushButton;
+class QWidget;
+
+namespace analyser {
 
 // A click this close to a drawn line is a click on the line, not on the background.
 constexpr double kLineHitPixels = 2.0;
@@ -16,3 +22,8 @@ void SetupChart(QCustomPlot* ch);
 // The value axis title, turned on its side, needs most of the chart's height; a chart made short
 // by a small screen or a large scale factor says only "V" rather than showing a cut title.
 void FitValueAxisTitle(QCustomPlot* ch);
+
+// A push button of the analyser's panels; accessible names the glyph-only ones.
+QPushButton* NewButton(const QString& caption, QWidget* parent, const QString& accessible = {});
+
+} // namespace analyser

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The analyser's keys and wheel: every key reaches the window before the focused control, and
-// the wheel moves the track bars one step at a time.
+#include "AnalyserKeys.h"
 
 #include "AnalyserMain.h"
+#include "ControlPanel.h"
+#include "DetailPanel.h"
+#include "GridController.h"
 #include "HourPanel.h"
-
-#include "About.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -15,70 +15,85 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QWindow>
-#include <qcustomplot.h>
 
-// --- Keys and the wheel --------------------------------------------------------------------------
+namespace analyser {
 
-bool TfrmMain::IsFirstKeyReceiver(QWidget* w) const {
-    // A key travels from the focused control up to the window; only its first stop counts.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() == this) return w == focus;
-    return w == this;
+TAnalyserKeys::TAnalyserKeys(TfrmMain& window) : QObject(&window), w_(window) {}
+
+void TAnalyserKeys::WatchEventsOf(QWidget* w, bool watch) {
+    const QList<QWidget*> children = w->findChildren<QWidget*>();
+    for (QWidget* c : children)
+        watch ? c->installEventFilter(this) : c->removeEventFilter(this);
+    watch ? w->installEventFilter(this) : w->removeEventFilter(this);
 }
 
-bool TfrmMain::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
-    const TKeyAction a = MapKey(key, modifiers, HasSamples());
+void TAnalyserKeys::WatchWindowHandle(bool watch) {
+    if (QWindow* h = w_.windowHandle())
+        watch ? h->installEventFilter(this) : h->removeEventFilter(this);
+}
+
+bool TAnalyserKeys::IsFirstKeyReceiver(QWidget* w) const {
+    // A key travels from the focused control up to the window; only its first stop counts.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == &w_) return w == focus;
+    return w == &w_;
+}
+
+bool TAnalyserKeys::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
+    const TKeyAction a = MapKey(key, modifiers, w_.HasSamples());
+    TDetailPanel* detail = w_.DetailPanel();
+    TControlPanel* controls = w_.Controls();
     switch (a.command) {
     case KeyCommand::OffsetBar:
-        tbOffset->setValue(tbOffset->value() + int(a.amount));
-        tbOffset->setFocus();
+        controls->tbOffset()->setValue(controls->tbOffset()->value() + int(a.amount));
+        controls->tbOffset()->setFocus();
         break;
     case KeyCommand::RangeBar:
-        tbRange->setValue(tbRange->value() + int(a.amount));
-        tbRange->setFocus();
+        controls->tbRange()->setValue(controls->tbRange()->value() + int(a.amount));
+        controls->tbRange()->setFocus();
         break;
     case KeyCommand::MoveFrame:
-        MoveFrameByFraction(a.amount);
+        detail->MoveFrameByFraction(a.amount);
         break;
     case KeyCommand::MoveCursor:
-        MoveCursor(a.amount);
+        detail->MoveCursor(a.amount);
         break;
     case KeyCommand::CursorToFrameStart:
-        MoveCursor(frameStart_ - cursorX_);
+        detail->MoveCursor(detail->FrameStart() - detail->CursorX());
         break;
     case KeyCommand::CursorToFrameEnd:
-        MoveCursor(frameEnd_ - cursorX_);
+        detail->MoveCursor(detail->FrameEnd() - detail->CursorX());
         break;
     case KeyCommand::DeleteRow:
-        miDeleteRowClick();
+        w_.Grid()->miDeleteRowClick();
         break;
     case KeyCommand::EditValue:
-        miEditValueClick();
+        w_.Grid()->miEditValueClick();
         break;
     case KeyCommand::Filter:
-        miFilterClick();
+        detail->miFilterClick();
         break;
     case KeyCommand::Smooth:
-        miSmoothClick();
+        detail->miSmoothClick();
         break;
     case KeyCommand::Spectrum:
-        miSpectrumClick();
+        detail->miSpectrumClick();
         break;
     case KeyCommand::Mark:
-        AddMark(a.slot);
+        w_.AddMark(a.slot);
         break;
     case KeyCommand::FocusDetail:
     case KeyCommand::None:
         break;
     }
     if (a.focusDetail) {
-        detailPanel_->Chart()->setFocus();
-        hourPanel_->Strip()->update();
+        detail->Chart()->setFocus();
+        w_.HourPanel()->Strip()->update();
     }
     return a.consume;
 }
 
-bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
+bool TAnalyserKeys::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
     case QEvent::ChildAdded:
         // A control made after the window (a grid cell's editor, a popup) is watched like the rest.
@@ -89,7 +104,7 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
     case QEvent::KeyRelease: {
         if (!o->isWidgetType()) break;
         auto* w = static_cast<QWidget*>(o);
-        if (w->window() != this || !IsFirstKeyReceiver(w)) break;
+        if (w->window() != &w_ || !IsFirstKeyReceiver(w)) break;
         auto* k = static_cast<QKeyEvent*>(e);
         // Typing into an edit box (a grid cell being edited) is typing, not a command: letters,
         // digits and the editing keys stay with the box; function keys still mark waveforms.
@@ -127,31 +142,26 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
     case QEvent::ShortcutOverride: {
         // A key that a shortcut takes (Ctrl+S, a menu title's Alt+letter) never arrives as a key
         // press; seen going down here, its release does not run a command as a lone key-up would.
-        const bool ours = o->isWidgetType() ? static_cast<QWidget*>(o)->window() == this &&
+        const bool ours = o->isWidgetType() ? static_cast<QWidget*>(o)->window() == &w_ &&
                                                   IsFirstKeyReceiver(static_cast<QWidget*>(o))
-                                            : o == windowHandle();
+                                            : o == w_.windowHandle();
         if (ours) keyRule_.KeyDown(static_cast<QKeyEvent*>(e)->key());
         break;
     }
     case QEvent::Wheel:
-        if (o == tbOffset || o == tbRange) {
-            auto* s = static_cast<QSlider*>(o);
-            const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
-            if (dy > 0)
-                s->setValue(s->value() + 1);
-            else if (dy < 0)
-                s->setValue(s->value() - 1);
+        if (w_.Controls()->WheelOnScale(o, static_cast<QWheelEvent*>(e)->angleDelta().y()))
             return true;
-        }
         break;
     case QEvent::MouseButtonRelease:
-        if (o == statusBar() || o == spStatus || o == spVersion) {
-            miAboutClick();
+        if (o == w_.statusBar() || o == w_.spStatus() || o == w_.spVersion()) {
+            w_.miAboutClick();
             return true;
         }
         break;
     default:
         break;
     }
-    return QMainWindow::eventFilter(o, e);
+    return QObject::eventFilter(o, e);
 }
+
+} // namespace analyser

@@ -1,78 +1,186 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The analyser's main window at work: loading hours, the detail frame and its cursor, the hour
-// chart and the strip under it, the vertical scale, the inspect windows and the waveform buttons.
-// The controls are built in AnalyserLayout.cpp, the keys handled in AnalyserKeys.cpp.
+// The analyser's main window: its panels made and joined, loading hours, going to a time and the
+// commands that open windows of their own. The panels place themselves within the room the layout
+// (AnalyserLayout.cpp) gives them; the keys are watched in AnalyserKeys.cpp.
 
 #include "AnalyserMain.h"
 
-#include "AnalyserCharts.h"
+#include "AnalyserKeys.h"
+#include "AnalyserLayout.h"
+#include "AnalyserMenus.h"
+#include "AsciiExportCommand.h"
 #include "ChartStore.h"
+#include "ChecksPanel.h"
+#include "ControlPanel.h"
 #include "DetailPanel.h"
-#include "HourPanel.h"
-
-#include "About.h"
-#include "AsystFile.h"
-#include "BusyCursor.h"
-#include "ChartWidgets.h"
-#include "Dialogs.h"
 #include "EpgTimelineBar.h"
 #include "EpgVariablesWindow.h"
+#include "FilePanel.h"
+#include "FrameStrip.h"
+#include "GridController.h"
+#include "GridPanel.h"
+#include "Help.h"
+#include "HourPanel.h"
+#include "WaveLabels.h"
+
+#include "About.h"
+#include "BusyCursor.h"
+#include "Dialogs.h"
 #include "FilePairs.h"
-#include "Inspect.h"
+#include "FormPlacement.h"
 #include "Numbers.h"
 #include "Paths.h"
+#include "ZorApplication.h"
 #include "ZorErrors.h"
 
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QMimeData>
 #include <QPushButton>
-#include <QSlider>
-#include <QTableWidget>
+#include <QStatusBar>
+#include <QUrl>
 #include <qcustomplot.h>
 
-#include <algorithm>
-#include <cmath>
+namespace analyser {
 
 namespace {
 
-constexpr double kCursorGrabPixels = 4.0;
+QStringList LocalFiles(const QMimeData* mime) {
+    QStringList files;
+    if (!mime || !mime->hasUrls()) return files;
+    for (const QUrl& u : mime->urls())
+        if (u.isLocalFile()) files << u.toLocalFile();
+    return files;
+}
+
+// The message that refuses a file: its name, then what is wrong with it.
+QString RefusalText(const QString& path, const QString& problem) {
+    return QStringLiteral("Cannot open ") + path + QStringLiteral(" as an hour:\r") + problem;
+}
 
 } // namespace
 
-void TfrmMain::ShowElided(QLabel* label, const QString& text) {
-    label->setProperty("fullText", text);
-    label->setToolTip(text);
-    ShowElided(label);
+// --- Start-up and shutdown -----------------------------------------------------------------------
+
+TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
+    : QMainWindow(parent), skipPlacement_(skipStoredPlacement) {
+    setWindowTitle(QStringLiteral("Velmora"));
+    layout_ = new TMainLayout(this);
+    resize(FirstStartSize(this, QSize(kMainMinWidth, kMainMinHeight), kFirstStartShare));
+    CreatePanels();
+    ConnectPanels();
+
+    // The minimum is cut to the screen's free area, so a large scale factor never pushes the
+    // status bar off the screen; the canvas scrolls instead.
+    SetFittingMinimumSize(this, QSize(kMainMinWidth, kMainMinHeight));
+    if (!skipPlacement_) RestoreFormPlacement(this, QStringLiteral("frmMain"));
+
+    files_->bnHourPrev()->setEnabled(false);
+    files_->bnHourNext()->setEnabled(false);
+    controls_->ShowCursorBox(false);
+    detailPanel_->SetView(TDetailMode::Raw, TProcessing::None);
+    detailPanel_->SetVerticalScale(0, 5, 2.5);
+    hourPanel_->SetSpan(0, hourMax_);
+    detailPanel_->SetFrame(detailPanel_->FrameLength(), 0);
+
+    files_->ShowHourNumber(QStringLiteral("?"));
+    if (!waves_.UsesDefaultWaveNames()) ApplyWaveLabels();
+    version_->setText(ProgramShortForm());
+    ShowStatus(QStringLiteral("OK"));
+
+    // Keys reach the window before the control that has the focus, and the wheel over the
+    // track bars moves them one step at a time; both need to see events of every control of the
+    // window, also of those made later.
+    keys_->WatchEventsOf(this);
 }
 
-void TfrmMain::ShowElided(QLabel* label) {
-    const QString text = label->property("fullText").toString();
-    const int room = std::max(0, label->width() - 8);
-    // Blanks at the end (the 64-character lines of Asyst files) take no room worth showing.
-    int end = int(text.size());
-    while (end > 0 && text.at(end - 1) == ' ')
-        --end;
-    if (label->fontMetrics().horizontalAdvance(text.left(end)) <= room)
-        label->setText(text);
-    else
-        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
+void TfrmMain::CreatePanels() {
+    QWidget* canvas = layout_->pnCanvas();
+    files_ = new TFilePanel(doc_, canvas);
+    hourPanel_ = new THourPanel(doc_, canvas);
+    hourPanel_->loading = [this] { return loading_; };
+    detailPanel_ = new TDetailPanel(doc_, hourPanel_->Graph()->data(), canvas);
+    controls_ = new TControlPanel(doc_, canvas);
+    gridPanel_ = new TGridPanel(doc_, canvas);
+    grid_ = new TGridController(doc_, gridPanel_, waves_, this);
+    menus_ = new TAnalyserMenus(*this);
+    status_ = new QLabel(QStringLiteral("Info ..."), this);
+    version_ = new QLabel(this);
+    version_->setFixedWidth(180);
+    statusBar()->addWidget(status_, 1);
+    statusBar()->addWidget(version_);
+    statusBar()->setCursor(Qt::PointingHandCursor);
+    // The checks go by the settings of the EPG variables window, which says when they change.
+    doc_.SetCheckSettings(LoadCheckSettings(SettingsFileName()));
+    checks_ = new TChecksPanel(doc_, canvas, this);
+    layout_->SetPanels(
+        {files_, checks_->Timeline(), hourPanel_, detailPanel_, controls_, gridPanel_, checks_});
+    statusBar()->insertWidget(1, checks_->Count());
+    RunMarkChecks();
+    keys_ = new TAnalyserKeys(*this);
+    setAcceptDrops(true);
 }
 
-void TfrmMain::ShowFileName(const QString& name) {
-    labFile->setText(labFile->fontMetrics().elidedText(name, Qt::ElideMiddle,
-                                                       std::max(0, labFile->width() - 8)));
-    labFile->setToolTip(name);
+void TfrmMain::ConnectPanels() {
+    connect(files_->bnStartAnalysis(), &QPushButton::clicked, this,
+            [this] { bnStartAnalysisClick(); });
+    connect(files_->bnHourPrev(), &QPushButton::clicked, this, [this] { bnHourPrevClick(); });
+    connect(files_->bnHourNext(), &QPushButton::clicked, this, [this] { bnHourNextClick(); });
+    connect(hourPanel_, &THourPanel::timeClicked, this,
+            [this](double t) { chHourClickBackground(t); });
+
+    connect(detailPanel_, &TDetailPanel::status, this, &TfrmMain::ShowStatus);
+    connect(detailPanel_, &TDetailPanel::frameChanged, this, [this](double start, double end) {
+        hourPanel_->SetFrame(start, end);
+        checks_->Timeline()->SetFrame(start, end);
+    });
+    connect(detailPanel_, &TDetailPanel::cursorActiveChanged, controls_,
+            &TControlPanel::ShowCursorBox);
+    connect(detailPanel_, &TDetailPanel::cursorChanged, controls_,
+            &TControlPanel::ShowCursorPosition);
+    connect(detailPanel_, &TDetailPanel::cursorMovedTo, grid_, &TGridController::SelectRowNear);
+
+    connect(controls_, &TControlPanel::scaleChanged, detailPanel_, &TDetailPanel::SetVerticalScale);
+    connect(controls_, &TControlPanel::cursorStepClicked, detailPanel_,
+            &TDetailPanel::bnCursorMoveClick);
+    connect(controls_, &TControlPanel::waveClicked, this, [this](int code) {
+        if (detailPanel_->CursorActive() && HasSamples()) AddMark(code);
+    });
+
+    gridPanel_->rowRepeated = [this](int row) { return checks_->RowRepeated(row); };
+    gridPanel_->rowHasFinding = [this](int row) { return checks_->RowHasFinding(row); };
+    grid_->goToMark = [this](double t, double v) {
+        if (ShowTime(t)) detailPanel_->SetCursorPos(t, v);
+    };
+    grid_->openHour = [this](const QString& path) { return OpenHourFile(path); };
+    grid_->statusText = [this] { return status_->text(); };
+    connect(grid_, &TGridController::status, this, &TfrmMain::ShowStatus);
+    connect(grid_, &TGridController::titleChanged, this, &QWidget::setWindowTitle);
+    connect(grid_, &TGridController::phloemButtonsShown, controls_,
+            &TControlPanel::ShowPhloemButtons);
+    connect(grid_, &TGridController::fileUsed, menus_, &TAnalyserMenus::RememberRecentFile);
+
+    checks_->Timeline()->onClick = [this](double t) { pbTimelineClick(t); };
+    connect(checks_, &TChecksPanel::findingClicked, grid_, &TGridController::SelectFinding);
+    connect(checks_, &TChecksPanel::status, this, &TfrmMain::ShowStatus);
 }
 
-// --- Status bar ----------------------------------------------------------------------------------
+TfrmMain::~TfrmMain() {
+    keys_->WatchEventsOf(this, false);
+    keys_->WatchWindowHandle(false);
+    RunGuarded([this] { SaveFormPlacement(this, QStringLiteral("frmMain")); });
+}
+
+TFrameStrip* TfrmMain::FrameStrip() const {
+    return detailPanel_->FrameStrip();
+}
 
 void TfrmMain::ShowStatus(const QString& text) {
-    spStatus->setText(text);
-    spStatus->repaint();
+    status_->setText(text);
+    status_->repaint();
 }
 
 // --- Loading -------------------------------------------------------------------------------------
@@ -89,13 +197,6 @@ void TfrmMain::bnStartAnalysisClick() {
     OpenHourFile(path);
 }
 
-namespace {
-// The message that refuses a file: its name, then what is wrong with it.
-QString RefusalText(const QString& path, const QString& problem) {
-    return QStringLiteral("Cannot open ") + path + QStringLiteral(" as an hour:\r") + problem;
-}
-} // namespace
-
 bool TfrmMain::OpenHourFile(const QString& path) {
     if (loading_) return false;
     // Checked before anything is cleared: a refused file leaves the hour on show as it was.
@@ -104,13 +205,13 @@ bool TfrmMain::OpenHourFile(const QString& path) {
         return false;
     }
     doc_.SetHourFile(path, HourFromFileName(path));
-    ShowFileName(path);
+    files_->ShowFileName(path);
     OpenHour(path, doc_.Hour().number);
-    SetCursorActive(true);
-    RememberRecentFile(path);
-    if (GridIsEmpty() && !GridDiffersFromFile())
-        LoadGridBesideHour(path);
-    else if (!GridIsEmpty() && gridRecording_ != HourFileRecording(path))
+    detailPanel_->SetCursorActive(true);
+    menus_->RememberRecentFile(path);
+    if (grid_->GridIsEmpty() && !grid_->GridDiffersFromFile())
+        grid_->LoadGridBesideHour(path);
+    else if (grid_->HoldsOtherRecording(path))
         // Another hour of the grid's own recording and channel is no news.
         Dialogs().showMessage(QStringLiteral("New file has been loaded. Please note that the\r"
                                              "analysis grid contains data from a previous file."),
@@ -127,7 +228,7 @@ void TfrmMain::ClearSeries() {
 void TfrmMain::LoadHourFile(const QString& name, int hour) {
     loading_ = true;
     ClearSeries();
-    SetDetailView(TDetailMode::Raw, TProcessing::None);
+    detailPanel_->SetView(TDetailMode::Raw, TProcessing::None);
     hourPanel_->ShowLoading();
     detailPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
     QCoreApplication::processEvents();
@@ -140,17 +241,12 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
                 QCoreApplication::processEvents();
             },
             [this] {
-                QLabel* labels[] = {labComment1, labComment2, labComment3};
-                // The reader doubles "&" for controls that take it as a mnemonic; labels here
-                // do not.
-                for (int i = 0; i < 3; ++i)
-                    ShowElided(labels[i], doc_.Hour().comments.value(i).replace(
-                                              QStringLiteral("&&"), QStringLiteral("&")));
+                files_->ShowComments(doc_.Hour().comments);
                 ShowStatus(QStringLiteral("Update plot"));
             },
             [](const QString& message) { Dialogs().showMessage(message, MsgKind::Information); });
-        hourPanel_->Graph()->data()->set(store.points,
-                                         true); // taken as sorted: no sorting of 360000 points
+        // Taken as sorted: no sorting of 360000 points.
+        hourPanel_->Graph()->data()->set(store.points, true);
         doc_.LendSamples(ChartSeriesView(*hourPanel_->Graph()->data()));
         ShowHour(info, hour);
     } catch (const std::exception& e) {
@@ -165,10 +261,11 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
 }
 
 void TfrmMain::ShowHour(const THourInfo& info, int hour) {
-    hourMin_ = (hour - 1) * kSecondsPerHour;
+    const double hourMin = (hour - 1) * kSecondsPerHour;
     hourMax_ = hour * kSecondsPerHour;
-    hourPanel_->SetSpan(hourMin_, hourMax_);
-    SetFrame(frameLength_, hourMin_);
+    hourPanel_->SetSpan(hourMin, hourMax_);
+    detailPanel_->SetSpan(hourMin, hourMax_);
+    detailPanel_->SetFrame(detailPanel_->FrameLength(), hourMin);
     // An hour of fewer than two samples tells nothing about the rate: the one in use stays.
     doc_.TakeSampleRate(info);
     loading_ = false;
@@ -183,13 +280,8 @@ void TfrmMain::OpenHour(const QString& name, int hour) {
         TBusyCursor busy;
         LoadHourFile(name, hour);
     }
-    labHourNum->setText(QString::number(hour));
-    UpdateHourButtons();
-}
-
-void TfrmMain::UpdateHourButtons() {
-    bnHourPrev->setEnabled(doc_.Hour().number > 1);
-    bnHourNext->setEnabled(true);
+    files_->ShowHourNumber(QString::number(hour));
+    files_->UpdateHourButtons(doc_.Hour().number);
 }
 
 bool TfrmMain::StepHour(int delta) {
@@ -204,288 +296,104 @@ bool TfrmMain::StepHour(int delta) {
         return false;
     }
     doc_.SetHourFile(name, doc_.Hour().number + delta);
-    ShowFileName(name);
+    files_->ShowFileName(name);
     OpenHour(name, doc_.Hour().number);
     return true;
 }
 
 void TfrmMain::bnHourPrevClick() {
-    bnHourPrev->setEnabled(false);
+    files_->bnHourPrev()->setEnabled(false);
     StepHour(-1);
-    UpdateHourButtons();
+    files_->UpdateHourButtons(doc_.Hour().number);
 }
 
 void TfrmMain::bnHourNextClick() {
-    bnHourNext->setEnabled(false);
+    files_->bnHourNext()->setEnabled(false);
     StepHour(+1);
-    UpdateHourButtons();
+    files_->UpdateHourButtons(doc_.Hour().number);
 }
 
-// --- Detail view and cursor ----------------------------------------------------------------------
-
-void TfrmMain::SetDetailView(TDetailMode mode, TProcessing kind) {
-    detailPanel_->SetView(mode, kind);
-    SyncProcessingChecks();
+bool TfrmMain::OpenFile(const QString& path) {
+    if (IsAnalysisFileName(path)) return grid_->LoadOtherGrid(path);
+    return OpenHourFile(path);
 }
 
-void TfrmMain::SyncProcessingChecks() {
-    const bool processed = detailPanel_->Mode() == TDetailMode::Processed;
-    miSmooth->setChecked(processed && detailPanel_->Processing() == TProcessing::Smooth);
-    miFilter->setChecked(processed && detailPanel_->Processing() == TProcessing::Filter);
-}
-
-void TfrmMain::SetCursorActive(bool on) {
-    cursorActive_ = on;
-    gbCursorPos->setVisible(on);
-    detailPanel_->SetCursorShown(on);
-    if (on) {
-        MoveCursor(0);
-        CursorChange();
-    }
-}
-
-int64_t TfrmMain::NearestSample(double x) const {
-    return doc_.NearestSample(x);
-}
-
-void TfrmMain::SetCursorPos(double x, double y) {
-    if (x == cursorX_ && y == cursorY_) return;
-    cursorX_ = x;
-    cursorY_ = y;
-    detailPanel_->SetCursorAt(x);
-    CursorChange();
-}
-
-void TfrmMain::CursorChange() {
-    const int64_t i = NearestSample(cursorX_);
-    const double y = i >= 0 ? SampleValue(i) : cursorY_;
-    labCursorX->setText(Format("%.2f sec", cursorX_));
-    labCursorY->setText(Format("%.0f mV", y * 1000));
-    MoveCursor(0);
-}
-
-void TfrmMain::MoveCursor(double dx) {
-    const QCPRange r = detailPanel_->Chart()->xAxis->range();
-    const double x = std::clamp(cursorX_ + dx, r.lower, r.upper);
-    const int64_t i = NearestSample(x);
-    SetCursorPos(x, i >= 0 ? SampleValue(i) : cursorY_);
-    const int row = NearestMarkRow(x);
-    if (row > 0 && row <= doc_.Grid().Count())
-        grAnalysis->setCurrentCell(row - 1, std::max(0, grAnalysis->currentColumn()));
-}
-
-void TfrmMain::chDetailsClickBackground(double x) {
-    const int64_t i = NearestSample(x);
-    if (i < 0) return;
-    SetCursorPos(x, SampleValue(i));
-}
-
-void TfrmMain::chDetailsMousePress(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
-    const QPointF pos = e->position();
-    if (!detailPanel_->Chart()->axisRect()->rect().contains(pos.toPoint())) return;
-    const double cursorPx = detailPanel_->Chart()->xAxis->coordToPixel(cursorX_);
-    if (cursorActive_ && std::abs(pos.x() - cursorPx) <= kCursorGrabPixels) {
-        draggingCursor_ = true;
-        return;
-    }
-    const double d = detailPanel_->ShownGraph()->selectTest(pos, false);
-    if (d >= 0 && d <= kLineHitPixels) return; // on the line itself
-    chDetailsClickBackground(detailPanel_->Chart()->xAxis->pixelToCoord(pos.x()));
-}
-
-void TfrmMain::chDetailsMouseMove(QMouseEvent* e) {
-    if (!draggingCursor_) return;
-    if (!(e->buttons() & Qt::LeftButton)) {
-        draggingCursor_ = false;
-        return;
-    }
-    // A dragged cursor snaps to the samples.
-    const int64_t i = NearestSample(detailPanel_->Chart()->xAxis->pixelToCoord(e->position().x()));
-    if (i >= 0) SetCursorPos(SampleTime(i), SampleValue(i));
-}
-
-void TfrmMain::bnCursorMoveClick(QPushButton* button) {
-    if (!cursorActive_ || !HasSamples()) return;
-    MoveCursor(button->property("Tag").toInt() * cursorStep_);
-}
-
-// --- Frame ---------------------------------------------------------------------------------------
-
-void TfrmMain::SetFrame(double length, double start) {
-    const TFrameSpan s = ClampFrame(length, start, hourMin_, hourMax_);
-    frameStart_ = s.start;
-    frameEnd_ = s.end;
-    detailPanel_->Chart()->xAxis->setRange(s.start, s.end);
-    // The cursor keeps its time; outside the frame it is simply not seen.
-    detailPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
-    labFrameMin->setText(Format("%.0f", s.start));
-    hourPanel_->SetFrame(s.start, s.end);
-    pbTimeline->SetFrame(s.start, s.end);
-}
-
-void TfrmMain::MoveFrameByFraction(double f) {
-    const double start = frameStart_ + (frameEnd_ - frameStart_) * f;
-    SetDetailView(TDetailMode::Raw, TProcessing::None);
-    SetFrame(frameLength_, start);
-}
-
-void TfrmMain::MoveFrameBySeconds(double s) {
-    const double start = frameStart_ + s;
-    SetDetailView(TDetailMode::Raw, TProcessing::None);
-    SetFrame(frameLength_, start);
-}
-
-void TfrmMain::UpdateMoveHints() {
-    for (QPushButton* b : {bnFramePrev5, bnFramePrev1, bnFrameNext1, bnFrameNext5})
-        b->setToolTip(FractionMoveHint(b->property("Tag").toInt(), frameLength_));
-    bnFramePrevFix1->setToolTip(SecondsMoveHint(-1));
-    bnFrameNextFix1->setToolTip(SecondsMoveHint(1));
-}
-
-void TfrmMain::bnFrameMoveClick(QPushButton* button, bool shift) {
-    const int tag = button->property("Tag").toInt();
-    const double factor = shift ? 10.0 : 1.0;
-    if (button->property("Seconds").toBool())
-        MoveFrameBySeconds(tag * factor);
-    else
-        MoveFrameByFraction(tag / 10.0 * factor);
-}
-
-void TfrmMain::bnNextFrameLenClick() {
-    frameLength_ = NextFrameLength(frameLength_);
-    labFrameLen->setText(Format("%ds", frameLength_));
-    SetDetailView(TDetailMode::Raw, TProcessing::None);
-    SetFrame(frameLength_, frameStart_);
-    UpdateMoveHints();
-}
-
-void TfrmMain::bnPrevFrameLenClick() {
-    frameLength_ = PrevFrameLength(frameLength_);
-    labFrameLen->setText(Format("%ds", frameLength_));
-    SetDetailView(TDetailMode::Raw, TProcessing::None);
-    SetFrame(frameLength_, frameStart_);
-    UpdateMoveHints();
-}
-
-// --- Hour chart and strip ------------------------------------------------------------------------
+// --- Going to a time -----------------------------------------------------------------------------
 
 void TfrmMain::chHourClickBackground(double x) {
     if (!HasSamples()) return;
-    SetDetailView(TDetailMode::Raw, TProcessing::None);
-    SetFrame(frameLength_, double(RoundHalfEven(x)));
+    detailPanel_->ShowFrameAt(double(RoundHalfEven(x)));
 }
 
-// --- Vertical scale ------------------------------------------------------------------------------
-
-void TfrmMain::SetVerticalScale() {
-    const double offset = tbOffset->value() / 10.0;
-    const TScaleStep s = ScaleForRange(tbRange->value());
-    detailPanel_->Chart()->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(s.increment));
-    detailPanel_->Chart()->yAxis->setRange(offset - s.halfRange, offset + s.halfRange);
-    detailPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
-}
-
-void TfrmMain::tbOffsetChange() {
-    labOffset->setText(Format("Offset %.2f", tbOffset->value() / 10.0));
-    SetVerticalScale();
-}
-
-void TfrmMain::tbRangeChange() {
-    labRange->setText(Format("Range %.2f", ScaleForRange(tbRange->value()).halfRange));
-    SetVerticalScale();
-}
-
-// --- Inspect windows -----------------------------------------------------------------------------
-
-namespace {
-TfrmInspect* NewInspectWindow(QWidget* owner) {
-    auto* w = new TfrmInspect(owner);
-    w->setWindowFlag(Qt::Window);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    return w;
-}
-} // namespace
-
-void TfrmMain::bnInspectHourClick() {
-    if (!HasSamples()) return;
-    TfrmInspect* w = nullptr;
-    try {
-        w = NewInspectWindow(this);
-        QCustomPlot* chart = hourPanel_->Chart();
-        const QCPRange t = chart->xAxis->range(), v = chart->yAxis->range();
-        w->LoadFromChart(doc_.Hour().file, chart, 0, true, nullptr, t.lower, t.upper, false,
-                         v.lower, v.upper);
-        w->show();
-    } catch (const std::exception& e) {
-        delete w;
-        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
-                              MsgKind::Error);
+bool TfrmMain::ShowTime(double t) {
+    if (t >= detailPanel_->FrameStart() && t <= detailPanel_->FrameEnd()) return true;
+    const QCPRange hour = hourPanel_->Chart()->xAxis->range();
+    if (t < hour.lower || t > hour.upper) {
+        const int delta = int(RoundHalfEven(t / kSecondsPerHour + 0.5)) - doc_.Hour().number;
+        if (!StepHour(delta)) return false;
     }
+    const int length = detailPanel_->FrameLength();
+    double start = (doc_.Hour().number - 1) * double(kSecondsPerHour);
+    while (start + length < t)
+        start += length;
+    detailPanel_->ShowFrameAt(start);
+    return true;
 }
 
-void TfrmMain::bnInspectDetailsClick() {
-    const int series = detailPanel_->ProcessedGraph()->visible() ? 1 : 0;
-    if (detailPanel_->Chart()->graph(series)->data()->isEmpty()) return;
-    const QFileInfo fi(doc_.Hour().file);
-    const QString ext = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
-    const QString title = doc_.Hour().file.left(doc_.Hour().file.size() - ext.size()) +
-                          Format("_%.0f_%.0f%s", frameStart_, frameEnd_, ext);
-    QStringList marks;
-    const bool withMarks = LabelsShown() && !GridIsEmpty();
-    if (withMarks) {
-        for (const TGridRow& r : GridRows()) {
-            int64_t code = 0;
-            double start = 0, mv = 0;
-            if (!ParseInt(r[gcWave], code) || code <= 0) continue;
-            ParseLocaleFloat(r[gcStart], start);
-            ParseLocaleFloat(r[gcMilliVolts], mv);
-            marks << Format("%d=%f/%f", code, start, mv / 1000);
-        }
-    }
-    TfrmInspect* w = nullptr;
-    try {
-        w = NewInspectWindow(this);
-        const QCPRange t = detailPanel_->Chart()->xAxis->range(),
-                       v = detailPanel_->Chart()->yAxis->range();
-        w->LoadFromChart(title, detailPanel_->Chart(), series, true, withMarks ? &marks : nullptr,
-                         t.lower, t.upper, false, v.lower, v.upper);
-        w->show();
-    } catch (const std::exception& e) {
-        delete w;
-        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
-                              MsgKind::Error);
-    }
+void TfrmMain::pbTimelineClick(double t) {
+    if (doc_.Hour().file.isEmpty() || loading_) return;
+    if (!ShowTime(t)) return;
+    detailPanel_->SetCursorPos(t, 0);
 }
 
-// --- Menu and waveform buttons -------------------------------------------------------------------
+// --- Marks and their checks ----------------------------------------------------------------------
 
-void TfrmMain::bnMenuAnalysisClick() {
-    puAnalysis->popup(bnMenuAnalysis->mapToGlobal(QPoint(0, 0)) - QPoint(40, 40));
+void TfrmMain::AddMark(int code) {
+    // The raw sample, also while a processed view shows.
+    grid_->AddMark(code, detailPanel_->CursorX(), detailPanel_->CursorY());
+}
+
+void TfrmMain::RunMarkChecks() {
+    checks_->SetHourEnd(hourMax_);
+    checks_->Show();
+    checks_->Timeline()->SetFrame(detailPanel_->FrameStart(), detailPanel_->FrameEnd());
+}
+
+void TfrmMain::ApplyWaveLabels() {
+    doc_.SetLabelNames(waves_.LoadWaveNames(waves_.GetSelectedWaveSet()));
+    controls_->ShowPhloemButtons(!waves_.UsesDefaultWaveNames());
+}
+
+// --- Commands with windows of their own ----------------------------------------------------------
+
+void TfrmMain::miDefineLabelsClick() {
+    if (!grid_->GridIsEmpty()) {
+        Dialogs().showMessage(
+            QStringLiteral("Waveform labels may only be edited before start of analysis."),
+            MsgKind::Information);
+        return;
+    }
+    {
+        TfrmWaveLabels dlg(this);
+        dlg.exec();
+    }
+    ApplyWaveLabels();
+    detailPanel_->RedrawLabels();
+}
+
+void TfrmMain::miHelpClick() {
+    auto* w = new TfrmHelp(this);
+    w->show();
 }
 
 void TfrmMain::miAboutClick() {
     ShowAbout(this);
 }
 
-void TfrmMain::bnWaveClick(int code) {
-    if (cursorActive_ && HasSamples()) AddMark(code);
+void TfrmMain::miSaveAsciiClick() {
+    SaveMeasuredDataAsAscii(
+        doc_, [this] { return status_->text(); }, [this](const QString& t) { ShowStatus(t); });
 }
-
-bool TfrmMain::GridIsEmpty() const {
-    return doc_.Grid().IsEmpty();
-}
-
-void TfrmMain::ApplyWaveLabels() {
-    doc_.SetLabelNames(waves_.LoadWaveNames(waves_.GetSelectedWaveSet()));
-    const bool named = !waves_.UsesDefaultWaveNames();
-    for (int k : {9, 10}) {
-        bnWave[k - 1]->setVisible(named);
-        labFKey[k - 1]->setVisible(named);
-    }
-}
-
-// --- EPG variables -------------------------------------------------------------------------------
 
 void TfrmMain::miEpgVarsClick() {
     if (!frmEpgVars_) {
@@ -498,3 +406,57 @@ void TfrmMain::miEpgVarsClick() {
     frmEpgVars_->raise();
     frmEpgVars_->activateWindow();
 }
+
+// --- The window's events -------------------------------------------------------------------------
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+    if (!grid_->MaySetGridAside(QStringLiteral("closing"))) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    ArrangeControls();
+}
+
+void TfrmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    keys_->WatchWindowHandle();
+    KeepFrameOnScreen(this);
+    ArrangeControls();
+}
+
+void TfrmMain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // The window system has put on the frame by now.
+        KeepFrameOnScreen(this);
+        ArrangeControls();
+    }
+}
+
+void TfrmMain::ArrangeControls() {
+    layout_->Arrange();
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* e) {
+    if (!LocalFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* e) {
+    const QStringList files = LocalFiles(e->mimeData());
+    if (files.isEmpty()) return;
+    e->acceptProposedAction();
+    const TDroppedFiles dropped = PickDroppedFiles(files);
+    if (!dropped.hour.isEmpty()) OpenHourFile(dropped.hour);
+    // The hour may have brought that very grid along already.
+    const bool brought = !grid_->GridFile().isEmpty() &&
+                         QFileInfo(dropped.grid) == QFileInfo(grid_->GridFile()) &&
+                         !grid_->GridDiffersFromFile();
+    if (!dropped.grid.isEmpty() && !brought) grid_->LoadOtherGrid(dropped.grid);
+}
+
+} // namespace analyser

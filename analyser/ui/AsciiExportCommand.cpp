@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "Save measured data as ASCII": every hour of the loaded channel as a text file beside it.
+#include "AsciiExportCommand.h"
 
-#include "AnalyserMain.h"
 #include "AsciiExport.h"
 #include "BusyCursor.h"
 #include "Dialogs.h"
@@ -11,9 +10,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLocale>
 #include <QUrl>
+
+namespace analyser {
 
 namespace {
 
@@ -32,11 +32,14 @@ QString FileList(const QStringList& names) {
 
 } // namespace
 
-void TfrmMain::miSaveAsciiClick() {
-    if (exporting_) return;
+void SaveMeasuredDataAsAscii(const TAnalysisDocument& doc,
+                             const std::function<QString()>& statusText,
+                             const std::function<void(const QString&)>& showStatus) {
+    static bool exporting = false;
+    if (exporting) return;
     // Copies: loading another file while the export shows its progress must not change them.
-    const QString file = doc_.Hour().file;
-    const double rate = doc_.Hour().sampleRate;
+    const QString file = doc.Hour().file;
+    const double rate = doc.Hour().sampleRate;
     const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
 
     // Text files of an earlier export may hold a day's work of another program's settings:
@@ -50,18 +53,18 @@ void TfrmMain::miSaveAsciiClick() {
                             FileList(existing) + QStringLiteral("\rReplace them?")))
         return;
 
-    exporting_ = true;
-    const QString statusBefore = spStatus->text();
+    exporting = true;
+    const QString statusBefore = statusText();
     TExportResult r;
     {
         TBusyCursor busy;
-        r = ExportAllHours(file, rate, [this](const QString& text) {
-            ShowStatus(text);
+        r = ExportAllHours(file, rate, [&showStatus](const QString& text) {
+            showStatus(text);
             QCoreApplication::processEvents();
         });
     }
-    ShowStatus(statusBefore);
-    exporting_ = false;
+    showStatus(statusBefore);
+    exporting = false;
     if (!r.failedFile.isEmpty())
         Dialogs().showMessage(QStringLiteral("Error exporting data (%1): ").arg(r.failedFile) +
                                   r.error,
@@ -86,3 +89,5 @@ void TfrmMain::miSaveAsciiClick() {
             QStringLiteral("Open folder")))
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
+
+} // namespace analyser

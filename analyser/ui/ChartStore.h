@@ -11,6 +11,8 @@
 #include <new>
 #include <qcustomplot.h>
 
+namespace analyser {
+
 // n points whose values are left unset, for a writer that sets every one before it is read.
 inline QVector<QCPGraphData> UnsetPoints(qsizetype n) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
@@ -65,3 +67,5 @@ inline TSeriesView ChartSeriesView(const QCPGraphDataContainer& points) {
     v.count = points.size();
     return v;
 }
+
+} // namespace analyser

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChecksPanel.h"
 
+#include "Dialogs.h"
 #include "EpgTimelineBar.h"
 #include "Numbers.h"
 #include "Paths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+
+namespace analyser {
 
 TChecksPanel::TChecksPanel(const TAnalysisDocument& doc, QWidget* timelineParent,
                            QWidget* statusParent)
@@ -35,6 +40,7 @@ TChecksPanel::TChecksPanel(const TAnalysisDocument& doc, QWidget* timelineParent
     box->setSpacing(2);
     box->addWidget(caption_);
     box->addWidget(list_, 1);
+    timeline_->onSavePicture = [this] { SaveTimelinePicture(); };
     connect(list_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* it) { emit findingClicked(list_->row(it)); });
 
@@ -100,3 +106,23 @@ void TChecksPanel::Show() {
     const double end = std::max({recordingSeconds_, band.end, hourEnd_, 1.0});
     timeline_->SetBand(band, 0, end);
 }
+
+void TChecksPanel::SaveTimelinePicture() {
+    const QString base = doc_.Hour().file.isEmpty()
+                             ? QDir(DataDirectory()).filePath(QStringLiteral("grid"))
+                             : PathWithoutExtension(doc_.Hour().file);
+    const QString name = Dialogs().saveFileName(
+        QStringLiteral("Save timeline picture"), base + QStringLiteral("_timeline.svg"),
+        QStringLiteral("SVG picture (*.svg);;PNG picture (*.png)"));
+    if (name.isEmpty()) return;
+    TEpgBand band = timeline_->Band();
+    band.title = QFileInfo(doc_.Hour().file).completeBaseName(); // the recording, not one hour
+    QString error;
+    if (!SaveEpgTimelinePicture(name, {band}, error))
+        Dialogs().showMessage(QStringLiteral("Error saving timeline picture: ") + error,
+                              MsgKind::Error);
+    else
+        emit status(QStringLiteral("Timeline saved as ") + name);
+}
+
+} // namespace analyser

@@ -11,6 +11,9 @@
 
 class QLabel;
 class QListWidget;
+
+namespace analyser {
+
 class TEpgTimelineBar;
 
 class TChecksPanel : public QWidget {
@@ -33,8 +36,12 @@ public:
     bool RowHasFinding(int row) const;
     bool RowRepeated(int row) const;
 
+    // The band as a picture, in a file the user chooses.
+    void SaveTimelinePicture();
+
 signals:
     void findingClicked(int index);
+    void status(const QString& text);
 
 private:
     const TAnalysisDocument& doc_;
@@ -48,3 +55,5 @@ private:
     QString timelineFile_; // the recording (its path without the hour) whose length is below
     double recordingSeconds_ = 0;
 };
+
+} // namespace analyser

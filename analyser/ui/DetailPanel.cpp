@@ -3,12 +3,45 @@
 
 #include "AnalyserCharts.h"
 #include "ChartWidgets.h"
+#include "Dialogs.h"
+#include "FFTs.h"
+#include "FrameStrip.h"
+#include "FrmFilter.h"
+#include "Inspect.h"
 #include "Numbers.h"
+#include "SignalOps.h"
+#include "ZorErrors.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
+namespace analyser {
 
 namespace {
+
+constexpr double kCursorGrabPixels = 4.0;
+
+// The samples the detail chart shows: those within its time axis range, both ends included. The
+// loader adds up the sample period, so a point meant to lie on a frame edge may miss it by a
+// rounding error; such a point still belongs to the frame.
+TSampleSpan VisibleSpan(const TAnalysisDocument& doc, const QCPRange& range) {
+    constexpr double kEdgeTolerance = 1e-6; // seconds, far below any sample period
+    return doc.SamplesWithin(range.lower - kEdgeTolerance, range.upper + kEdgeTolerance);
+}
+
+// An inspect window of its own, closed with its owner.
+TfrmInspect* NewInspectWindow(QWidget* owner) {
+    auto* w = new TfrmInspect(owner);
+    w->setWindowFlag(Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+}
 
 // The waveform labels of the document's marks drawn over the detail chart after its series,
 // while shown says so.
@@ -55,10 +88,9 @@ private:
 
 } // namespace
 
-TDetailPanel::TDetailPanel(const TAnalysisDocument& doc,
-                           QSharedPointer<QCPGraphDataContainer> samples, QWidget* parent)
+TDetailPanel::TDetailPanel(TAnalysisDocument& doc, QSharedPointer<QCPGraphDataContainer> samples,
+                           QWidget* parent)
     : QWidget(parent), doc_(doc) {
-    strip_ = new QWidget(this);
     caption_ = new TVerticalCaption(QStringLiteral("DETAIL"), this);
     chart_ = new QCustomPlot(this);
     chart_->setAccessibleName(QStringLiteral("Detail chart"));
@@ -91,6 +123,18 @@ TDetailPanel::TDetailPanel(const TAnalysisDocument& doc,
     connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] { RedrawLabels(); });
     connect(&doc_, &TAnalysisDocument::hourChanged, this,
             [this] { chart_->replot(QCustomPlot::rpQueuedReplot); });
+    connect(chart_, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { ChartMousePress(e); });
+    connect(chart_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { ChartMouseMove(e); });
+    connect(chart_, &QCustomPlot::mouseRelease, this, [this] { draggingCursor_ = false; });
+    connect(inspect_, &QToolButton::clicked, this, [this] { bnInspectDetailsClick(); });
+
+    // Made last, so that its buttons follow the chart's in the order of the focus.
+    strip_ = new TFrameStrip(this);
+    connect(strip_, &TFrameStrip::moveClicked, this, &TDetailPanel::bnFrameMoveClick);
+    connect(strip_, &TFrameStrip::shorterClicked, this, &TDetailPanel::bnPrevFrameLenClick);
+    connect(strip_, &TFrameStrip::longerClicked, this, &TDetailPanel::bnNextFrameLenClick);
+    strip_->ShowFrameLength(frameLength_);
+    strip_->UpdateMoveHints(frameLength_);
 }
 
 void TDetailPanel::ShowProcessed() {
@@ -112,6 +156,7 @@ void TDetailPanel::SetView(TDetailMode mode, TProcessing kind) {
     raw_->setVisible(mode == TDetailMode::Raw);
     processed_->setVisible(mode == TDetailMode::Processed);
     chart_->replot(QCustomPlot::rpQueuedReplot);
+    emit viewChanged();
 }
 
 void TDetailPanel::SetLabelsShown(bool shown) {
@@ -123,18 +168,6 @@ void TDetailPanel::RedrawLabels() {
     if (labelsShown_) chart_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TDetailPanel::SetCursorShown(bool on) {
-    cursor_->setVisible(on);
-    chart_->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
-    chart_->replot(QCustomPlot::rpQueuedReplot);
-}
-
-void TDetailPanel::SetCursorAt(double x) {
-    cursor_->point1->setCoords(x, 0);
-    cursor_->point2->setCoords(x, 1);
-    chart_->replot(QCustomPlot::rpQueuedReplot);
-}
-
 void TDetailPanel::Arrange(int stripHeight) {
     strip_->setGeometry(0, 0, width(), stripHeight);
     const int chartW = width() - kCaptionWidth - 4;
@@ -144,4 +177,279 @@ void TDetailPanel::Arrange(int stripHeight) {
     FitValueAxisTitle(chart_);
     inspect_->setGeometry(kCaptionWidth + 2, stripHeight + h - 22, 20, 20);
     inspect_->raise();
+    strip_->Arrange();
 }
+
+// --- Frame ---------------------------------------------------------------------------------------
+
+void TDetailPanel::SetSpan(double minimum, double maximum) {
+    hourMin_ = minimum;
+    hourMax_ = maximum;
+}
+
+void TDetailPanel::SetFrame(double length, double start) {
+    const TFrameSpan s = ClampFrame(length, start, hourMin_, hourMax_);
+    frameStart_ = s.start;
+    frameEnd_ = s.end;
+    chart_->xAxis->setRange(s.start, s.end);
+    // The cursor keeps its time; outside the frame it is simply not seen.
+    chart_->replot(QCustomPlot::rpQueuedReplot);
+    strip_->ShowFrameStart(s.start);
+    emit frameChanged(s.start, s.end);
+}
+
+void TDetailPanel::ShowFrameAt(double start) {
+    SetView(TDetailMode::Raw, TProcessing::None);
+    SetFrame(frameLength_, start);
+}
+
+void TDetailPanel::MoveFrameByFraction(double f) {
+    ShowFrameAt(frameStart_ + (frameEnd_ - frameStart_) * f);
+}
+
+void TDetailPanel::MoveFrameBySeconds(double s) {
+    ShowFrameAt(frameStart_ + s);
+}
+
+void TDetailPanel::bnFrameMoveClick(QPushButton* button, bool shift) {
+    const int tag = button->property("Tag").toInt();
+    const double factor = shift ? 10.0 : 1.0;
+    if (button->property("Seconds").toBool())
+        MoveFrameBySeconds(tag * factor);
+    else
+        MoveFrameByFraction(tag / 10.0 * factor);
+}
+
+void TDetailPanel::SetFrameLength(int length) {
+    frameLength_ = length;
+    strip_->ShowFrameLength(frameLength_);
+    ShowFrameAt(frameStart_);
+    strip_->UpdateMoveHints(frameLength_);
+}
+
+void TDetailPanel::bnNextFrameLenClick() {
+    SetFrameLength(NextFrameLength(frameLength_));
+}
+
+void TDetailPanel::bnPrevFrameLenClick() {
+    SetFrameLength(PrevFrameLength(frameLength_));
+}
+
+// --- Cursor --------------------------------------------------------------------------------------
+
+void TDetailPanel::SetCursorActive(bool on) {
+    cursorActive_ = on;
+    emit cursorActiveChanged(on);
+    cursor_->setVisible(on);
+    chart_->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    chart_->replot(QCustomPlot::rpQueuedReplot);
+    if (on) {
+        MoveCursor(0);
+        CursorChange();
+    }
+}
+
+void TDetailPanel::SetCursorPos(double x, double y) {
+    if (x == cursorX_ && y == cursorY_) return;
+    cursorX_ = x;
+    cursorY_ = y;
+    cursor_->point1->setCoords(x, 0);
+    cursor_->point2->setCoords(x, 1);
+    chart_->replot(QCustomPlot::rpQueuedReplot);
+    CursorChange();
+}
+
+void TDetailPanel::CursorChange() {
+    const int64_t i = doc_.NearestSample(cursorX_);
+    emit cursorChanged(cursorX_, i >= 0 ? doc_.SampleValue(i) : cursorY_);
+    MoveCursor(0);
+}
+
+void TDetailPanel::MoveCursor(double dx) {
+    const QCPRange r = chart_->xAxis->range();
+    const double x = std::clamp(cursorX_ + dx, r.lower, r.upper);
+    const int64_t i = doc_.NearestSample(x);
+    SetCursorPos(x, i >= 0 ? doc_.SampleValue(i) : cursorY_);
+    emit cursorMovedTo(x);
+}
+
+void TDetailPanel::bnCursorMoveClick(int direction) {
+    if (!cursorActive_ || !doc_.HasSamples()) return;
+    MoveCursor(direction * cursorStep_);
+}
+
+void TDetailPanel::chDetailsClickBackground(double x) {
+    const int64_t i = doc_.NearestSample(x);
+    if (i < 0) return;
+    SetCursorPos(x, doc_.SampleValue(i));
+}
+
+void TDetailPanel::ChartMousePress(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const QPointF pos = e->position();
+    if (!chart_->axisRect()->rect().contains(pos.toPoint())) return;
+    const double cursorPx = chart_->xAxis->coordToPixel(cursorX_);
+    if (cursorActive_ && std::abs(pos.x() - cursorPx) <= kCursorGrabPixels) {
+        draggingCursor_ = true;
+        return;
+    }
+    const double d = ShownGraph()->selectTest(pos, false);
+    if (d >= 0 && d <= kLineHitPixels) return; // on the line itself
+    chDetailsClickBackground(chart_->xAxis->pixelToCoord(pos.x()));
+}
+
+void TDetailPanel::ChartMouseMove(QMouseEvent* e) {
+    if (!draggingCursor_) return;
+    if (!(e->buttons() & Qt::LeftButton)) {
+        draggingCursor_ = false;
+        return;
+    }
+    // A dragged cursor snaps to the samples.
+    const int64_t i = doc_.NearestSample(chart_->xAxis->pixelToCoord(e->position().x()));
+    if (i >= 0) SetCursorPos(doc_.SampleTime(i), doc_.SampleValue(i));
+}
+
+// --- Vertical scale ------------------------------------------------------------------------------
+
+void TDetailPanel::SetVerticalScale(double offset, double halfRange, double increment) {
+    chart_->yAxis->setTicker(QSharedPointer<TFixedTicker>::create(increment));
+    chart_->yAxis->setRange(offset - halfRange, offset + halfRange);
+    chart_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// --- Smooth, Filter and Spectrum -----------------------------------------------------------------
+
+namespace {
+// A checkable menu item flips its own check before it reports the click; the checks always end
+// up showing the view, also when the transform refuses the frame.
+struct TViewAnnouncer {
+    TDetailPanel* panel;
+    ~TViewAnnouncer() { emit panel->viewChanged(); }
+};
+} // namespace
+
+void TDetailPanel::miSmoothClick() {
+    TViewAnnouncer announce{this};
+    if (mode_ == TDetailMode::Processed && processing_ == TProcessing::Smooth) {
+        SetView(TDetailMode::Raw, TProcessing::None);
+        return;
+    }
+    if (!doc_.HasSamples()) return; // no hour loaded: nothing to process
+    const TSampleSpan v = VisibleSpan(doc_, chart_->xAxis->range());
+    const int n = int(std::max<int64_t>(v.Count(), 0));
+    doc_.Smooth(v);
+    SetView(TDetailMode::Processed, TProcessing::Smooth);
+    emit status(Format("Smoothed: %d points", n));
+}
+
+void TDetailPanel::miFilterClick() {
+    TViewAnnouncer announce{this};
+    if (mode_ == TDetailMode::Processed && processing_ == TProcessing::Filter) {
+        SetView(TDetailMode::Raw, TProcessing::None);
+        return;
+    }
+    if (!doc_.HasSamples()) return; // no hour loaded: nothing to process
+    TFilterParams params;
+    if (!ExecuteFilterDialog(window(), params)) return;
+    const TSampleSpan v = VisibleSpan(doc_, chart_->xAxis->range());
+    const int n = int(std::max<int64_t>(v.Count(), 0));
+    doc_.Filter(v, params);
+    SetView(TDetailMode::Processed, TProcessing::Filter);
+    emit status(Format("Filtered: %d points", n));
+}
+
+void TDetailPanel::miSpectrumClick() {
+    ShowSpectrum(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+}
+
+void TDetailPanel::ShowSpectrum(bool askAverageLength) {
+    int length = kDefaultMovingAverage;
+    if (askAverageLength) {
+        QString text = QStringLiteral("5");
+        if (!Dialogs().inputText(QStringLiteral("Show spectrum"),
+                                 QStringLiteral("Enter length of moving average (min=1)"), text))
+            return;
+        length = MovingAverageLength(text);
+    }
+    // The stretch shown, raw or processed: its times (at most as many as one transform takes)
+    // and the values of the part the spectrum uses.
+    TSampleSpan v = VisibleSpan(doc_, chart_->xAxis->range());
+    const TProcessedStretch& processed = doc_.Processed();
+    const bool fromProcessed = processed_->visible();
+    if (fromProcessed) {
+        v.first = std::max(v.first, processed.first);
+        v.last = std::min(v.last, processed.first + processed.Count() - 1);
+    }
+    if (v.Count() <= 0) return; // nothing shown, nothing to analyse
+    const TSeriesView& raw = doc_.Samples();
+    std::vector<double> times(std::size_t(std::min<int64_t>(v.Count(), cMaxSignalPoints)));
+    for (std::size_t i = 0; i < times.size(); ++i)
+        times[i] = raw.key(v.first + int64_t(i));
+    const int64_t used = SpectrumStretchEnd(times.data(), 0, int64_t(times.size()) - 1);
+    TPlotVector values;
+    if (fromProcessed) {
+        const auto from = processed.values.begin() + (v.first - processed.first);
+        values.assign(from, from + used);
+    } else {
+        values = doc_.SampleValues({v.first, v.first + used - 1});
+    }
+    const int n = int(values.size());
+
+    TSpectrum spectrum;
+    if (!RelativeSpectrum(values, doc_.Hour().sampleRate, length, spectrum)) {
+        emit status(Format("Spectrum: too few points (%d)", n));
+        return;
+    }
+
+    const QFileInfo fi(doc_.Hour().file);
+    const QString ext = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
+    const QString title = doc_.Hour().file.left(doc_.Hour().file.size() - ext.size()) +
+                          Format("_%.0f_%.0f_FFT%s", times.front(), times[std::size_t(n) - 1], ext);
+    const int m = int(spectrum.freq.size());
+    TfrmInspect* w = nullptr;
+    try {
+        w = NewInspectWindow(window());
+        w->LoadFromVectors(title, spectrum.freq, spectrum.amplitude, 0, (m - 1) * spectrum.df, true,
+                           0, 1);
+        w->show();
+    } catch (const std::exception& e) {
+        delete w;
+        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
+                              MsgKind::Error);
+    }
+}
+
+void TDetailPanel::bnInspectDetailsClick() {
+    const int series = processed_->visible() ? 1 : 0;
+    if (chart_->graph(series)->data()->isEmpty()) return;
+    const QFileInfo fi(doc_.Hour().file);
+    const QString ext = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
+    const QString title = doc_.Hour().file.left(doc_.Hour().file.size() - ext.size()) +
+                          Format("_%.0f_%.0f%s", frameStart_, frameEnd_, ext);
+    QStringList marks;
+    const bool withMarks = labelsShown_ && !doc_.Grid().IsEmpty();
+    if (withMarks) {
+        for (const TGridRow& r : doc_.Grid().Rows()) {
+            int64_t code = 0;
+            double start = 0, mv = 0;
+            if (!ParseInt(r[gcWave], code) || code <= 0) continue;
+            ParseLocaleFloat(r[gcStart], start);
+            ParseLocaleFloat(r[gcMilliVolts], mv);
+            marks << Format("%d=%f/%f", code, start, mv / 1000);
+        }
+    }
+    TfrmInspect* w = nullptr;
+    try {
+        w = NewInspectWindow(window());
+        const QCPRange t = chart_->xAxis->range(), v = chart_->yAxis->range();
+        w->LoadFromChart(title, chart_, series, true, withMarks ? &marks : nullptr, t.lower,
+                         t.upper, false, v.lower, v.upper);
+        w->show();
+    } catch (const std::exception& e) {
+        delete w;
+        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
+                              MsgKind::Error);
+    }
+}
+
+} // namespace analyser

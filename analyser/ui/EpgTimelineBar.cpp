@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <algorithm>
 
+namespace analyser {
+
 namespace {
 constexpr int kLeft = 4, kRight = 4, kLegendTop = 2, kBandTop = 17, kBandHeight = 12;
 } // namespace
@@ -78,3 +80,5 @@ void TEpgTimelineBar::contextMenuEvent(QContextMenuEvent* e) {
     QAction* save = menu.addAction(QStringLiteral("Save timeline picture..."));
     if (menu.exec(e->globalPos()) == save && onSavePicture) onSavePicture();
 }
+
+} // namespace analyser

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+namespace analyser {
+
 class TEpgTimelineBar : public QWidget {
     Q_OBJECT
 public:
@@ -42,3 +44,5 @@ private:
     double t0_ = 0, t1_ = 3600;
     double frameStart_ = 0, frameEnd_ = 0;
 };
+
+} // namespace analyser

@@ -35,6 +35,8 @@
 
 #include <cmath>
 
+namespace analyser {
+
 namespace {
 
 const QString kSection = QStringLiteral("EpgVariables");
@@ -504,3 +506,5 @@ QString TfrmEpgVars::TableText() const {
     }
     return lines.join('\n') + '\n';
 }
+
+} // namespace analyser

@@ -21,6 +21,8 @@ class QTimer;
 class QToolButton;
 class QWidget;
 
+namespace analyser {
+
 class TfrmEpgVars : public QWidget {
     Q_OBJECT
 public:
@@ -83,3 +85,5 @@ private:
     TEpgThresholds thresholds_;       // of the profile shown, for the conventions' captions
     bool loading_ = false;
 };
+
+} // namespace analyser

@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace analyser {
+
 namespace {
 constexpr int kPassLevel = 30;
 constexpr int kMargin = 5;
@@ -284,3 +286,5 @@ bool ExecuteFilterDialog(QWidget* parent, TFilterParams& params) {
     params = d.Params();
     return true;
 }
+
+} // namespace analyser

@@ -16,6 +16,8 @@ class QPainter;
 class QPushButton;
 class QRadioButton;
 
+namespace analyser {
+
 // Where the sketch puts its line and the corner boxes for a paint box of width w and height h.
 struct TFilterSketch {
     QVector<QPointF> line;    // the response, from the left margin to the right
@@ -63,3 +65,5 @@ private:
 
 // Shows the dialog modally; true (and the chosen record) when OK was accepted.
 bool ExecuteFilterDialog(QWidget* parent, TFilterParams& params);
+
+} // namespace analyser

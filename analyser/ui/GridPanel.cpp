@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <algorithm>
 
+namespace analyser {
+
 namespace {
 
 // A row that a mark check has something to say about.
@@ -128,3 +130,5 @@ void TGridPanel::ShowRows() {
         numbers << QString::number(int(rows.size()) - r);
     table_->setVerticalHeaderLabels(numbers);
 }
+
+} // namespace analyser

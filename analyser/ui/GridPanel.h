@@ -14,6 +14,8 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace analyser {
+
 class TGridPanel : public QWidget {
     Q_OBJECT
 public:
@@ -44,3 +46,5 @@ private:
     QTableWidget* table_ = nullptr;
     QPushButton* menuButton_ = nullptr;
 };
+
+} // namespace analyser

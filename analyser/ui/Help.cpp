@@ -18,6 +18,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+namespace analyser {
+
 namespace {
 
 // The headings are the document's large bold text (14 points, where the text is 11).
@@ -234,3 +236,5 @@ void TfrmHelp::Find(bool forward) {
     hv->setTextCursor(found);
     hv->ensureCursorVisible();
 }
+
+} // namespace analyser

@@ -10,6 +10,8 @@ class QLineEdit;
 class QListWidget;
 class QTextBrowser;
 
+namespace analyser {
+
 class TfrmHelp : public QWidget {
     Q_OBJECT
 public:
@@ -35,3 +37,5 @@ private:
     void FillContents();
     void Find(bool forward);
 };
+
+} // namespace analyser

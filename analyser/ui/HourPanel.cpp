@@ -3,7 +3,10 @@
 
 #include "AnalyserCharts.h"
 #include "ChartWidgets.h"
+#include "Dialogs.h"
+#include "Inspect.h"
 #include "Numbers.h"
+#include "ZorErrors.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +16,8 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+
+namespace analyser {
 
 namespace {
 
@@ -92,6 +97,7 @@ THourPanel::THourPanel(const TAnalysisDocument& doc, QWidget* parent) : QWidget(
 
     // Samples that come or go change what the strip shows of the frame.
     connect(&doc_, &TAnalysisDocument::hourChanged, strip_, [this] { strip_->update(); });
+    connect(inspect_, &QToolButton::clicked, this, [this] { InspectHour(); });
 }
 
 void THourPanel::SetSpan(double minimum, double maximum) {
@@ -187,3 +193,23 @@ void THourPanel::ChartMousePress(QMouseEvent* e) {
     if (d >= 0 && d <= kLineHitPixels) return; // on the line itself
     emit timeClicked(chart_->xAxis->pixelToCoord(pos.x()));
 }
+
+void THourPanel::InspectHour() {
+    if (!doc_.HasSamples()) return;
+    TfrmInspect* w = nullptr;
+    try {
+        w = new TfrmInspect(window());
+        w->setWindowFlag(Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        const QCPRange t = chart_->xAxis->range(), v = chart_->yAxis->range();
+        w->LoadFromChart(doc_.Hour().file, chart_, 0, true, nullptr, t.lower, t.upper, false,
+                         v.lower, v.upper);
+        w->show();
+    } catch (const std::exception& e) {
+        delete w;
+        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
+                              MsgKind::Error);
+    }
+}
+
+} // namespace analyser

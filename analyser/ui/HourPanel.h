@@ -18,6 +18,8 @@ class QLabel;
 class QMouseEvent;
 class QToolButton;
 
+namespace analyser {
+
 class THourPanel : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,8 @@ public:
     void SetFrame(double start, double end);
     // Places the caption, chart, strip, time and inspect button in the panel's size.
     void Arrange();
+    // The inspect button: the hour in a window of its own.
+    void InspectHour();
 
     // The strip's painting and mouse, called by the strip itself.
     void PaintStrip();
@@ -69,3 +73,5 @@ private:
     QToolButton* inspect_ = nullptr;
     double frameStart_ = 0, frameEnd_ = 0;
 };
+
+} // namespace analyser

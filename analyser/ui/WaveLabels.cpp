@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace analyser {
+
 namespace {
 
 constexpr int kMaxNameLength = 4;
@@ -209,3 +211,5 @@ void TfrmWaveLabels::bnApplyClick() {
                                                                  : cbWaveSets->currentText());
     accept();
 }
+
+} // namespace analyser

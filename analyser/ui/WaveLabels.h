@@ -15,6 +15,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace analyser {
+
 class TfrmWaveLabels : public QDialog {
     Q_OBJECT
 public:
@@ -48,3 +50,5 @@ private:
 
     TWaves waves_;
 };
+
+} // namespace analyser

@@ -5,10 +5,19 @@
 
 #include "AccessibilityWalk.h"
 #include "AnalyserCore.h"
+#include "AnalyserKeys.h"
+#include "AnalyserLayout.h"
 #include "AnalyserMain.h"
+#include "AnalyserMenus.h"
+#include "ControlPanel.h"
+#include "DetailPanel.h"
 #include "Dialogs.h"
 #include "EpgVariablesWindow.h"
+#include "FilePanel.h"
+#include "FrameStrip.h"
 #include "FrmFilter.h"
+#include "GridController.h"
+#include "GridPanel.h"
 #include "Help.h"
 #include "HourFixtures.h"
 #include "HourLoading.h"
@@ -39,6 +48,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
+
+using namespace analyser;
 
 namespace {
 
@@ -86,14 +97,15 @@ void CloseOtherWindows(QWidget* main) {
 // What a person sees after a command, for comparing two ways of giving it.
 QStringList Seen(TfrmMain& w, const ScriptedDialogs& d) {
     const QCPRange x = w.DetailPanel()->Chart()->xAxis->range();
-    return {w.spStatus->text(),
-            w.labHourNum->text(),
-            w.labFile->toolTip(),
+    return {w.spStatus()->text(),
+            w.Files()->labHourNum()->text(),
+            w.Files()->labFile()->toolTip(),
             Format("frame %.2f-%.2f", x.lower, x.upper),
-            w.labFrameLen->text(),
-            w.labCursorX->text(),
-            QString::number(w.grAnalysis->rowCount()),
-            QString::number(w.miSmooth->isChecked()) + QString::number(w.miFilter->isChecked()),
+            w.FrameStrip()->labFrameLen()->text(),
+            w.Controls()->labCursorX()->text(),
+            QString::number(w.GridPanel()->Table()->rowCount()),
+            QString::number(w.Menus()->miSmooth()->isChecked()) +
+                QString::number(w.Menus()->miFilter()->isChecked()),
             Format("inspect %d", OpenWindows("TfrmInspect")),
             d.log.join(" | ")};
 }
@@ -110,25 +122,30 @@ TEST_F(EverydayTest, MenuItemsRunTheSameCommandsAsTheOldWays) {
         std::function<void(TfrmMain&)> oldWay;
     };
     auto key = [](int k, Qt::KeyboardModifiers m) {
-        return [k, m](TfrmMain& w) { w.HandleKey(k, m); };
+        return [k, m](TfrmMain& w) { w.Keys()->HandleKey(k, m); };
     };
     const Row rows[] = {
-        {"File/Open hour file...", [](TfrmMain& w) { w.bnStartAnalysis->click(); }},
-        {"File/Previous hour", [](TfrmMain& w) { w.bnHourPrev->click(); }},
-        {"File/Next hour", [](TfrmMain& w) { w.bnHourNext->click(); }},
-        {"Grid/Mark waveform/C", [](TfrmMain& w) { w.bnWave[1]->click(); }},
-        {"Grid/Mark waveform/T", [](TfrmMain& w) { w.bnWave[12]->click(); }},
+        {"File/Open hour file...", [](TfrmMain& w) { w.Files()->bnStartAnalysis()->click(); }},
+        {"File/Previous hour", [](TfrmMain& w) { w.Files()->bnHourPrev()->click(); }},
+        {"File/Next hour", [](TfrmMain& w) { w.Files()->bnHourNext()->click(); }},
+        {"Grid/Mark waveform/C", [](TfrmMain& w) { w.Controls()->bnWave()[1]->click(); }},
+        {"Grid/Mark waveform/T", [](TfrmMain& w) { w.Controls()->bnWave()[12]->click(); }},
         {"Grid/Edit value", key(Qt::Key_E, Qt::ControlModifier)},
-        {"View/Frame back by half", [](TfrmMain& w) { w.bnFramePrev5->click(); }},
-        {"View/Frame back by a tenth", [](TfrmMain& w) { w.bnFramePrev1->click(); }},
-        {"View/Frame back 1 second", [](TfrmMain& w) { w.bnFramePrevFix1->click(); }},
-        {"View/Frame forward 1 second", [](TfrmMain& w) { w.bnFrameNextFix1->click(); }},
-        {"View/Frame forward by a tenth", [](TfrmMain& w) { w.bnFrameNext1->click(); }},
-        {"View/Frame forward by half", [](TfrmMain& w) { w.bnFrameNext5->click(); }},
-        {"View/Shorter frame", [](TfrmMain& w) { w.bnPrevFrameLen->click(); }},
-        {"View/Longer frame", [](TfrmMain& w) { w.bnNextFrameLen->click(); }},
-        {"View/Cursor back", [](TfrmMain& w) { w.bnLeft->click(); }},
-        {"View/Cursor forward", [](TfrmMain& w) { w.bnRight->click(); }},
+        {"View/Frame back by half", [](TfrmMain& w) { w.FrameStrip()->bnFramePrev5()->click(); }},
+        {"View/Frame back by a tenth",
+         [](TfrmMain& w) { w.FrameStrip()->bnFramePrev1()->click(); }},
+        {"View/Frame back 1 second",
+         [](TfrmMain& w) { w.FrameStrip()->bnFramePrevFix1()->click(); }},
+        {"View/Frame forward 1 second",
+         [](TfrmMain& w) { w.FrameStrip()->bnFrameNextFix1()->click(); }},
+        {"View/Frame forward by a tenth",
+         [](TfrmMain& w) { w.FrameStrip()->bnFrameNext1()->click(); }},
+        {"View/Frame forward by half",
+         [](TfrmMain& w) { w.FrameStrip()->bnFrameNext5()->click(); }},
+        {"View/Shorter frame", [](TfrmMain& w) { w.FrameStrip()->bnPrevFrameLen()->click(); }},
+        {"View/Longer frame", [](TfrmMain& w) { w.FrameStrip()->bnNextFrameLen()->click(); }},
+        {"View/Cursor back", [](TfrmMain& w) { w.Controls()->bnLeft()->click(); }},
+        {"View/Cursor forward", [](TfrmMain& w) { w.Controls()->bnRight()->click(); }},
         {"View/Cursor to frame start", key(Qt::Key_Home, Qt::ShiftModifier)},
         {"View/Cursor to frame end", key(Qt::Key_End, Qt::ShiftModifier)},
         {"View/Inspect hour chart", [](TfrmMain& w) { w.HourPanel()->InspectButton()->click(); }},
@@ -141,9 +158,9 @@ TEST_F(EverydayTest, MenuItemsRunTheSameCommandsAsTheOldWays) {
         for (int way = 0; way < 2; ++way) {
             TfrmMain w(true);
             dialogs.fileAnswers = {file("rec-ch1.D02")};
-            w.bnStartAnalysis->click();
-            w.MoveFrameBySeconds(100);
-            w.MoveCursor(5.0);
+            w.Files()->bnStartAnalysis()->click();
+            w.DetailPanel()->MoveFrameBySeconds(100);
+            w.DetailPanel()->MoveCursor(5.0);
             dialogs.log.clear();
             dialogs.fileAnswers = {file("rec-ch1.D03")};
             if (way == 0) {
@@ -166,19 +183,19 @@ TEST_F(EverydayTest, MenuItemsRunTheSameCommandsAsTheOldWays) {
 TEST_F(EverydayTest, MenuBarHoldsThePopupItemsAndShowsTheirKeys) {
     TfrmMain w(true);
     const std::pair<const char*, QAction*> shared[] = {
-        {"File/Load other grid", w.miLoadGrid},
-        {"File/Save this grid", w.miSaveGrid},
-        {"File/Save measured data as ASCII", w.miSaveAscii},
-        {"Grid/Delete row", w.miDeleteRow},
-        {"Grid/Clear grid", w.miClearGrid},
-        {"Grid/Define waveform labels", w.miDefineLabels},
-        {"Grid/Show waveform labels", w.miShowLabels},
-        {"Grid/EPG variables", w.miEpgVars},
-        {"Signal/Smooth", w.miSmooth},
-        {"Signal/Filter", w.miFilter},
-        {"Signal/Spectrum", w.miSpectrum},
-        {"Help/Help", w.miHelp},
-        {"Help/About Velmora", w.miAbout},
+        {"File/Load other grid", w.Menus()->miLoadGrid()},
+        {"File/Save this grid", w.Menus()->miSaveGrid()},
+        {"File/Save measured data as ASCII", w.Menus()->miSaveAscii()},
+        {"Grid/Delete row", w.Menus()->miDeleteRow()},
+        {"Grid/Clear grid", w.Menus()->miClearGrid()},
+        {"Grid/Define waveform labels", w.Menus()->miDefineLabels()},
+        {"Grid/Show waveform labels", w.Menus()->miShowLabels()},
+        {"Grid/EPG variables", w.Menus()->miEpgVars()},
+        {"Signal/Smooth", w.Menus()->miSmooth()},
+        {"Signal/Filter", w.Menus()->miFilter()},
+        {"Signal/Spectrum", w.Menus()->miSpectrum()},
+        {"Help/Help", w.Menus()->miHelp()},
+        {"Help/About Velmora", w.Menus()->miAbout()},
     };
     for (const auto& [path, action] : shared)
         EXPECT_EQ(MenuItem(w.menuBar(), path), action) << path;
@@ -218,14 +235,14 @@ TEST_F(EverydayTest, KeysTakenByTheMenuRunOnce) {
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     dialogs.fileAnswers = {file("k-ch1.D01")};
-    w.bnStartAnalysis->click();
+    w.Files()->bnStartAnalysis()->click();
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
     QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
-    EXPECT_TRUE(w.miSmooth->isChecked());
+    EXPECT_TRUE(w.Menus()->miSmooth()->isChecked());
     dialogs.log.clear();
     QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(dialogs.log, QStringList({"message: Analysis grid is empty."}));
-    EXPECT_TRUE(w.miSmooth->isChecked());
+    EXPECT_TRUE(w.Menus()->miSmooth()->isChecked());
 }
 
 TEST_F(EverydayTest, FilesThatAreNoHourAreRefusedAndTheHourStays) {
@@ -262,8 +279,8 @@ TEST_F(EverydayTest, FilesThatAreNoHourAreRefusedAndTheHourStays) {
     };
     TfrmMain w(true);
     dialogs.fileAnswers = {file("good-ch1.D01")};
-    w.bnStartAnalysis->click();
-    const QString shownStatus = w.spStatus->text();
+    w.Files()->bnStartAnalysis()->click();
+    const QString shownStatus = w.spStatus()->text();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tmp.write(c.name, c.bytes);
@@ -274,12 +291,12 @@ TEST_F(EverydayTest, FilesThatAreNoHourAreRefusedAndTheHourStays) {
         EXPECT_FALSE(problem.isEmpty());
         dialogs.messages.clear();
         dialogs.fileAnswers = {file(c.name)};
-        w.bnStartAnalysis->click();
+        w.Files()->bnStartAnalysis()->click();
         EXPECT_EQ(dialogs.messages,
                   QStringList({"Cannot open " + file(c.name) + " as an hour:\r" + problem}));
         EXPECT_EQ(w.CurrentFile(), file("good-ch1.D01"));
         EXPECT_EQ(w.SampleCount(), 500);
-        EXPECT_EQ(w.spStatus->text(), shownStatus);
+        EXPECT_EQ(w.spStatus()->text(), shownStatus);
     }
     // A real hour of two samples and an Asyst file pass.
     tmp.write("two.D01", header + FloatBytes({0.5f, -0.5f}));
@@ -292,13 +309,13 @@ TEST_F(EverydayTest, SteppingToAnHourWithoutSamplesKeepsTheHour) {
     tmp.write("r-ch1.D02", kPlainHeader);
     TfrmMain w(true);
     dialogs.fileAnswers = {file("r-ch1.D01")};
-    w.bnStartAnalysis->click();
-    w.bnHourNext->click();
+    w.Files()->bnStartAnalysis()->click();
+    w.Files()->bnHourNext()->click();
     EXPECT_EQ(dialogs.messages.last(), "Cannot open " + file("r-ch1.D02") +
                                            " as an hour:\rIt holds 0 sample(s); an hour needs "
                                            "at least 2.");
     EXPECT_EQ(w.CurrentHour(), 1);
-    EXPECT_EQ(w.labHourNum->text(), "1");
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "1");
     EXPECT_EQ(w.SampleCount(), 300);
 }
 
@@ -328,12 +345,12 @@ TEST_F(EverydayTest, FilesFromTheCommandLineADropAndTheRecentList) {
     WriteHourFile(file("cl-ch1.D01"), 400, Wave);
     WriteHourFile(file("dr-ch2.D03"), 700, Wave);
     TfrmMain w(true);
-    EXPECT_FALSE(w.mnRecent->isEnabled());
+    EXPECT_FALSE(w.Menus()->mnRecent()->isEnabled());
 
     EXPECT_TRUE(w.OpenFile(ParseAnalyserArguments({file("cl-ch1.D01")}).file));
     EXPECT_EQ(w.SampleCount(), 400);
-    EXPECT_EQ(w.labHourNum->text(), "1");
-    EXPECT_TRUE(w.CursorActive());
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "1");
+    EXPECT_TRUE(w.DetailPanel()->CursorActive());
 
     // An hour and its grid dropped together: the hour, then the grid.
     w.AddMark(2);
@@ -342,9 +359,9 @@ TEST_F(EverydayTest, FilesFromTheCommandLineADropAndTheRecentList) {
     // Saved as an analysis file to drop back in.
     const QString ana = file("dr-ch2_.ANA");
     dialogs.fileAnswers = {ana};
-    w.SaveAnalysisFile();
+    w.Grid()->SaveAnalysisFile();
     ASSERT_TRUE(QFileInfo::exists(ana));
-    w.miClearGrid->trigger();
+    w.Menus()->miClearGrid()->trigger();
     dialogs.messages.clear();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(ana), QUrl::fromLocalFile(file("dr-ch2.D03"))});
@@ -354,23 +371,23 @@ TEST_F(EverydayTest, FilesFromTheCommandLineADropAndTheRecentList) {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &drop);
     EXPECT_EQ(w.CurrentFile(), file("dr-ch2.D03"));
-    EXPECT_EQ(w.labHourNum->text(), "3");
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "3");
     EXPECT_EQ(w.SampleCount(), 700);
-    EXPECT_EQ(w.grAnalysis->rowCount(), 2);
+    EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 2);
 
     // The hour brought its grid along, as the status bar says; both hours and the grid are in the
     // recent list, newest first, and in the settings for the next start.
-    EXPECT_TRUE(w.spStatus->text().endsWith("; marks loaded from dr-ch2_.ANA"))
-        << w.spStatus->text().toStdString();
-    EXPECT_EQ(w.RecentFiles(),
+    EXPECT_TRUE(w.spStatus()->text().endsWith("; marks loaded from dr-ch2_.ANA"))
+        << w.spStatus()->text().toStdString();
+    EXPECT_EQ(w.Menus()->RecentFiles(),
               QStringList({file("dr-ch2_.ANA"), file("dr-ch2.D03"), file("cl-ch1.D01")}));
     TfrmMain next(true);
-    ASSERT_EQ(next.mnRecent->actions().size(), 3);
-    EXPECT_TRUE(next.mnRecent->actions()[1]->text().endsWith(file("dr-ch2.D03")));
-    next.mnRecent->actions()[2]->trigger();
+    ASSERT_EQ(next.Menus()->mnRecent()->actions().size(), 3);
+    EXPECT_TRUE(next.Menus()->mnRecent()->actions()[1]->text().endsWith(file("dr-ch2.D03")));
+    next.Menus()->mnRecent()->actions()[2]->trigger();
     EXPECT_EQ(next.CurrentFile(), file("cl-ch1.D01"));
     EXPECT_EQ(next.SampleCount(), 400);
-    EXPECT_EQ(next.RecentFiles().first(), file("cl-ch1.D01"));
+    EXPECT_EQ(next.Menus()->RecentFiles().first(), file("cl-ch1.D01"));
 }
 
 TEST_F(EverydayTest, RecentListKeepsTenFilesWithoutRepeats) {
@@ -381,13 +398,13 @@ TEST_F(EverydayTest, RecentListKeepsTenFilesWithoutRepeats) {
         ASSERT_TRUE(w.OpenFile(f));
     }
     w.OpenFile(file("f5-ch1.D01"));
-    const QStringList recent = w.RecentFiles();
+    const QStringList recent = w.Menus()->RecentFiles();
     ASSERT_EQ(recent.size(), 10);
     EXPECT_EQ(recent[0], file("f5-ch1.D01"));
     EXPECT_EQ(recent[1], file("f12-ch1.D01"));
     EXPECT_EQ(recent.count(file("f5-ch1.D01")), 1);
     EXPECT_FALSE(recent.contains(file("f1-ch1.D01")));
-    EXPECT_EQ(w.mnRecent->actions().size(), 10);
+    EXPECT_EQ(w.Menus()->mnRecent()->actions().size(), 10);
 }
 
 // Stands in for the desktop's file manager.
@@ -406,22 +423,22 @@ TEST_F(EverydayTest, ExportSaysWhereItWroteAndOpensTheFolder) {
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
     TfrmMain w(true);
     dialogs.fileAnswers = {file("x-ch1.D01")};
-    w.bnStartAnalysis->click();
+    w.Files()->bnStartAnalysis()->click();
     dialogs.offerAnswers = {false, true};
-    w.miSaveAscii->trigger();
+    w.Menus()->miSaveAscii()->trigger();
     const QString text = Format("3 files converted in %s", QDir::toNativeSeparators(tmp.path()));
     EXPECT_TRUE(dialogs.log.last().startsWith("message: " + text + "\r"))
         << dialogs.log.last().toStdString();
     EXPECT_TRUE(dialogs.log.last().endsWith(" [Open folder]"));
     EXPECT_TRUE(opener.opened.isEmpty());
     dialogs.yesNoAnswers = {true}; // the files of the first export may go
-    w.miSaveAscii->trigger();
+    w.Menus()->miSaveAscii()->trigger();
     EXPECT_EQ(opener.opened, QList<QUrl>({QUrl::fromLocalFile(tmp.path())}));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     // Nothing loaded: nothing converted, and no folder to open.
     TfrmMain empty(true);
-    empty.miSaveAscii->trigger();
+    empty.Menus()->miSaveAscii()->trigger();
     EXPECT_EQ(dialogs.log.last(), "message: 0 files converted.");
 }
 
@@ -452,22 +469,22 @@ TEST_F(EverydayTest, WindowFitsTheScreen) {
     w.show();
     w.resize(1600, 1000 - 30);
     QCoreApplication::processEvents();
-    const int rowH = w.grAnalysis->verticalHeader()->defaultSectionSize();
-    const int rows = (w.grAnalysis->viewport()->height()) / rowH;
+    const int rowH = w.GridPanel()->Table()->verticalHeader()->defaultSectionSize();
+    const int rows = (w.GridPanel()->Table()->viewport()->height()) / rowH;
     EXPECT_GE(rows, 15);
     // Smaller than the controls need: every control is still on the canvas, which scrolls.
     w.setMinimumSize(0, 0);
     w.resize(640, 420);
     QCoreApplication::processEvents();
-    EXPECT_GE(w.pnCanvas->width(), 780);
-    EXPECT_TRUE(w.sbCanvas->verticalScrollBar()->maximum() > 0 ||
-                w.sbCanvas->horizontalScrollBar()->maximum() > 0);
-    for (QWidget* c : w.pnCanvas->findChildren<QWidget*>()) {
-        if (c->isHidden() || c->parentWidget() != w.pnCanvas) continue;
-        EXPECT_TRUE(w.pnCanvas->rect().contains(c->geometry()))
+    EXPECT_GE(w.Layout()->pnCanvas()->width(), 780);
+    EXPECT_TRUE(w.Layout()->sbCanvas()->verticalScrollBar()->maximum() > 0 ||
+                w.Layout()->sbCanvas()->horizontalScrollBar()->maximum() > 0);
+    for (QWidget* c : w.Layout()->pnCanvas()->findChildren<QWidget*>()) {
+        if (c->isHidden() || c->parentWidget() != w.Layout()->pnCanvas()) continue;
+        EXPECT_TRUE(w.Layout()->pnCanvas()->rect().contains(c->geometry()))
             << c->metaObject()->className() << " " << c->geometry().x() << "," << c->geometry().y()
-            << " " << c->width() << "x" << c->height() << " in " << w.pnCanvas->width() << "x"
-            << w.pnCanvas->height();
+            << " " << c->width() << "x" << c->height() << " in " << w.Layout()->pnCanvas()->width()
+            << "x" << w.Layout()->pnCanvas()->height();
     }
 }
 
@@ -475,7 +492,7 @@ TEST_F(EverydayTest, EveryAnalyserWindowNamesItsInputs) {
     WriteHourFile(file("acc-ch1.D01"), 3000, Wave);
     TfrmMain w(true);
     dialogs.fileAnswers = {file("acc-ch1.D01")};
-    w.bnStartAnalysis->click();
+    w.Files()->bnStartAnalysis()->click();
     w.AddMark(1);
     TfrmFilter filter;
     TfrmWaveLabels labels;

@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalyserMain.h"
+#include "AnalyserMenus.h"
+#include "ControlPanel.h"
+#include "DetailPanel.h"
 #include "Dialogs.h"
+#include "FilePanel.h"
+#include "FrameStrip.h"
+#include "GridController.h"
+#include "GridPanel.h"
 #include "HourFixtures.h"
 #include "HourPanel.h"
 #include "Inspect.h"
@@ -23,6 +30,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+using namespace analyser;
+
 namespace {
 
 class AnalyserMainTest : public ::testing::Test {
@@ -32,7 +41,7 @@ protected:
     // Opens path through START and the file dialog, as a user does.
     void Start(TfrmMain& w, const QString& path) {
         dialogs.fileAnswers.push_back(path);
-        QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+        QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     }
     QString file(const QString& name) const { return tmp.file(name); }
     // The key goes to the control with the focus, or to the window when none has it.
@@ -97,41 +106,41 @@ TEST_F(AnalyserMainTest, ValueAxisTitlesFitTheirChartsAfterEveryResize) {
 TEST_F(AnalyserMainTest, StartUpState) {
     TfrmMain w(false);
     EXPECT_EQ(w.windowTitle(), "Velmora");
-    EXPECT_EQ(w.spStatus->text(), "OK");
-    EXPECT_EQ(w.spVersion->text(), "Velmora v01.30 (13-04-2016)");
-    EXPECT_EQ(w.labHourNum->text(), "?");
-    EXPECT_FALSE(w.bnHourPrev->isEnabled());
-    EXPECT_FALSE(w.bnHourNext->isEnabled());
-    EXPECT_TRUE(w.gbCursorPos->isHidden());
-    EXPECT_FALSE(w.CursorActive());
-    EXPECT_EQ(w.labFrameLen->text(), "30s");
-    EXPECT_EQ(w.labFrameMin->text(), "0");
-    EXPECT_EQ(w.labOffset->text(), "Offset 0V");
-    EXPECT_EQ(w.labRange->text(), "Range 5V");
+    EXPECT_EQ(w.spStatus()->text(), "OK");
+    EXPECT_EQ(w.spVersion()->text(), "Velmora v01.30 (13-04-2016)");
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "?");
+    EXPECT_FALSE(w.Files()->bnHourPrev()->isEnabled());
+    EXPECT_FALSE(w.Files()->bnHourNext()->isEnabled());
+    EXPECT_TRUE(w.Controls()->gbCursorPos()->isHidden());
+    EXPECT_FALSE(w.DetailPanel()->CursorActive());
+    EXPECT_EQ(w.FrameStrip()->labFrameLen()->text(), "30s");
+    EXPECT_EQ(w.FrameStrip()->labFrameMin()->text(), "0");
+    EXPECT_EQ(w.Controls()->labOffset()->text(), "Offset 0V");
+    EXPECT_EQ(w.Controls()->labRange()->text(), "Range 5V");
     EXPECT_EQ(w.HourPanel()->TimeLabel()->text(), "");
     ExpectRange(DetailX(w), 0, 30);
     ExpectRange(DetailY(w), -5, 5);
     ExpectRange(w.HourPanel()->Chart()->xAxis->range(), 0, 3600);
     ExpectRange(w.HourPanel()->Chart()->yAxis->range(), -5, 5);
-    EXPECT_EQ(w.bnFramePrev5->toolTip(), "Move 15.0 sec backwards");
-    EXPECT_EQ(w.bnFramePrev1->toolTip(), "Move 3.0 sec backwards");
-    EXPECT_EQ(w.bnFramePrevFix1->toolTip(), "Move 1 sec backwards");
-    EXPECT_EQ(w.bnFrameNextFix1->toolTip(), "Move 1 sec forwards");
-    EXPECT_EQ(w.bnFrameNext1->toolTip(), "Move 3.0 sec forwards");
-    EXPECT_EQ(w.bnFrameNext5->toolTip(), "Move 15.0 sec forwards");
+    EXPECT_EQ(w.FrameStrip()->bnFramePrev5()->toolTip(), "Move 15.0 sec backwards");
+    EXPECT_EQ(w.FrameStrip()->bnFramePrev1()->toolTip(), "Move 3.0 sec backwards");
+    EXPECT_EQ(w.FrameStrip()->bnFramePrevFix1()->toolTip(), "Move 1 sec backwards");
+    EXPECT_EQ(w.FrameStrip()->bnFrameNextFix1()->toolTip(), "Move 1 sec forwards");
+    EXPECT_EQ(w.FrameStrip()->bnFrameNext1()->toolTip(), "Move 3.0 sec forwards");
+    EXPECT_EQ(w.FrameStrip()->bnFrameNext5()->toolTip(), "Move 15.0 sec forwards");
     EXPECT_EQ(w.SampleRate(), 100.0);
-    EXPECT_EQ(w.DetailMode(), TDetailMode::Raw);
+    EXPECT_EQ(w.DetailPanel()->Mode(), TDetailMode::Raw);
     // The default label set: II-2 and II-3 wait for a phloem phase.
-    EXPECT_EQ(w.bnWave[1]->text(), "C");
-    EXPECT_TRUE(w.bnWave[8]->isHidden());
-    EXPECT_TRUE(w.labFKey[9]->isHidden());
-    EXPECT_EQ(w.bnWave[12]->text(), "T");
+    EXPECT_EQ(w.Controls()->bnWave()[1]->text(), "C");
+    EXPECT_TRUE(w.Controls()->bnWave()[8]->isHidden());
+    EXPECT_TRUE(w.Controls()->labFKey()[9]->isHidden());
+    EXPECT_EQ(w.Controls()->bnWave()[12]->text(), "T");
     // The least size, unless the screen's free area is smaller.
     const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
     EXPECT_EQ(w.minimumSize(), QSize(886, 542).boundedTo(area));
 
     QStringList items;
-    for (QAction* a : w.puAnalysis->actions())
+    for (QAction* a : w.Menus()->puAnalysis()->actions())
         items << (a->isSeparator()
                       ? QString("-")
                       : a->text() +
@@ -143,7 +152,7 @@ TEST_F(AnalyserMainTest, StartUpState) {
                            "Edit value Ctrl+E", "Delete row Ctrl+D", "Clear grid", "-",
                            "Load other grid", "Save this grid Ctrl+S", "-",
                            "Save measured data as ASCII", "-", "EPG variables Ctrl+R"}));
-    EXPECT_FALSE(w.miEditValue->isVisible());
+    EXPECT_FALSE(w.Menus()->miEditValue()->isVisible());
 }
 
 TEST_F(AnalyserMainTest, StartOpensHourOne) {
@@ -152,22 +161,22 @@ TEST_F(AnalyserMainTest, StartOpensHourOne) {
     TfrmMain w(false);
 
     // Cancelling the dialog changes nothing.
-    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
-    EXPECT_EQ(w.labHourNum->text(), "?");
+    QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "?");
     EXPECT_EQ(dialogs.log, QStringList({"open: Select measurement file"}));
 
     Start(w, path);
-    EXPECT_EQ(w.spStatus->text(), "OK (N=360000, fs=100.00 Hz, t=0.00 to 3599.99 s)");
+    EXPECT_EQ(w.spStatus()->text(), "OK (N=360000, fs=100.00 Hz, t=0.00 to 3599.99 s)");
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(w.labComment1->text(), "ZOR: x&y");
-    EXPECT_EQ(w.labComment2->text(), "-");
-    EXPECT_EQ(w.labComment3->text(), "third line");
-    EXPECT_EQ(w.labFile->toolTip(), path);
-    EXPECT_EQ(w.labHourNum->text(), "1");
-    EXPECT_FALSE(w.bnHourPrev->isEnabled());
-    EXPECT_TRUE(w.bnHourNext->isEnabled());
-    EXPECT_TRUE(w.CursorActive());
-    EXPECT_FALSE(w.gbCursorPos->isHidden());
+    EXPECT_EQ(w.Files()->labComment1()->text(), "ZOR: x&y");
+    EXPECT_EQ(w.Files()->labComment2()->text(), "-");
+    EXPECT_EQ(w.Files()->labComment3()->text(), "third line");
+    EXPECT_EQ(w.Files()->labFile()->toolTip(), path);
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "1");
+    EXPECT_FALSE(w.Files()->bnHourPrev()->isEnabled());
+    EXPECT_TRUE(w.Files()->bnHourNext()->isEnabled());
+    EXPECT_TRUE(w.DetailPanel()->CursorActive());
+    EXPECT_FALSE(w.Controls()->gbCursorPos()->isHidden());
     ExpectRange(DetailX(w), 0, 30);
     ExpectRange(w.HourPanel()->Chart()->xAxis->range(), 0, 3600);
     // Both charts draw the same samples.
@@ -178,8 +187,8 @@ TEST_F(AnalyserMainTest, StartOpensHourOne) {
     EXPECT_LT(w.SampleRate(), 100.0);
     EXPECT_NEAR(w.SampleRate(), 99.9999999991, 5e-10);
     // The cursor snapped into the frame and shows its sample.
-    EXPECT_EQ(w.labCursorX->text(), "0.00 sec");
-    EXPECT_EQ(w.labCursorY->text(), "-1000 mV");
+    EXPECT_EQ(w.Controls()->labCursorX()->text(), "0.00 sec");
+    EXPECT_EQ(w.Controls()->labCursorY()->text(), "-1000 mV");
 }
 
 TEST_F(AnalyserMainTest, HourThreeStepsBackAndForth) {
@@ -187,32 +196,32 @@ TEST_F(AnalyserMainTest, HourThreeStepsBackAndForth) {
         WriteHourFile(file(Format("rec-ch1.D%.2d", h)), 500);
     TfrmMain w(false);
     Start(w, file("rec-ch1.D03"));
-    EXPECT_EQ(w.labHourNum->text(), "3");
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "3");
     EXPECT_EQ(w.SampleTime(0), 7200.0);
     ExpectRange(w.HourPanel()->Chart()->xAxis->range(), 7200, 10800);
     ExpectRange(DetailX(w), 7200, 7230);
-    EXPECT_TRUE(w.bnHourPrev->isEnabled());
+    EXPECT_TRUE(w.Files()->bnHourPrev()->isEnabled());
 
-    QTest::mouseClick(w.bnHourPrev, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnHourPrev(), Qt::LeftButton);
     EXPECT_EQ(w.CurrentHour(), 2);
-    EXPECT_EQ(w.labHourNum->text(), "2");
-    EXPECT_EQ(w.labFile->toolTip(), file("rec-ch1.D02"));
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "2");
+    EXPECT_EQ(w.Files()->labFile()->toolTip(), file("rec-ch1.D02"));
     EXPECT_EQ(w.SampleTime(0), 3600.0);
-    EXPECT_TRUE(w.bnHourPrev->isEnabled());
+    EXPECT_TRUE(w.Files()->bnHourPrev()->isEnabled());
 
     // Hour 1 is missing: the message names it and hour 2 stays.
-    QTest::mouseClick(w.bnHourPrev, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnHourPrev(), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages, QStringList({"File does not exist: " + file("rec-ch1.D01")}));
     EXPECT_EQ(w.CurrentHour(), 2);
     EXPECT_EQ(w.SampleCount(), 500);
-    EXPECT_TRUE(w.bnHourPrev->isEnabled());
+    EXPECT_TRUE(w.Files()->bnHourPrev()->isEnabled());
 
-    QTest::mouseClick(w.bnHourNext, Qt::LeftButton);
-    QTest::mouseClick(w.bnHourNext, Qt::LeftButton); // past the last hour
+    QTest::mouseClick(w.Files()->bnHourNext(), Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnHourNext(), Qt::LeftButton); // past the last hour
     EXPECT_EQ(dialogs.messages.last(), "File does not exist: " + file("rec-ch1.D04"));
     EXPECT_EQ(w.CurrentHour(), 3);
     EXPECT_EQ(w.CurrentFile(), file("rec-ch1.D03"));
-    EXPECT_TRUE(w.bnHourNext->isEnabled());
+    EXPECT_TRUE(w.Files()->bnHourNext()->isEnabled());
 }
 
 TEST_F(AnalyserMainTest, SteppingBackToHourOneDisablesPreviousHour) {
@@ -220,19 +229,19 @@ TEST_F(AnalyserMainTest, SteppingBackToHourOneDisablesPreviousHour) {
         WriteHourFile(file(Format("rec-ch1.D%.2d", h)), 100);
     TfrmMain w(false);
     Start(w, file("rec-ch1.D02"));
-    QTest::mouseClick(w.bnHourPrev, Qt::LeftButton);
-    EXPECT_EQ(w.labHourNum->text(), "1");
-    EXPECT_FALSE(w.bnHourPrev->isEnabled());
-    EXPECT_TRUE(w.bnHourNext->isEnabled());
+    QTest::mouseClick(w.Files()->bnHourPrev(), Qt::LeftButton);
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "1");
+    EXPECT_FALSE(w.Files()->bnHourPrev()->isEnabled());
+    EXPECT_TRUE(w.Files()->bnHourNext()->isEnabled());
 }
 
 TEST_F(AnalyserMainTest, ExtensionWithoutNumberIsHourZero) {
     WriteHourFile(file("old.DAT"), 10);
     TfrmMain w(false);
     Start(w, file("old.DAT"));
-    EXPECT_EQ(w.labHourNum->text(), "0");
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "0");
     EXPECT_EQ(w.SampleTime(0), -3600.0);
-    EXPECT_FALSE(w.bnHourPrev->isEnabled());
+    EXPECT_FALSE(w.Files()->bnHourPrev()->isEnabled());
 }
 
 TEST_F(AnalyserMainTest, MoreThanOneHourAtBothRates) {
@@ -250,7 +259,7 @@ TEST_F(AnalyserMainTest, MoreThanOneHourAtBothRates) {
     EXPECT_EQ(dialogs.messages[0], "More than 1 hour of data found: 3601.0 sec\r"
                                    "The additional data (1.0 sec) will be ignored.");
     EXPECT_EQ(fresh.SampleCount(), 360000);
-    EXPECT_TRUE(fresh.spStatus->text().startsWith("OK (N=360000, fs=100.00 Hz"));
+    EXPECT_TRUE(fresh.spStatus()->text().startsWith("OK (N=360000, fs=100.00 Hz"));
 
     // With the rate derived by that load (a hair below 100 Hz) one sample fewer stays.
     Start(fresh, file("b.D01"));
@@ -305,11 +314,11 @@ TEST_F(AnalyserMainTest, TruncatedAndUnreadableFiles) {
 TEST_F(AnalyserMainTest, OpeningWithMarksInTheGridKeepsThemAndSaysSo) {
     WriteHourFile(file("g-ch1.D01"), 100);
     TfrmMain w(false);
-    w.SetGridRows({{"2", "", ""}});
+    w.Grid()->SetGridRows({{"2", "", ""}});
     Start(w, file("g-ch1.D01"));
     EXPECT_EQ(dialogs.messages, QStringList({"New file has been loaded. Please note that the\r"
                                              "analysis grid contains data from a previous file."}));
-    EXPECT_EQ(w.grAnalysis->rowCount(), 1);
+    EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 1);
 }
 
 TEST_F(AnalyserMainTest, FrameLengthAndMoveButtons) {
@@ -317,44 +326,46 @@ TEST_F(AnalyserMainTest, FrameLengthAndMoveButtons) {
     TfrmMain w(false);
     Start(w, file("f-ch1.D01"));
 
-    QTest::mouseClick(w.bnFrameNext5, Qt::LeftButton); // half a frame
+    QTest::mouseClick(w.FrameStrip()->bnFrameNext5(), Qt::LeftButton); // half a frame
     ExpectRange(DetailX(w), 15, 45);
-    QTest::mouseClick(w.bnFrameNext1, Qt::LeftButton); // a tenth
+    QTest::mouseClick(w.FrameStrip()->bnFrameNext1(), Qt::LeftButton); // a tenth
     ExpectRange(DetailX(w), 18, 48);
-    QTest::mouseClick(w.bnFrameNextFix1, Qt::LeftButton);
+    QTest::mouseClick(w.FrameStrip()->bnFrameNextFix1(), Qt::LeftButton);
     ExpectRange(DetailX(w), 19, 49);
-    w.bnFrameMoveClick(w.bnFrameNextFix1, true); // with Shift: ten seconds
+    w.DetailPanel()->bnFrameMoveClick(w.FrameStrip()->bnFrameNextFix1(),
+                                      true); // with Shift: ten seconds
     ExpectRange(DetailX(w), 29, 59);
-    w.bnFrameMoveClick(w.bnFramePrev1, true); // with Shift: a whole frame
-    ExpectRange(DetailX(w), 0, 30);           // not before the hour
-    QTest::mouseClick(w.bnFramePrevFix1, Qt::LeftButton);
+    w.DetailPanel()->bnFrameMoveClick(w.FrameStrip()->bnFramePrev1(),
+                                      true); // with Shift: a whole frame
+    ExpectRange(DetailX(w), 0, 30);          // not before the hour
+    QTest::mouseClick(w.FrameStrip()->bnFramePrevFix1(), Qt::LeftButton);
     ExpectRange(DetailX(w), 0, 30);
 
     // Lengths: 30, 60, 100, and no further; the hints follow.
-    QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
-    EXPECT_EQ(w.labFrameLen->text(), "60s");
-    EXPECT_EQ(w.bnFrameNext5->toolTip(), "Move 30.0 sec forwards");
-    QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
-    QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
-    EXPECT_EQ(w.labFrameLen->text(), "100s");
-    EXPECT_EQ(w.bnFramePrev1->toolTip(), "Move 10.0 sec backwards");
+    QTest::mouseClick(w.FrameStrip()->bnNextFrameLen(), Qt::LeftButton);
+    EXPECT_EQ(w.FrameStrip()->labFrameLen()->text(), "60s");
+    EXPECT_EQ(w.FrameStrip()->bnFrameNext5()->toolTip(), "Move 30.0 sec forwards");
+    QTest::mouseClick(w.FrameStrip()->bnNextFrameLen(), Qt::LeftButton);
+    QTest::mouseClick(w.FrameStrip()->bnNextFrameLen(), Qt::LeftButton);
+    EXPECT_EQ(w.FrameStrip()->labFrameLen()->text(), "100s");
+    EXPECT_EQ(w.FrameStrip()->bnFramePrev1()->toolTip(), "Move 10.0 sec backwards");
 
     // Length 100 from 3400 with Shift+">>": clamped to the end of the hour.
     w.chHourClickBackground(3400);
-    w.bnFrameMoveClick(w.bnFrameNext5, true);
+    w.DetailPanel()->bnFrameMoveClick(w.FrameStrip()->bnFrameNext5(), true);
     ExpectRange(DetailX(w), 3500, 3600);
-    EXPECT_EQ(w.labFrameMin->text(), "3500");
+    EXPECT_EQ(w.FrameStrip()->labFrameMin()->text(), "3500");
 
     // From 30 s at [3570, 3600] a longer frame keeps its end at the end of the hour.
     for (int i = 0; i < 4; ++i)
-        QTest::mouseClick(w.bnPrevFrameLen, Qt::LeftButton);
-    EXPECT_EQ(w.labFrameLen->text(), "5s");
-    QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
-    QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
-    EXPECT_EQ(w.labFrameLen->text(), "30s");
+        QTest::mouseClick(w.FrameStrip()->bnPrevFrameLen(), Qt::LeftButton);
+    EXPECT_EQ(w.FrameStrip()->labFrameLen()->text(), "5s");
+    QTest::mouseClick(w.FrameStrip()->bnNextFrameLen(), Qt::LeftButton);
+    QTest::mouseClick(w.FrameStrip()->bnNextFrameLen(), Qt::LeftButton);
+    EXPECT_EQ(w.FrameStrip()->labFrameLen()->text(), "30s");
     w.chHourClickBackground(3570);
     ExpectRange(DetailX(w), 3570, 3600);
-    QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
+    QTest::mouseClick(w.FrameStrip()->bnNextFrameLen(), Qt::LeftButton);
     ExpectRange(DetailX(w), 3540, 3600);
     // The band on the hour chart follows the frame.
     EXPECT_EQ(w.HourPanel()->FrameBand()->topLeft->coords().x(), 3540);
@@ -371,21 +382,21 @@ TEST_F(AnalyserMainTest, ClicksOnTheHourChartRoundToWholeSeconds) {
     ExpectRange(DetailX(w), 1234, 1264);
     w.chHourClickBackground(1235.5);
     ExpectRange(DetailX(w), 1236, 1266);
-    EXPECT_EQ(w.labFrameMin->text(), "1236");
+    EXPECT_EQ(w.FrameStrip()->labFrameMin()->text(), "1236");
 
     // Any frame move leaves a processed view for the raw one.
-    w.SetDetailView(TDetailMode::Processed, TProcessing::Smooth);
-    EXPECT_TRUE(w.miSmooth->isChecked());
+    w.DetailPanel()->SetView(TDetailMode::Processed, TProcessing::Smooth);
+    EXPECT_TRUE(w.Menus()->miSmooth()->isChecked());
     EXPECT_FALSE(w.DetailPanel()->RawGraph()->visible());
-    QTest::mouseClick(w.bnFrameNext1, Qt::LeftButton);
-    EXPECT_FALSE(w.miSmooth->isChecked());
+    QTest::mouseClick(w.FrameStrip()->bnFrameNext1(), Qt::LeftButton);
+    EXPECT_FALSE(w.Menus()->miSmooth()->isChecked());
     EXPECT_TRUE(w.DetailPanel()->RawGraph()->visible());
     EXPECT_FALSE(w.DetailPanel()->ProcessedGraph()->visible());
-    w.SetDetailView(TDetailMode::Processed, TProcessing::Filter);
-    EXPECT_TRUE(w.miFilter->isChecked());
+    w.DetailPanel()->SetView(TDetailMode::Processed, TProcessing::Filter);
+    EXPECT_TRUE(w.Menus()->miFilter()->isChecked());
     Press(w, Qt::Key_Left);
-    EXPECT_FALSE(w.miFilter->isChecked());
-    EXPECT_EQ(w.DetailMode(), TDetailMode::Raw);
+    EXPECT_FALSE(w.Menus()->miFilter()->isChecked());
+    EXPECT_EQ(w.DetailPanel()->Mode(), TDetailMode::Raw);
 }
 
 TEST_F(AnalyserMainTest, StripUnderTheHourChart) {
@@ -410,8 +421,8 @@ TEST_F(AnalyserMainTest, StripUnderTheHourChart) {
     EXPECT_EQ(w.HourPanel()->TimeLabel()->text(), Format("%.2f", (x - plot.left()) / scale + 3600));
 
     // A 100 s frame at the end of hour 2: the green mark sits at the right end of the plot area.
-    QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
-    QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
+    QTest::mouseClick(w.FrameStrip()->bnNextFrameLen(), Qt::LeftButton);
+    QTest::mouseClick(w.FrameStrip()->bnNextFrameLen(), Qt::LeftButton);
     w.chHourClickBackground(7199);
     ExpectRange(DetailX(w), 7100, 7200);
     const QImage strip = w.HourPanel()->Strip()->grab().toImage();
@@ -431,15 +442,15 @@ TEST_F(AnalyserMainTest, KeysBeforeAnyLoad) {
     Press(w, Qt::Key_F2);
     ExpectRange(DetailX(w), 0, 30);
     Press(w, Qt::Key_Up);
-    EXPECT_EQ(w.tbOffset->value(), 1);
-    EXPECT_EQ(w.labOffset->text(), "Offset 0.10");
+    EXPECT_EQ(w.Controls()->tbOffset()->value(), 1);
+    EXPECT_EQ(w.Controls()->labOffset()->text(), "Offset 0.10");
     ExpectRange(DetailY(w), -4.9, 5.1);
     Press(w, Qt::Key_Up, Qt::ShiftModifier);
     Press(w, Qt::Key_Up, Qt::ShiftModifier); // range bar stops at 6
-    EXPECT_EQ(w.tbRange->value(), 6);
-    EXPECT_EQ(w.labRange->text(), "Range 10.00");
+    EXPECT_EQ(w.Controls()->tbRange()->value(), 6);
+    EXPECT_EQ(w.Controls()->labRange()->text(), "Range 10.00");
     Press(w, Qt::Key_Down, Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_EQ(w.tbRange->value(), 5);
+    EXPECT_EQ(w.Controls()->tbRange()->value(), 5);
 }
 
 TEST_F(AnalyserMainTest, KeysMoveFrameAndCursor) {
@@ -453,31 +464,31 @@ TEST_F(AnalyserMainTest, KeysMoveFrameAndCursor) {
     ExpectRange(DetailX(w), 88, 118);
 
     // The cursor came into the frame at its start; Shift moves the cursor, not the frame.
-    w.chDetailsClickBackground(100.004); // nearest sample 10000
-    EXPECT_EQ(w.CursorX(), 100.004);
-    EXPECT_EQ(w.labCursorY->text(), "10000 mV");
+    w.DetailPanel()->chDetailsClickBackground(100.004); // nearest sample 10000
+    EXPECT_EQ(w.DetailPanel()->CursorX(), 100.004);
+    EXPECT_EQ(w.Controls()->labCursorY()->text(), "10000 mV");
     Press(w, Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_NEAR(w.CursorX(), 100.014, 1e-9);
+    EXPECT_NEAR(w.DetailPanel()->CursorX(), 100.014, 1e-9);
     Press(w, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_NEAR(w.CursorX(), 100.114, 1e-9);
-    EXPECT_EQ(w.labCursorX->text(), "100.11 sec");
+    EXPECT_NEAR(w.DetailPanel()->CursorX(), 100.114, 1e-9);
+    EXPECT_EQ(w.Controls()->labCursorX()->text(), "100.11 sec");
     ExpectRange(DetailX(w), 88, 118);
     Press(w, Qt::Key_Home);
-    EXPECT_NEAR(w.CursorX(), 100.114, 1e-9); // Home alone moves nothing
+    EXPECT_NEAR(w.DetailPanel()->CursorX(), 100.114, 1e-9); // Home alone moves nothing
     Press(w, Qt::Key_Home, Qt::ShiftModifier);
-    EXPECT_NEAR(w.CursorX(), 88.0, 1e-9);
-    EXPECT_EQ(w.labCursorX->text(), "88.00 sec");
-    EXPECT_EQ(w.labCursorY->text(), "8800 mV");
+    EXPECT_NEAR(w.DetailPanel()->CursorX(), 88.0, 1e-9);
+    EXPECT_EQ(w.Controls()->labCursorX()->text(), "88.00 sec");
+    EXPECT_EQ(w.Controls()->labCursorY()->text(), "8800 mV");
     Press(w, Qt::Key_End, Qt::ShiftModifier);
-    EXPECT_NEAR(w.CursorX(), 118.0, 1e-9);
+    EXPECT_NEAR(w.DetailPanel()->CursorX(), 118.0, 1e-9);
     Press(w, Qt::Key_Right, Qt::ShiftModifier); // not past the frame
-    EXPECT_EQ(w.CursorX(), 118.0);
+    EXPECT_EQ(w.DetailPanel()->CursorX(), 118.0);
 
     // The buttons under the Position caption step the cursor by 0.01 s.
-    QTest::mouseClick(w.bnLeft, Qt::LeftButton);
-    EXPECT_NEAR(w.CursorX(), 117.99, 1e-9);
-    QTest::mouseClick(w.bnRight, Qt::LeftButton);
-    EXPECT_NEAR(w.CursorX(), 118.0, 1e-9);
+    QTest::mouseClick(w.Controls()->bnLeft(), Qt::LeftButton);
+    EXPECT_NEAR(w.DetailPanel()->CursorX(), 117.99, 1e-9);
+    QTest::mouseClick(w.Controls()->bnRight(), Qt::LeftButton);
+    EXPECT_NEAR(w.DetailPanel()->CursorX(), 118.0, 1e-9);
 }
 
 TEST_F(AnalyserMainTest, ModifierLetGoFirstMovesTheFrameOnce) {
@@ -508,25 +519,25 @@ TEST_F(AnalyserMainTest, KeysReachTheWindowWhateverHasTheFocus) {
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     Start(w, file("q-ch1.D01"));
-    w.grAnalysis->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), w.grAnalysis);
-    QTest::keyClick(w.grAnalysis, Qt::Key_Right);
+    w.GridPanel()->Table()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.GridPanel()->Table());
+    QTest::keyClick(w.GridPanel()->Table(), Qt::Key_Right);
     ExpectRange(DetailX(w), 3, 33);
     EXPECT_EQ(QApplication::focusWidget(),
               w.DetailPanel()->Chart()); // the frame keys focus the chart
     // Up and Down go to the track bars and no further, also when a bar has the focus.
-    w.tbRange->setFocus();
-    QTest::keyClick(w.tbRange, Qt::Key_Down);
-    EXPECT_EQ(w.tbRange->value(), 5);
-    EXPECT_EQ(w.tbOffset->value(), -1);
-    EXPECT_EQ(QApplication::focusWidget(), w.tbOffset);
+    w.Controls()->tbRange()->setFocus();
+    QTest::keyClick(w.Controls()->tbRange(), Qt::Key_Down);
+    EXPECT_EQ(w.Controls()->tbRange()->value(), 5);
+    EXPECT_EQ(w.Controls()->tbOffset()->value(), -1);
+    EXPECT_EQ(QApplication::focusWidget(), w.Controls()->tbOffset());
     // Home on a focused track bar does not make it jump to its end.
-    QTest::keyClick(w.tbOffset, Qt::Key_Home);
-    EXPECT_EQ(w.tbOffset->value(), -1);
+    QTest::keyClick(w.Controls()->tbOffset(), Qt::Key_Home);
+    EXPECT_EQ(w.Controls()->tbOffset()->value(), -1);
     EXPECT_EQ(QApplication::focusWidget(), w.DetailPanel()->Chart());
     // Arrow keys never pass the focus from one button to the next.
-    w.bnStartAnalysis->setFocus();
-    QTest::keyClick(w.bnStartAnalysis, Qt::Key_Left);
+    w.Files()->bnStartAnalysis()->setFocus();
+    QTest::keyClick(w.Files()->bnStartAnalysis(), Qt::Key_Left);
     ExpectRange(DetailX(w), 0, 30);
     EXPECT_EQ(QApplication::focusWidget(), w.DetailPanel()->Chart());
 }
@@ -536,27 +547,27 @@ TEST_F(AnalyserMainTest, ArrowKeysKeepTheFocusOnAButtonBeforeAnyLoad) {
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.bnStartAnalysis->setFocus();
-    QTest::keyClick(w.bnStartAnalysis, Qt::Key_Right);
-    QTest::keyClick(w.bnStartAnalysis, Qt::Key_Left);
-    EXPECT_EQ(QApplication::focusWidget(), w.bnStartAnalysis);
+    w.Files()->bnStartAnalysis()->setFocus();
+    QTest::keyClick(w.Files()->bnStartAnalysis(), Qt::Key_Right);
+    QTest::keyClick(w.Files()->bnStartAnalysis(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), w.Files()->bnStartAnalysis());
 }
 
 TEST_F(AnalyserMainTest, TrackBarsSetTheDetailAxis) {
     TfrmMain w(false);
-    w.tbRange->setValue(1);
-    w.tbOffset->setValue(12);
+    w.Controls()->tbRange()->setValue(1);
+    w.Controls()->tbOffset()->setValue(12);
     ExpectRange(DetailY(w), 0.95, 1.45);
     auto ticker = w.DetailPanel()->Chart()->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
     ASSERT_TRUE(ticker);
     EXPECT_DOUBLE_EQ(ticker->tickStep(), 0.05);
-    EXPECT_EQ(w.labOffset->text(), "Offset 1.20");
-    EXPECT_EQ(w.labRange->text(), "Range 0.25");
+    EXPECT_EQ(w.Controls()->labOffset()->text(), "Offset 1.20");
+    EXPECT_EQ(w.Controls()->labRange()->text(), "Range 0.25");
     ExpectRange(w.HourPanel()->Chart()->yAxis->range(), -5, 5); // the hour chart keeps its scale
     {
         ScopedLocale comma(QLocale::German, QLocale::Germany);
-        w.tbOffset->setValue(-35);
-        EXPECT_EQ(w.labOffset->text(), "Offset -3,50");
+        w.Controls()->tbOffset()->setValue(-35);
+        EXPECT_EQ(w.Controls()->labOffset()->text(), "Offset -3,50");
         ExpectRange(DetailY(w), -3.75, -3.25);
     }
 
@@ -566,13 +577,13 @@ TEST_F(AnalyserMainTest, TrackBarsSetTheDetailAxis) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &e);
     };
-    w.tbOffset->setValue(50);
-    wheel(w.tbOffset, 120);
-    EXPECT_EQ(w.tbOffset->value(), 50);
-    wheel(w.tbOffset, -120);
-    EXPECT_EQ(w.tbOffset->value(), 49);
-    wheel(w.tbRange, 120);
-    EXPECT_EQ(w.tbRange->value(), 2);
+    w.Controls()->tbOffset()->setValue(50);
+    wheel(w.Controls()->tbOffset(), 120);
+    EXPECT_EQ(w.Controls()->tbOffset()->value(), 50);
+    wheel(w.Controls()->tbOffset(), -120);
+    EXPECT_EQ(w.Controls()->tbOffset()->value(), 49);
+    wheel(w.Controls()->tbRange(), 120);
+    EXPECT_EQ(w.Controls()->tbRange()->value(), 2);
     ExpectRange(DetailY(w), 4.4, 5.4);
 }
 
@@ -581,17 +592,17 @@ TEST_F(AnalyserMainTest, DetailChartClicksPlaceTheCursor) {
     TfrmMain w(false);
     Start(w, file("d-ch1.D01"));
     const double half = w.SampleTime(1) / 2; // exactly halfway between the first two samples
-    w.chDetailsClickBackground(half);
-    EXPECT_EQ(w.CursorX(), half); // the clicked time, not the sample's
-    EXPECT_EQ(w.CursorY(), double(0.1f));
-    EXPECT_EQ(w.labCursorY->text(), "100 mV");
-    w.chDetailsClickBackground(0.016);
-    EXPECT_EQ(w.CursorY(), double(0.3f));
-    EXPECT_EQ(w.labCursorX->text(), "0.02 sec");
-    w.chDetailsClickBackground(-0.5); // before the first sample
-    EXPECT_EQ(w.CursorX(), 0.016);
-    w.chDetailsClickBackground(0.05); // after the last one
-    EXPECT_EQ(w.CursorX(), 0.016);
+    w.DetailPanel()->chDetailsClickBackground(half);
+    EXPECT_EQ(w.DetailPanel()->CursorX(), half); // the clicked time, not the sample's
+    EXPECT_EQ(w.DetailPanel()->CursorY(), double(0.1f));
+    EXPECT_EQ(w.Controls()->labCursorY()->text(), "100 mV");
+    w.DetailPanel()->chDetailsClickBackground(0.016);
+    EXPECT_EQ(w.DetailPanel()->CursorY(), double(0.3f));
+    EXPECT_EQ(w.Controls()->labCursorX()->text(), "0.02 sec");
+    w.DetailPanel()->chDetailsClickBackground(-0.5); // before the first sample
+    EXPECT_EQ(w.DetailPanel()->CursorX(), 0.016);
+    w.DetailPanel()->chDetailsClickBackground(0.05); // after the last one
+    EXPECT_EQ(w.DetailPanel()->CursorX(), 0.016);
 }
 
 TEST_F(AnalyserMainTest, MouseClickOnTheDetailBackground) {
@@ -601,21 +612,21 @@ TEST_F(AnalyserMainTest, MouseClickOnTheDetailBackground) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     Start(w, file("e-ch1.D01"));
-    w.bnPrevFrameLenClick();
-    w.bnPrevFrameLenClick(); // a 5 s frame
-    w.tbRange->setValue(1);  // [-0.25, 0.25]
+    w.DetailPanel()->bnPrevFrameLenClick();
+    w.DetailPanel()->bnPrevFrameLenClick(); // a 5 s frame
+    w.Controls()->tbRange()->setValue(1);   // [-0.25, 0.25]
     w.DetailPanel()->Chart()->replot();
     // Far below the line, away from the cursor at 0 s.
     const QPoint at(int(w.DetailPanel()->Chart()->xAxis->coordToPixel(2.0)),
                     int(w.DetailPanel()->Chart()->yAxis->coordToPixel(-0.2)));
     QTest::mouseClick(w.DetailPanel()->Chart(), Qt::LeftButton, {}, at);
-    EXPECT_NEAR(w.CursorX(), 2.0, 0.01);
-    EXPECT_EQ(w.CursorY(), double(0.15f));
+    EXPECT_NEAR(w.DetailPanel()->CursorX(), 2.0, 0.01);
+    EXPECT_EQ(w.DetailPanel()->CursorY(), double(0.15f));
     // On the line itself a click does nothing.
     const QPoint onLine(int(w.DetailPanel()->Chart()->xAxis->coordToPixel(3.0)),
                         int(w.DetailPanel()->Chart()->yAxis->coordToPixel(0.2)));
     QTest::mouseClick(w.DetailPanel()->Chart(), Qt::LeftButton, {}, onLine);
-    EXPECT_NEAR(w.CursorX(), 2.0, 0.01);
+    EXPECT_NEAR(w.DetailPanel()->CursorX(), 2.0, 0.01);
 }
 
 TEST_F(AnalyserMainTest, ShiftAtStartSkipsStoredPlacementButStillSavesIt) {
@@ -662,11 +673,11 @@ TEST_F(AnalyserMainTest, MenuCommandsAndWaveButtonsNeedALoadedHour) {
     TfrmMain w(false);
     // Without a loaded hour the waveform buttons and the F keys make no marks and the commands
     // that are not there yet leave the window as it was.
-    QTest::mouseClick(w.bnWave[1], Qt::LeftButton);
+    QTest::mouseClick(w.Controls()->bnWave()[1], Qt::LeftButton);
     Press(w, Qt::Key_F2);
-    EXPECT_EQ(w.grAnalysis->rowCount(), 0);
-    w.miSmooth->trigger();
-    EXPECT_FALSE(w.miSmooth->isChecked());
-    EXPECT_EQ(w.DetailMode(), TDetailMode::Raw);
+    EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 0);
+    w.Menus()->miSmooth()->trigger();
+    EXPECT_FALSE(w.Menus()->miSmooth()->isChecked());
+    EXPECT_EQ(w.DetailPanel()->Mode(), TDetailMode::Raw);
     EXPECT_TRUE(dialogs.log.isEmpty());
 }

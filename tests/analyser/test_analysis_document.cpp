@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 namespace {
 
 // The wave codes of the rows, top first: what the order and the validity depend on.

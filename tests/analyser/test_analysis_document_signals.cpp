@@ -7,6 +7,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 namespace {
 
 // How often each announcement was heard.

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalyserMain.h"
+#include "AnalyserMenus.h"
 #include "AnalysisGrid.h"
+#include "ControlPanel.h"
+#include "DetailPanel.h"
 #include "Dialogs.h"
+#include "FilePairs.h"
+#include "FilePanel.h"
+#include "GridController.h"
+#include "GridPanel.h"
 #include "HourFixtures.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -19,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <qcustomplot.h>
+
+using namespace analyser;
 
 namespace {
 
@@ -252,6 +261,35 @@ TEST(AnalysisGridRows, SortValidityAndNearestRow) {
     EXPECT_EQ(NearestGridRow({{"1", "10", "0"}}, 10), -1);
 }
 
+// The buttons of II-2 and II-3 after each kind of mark: shown after a potential drop, hidden by a
+// probe or a pathway phase, left alone by the rest (the end mark too).
+TEST(AnalysisGridRows, PhloemButtonsAfterMark) {
+    const std::pair<int, int> cases[] = {{8, 1},  {2, 0},  {4, 0},   {1, -1},  {3, -1},
+                                         {5, -1}, {9, -1}, {10, -1}, {12, -1}, {13, -1}};
+    for (const auto& [code, shown] : cases)
+        EXPECT_EQ(PhloemButtonsAfterMark(code), shown) << code;
+}
+
+// Files dropped together: the first hour and the first analysis file, by extension in any case.
+TEST(AnalysisGridRows, DroppedFilesPickOneHourAndOneGrid) {
+    struct Case {
+        QStringList files;
+        QString hour, grid;
+    };
+    const Case cases[] = {
+        {{"a/r-ch1.D01"}, "a/r-ch1.D01", ""},
+        {{"a/r-ch1_.ana"}, "", "a/r-ch1_.ana"},
+        {{"a/r-ch1_.ANA", "a/r-ch1.D02", "a/r-ch1.D03", "b/x_.Ana"}, "a/r-ch1.D02", "a/r-ch1_.ANA"},
+        {{"a/old.DTA", "a/notes.txt"}, "a/old.DTA", ""},
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        const TDroppedFiles d = PickDroppedFiles(c.files);
+        EXPECT_EQ(d.hour, c.hour) << c.files.join(' ').toStdString();
+        EXPECT_EQ(d.grid, c.grid) << c.files.join(' ').toStdString();
+    }
+}
+
 TEST(AnalysisGridRows, DefaultFileName) {
     EXPECT_EQ(DefaultAnalysisFileName("/exp/plant3-ch2.D04", "/data", ""), "/exp/plant3-ch2_.ANA");
     EXPECT_EQ(DefaultAnalysisFileName("/exp/plant3-ch2.D04", "/data", "Whi"),
@@ -267,16 +305,16 @@ protected:
 
     void Start(TfrmMain& w, const QString& path) {
         dialogs.fileAnswers.push_back(path);
-        QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+        QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     }
     // Places the cursor at x and marks with the button of code.
     static void MarkAt(TfrmMain& w, double x, int code) {
-        w.SetCursorPos(x, 0);
-        QTest::mouseClick(w.bnWave[size_t(code - 1)], Qt::LeftButton);
+        w.DetailPanel()->SetCursorPos(x, 0);
+        QTest::mouseClick(w.Controls()->bnWave()[size_t(code - 1)], Qt::LeftButton);
     }
     static QStringList Column(const TfrmMain& w, int c) {
         QStringList l;
-        for (const TGridRow& r : w.GridRows())
+        for (const TGridRow& r : w.Grid()->GridRows())
             l << r[size_t(c)];
         return l;
     }
@@ -297,10 +335,10 @@ TEST_F(AnalysisGridTest, MarkTakesTheRawSampleInBothSeparators) {
         TfrmMain w(false);
         Start(w, path);
         // A processed view shown over the raw one does not change what the mark takes.
-        w.SetDetailView(TDetailMode::Processed, TProcessing::Smooth);
+        w.DetailPanel()->SetView(TDetailMode::Processed, TProcessing::Smooth);
         MarkAt(w, 12.346, 2);
-        ASSERT_EQ(w.grAnalysis->rowCount(), 1);
-        EXPECT_EQ(w.GridRows()[0], TGridRow({"2", comma ? "12,35" : "12.35", "-50"}));
+        ASSERT_EQ(w.GridPanel()->Table()->rowCount(), 1);
+        EXPECT_EQ(w.Grid()->GridRows()[0], TGridRow({"2", comma ? "12,35" : "12.35", "-50"}));
         EXPECT_TRUE(dialogs.messages.isEmpty());
     }
 }
@@ -312,7 +350,7 @@ TEST_F(AnalysisGridTest, RepeatedWaveformTurnsRedUntilCorrected) {
     Start(w, path);
     MarkAt(w, 5, 2);
     MarkAt(w, 20, 2);
-    EXPECT_FALSE(w.GridShownValid());
+    EXPECT_FALSE(w.Grid()->GridShownValid());
     EXPECT_EQ(dialogs.messages,
               QStringList({"WARNING\r \rSame waveform as the mark before: rows 1 and 2 (C).\r"
                            "Please correct analysis grid."}));
@@ -320,23 +358,23 @@ TEST_F(AnalysisGridTest, RepeatedWaveformTurnsRedUntilCorrected) {
     w.resize(1000, 700);
     w.show();
     QApplication::processEvents();
-    const QRect cell = w.grAnalysis->visualItemRect(w.grAnalysis->item(0, 2));
-    const QImage red = w.grAnalysis->viewport()->grab().toImage();
+    const QRect cell = w.GridPanel()->Table()->visualItemRect(w.GridPanel()->Table()->item(0, 2));
+    const QImage red = w.GridPanel()->Table()->viewport()->grab().toImage();
     EXPECT_EQ(red.pixelColor(cell.right() - 2, cell.center().y()), QColor(Qt::red));
 
     // A mark in between, made out of time order, is sorted in and ends the repetition; the
     // warning is not repeated.
     MarkAt(w, 10, 4);
     EXPECT_EQ(Column(w, 1), QStringList({"20.00", "10.00", "5.00"}));
-    EXPECT_TRUE(w.GridShownValid());
+    EXPECT_TRUE(w.Grid()->GridShownValid());
     EXPECT_EQ(dialogs.messages.size(), 1);
     QApplication::processEvents();
-    const QImage normal = w.grAnalysis->viewport()->grab().toImage();
+    const QImage normal = w.GridPanel()->Table()->viewport()->grab().toImage();
     EXPECT_NE(normal.pixelColor(cell.right() - 2, cell.center().y()), QColor(Qt::red));
 
     // Marking again while any repetition stands warns again, also for an unrelated mark.
-    w.GridCellEdited(1, 0, "2");
-    EXPECT_FALSE(w.GridShownValid());
+    w.Grid()->GridCellEdited(1, 0, "2");
+    EXPECT_FALSE(w.Grid()->GridShownValid());
     MarkAt(w, 30, 1);
     EXPECT_EQ(dialogs.messages.size(), 2);
     w.close();
@@ -349,17 +387,17 @@ TEST_F(AnalysisGridTest, PhloemButtonsFollowTheDefaultSetOnly) {
         TfrmMain w(false);
         Start(w, path);
         w.show();
-        EXPECT_FALSE(w.bnWave[8]->isVisible());
+        EXPECT_FALSE(w.Controls()->bnWave()[8]->isVisible());
         MarkAt(w, 1, 8);
-        EXPECT_TRUE(w.bnWave[8]->isVisible());
-        EXPECT_TRUE(w.labFKey[9]->isVisible());
+        EXPECT_TRUE(w.Controls()->bnWave()[8]->isVisible());
+        EXPECT_TRUE(w.Controls()->labFKey()[9]->isVisible());
         MarkAt(w, 2, 4);
-        EXPECT_FALSE(w.bnWave[9]->isVisible());
-        EXPECT_FALSE(w.labFKey[8]->isVisible());
+        EXPECT_FALSE(w.Controls()->bnWave()[9]->isVisible());
+        EXPECT_FALSE(w.Controls()->labFKey()[8]->isVisible());
         // F9 still marks code 9 while its button is hidden.
-        w.SetCursorPos(3, 0);
+        w.DetailPanel()->SetCursorPos(3, 0);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F9);
-        EXPECT_EQ(w.GridRows()[0][0], "9");
+        EXPECT_EQ(w.Grid()->GridRows()[0][0], "9");
         w.close();
     }
     TWaves().SaveWaveNames("Whitefly", {"a", "b"});
@@ -367,13 +405,13 @@ TEST_F(AnalysisGridTest, PhloemButtonsFollowTheDefaultSetOnly) {
     TfrmMain w(false);
     Start(w, path);
     w.show();
-    EXPECT_EQ(w.bnWave[0]->text(), "a");
-    EXPECT_EQ(w.bnWave[5]->text(), "[6]");
-    EXPECT_TRUE(w.bnWave[8]->isVisible());
+    EXPECT_EQ(w.Controls()->bnWave()[0]->text(), "a");
+    EXPECT_EQ(w.Controls()->bnWave()[5]->text(), "[6]");
+    EXPECT_TRUE(w.Controls()->bnWave()[8]->isVisible());
     MarkAt(w, 1, 2);
-    EXPECT_TRUE(w.bnWave[8]->isVisible());
-    EXPECT_EQ(w.WaveLabel(1), "a");
-    EXPECT_EQ(w.WaveLabel(99), "99?");
+    EXPECT_TRUE(w.Controls()->bnWave()[8]->isVisible());
+    EXPECT_EQ(w.Grid()->WaveLabel(1), "a");
+    EXPECT_EQ(w.Grid()->WaveLabel(99), "99?");
     w.close();
 }
 
@@ -384,30 +422,30 @@ TEST_F(AnalysisGridTest, EndMarkIsTheWholeRecordingAndRowClickLoadsItsHour) {
     Start(w, file("rec-ch1.D02"));
     MarkAt(w, 3605, 1);
     MarkAt(w, 3610, 13);
-    EXPECT_EQ(w.GridRows()[0], TGridRow({"99", "5400.0", "0"}));
+    EXPECT_EQ(w.Grid()->GridRows()[0], TGridRow({"99", "5400.0", "0"}));
 
     Start(w, file("rec-ch1.D01"));
     dialogs.messages.clear();
-    w.SetGridRows({{"3", "4000.00", "-250"}, {"2", "12.00", "0"}});
-    w.grAnalysisClickCell(0, 1);
+    w.Grid()->SetGridRows({{"3", "4000.00", "-250"}, {"2", "12.00", "0"}});
+    w.Grid()->grAnalysisClickCell(0, 1);
     EXPECT_EQ(w.CurrentHour(), 2);
-    EXPECT_DOUBLE_EQ(w.FrameStart(), 3990);
-    EXPECT_DOUBLE_EQ(w.FrameEnd(), 4020);
-    EXPECT_DOUBLE_EQ(w.CursorX(), 4000);
-    EXPECT_EQ(w.grAnalysis->currentRow(), 0);
+    EXPECT_DOUBLE_EQ(w.DetailPanel()->FrameStart(), 3990);
+    EXPECT_DOUBLE_EQ(w.DetailPanel()->FrameEnd(), 4020);
+    EXPECT_DOUBLE_EQ(w.DetailPanel()->CursorX(), 4000);
+    EXPECT_EQ(w.GridPanel()->Table()->currentRow(), 0);
     // Back to hour 1; a start exactly on a frame boundary belongs to the earlier frame.
-    w.SetGridRows({{"3", "4000.00", "-250"}, {"2", "60.00", "0"}});
-    w.grAnalysisClickCell(1, 0);
+    w.Grid()->SetGridRows({{"3", "4000.00", "-250"}, {"2", "60.00", "0"}});
+    w.Grid()->grAnalysisClickCell(1, 0);
     EXPECT_EQ(w.CurrentHour(), 1);
-    EXPECT_DOUBLE_EQ(w.FrameStart(), 30);
-    EXPECT_EQ(w.grAnalysis->currentRow(), 1);
+    EXPECT_DOUBLE_EQ(w.DetailPanel()->FrameStart(), 30);
+    EXPECT_EQ(w.GridPanel()->Table()->currentRow(), 1);
 
     // A missing hour leaves frame and cursor where they were.
-    w.SetGridRows({{"3", "9000.00", "0"}, {"2", "60.00", "0"}});
-    w.grAnalysisClickCell(0, 0);
+    w.Grid()->SetGridRows({{"3", "9000.00", "0"}, {"2", "60.00", "0"}});
+    w.Grid()->grAnalysisClickCell(0, 0);
     EXPECT_EQ(w.CurrentHour(), 1);
-    EXPECT_DOUBLE_EQ(w.FrameStart(), 30);
-    EXPECT_DOUBLE_EQ(w.CursorX(), 60);
+    EXPECT_DOUBLE_EQ(w.DetailPanel()->FrameStart(), 30);
+    EXPECT_DOUBLE_EQ(w.DetailPanel()->CursorX(), 60);
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
@@ -416,39 +454,39 @@ TEST_F(AnalysisGridTest, CursorSelectsTheNearestOfTwoOrMoreRows) {
     WriteHourFile(path, 6000);
     TfrmMain w(false);
     Start(w, path);
-    w.SetGridRows({{"1", "5.00", "0"}});
-    w.grAnalysis->setCurrentCell(-1, -1);
-    w.SetCursorPos(5, 0);
-    EXPECT_EQ(w.grAnalysis->currentRow(), -1);
-    w.SetGridRows({{"2", "20.00", "0"}, {"1", "5.00", "0"}});
-    w.SetCursorPos(8, 0);
-    EXPECT_EQ(w.grAnalysis->currentRow(), 1);
-    w.SetCursorPos(14, 0);
-    EXPECT_EQ(w.grAnalysis->currentRow(), 0);
+    w.Grid()->SetGridRows({{"1", "5.00", "0"}});
+    w.GridPanel()->Table()->setCurrentCell(-1, -1);
+    w.DetailPanel()->SetCursorPos(5, 0);
+    EXPECT_EQ(w.GridPanel()->Table()->currentRow(), -1);
+    w.Grid()->SetGridRows({{"2", "20.00", "0"}, {"1", "5.00", "0"}});
+    w.DetailPanel()->SetCursorPos(8, 0);
+    EXPECT_EQ(w.GridPanel()->Table()->currentRow(), 1);
+    w.DetailPanel()->SetCursorPos(14, 0);
+    EXPECT_EQ(w.GridPanel()->Table()->currentRow(), 0);
 }
 
 TEST_F(AnalysisGridTest, EditingRefusalsAndTheEditingCommands) {
     TfrmMain w(false);
-    w.SetGridRows({{"3", "30.00", "-5"}, {"2", "20.00", "7"}, {"1", "10.00", "9"}});
+    w.Grid()->SetGridRows({{"3", "30.00", "-5"}, {"2", "20.00", "7"}, {"1", "10.00", "9"}});
 
     // In place: empty text is refused silently, text that is not a number with a message.
-    EXPECT_FALSE(w.GridCellEdited(1, 2, "  "));
-    EXPECT_FALSE(w.GridCellEdited(1, 2, " 1,5 "));
+    EXPECT_FALSE(w.Grid()->GridCellEdited(1, 2, "  "));
+    EXPECT_FALSE(w.Grid()->GridCellEdited(1, 2, " 1,5 "));
     EXPECT_EQ(dialogs.messages, QStringList({"Bad numeric value: 1,5"}));
-    EXPECT_EQ(w.GridRows()[1][2], "7");
+    EXPECT_EQ(w.Grid()->GridRows()[1][2], "7");
     // Any number is taken, trimmed, and the rows are sorted again.
-    EXPECT_TRUE(w.GridCellEdited(2, 1, " 40.5 "));
+    EXPECT_TRUE(w.Grid()->GridCellEdited(2, 1, " 40.5 "));
     EXPECT_EQ(Column(w, 1), QStringList({"40.5", "30.00", "20.00"}));
-    EXPECT_EQ(w.grAnalysis->currentRow(), 0);
-    EXPECT_TRUE(w.GridCellEdited(0, 0, "2.5"));
-    EXPECT_EQ(w.GridRows()[0][0], "2.5");
+    EXPECT_EQ(w.GridPanel()->Table()->currentRow(), 0);
+    EXPECT_TRUE(w.Grid()->GridCellEdited(0, 0, "2.5"));
+    EXPECT_EQ(w.Grid()->GridRows()[0][0], "2.5");
 
     // Through the real editor: type and press Enter.
     w.show();
-    w.grAnalysis->setCurrentCell(2, 2);
-    w.grAnalysis->editItem(w.grAnalysis->item(2, 2));
+    w.GridPanel()->Table()->setCurrentCell(2, 2);
+    w.GridPanel()->Table()->editItem(w.GridPanel()->Table()->item(2, 2));
     QApplication::processEvents();
-    auto* editor = w.grAnalysis->findChild<QLineEdit*>();
+    auto* editor = w.GridPanel()->Table()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "-12");
@@ -462,40 +500,40 @@ TEST_F(AnalysisGridTest, EditingRefusalsAndTheEditingCommands) {
     QTest::keyClicks(editor, "-12");
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the editor commits from the event loop
-    EXPECT_EQ(w.GridRows()[2][2], "-12");
+    EXPECT_EQ(w.Grid()->GridRows()[2][2], "-12");
 
     // "Edit value" asks for the current cell.
-    w.grAnalysis->setCurrentCell(1, 1);
+    w.GridPanel()->Table()->setCurrentCell(1, 1);
     dialogs.inputAnswers = {QString("5")};
-    w.miEditValueClick();
+    w.Grid()->miEditValueClick();
     EXPECT_EQ(dialogs.log.last(), "input: Edit value / Row 2: Start");
     EXPECT_EQ(Column(w, 1), QStringList({"40.5", "20.00", "5"}));
     dialogs.inputAnswers = {QString("five")};
-    w.miEditValueClick();
+    w.Grid()->miEditValueClick();
     EXPECT_EQ(dialogs.messages.last(), "Bad numeric value: five");
 
     // Delete row asks, naming the mark by its number (the earliest is 1); No keeps it. Clear grid
     // asks too.
-    w.grAnalysis->setCurrentCell(0, 0);
+    w.GridPanel()->Table()->setCurrentCell(0, 0);
     dialogs.yesNoAnswers = {false, true};
-    w.miDeleteRowClick();
+    w.Grid()->miDeleteRowClick();
     EXPECT_EQ(Column(w, 1), QStringList({"40.5", "20.00", "5"}));
-    w.miDeleteRowClick();
+    w.Grid()->miDeleteRowClick();
     EXPECT_EQ(Column(w, 1), QStringList({"20.00", "5"}));
     EXPECT_EQ(dialogs.questions,
               QStringList({"Delete row 3: 2.5 at 40.5 s?", "Delete row 3: 2.5 at 40.5 s?"}));
     dialogs.questions.clear();
     dialogs.yesNoAnswers = {false};
-    w.miClearGridClick();
-    EXPECT_EQ(w.grAnalysis->rowCount(), 2);
+    w.Grid()->miClearGridClick();
+    EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 2);
     EXPECT_EQ(dialogs.questions, QStringList({"Clear the analysis grid - are you sure?"}));
     dialogs.yesNoAnswers = {true};
-    w.miClearGridClick();
-    EXPECT_TRUE(w.GridIsEmpty());
-    w.miClearGridClick(); // an empty grid asks nothing
+    w.Grid()->miClearGridClick();
+    EXPECT_TRUE(w.Grid()->GridIsEmpty());
+    w.Grid()->miClearGridClick(); // an empty grid asks nothing
     EXPECT_EQ(dialogs.questions.size(), 2);
-    w.miDeleteRowClick();
-    w.miEditValueClick();
+    w.Grid()->miDeleteRowClick();
+    w.Grid()->miEditValueClick();
     EXPECT_EQ(dialogs.messages.last(), "Analysis grid is empty.");
     w.close();
 }
@@ -507,8 +545,8 @@ TEST_F(AnalysisGridTest, LabelsAreDrawnUnderTheirMarks) {
     w.resize(1000, 700);
     w.show();
     Start(w, path);
-    w.SetGridRows({{"99", "10.0", "0"}, {"2", "20.00", "0"}});
-    w.SetCursorPos(29, 0);
+    w.Grid()->SetGridRows({{"99", "10.0", "0"}, {"2", "20.00", "0"}});
+    w.DetailPanel()->SetCursorPos(29, 0);
     auto redBelowMark = [&](double t) {
         w.DetailPanel()->Chart()->replot();
         const QImage img = w.DetailPanel()->Chart()->toPixmap().toImage();
@@ -521,19 +559,19 @@ TEST_F(AnalysisGridTest, LabelsAreDrawnUnderTheirMarks) {
         return n;
     };
     EXPECT_EQ(redBelowMark(10), 0);
-    w.miShowLabelsClick();
-    EXPECT_TRUE(w.miShowLabels->isChecked());
+    w.Menus()->miShowLabelsClick();
+    EXPECT_TRUE(w.Menus()->miShowLabels()->isChecked());
     EXPECT_GT(redBelowMark(10), 5);
     EXPECT_GT(redBelowMark(20), 5);
-    w.miShowLabelsClick();
-    EXPECT_FALSE(w.miShowLabels->isChecked());
+    w.Menus()->miShowLabelsClick();
+    EXPECT_FALSE(w.Menus()->miShowLabels()->isChecked());
     EXPECT_EQ(redBelowMark(20), 0);
     w.close();
 }
 
 TEST_F(AnalysisGridTest, DefineLabelsOnlyBeforeAnalysis) {
     TfrmMain w(false);
-    w.SetGridRows({{"1", "1.00", "0"}});
+    w.Grid()->SetGridRows({{"1", "1.00", "0"}});
     w.miDefineLabelsClick();
     EXPECT_EQ(dialogs.messages,
               QStringList({"Waveform labels may only be edited before start of analysis."}));
@@ -546,52 +584,52 @@ TEST_F(AnalysisGridTest, SaveWritesAscendingAndLoadRestoresTheGrid) {
     const QString path = file("plant3-ch2.D01");
     WriteHourFile(path, 6000);
     TfrmMain w(false);
-    w.miSaveGridClick();
+    w.Grid()->miSaveGridClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Analysis grid is empty."}));
 
     Start(w, path);
-    w.SetGridRows({{"3", "1201.13", "-251"}, {"2", "35.27", "-48"}, {"1", "0.00", "12"}});
+    w.Grid()->SetGridRows({{"3", "1201.13", "-251"}, {"2", "35.27", "-48"}, {"1", "0.00", "12"}});
     const QString ana = file("plant3-ch2_.ANA");
     dialogs.fileAnswers.push_back(ana);
-    w.miSaveGridClick();
+    w.Grid()->miSaveGridClick();
     EXPECT_EQ(dialogs.fileDialogDefaults.last(), ana);
     EXPECT_EQ(ReadAll(ana), kBom + Utf16("1\t0.00\t12\r\n2\t35.27\t-48\r\n3\t1201.13\t-251\r\n"));
     EXPECT_EQ(Column(w, 1), QStringList({"1201.13", "35.27", "0.00"}));
 
     // Saving over it asks; No writes nothing.
-    w.GridCellEdited(0, 2, "1");
+    w.Grid()->GridCellEdited(0, 2, "1");
     dialogs.fileAnswers.push_back(ana);
     dialogs.yesNoAnswers = {false};
-    w.miSaveGridClick();
+    w.Grid()->miSaveGridClick();
     EXPECT_EQ(dialogs.questions.last(),
               "This file already exists: " + ana + "\rOverwrite this existing file?");
     EXPECT_TRUE(ReadAll(ana).endsWith(Utf16("-251\r\n")));
 
     // Clear, load again: the same grid. A name typed without extension gets .ANA.
     dialogs.yesNoAnswers = {true};
-    w.miClearGridClick();
+    w.Grid()->miClearGridClick();
     dialogs.fileAnswers.push_back(ana);
-    w.miLoadGridClick();
+    w.Grid()->miLoadGridClick();
     EXPECT_EQ(dialogs.log.last(), "open: Select analysis grid file");
-    EXPECT_EQ(w.GridRows(),
+    EXPECT_EQ(w.Grid()->GridRows(),
               TGridRows({{"3", "1201.13", "-251"}, {"2", "35.27", "-48"}, {"1", "0.00", "12"}}));
     dialogs.fileAnswers.push_back(file("second"));
-    w.miSaveGridClick();
+    w.Grid()->miSaveGridClick();
     EXPECT_TRUE(QFile::exists(file("second.ANA")));
 }
 
 TEST_F(AnalysisGridTest, SaveQuestionsAndTheRememberedFolder) {
     TfrmMain w(false);
     // With no file loaded the proposal is grid_ in the data folder.
-    w.SetGridRows({{"2", "2.00", "0"}, {"2", "1.00", "0"}});
+    w.Grid()->SetGridRows({{"2", "2.00", "0"}, {"2", "1.00", "0"}});
     dialogs.yesNoAnswers = {false};
-    w.miSaveGridClick();
+    w.Grid()->miSaveGridClick();
     EXPECT_EQ(dialogs.questions,
               QStringList({"The analysis grid contains errors: same waveform as the mark before "
                            "in rows 1 and 2 (C).\rContinue saving anyway?"}));
     EXPECT_TRUE(dialogs.fileDialogDefaults.isEmpty());
     dialogs.yesNoAnswers = {true};
-    w.miSaveGridClick(); // cancelled in the dialog
+    w.Grid()->miSaveGridClick(); // cancelled in the dialog
     EXPECT_EQ(dialogs.fileDialogDefaults.last(), QDir(DataDirectory()).filePath("grid_.ANA"));
 
     // The first folder stays proposed, also for another recording and another label set.
@@ -601,16 +639,16 @@ TEST_F(AnalysisGridTest, SaveQuestionsAndTheRememberedFolder) {
     Start(w, other);
     TWaves().SetSelectedWaveSet("Aphid test");
     dialogs.yesNoAnswers = {true};
-    w.miSaveGridClick();
+    w.Grid()->miSaveGridClick();
     EXPECT_EQ(dialogs.fileDialogDefaults.last(),
               QDir(DataDirectory()).filePath("plant9-ch4_Aph.ANA"));
 }
 
 TEST_F(AnalysisGridTest, WriteErrorIsReportedAndTheGridStaysLatestFirst) {
     TfrmMain w(false);
-    w.SetGridRows({{"2", "2.00", "0"}, {"1", "1.00", "0"}});
+    w.Grid()->SetGridRows({{"2", "2.00", "0"}, {"1", "1.00", "0"}});
     dialogs.fileAnswers.push_back(file("no/such/folder/x.ANA"));
-    w.miSaveGridClick();
+    w.Grid()->miSaveGridClick();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].startsWith("Error saving analysis grid: "));
     EXPECT_EQ(Column(w, 1), QStringList({"2.00", "1.00"}));
@@ -633,17 +671,17 @@ TEST_P(AnalysisGridFullDisk, SaveKeepsTheEarlierFile) {
     TGridRows rows;
     for (int i = 0; i < 200; ++i)
         rows.push_back({i % 2 ? "1" : "2", Format("%d.00", 1000 - i), "-48"});
-    w.SetGridRows(rows);
+    w.Grid()->SetGridRows(rows);
     dialogs.messages.clear();
     disk.arm(saved.size());
     dialogs.fileAnswers.push_back(ana);
     dialogs.yesNoAnswers = {true};
-    w.miSaveGridClick();
+    w.Grid()->miSaveGridClick();
     disk.disarm();
     EXPECT_EQ(dialogs.messages, QStringList({"Error saving analysis grid: " + disk.errorText()}));
     EXPECT_EQ(ReadAll(ana), saved);
     EXPECT_EQ(disk.entries(), QStringList({"plant3-ch2_.ANA"}));
-    EXPECT_EQ(w.GridRows().size(), rows.size());
+    EXPECT_EQ(w.Grid()->GridRows().size(), rows.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Save, AnalysisGridFullDisk,
@@ -655,28 +693,28 @@ TEST_F(AnalysisGridTest, LoadRepairsSeparatorsAndReplacesTheRows) {
     {
         TfrmMain w(false);
         // Rows in no file: Save / Discard / Cancel, and Cancel keeps them.
-        w.SetGridRows(TGridRows(10, TGridRow{"1", "1.00", "0"}));
+        w.Grid()->SetGridRows(TGridRows(10, TGridRow{"1", "1.00", "0"}));
         dialogs.saveAnswers = {SaveChoice::Cancel};
         dialogs.fileAnswers.push_back(comma);
-        w.miLoadGridClick();
-        EXPECT_EQ(w.grAnalysis->rowCount(), 10);
+        w.Grid()->miLoadGridClick();
+        EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 10);
         EXPECT_EQ(dialogs.questions.last(),
                   "Loading grid from file will replace all the current contents.\r"
                   "The analysis grid has marks that are saved in no file.\r"
                   "Save them before loading another grid?");
         dialogs.saveAnswers = {SaveChoice::Discard};
-        w.miLoadGridClick();
+        w.Grid()->miLoadGridClick();
         EXPECT_EQ(
-            w.GridRows(),
+            w.Grid()->GridRows(),
             TGridRows({{"3", "1201.13", "-251"}, {"2", "35.27", "-48.5"}, {"1", "0.00", "12"}}));
         EXPECT_TRUE(dialogs.messages.isEmpty());
         // Rows as their file has them: the question as it always was, and No keeps them.
         dialogs.yesNoAnswers = {false};
         dialogs.fileAnswers = {file("other.ana")};
-        w.miLoadGridClick();
+        w.Grid()->miLoadGridClick();
         EXPECT_EQ(dialogs.questions.last(), "Loading grid from file will replace all the "
                                             "current contents.\rContinue anyway?");
-        EXPECT_EQ(w.grAnalysis->rowCount(), 3);
+        EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 3);
         dialogs.fileAnswers.clear();
     }
     {
@@ -684,36 +722,36 @@ TEST_F(AnalysisGridTest, LoadRepairsSeparatorsAndReplacesTheRows) {
         TfrmMain w(false);
         const QString dot = file("dot.ana");
         WriteAll(dot, "2\t35.27\t-48\r\n2\t1201.13\t0\r\n"); // 8-bit, repeated waveform
-        w.LoadAnalysisFile(dot);
+        w.Grid()->LoadAnalysisFile(dot);
         EXPECT_EQ(Column(w, 1), QStringList({"1201,13", "35,27"}));
-        EXPECT_FALSE(w.GridShownValid());
+        EXPECT_FALSE(w.Grid()->GridShownValid());
         EXPECT_TRUE(dialogs.messages.isEmpty()); // shown red, not warned
 
         WriteAll(file("utf8.ana"), "\xEF\xBB\xBF"
                                    "1\t5.5\t1\n");
-        w.LoadAnalysisFile(file("utf8.ana"));
-        EXPECT_EQ(w.GridRows(), TGridRows({{"1", "5,5", "1"}}));
+        w.Grid()->LoadAnalysisFile(file("utf8.ana"));
+        EXPECT_EQ(w.Grid()->GridRows(), TGridRows({{"1", "5,5", "1"}}));
     }
     TfrmMain w(false);
-    w.SetGridRows({{"1", "1.00", "0"}});
+    w.Grid()->SetGridRows({{"1", "1.00", "0"}});
     // A missing file keeps the grid and says why.
-    w.LoadAnalysisFile(file("missing.ana"));
+    w.Grid()->LoadAnalysisFile(file("missing.ana"));
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].startsWith("Error reading analysis grid: "));
-    EXPECT_EQ(w.grAnalysis->rowCount(), 1);
+    EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 1);
     // An empty file empties the grid without a word.
     WriteAll(file("empty.ana"), {});
-    w.LoadAnalysisFile(file("empty.ana"));
-    EXPECT_TRUE(w.GridIsEmpty());
+    w.Grid()->LoadAnalysisFile(file("empty.ana"));
+    EXPECT_TRUE(w.Grid()->GridIsEmpty());
     EXPECT_EQ(dialogs.messages.size(), 1);
     // Garbage: every line is a row, nothing crashes, and the rows can be saved again.
     WriteAll(file("garbage.ana"), QByteArray("\x00\x01\xFE\tzz\t\t\t\n\n\"\n1\t2", 16));
-    w.LoadAnalysisFile(file("garbage.ana"));
-    EXPECT_EQ(w.grAnalysis->rowCount(), 4);
-    EXPECT_EQ(w.GridRows()[0], TGridRow({"1", "2", ""}));
+    w.Grid()->LoadAnalysisFile(file("garbage.ana"));
+    EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 4);
+    EXPECT_EQ(w.Grid()->GridRows()[0], TGridRow({"1", "2", ""}));
     dialogs.fileAnswers.push_back(file("again.ana"));
     dialogs.yesNoAnswers = {true};
-    w.miSaveGridClick();
+    w.Grid()->miSaveGridClick();
     EXPECT_EQ(ParseAnalysisFile(ReadAll(file("again.ana"))).size(), 4u);
 }
 
@@ -744,14 +782,14 @@ TEST_F(AnalysisGridTest, KeyReleasedWhileTheWarningIsOpenMarksOnce) {
     SetDialogs(&d);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
-    w.SetCursorPos(5, 0);
+    w.DetailPanel()->SetCursorPos(5, 0);
     QApplication::sendEvent(&w, &press);
     QApplication::sendEvent(&w, &release);
     // The second press repeats the waveform; its release comes while the warning is shown.
-    w.SetCursorPos(10, 0);
+    w.DetailPanel()->SetCursorPos(10, 0);
     QApplication::sendEvent(&w, &press);
     SetDialogs(&dialogs);
-    EXPECT_EQ(w.grAnalysis->rowCount(), 2);
+    EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 2);
     EXPECT_EQ(d.messages.size(), 1);
 }
 
@@ -780,11 +818,11 @@ TEST_F(AnalysisGridTest, KeyDoesNotTravelOnWhenTheWarningTookTheFocus) {
     SetDialogs(&d);
     for (double x : {5.0, 10.0}) {
         w.DetailPanel()->Chart()->setFocus();
-        w.SetCursorPos(x, 0);
+        w.DetailPanel()->SetCursorPos(x, 0);
         QTest::keyClick(w.DetailPanel()->Chart(), Qt::Key_F2);
     }
     SetDialogs(&dialogs);
-    EXPECT_EQ(w.grAnalysis->rowCount(), 2);
+    EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 2);
     EXPECT_EQ(d.messages.size(), 1);
     w.close();
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 TEST(AnalysisFileQuotes, CellsWithTabsAndQuotesSurviveSaveAndLoad) {
     const TGridRows rows{{"1", "10.00", "-5"}, {"a\tb", "say \"hi\"", ""}};
     EXPECT_EQ(ParseAnalysisFile(AnalysisFileBytes(rows)), rows);

@@ -3,6 +3,7 @@
 #include "AsciiExport.h"
 #include "AsystFixtures.h"
 #include "Dialogs.h"
+#include "FilePanel.h"
 #include "HourFixtures.h"
 #include "Paths.h"
 
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using namespace analyser;
 
 namespace {
 
@@ -96,9 +99,9 @@ TEST_F(AsciiExportTest, ThreeHoursWithExactLines) {
     WriteAll(file("rec-ch1.A02"), "old contents that must go\r\n");
     TfrmMain w(false);
     dialogs.fileAnswers.push_back(file("rec-ch1.D02")); // any hour of the recording will do
-    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     dialogs.messages.clear();
-    const QString status = w.spStatus->text();
+    const QString status = w.spStatus()->text();
 
     dialogs.yesNoAnswers = {true};
     Export(w);
@@ -114,7 +117,7 @@ TEST_F(AsciiExportTest, ThreeHoursWithExactLines) {
     EXPECT_EQ(hour2[2], "3600.020;-0.980000019073486");
     EXPECT_EQ(Lines(file("rec-ch1.A03")).first(), "7200.000;-1");
     // The loaded hour and what the window shows stay as they were.
-    EXPECT_EQ(w.spStatus->text(), status);
+    EXPECT_EQ(w.spStatus()->text(), status);
     EXPECT_EQ(w.CurrentFile(), file("rec-ch1.D02"));
     EXPECT_EQ(w.SampleCount(), 3);
 }
@@ -126,7 +129,7 @@ TEST_F(AsciiExportTest, SecondExportAsksBeforeReplacing) {
     WriteHourFile(file("rec-ch1.D02"), 5);
     TfrmMain w(false);
     dialogs.fileAnswers.push_back(file("rec-ch1.D01"));
-    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     dialogs.messages.clear();
 
     Export(w);
@@ -164,7 +167,7 @@ TEST_F(AsciiExportTest, StopsAtTheFirstMissingHour) {
     WriteHourFile(file("rec-ch1.D04"), 5);
     TfrmMain w(false);
     dialogs.fileAnswers.push_back(file("rec-ch1.D04"));
-    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     dialogs.messages.clear();
 
     Export(w);
@@ -233,7 +236,7 @@ TEST_F(AsciiExportTest, FailureEndsTheRunAndKeepsEarlierFiles) {
     ASSERT_TRUE(QDir(tmp.path()).mkdir("rec-ch1.A02"));
     TfrmMain w(false);
     dialogs.fileAnswers.push_back(file("rec-ch1.D01"));
-    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     dialogs.messages.clear();
 
     dialogs.yesNoAnswers = {true};
@@ -270,7 +273,7 @@ TEST_P(AsciiExportFullDisk, KeepsTheEarlierExport) {
     WriteAll(disk.file("rec-ch1.A01"), earlier);
     TfrmMain w(false);
     dialogs.fileAnswers.push_back(hour);
-    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     dialogs.messages.clear();
 
     dialogs.yesNoAnswers = {true}; // the earlier export may go

@@ -3,6 +3,7 @@
 #include "AsystFile.h"
 #include "AsystFixtures.h"
 #include "Dialogs.h"
+#include "FilePanel.h"
 #include "Paths.h"
 #include "ZorErrors.h"
 
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace analyser;
 
 TEST(AsystFile, BlocksAreTakenAtTheirOffsetsAndGapsSkipped) {
     TempFolder tmp;
@@ -149,29 +152,29 @@ TEST(AsystFile, WindowOpensStepsAndReportsDamage) {
     TfrmMain w(false);
 
     dialogs.fileAnswers.push_back(tmp.file("old.DTA"));
-    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
-    EXPECT_EQ(w.spStatus->text(), "OK (N=360000, fs=100.00 Hz, t=0.00 to 3599.99 s)");
-    EXPECT_EQ(w.labComment1->text(), QString("one").leftJustified(64, ' '));
-    EXPECT_EQ(w.labComment3->text(), QString("three").leftJustified(64, ' '));
-    EXPECT_EQ(w.labHourNum->text(), "1");
+    EXPECT_EQ(w.spStatus()->text(), "OK (N=360000, fs=100.00 Hz, t=0.00 to 3599.99 s)");
+    EXPECT_EQ(w.Files()->labComment1()->text(), QString("one").leftJustified(64, ' '));
+    EXPECT_EQ(w.Files()->labComment3()->text(), QString("three").leftJustified(64, ' '));
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "1");
     EXPECT_EQ(w.SampleCount(), 360000);
     EXPECT_EQ(w.SampleValue(4095), 5.0);
 
-    QTest::mouseClick(w.bnHourNext, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnHourNext(), Qt::LeftButton);
     EXPECT_EQ(w.CurrentFile(), tmp.file("old.DTB"));
-    EXPECT_EQ(w.labHourNum->text(), "2");
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "2");
     EXPECT_EQ(w.SampleCount(), 180000);
     EXPECT_EQ(w.SampleTime(0), 3600.0);
-    EXPECT_TRUE(w.bnHourPrev->isEnabled());
+    EXPECT_TRUE(w.Files()->bnHourPrev()->isEnabled());
 
-    QTest::mouseClick(w.bnHourNext, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnHourNext(), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages.last(), "File does not exist: " + tmp.file("old.DTC"));
     EXPECT_EQ(w.CurrentHour(), 2);
 
     WriteAll(tmp.file("bad.DTA"), AsystHeader(0) + QByteArray(3000, '\0'));
     dialogs.fileAnswers.push_back(tmp.file("bad.DTA"));
-    QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+    QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     // Refused before anything is cleared: hour 2 stays.
     EXPECT_EQ(dialogs.messages.last(), "Cannot open " + tmp.file("bad.DTA") +
                                            " as an hour:\rDamaged Asyst data file header: 0 "

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalysisDocument.h"
 #include "ChartStore.h"
+#include "ControlPanel.h"
 #include "DetailPanel.h"
+#include "FrameStrip.h"
 
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
 #include <cmath>
+
+using namespace analyser;
 
 namespace {
 
@@ -86,4 +93,42 @@ TEST(DetailPanel, LabelsFollowTheRowsWhileShown) {
     // A mark outside the frame draws nothing either.
     f.doc.SetRows({MarkRow(2, 5.0, 0.0)});
     EXPECT_EQ(f.RedPixels(), 0);
+}
+
+// The frame stays within the hour's span and says where it went; the cursor keeps to the frame
+// and reports the value of the sample under it.
+TEST(DetailPanel, FrameKeepsToTheSpanAndTheCursorToTheFrame) {
+    TDetailFixture f;
+    QSignalSpy frames(&f.panel, &TDetailPanel::frameChanged);
+    QSignalSpy cursor(&f.panel, &TDetailPanel::cursorChanged);
+    f.panel.SetSpan(0, 2);
+    f.panel.SetFrame(1, 1.5); // would end past the span: moved back into it
+    EXPECT_DOUBLE_EQ(f.panel.FrameStart(), 1.0);
+    EXPECT_DOUBLE_EQ(f.panel.FrameEnd(), 2.0);
+    ASSERT_EQ(frames.count(), 1);
+    EXPECT_DOUBLE_EQ(frames[0][0].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(frames[0][1].toDouble(), 2.0);
+    EXPECT_EQ(f.panel.FrameStrip()->labFrameMin()->text(), "1");
+
+    f.panel.SetCursorActive(true);
+    f.panel.MoveCursor(-5);
+    EXPECT_DOUBLE_EQ(f.panel.CursorX(), 1.0);
+    f.panel.MoveCursor(0.25);
+    EXPECT_DOUBLE_EQ(f.panel.CursorX(), 1.25);
+    ASSERT_FALSE(cursor.isEmpty());
+    EXPECT_DOUBLE_EQ(cursor.last()[0].toDouble(), 1.25);
+    EXPECT_NEAR(cursor.last()[1].toDouble(), std::sin(125 * 0.05), 1e-9);
+}
+
+// The control panel's track bars set the detail chart's vertical scale, as the window joins them.
+TEST(DetailPanel, ScaleFollowsTheControlPanel) {
+    TDetailFixture f;
+    TAnalysisDocument doc;
+    TControlPanel controls(doc, nullptr);
+    QObject::connect(&controls, &TControlPanel::scaleChanged, &f.panel,
+                     &TDetailPanel::SetVerticalScale);
+    controls.tbRange()->setValue(3);  // +-1 V
+    controls.tbOffset()->setValue(5); // centred on 0.5 V
+    EXPECT_DOUBLE_EQ(f.panel.Chart()->yAxis->range().lower, -0.5);
+    EXPECT_DOUBLE_EQ(f.panel.Chart()->yAxis->range().upper, 1.5);
 }

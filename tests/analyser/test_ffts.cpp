@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace analyser;
+
 namespace {
 
 using CVec = std::vector<TComplex>;

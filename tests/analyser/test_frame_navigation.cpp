@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 TEST(FrameNavigation, FrameLengthSteps) {
     EXPECT_EQ(NextFrameLength(30), 60);
     EXPECT_EQ(NextFrameLength(60), 100);

@@ -4,8 +4,13 @@
 // the grid differs from its file, and an hour and the analysis file of its channel open together.
 
 #include "AnalyserMain.h"
+#include "AnalyserMenus.h"
 #include "AnalysisGrid.h"
+#include "DetailPanel.h"
 #include "Dialogs.h"
+#include "FilePanel.h"
+#include "GridController.h"
+#include "GridPanel.h"
 #include "HourFixtures.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -17,6 +22,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace analyser;
 
 namespace {
 
@@ -32,7 +39,7 @@ protected:
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         dialogs.fileAnswers.push_back(hour);
-        QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+        QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     }
     // A key as the analyst presses it, wherever the focus is.
     static void Press(TfrmMain& w, Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -40,12 +47,12 @@ protected:
         QTest::keyClick(focus && focus->window() == &w ? focus : &w, key, m);
     }
     static void MarkAt(TfrmMain& w, double t, Qt::Key key) {
-        w.SetCursorPos(t, 0);
+        w.DetailPanel()->SetCursorPos(t, 0);
         Press(w, key);
     }
     static QStringList Starts(const TfrmMain& w) {
         QStringList l;
-        for (const TGridRow& r : w.GridRows())
+        for (const TGridRow& r : w.Grid()->GridRows())
             l << r[gcStart];
         return l;
     }
@@ -81,7 +88,7 @@ TEST_F(GridAndFile, QuitAsksAndCancelKeepsTheWindowAndTheMarks) {
     const QString ana = file("x-ch2_.ANA");
     dialogs.saveAnswers = {SaveChoice::Save};
     dialogs.fileAnswers = {ana};
-    w.miQuit->trigger();
+    w.Menus()->miQuit()->trigger();
     EXPECT_FALSE(w.isVisible());
     ASSERT_TRUE(QFileInfo::exists(ana));
     EXPECT_EQ(ParseAnalysisFile(ReadAll(ana)).size(), 2u);
@@ -114,40 +121,40 @@ TEST_F(GridAndFile, UndoBringsBackWhatDeleteRowTook) {
     MarkAt(w, 5, Qt::Key_F2);
     MarkAt(w, 10, Qt::Key_F4);
     MarkAt(w, 15, Qt::Key_F5);
-    const TGridRows marked = w.GridRows();
+    const TGridRows marked = w.Grid()->GridRows();
 
     // Ctrl+D asks as the help says; No deletes nothing.
-    w.grAnalysis->setCurrentCell(1, 0);
+    w.GridPanel()->Table()->setCurrentCell(1, 0);
     dialogs.yesNoAnswers = {false};
     Press(w, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(dialogs.questions.last(), "Delete row 2: E1 (4) at 10.00 s?");
-    EXPECT_EQ(w.GridRows(), marked);
+    EXPECT_EQ(w.Grid()->GridRows(), marked);
     dialogs.yesNoAnswers = {true};
-    w.grAnalysis->setCurrentCell(1, 0);
+    w.GridPanel()->Table()->setCurrentCell(1, 0);
     Press(w, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(Starts(w), QStringList({"15.00", "5.00"}));
-    EXPECT_EQ(w.miUndo->text(), "&Undo Delete row 2: E1 (4) at 10.00 s");
+    EXPECT_EQ(w.Menus()->miUndo()->text(), "&Undo Delete row 2: E1 (4) at 10.00 s");
 
     Press(w, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(w.GridRows(), marked);
-    EXPECT_EQ(w.grAnalysis->item(1, 1)->text(), "10.00");
+    EXPECT_EQ(w.Grid()->GridRows(), marked);
+    EXPECT_EQ(w.GridPanel()->Table()->item(1, 1)->text(), "10.00");
     Press(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Starts(w), QStringList({"15.00", "5.00"}));
     Press(w, Qt::Key_Z, Qt::ControlModifier);
 
     // An edit and a cleared grid go back too.
-    w.GridCellEdited(0, 1, "30");
+    w.Grid()->GridCellEdited(0, 1, "30");
     dialogs.yesNoAnswers = {true};
-    w.miClearGridClick();
-    EXPECT_TRUE(w.GridIsEmpty());
+    w.Grid()->miClearGridClick();
+    EXPECT_TRUE(w.Grid()->GridIsEmpty());
     Press(w, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Starts(w), QStringList({"30", "10.00", "5.00"}));
     Press(w, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(w.GridRows(), marked);
+    EXPECT_EQ(w.Grid()->GridRows(), marked);
 
     // Saved, changed, and undone back to what was saved: nothing differs, nothing is asked.
     dialogs.fileAnswers = {file("x-ch2_.ANA")};
-    w.SaveAnalysisFile();
+    w.Grid()->SaveAnalysisFile();
     EXPECT_EQ(w.windowTitle(), "x-ch2_.ANA - Velmora");
     MarkAt(w, 40, Qt::Key_F1);
     EXPECT_EQ(w.windowTitle(), "*x-ch2_.ANA - Velmora");
@@ -167,20 +174,20 @@ TEST_F(GridAndFile, NewGridAndLoadingAnotherAskFirst) {
     Open(w, file("x-ch2.D01"));
     MarkAt(w, 5, Qt::Key_F2);
     dialogs.saveAnswers = {SaveChoice::Cancel};
-    w.miNewGrid->trigger();
+    w.Menus()->miNewGrid()->trigger();
     EXPECT_EQ(Starts(w), QStringList({"5.00"}));
     EXPECT_EQ(dialogs.questions.last(), "The analysis grid has marks that are saved in no file.\r"
                                         "Save them before starting a new grid?");
     dialogs.saveAnswers = {SaveChoice::Discard};
     dialogs.fileAnswers = {file("other_.ANA")};
-    w.miLoadGrid->trigger();
+    w.Menus()->miLoadGrid()->trigger();
     EXPECT_EQ(Starts(w), QStringList({"60.0", "0.00"}));
     EXPECT_EQ(w.windowTitle(), "other_.ANA - Velmora");
     Press(w, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Starts(w), QStringList({"5.00"}));
     dialogs.saveAnswers = {SaveChoice::Discard};
-    w.miNewGrid->trigger();
-    EXPECT_TRUE(w.GridIsEmpty());
+    w.Menus()->miNewGrid()->trigger();
+    EXPECT_TRUE(w.Grid()->GridIsEmpty());
     EXPECT_EQ(w.windowTitle(), "Velmora");
 }
 
@@ -202,11 +209,11 @@ TEST_F(GridAndFile, AnAnalysisFileAndItsHourOpenTogether) {
         EXPECT_EQ(w.SampleCount(), 6000);
         EXPECT_EQ(Starts(w), QStringList({"30.00", "10.00"}));
         EXPECT_EQ(w.windowTitle(), "x-ch2_.ANA - Velmora");
-        EXPECT_EQ(w.RecentFiles(), QStringList({file("x-ch2.D01"), ana}));
+        EXPECT_EQ(w.Menus()->RecentFiles(), QStringList({file("x-ch2.D01"), ana}));
         // The next hour of the same recording is no news either.
         dialogs.log.clear();
-        w.bnHourNext->click();
-        EXPECT_EQ(w.labHourNum->text(), "2");
+        w.Files()->bnHourNext()->click();
+        EXPECT_EQ(w.Files()->labHourNum()->text(), "2");
         EXPECT_TRUE(dialogs.log.isEmpty()) << dialogs.log.join(" | ").toStdString();
         // Another recording's hour is.
         WriteHourFile(file("y-ch2.D01"), 600);
@@ -221,7 +228,7 @@ TEST_F(GridAndFile, AnAnalysisFileAndItsHourOpenTogether) {
     EXPECT_TRUE(w.OpenFile(file("x-ch2.D01")));
     EXPECT_TRUE(dialogs.log.isEmpty()) << dialogs.log.join(" | ").toStdString();
     EXPECT_EQ(Starts(w), QStringList({"30.00", "10.00"}));
-    EXPECT_TRUE(w.spStatus->text().endsWith("; marks loaded from x-ch2_.ANA"))
-        << w.spStatus->text().toStdString();
+    EXPECT_TRUE(w.spStatus()->text().endsWith("; marks loaded from x-ch2_.ANA"))
+        << w.spStatus()->text().toStdString();
     EXPECT_EQ(w.windowTitle(), "x-ch2_.ANA - Velmora");
 }

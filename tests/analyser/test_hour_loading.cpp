@@ -7,6 +7,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 TEST(HourNames, HourNumberAndSiblingFromExtension) {
     struct Case {
         const char* name;

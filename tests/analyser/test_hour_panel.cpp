@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace analyser;
+
 // The hour panel on its own, beside a document and no window: what it shows of the frame and
 // whether a click picks a time follow the samples the document holds.
 TEST(HourPanel, FrameAndClicksFollowTheDocumentsSamples) {

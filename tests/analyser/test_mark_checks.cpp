@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AnalyserLayout.h"
 #include "AnalyserMain.h"
 #include "AnalysisGrid.h"
+#include "ChecksPanel.h"
+#include "ControlPanel.h"
+#include "DetailPanel.h"
 #include "Dialogs.h"
 #include "EpgTimelineBar.h"
 #include "EpgVariablesWindow.h"
 #include "EpgVarsCommand.h"
+#include "FilePanel.h"
+#include "GridController.h"
+#include "GridPanel.h"
 #include "HourFixtures.h"
 #include "MyStRegIni.h"
 #include "Paths.h"
@@ -22,6 +29,8 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+using namespace analyser;
+
 namespace {
 
 class MarkChecksWindow : public ::testing::Test {
@@ -35,7 +44,7 @@ protected:
 
     void Start(TfrmMain& w) {
         dialogs.fileAnswers.push_back(file("rec-ch1.D01"));
-        QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+        QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
     }
     QString file(const QString& name) const { return tmp.file(name); }
 
@@ -57,41 +66,42 @@ TEST_F(MarkChecksWindow, FindingsAreListedTintedCountedAndLeadToTheirMark) {
     w.resize(1600, 1000);
     w.show();
     Start(w);
-    EXPECT_EQ(w.spFindings->text(), "");
-    w.SetGridRows(kRows);
-    ASSERT_EQ(w.lbFindings->count(), 2);
+    EXPECT_EQ(w.Checks()->Count()->text(), "");
+    w.Grid()->SetGridRows(kRows);
+    ASSERT_EQ(w.Checks()->List()->count(), 2);
     // Marks go by their number in the file, earliest first: the E2 is mark 3, shown second.
-    EXPECT_EQ(w.lbFindings->item(0)->text(),
+    EXPECT_EQ(w.Checks()->List()->item(0)->text(),
               "Row 3, 3650.00 s, E2 (5): a probe opens with E2, not with pathway (C, pd or E1e)");
-    EXPECT_EQ(w.lbFindings->item(1)->text(),
+    EXPECT_EQ(w.Checks()->List()->item(1)->text(),
               "Row 3, 3650.00 s, E2 (5): E2 has no E1 before it in its phloem period");
-    EXPECT_EQ(w.grAnalysis->verticalHeaderItem(1)->text(), "3");
-    EXPECT_EQ(w.spFindings->text(), "Marks checked: 2 findings");
-    EXPECT_TRUE(w.lbFindings->isVisible());
+    EXPECT_EQ(w.GridPanel()->Table()->verticalHeaderItem(1)->text(), "3");
+    EXPECT_EQ(w.Checks()->Count()->text(), "Marks checked: 2 findings");
+    EXPECT_TRUE(w.Checks()->List()->isVisible());
 
     // The tint, as the user sees it: row 2 differs from row 3.
-    w.grAnalysis->setCurrentCell(-1, -1);
-    const QImage grid = w.grAnalysis->viewport()->grab().toImage();
+    w.GridPanel()->Table()->setCurrentCell(-1, -1);
+    const QImage grid = w.GridPanel()->Table()->viewport()->grab().toImage();
     auto colourOfRow = [&](int row) {
-        const QRect r = w.grAnalysis->visualItemRect(w.grAnalysis->item(row, 1));
+        const QRect r =
+            w.GridPanel()->Table()->visualItemRect(w.GridPanel()->Table()->item(row, 1));
         return grid.pixelColor(r.right() - 3, r.center().y());
     };
     EXPECT_EQ(colourOfRow(1), QColor(255, 224, 150));
     EXPECT_NE(colourOfRow(2), QColor(255, 224, 150));
 
-    QTest::mouseClick(w.lbFindings->viewport(), Qt::LeftButton, {},
-                      w.lbFindings->visualItemRect(w.lbFindings->item(1)).center());
-    EXPECT_EQ(w.labHourNum->text(), "2");
-    EXPECT_EQ(w.labCursorX->text(), "3650.00 sec");
-    EXPECT_EQ(w.grAnalysis->currentRow(), 1);
+    QTest::mouseClick(w.Checks()->List()->viewport(), Qt::LeftButton, {},
+                      w.Checks()->List()->visualItemRect(w.Checks()->List()->item(1)).center());
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "2");
+    EXPECT_EQ(w.Controls()->labCursorX()->text(), "3650.00 sec");
+    EXPECT_EQ(w.GridPanel()->Table()->currentRow(), 1);
 
     // Marked as the analyst meant: the findings go.
     TGridRows fixed = kRows;
     fixed.insert(fixed.begin() + 2, {"4", "3600.00", "0"});
     fixed.insert(fixed.begin() + 3, {"2", "3500.00", "0"});
-    w.SetGridRows(fixed);
-    EXPECT_EQ(w.lbFindings->count(), 0);
-    EXPECT_EQ(w.spFindings->text(), "Marks checked: no findings");
+    w.Grid()->SetGridRows(fixed);
+    EXPECT_EQ(w.Checks()->List()->count(), 0);
+    EXPECT_EQ(w.Checks()->Count()->text(), "Marks checked: no findings");
 
     // A profile that switches both rules off, chosen in the EPG variables window.
     TStRegIni profiles(EpgProfilesFileName());
@@ -102,8 +112,8 @@ TEST_F(MarkChecksWindow, FindingsAreListedTintedCountedAndLeadToTheirMark) {
     ASSERT_TRUE(vars);
     vars->cbProfile->setCurrentIndex(vars->cbProfile->findText("lenient"));
     vars->close();
-    w.SetGridRows(kRows);
-    EXPECT_EQ(w.lbFindings->count(), 0);
+    w.Grid()->SetGridRows(kRows);
+    EXPECT_EQ(w.Checks()->List()->count(), 0);
     w.close();
 }
 
@@ -112,8 +122,8 @@ TEST_F(MarkChecksWindow, TimelineShowsTheRecordingGoesToATimeAndIsSaved) {
     w.resize(1280, 720);
     w.show();
     Start(w);
-    w.SetGridRows(kRows);
-    TEpgTimelineBar& bar = *w.pbTimeline;
+    w.Grid()->SetGridRows(kRows);
+    TEpgTimelineBar& bar = *w.Checks()->Timeline();
     // From the start to the end mark, which lies past the last sample of the two hour files.
     EXPECT_EQ(bar.TimeStart(), 0);
     EXPECT_EQ(bar.TimeEnd(), 3700);
@@ -128,13 +138,13 @@ TEST_F(MarkChecksWindow, TimelineShowsTheRecordingGoesToATimeAndIsSaved) {
 
     // A click at 3630 s loads hour 2 and shows that time.
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(xOf(3630), int(band.center().y())));
-    EXPECT_EQ(w.labHourNum->text(), "2");
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "2");
     const QCPRange frame = w.DetailPanel()->Chart()->xAxis->range();
     EXPECT_LE(frame.lower, bar.TimeAt(xOf(3630)));
     EXPECT_GE(frame.upper, bar.TimeAt(xOf(3630)));
 
     dialogs.fileAnswers.push_back(file("rec_timeline.svg"));
-    w.SaveTimelinePicture();
+    w.Checks()->SaveTimelinePicture();
     EXPECT_EQ(dialogs.fileDialogDefaults.last(), file("rec-ch1_timeline.svg"));
     const QByteArray svg = ReadAll(file("rec_timeline.svg"));
     EXPECT_TRUE(svg.contains(">rec-ch1<"));
@@ -161,23 +171,25 @@ TEST_F(MarkChecksWindow, ASameWaveformTwiceIsOneFindingEverywhere) {
     TfrmMain w(false);
     w.resize(1280, 720);
     w.show();
-    w.LoadAnalysisFile(ana);
-    ASSERT_EQ(w.lbFindings->count(), 1);
-    EXPECT_EQ(w.lbFindings->item(0)->text(), "Row 3, 20.00 s, C (2): same waveform as the mark "
-                                             "before: rows 2 and 3 are both C");
+    w.Grid()->LoadAnalysisFile(ana);
+    ASSERT_EQ(w.Checks()->List()->count(), 1);
+    EXPECT_EQ(w.Checks()->List()->item(0)->text(),
+              "Row 3, 20.00 s, C (2): same waveform as the mark "
+              "before: rows 2 and 3 are both C");
     EXPECT_TRUE(dialogs.messages.isEmpty()); // shown, not warned
     // The wave column names the waveform beside its code.
-    const QRect wave = w.grAnalysis->visualItemRect(w.grAnalysis->item(3, 0));
-    EXPECT_GT(wave.width(), w.grAnalysis->fontMetrics().horizontalAdvance("C (2)"));
+    const QRect wave = w.GridPanel()->Table()->visualItemRect(w.GridPanel()->Table()->item(3, 0));
+    EXPECT_GT(wave.width(), w.GridPanel()->Table()->fontMetrics().horizontalAdvance("C (2)"));
 
-    w.grAnalysis->setCurrentCell(-1, -1);
+    w.GridPanel()->Table()->setCurrentCell(-1, -1);
     QApplication::processEvents();
-    const QImage grid = w.grAnalysis->viewport()->grab().toImage();
+    const QImage grid = w.GridPanel()->Table()->viewport()->grab().toImage();
     QStringList red;
     for (int row = 0; row < 6; ++row) {
-        const QRect r = w.grAnalysis->visualItemRect(w.grAnalysis->item(row, 1));
+        const QRect r =
+            w.GridPanel()->Table()->visualItemRect(w.GridPanel()->Table()->item(row, 1));
         if (grid.pixelColor(r.right() - 3, r.center().y()) == QColor(Qt::red))
-            red << w.grAnalysis->verticalHeaderItem(row)->text();
+            red << w.GridPanel()->Table()->verticalHeaderItem(row)->text();
     }
     EXPECT_EQ(red, QStringList({"3", "2"}));
 
@@ -195,7 +207,7 @@ TEST_F(MarkChecksWindow, ASameWaveformTwiceIsOneFindingEverywhere) {
 
     // Saving asks, naming the rows; marking again warns, naming them.
     dialogs.yesNoAnswers = {false};
-    w.SaveAnalysisFile();
+    w.Grid()->SaveAnalysisFile();
     EXPECT_EQ(dialogs.questions.last(),
               "The analysis grid contains errors: same waveform as the "
               "mark before in rows 2 and 3 (C).\rContinue saving anyway?");
@@ -207,24 +219,24 @@ TEST_F(MarkChecksWindow, ASameWaveformTwiceIsOneFindingEverywhere) {
 TEST_F(MarkChecksWindow, FindingsAreWholeAtEverySizeAndTheColumnWidens) {
     TfrmMain w(false);
     w.show();
-    w.SetGridRows(kRows);
-    ASSERT_EQ(w.lbFindings->count(), 2);
+    w.Grid()->SetGridRows(kRows);
+    ASSERT_EQ(w.Checks()->List()->count(), 2);
     for (const QSize size :
          {QSize(1600, 970), QSize(1280, 690), QSize(886, 542), QSize(640, 420)}) {
         w.setMinimumSize(0, 0);
         w.resize(size);
         QApplication::processEvents();
         const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        EXPECT_TRUE(w.lbFindings->isVisible()) << at.toStdString();
-        EXPECT_GE(w.lbFindings->width(), 240) << at.toStdString();
-        EXPECT_GE(w.lbFindings->viewport()->height(), 40) << at.toStdString();
-        const QRect view = w.lbFindings->viewport()->rect();
-        for (int i = 0; i < w.lbFindings->count(); ++i) {
-            QListWidgetItem* it = w.lbFindings->item(i);
-            const QRect r = w.lbFindings->visualItemRect(it);
+        EXPECT_TRUE(w.Checks()->List()->isVisible()) << at.toStdString();
+        EXPECT_GE(w.Checks()->List()->width(), 240) << at.toStdString();
+        EXPECT_GE(w.Checks()->List()->viewport()->height(), 40) << at.toStdString();
+        const QRect view = w.Checks()->List()->viewport()->rect();
+        for (int i = 0; i < w.Checks()->List()->count(); ++i) {
+            QListWidgetItem* it = w.Checks()->List()->item(i);
+            const QRect r = w.Checks()->List()->visualItemRect(it);
             EXPECT_LE(r.right(), view.right()) << at.toStdString();
             // As tall as the wrapped text needs.
-            const QRect text = w.lbFindings->fontMetrics().boundingRect(
+            const QRect text = w.Checks()->List()->fontMetrics().boundingRect(
                 QRect(0, 0, r.width() - 8, 10000), Qt::TextWordWrap, it->text());
             EXPECT_GE(r.height(), text.height()) << at.toStdString();
         }
@@ -232,8 +244,8 @@ TEST_F(MarkChecksWindow, FindingsAreWholeAtEverySizeAndTheColumnWidens) {
 
     w.resize(1280, 690);
     QApplication::processEvents();
-    const int before = w.lbFindings->width();
-    QSplitterHandle* edge = w.spLower->handle(1);
+    const int before = w.Checks()->List()->width();
+    QSplitterHandle* edge = w.Layout()->spLower()->handle(1);
     const QPoint from = edge->rect().center();
     QTest::mousePress(edge, Qt::LeftButton, {}, from);
     QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(150, 0)),
@@ -242,11 +254,11 @@ TEST_F(MarkChecksWindow, FindingsAreWholeAtEverySizeAndTheColumnWidens) {
     QApplication::sendEvent(edge, &move);
     QTest::mouseRelease(edge, Qt::LeftButton, {}, from - QPoint(150, 0));
     QApplication::processEvents();
-    EXPECT_GE(w.lbFindings->width(), before + 140);
+    EXPECT_GE(w.Checks()->List()->width(), before + 140);
     // The user's width stays when the window changes its size.
     w.resize(1300, 700);
     QApplication::processEvents();
-    EXPECT_GE(w.lbFindings->width(), before + 140);
+    EXPECT_GE(w.Checks()->List()->width(), before + 140);
     // The detail chart and the control panel take what is left.
-    EXPECT_EQ(w.pnControl->width(), w.pnLeft->width());
+    EXPECT_EQ(w.Controls()->width(), w.Layout()->pnLeft()->width());
 }

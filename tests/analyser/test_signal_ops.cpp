@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <numeric>
 
+using namespace analyser;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

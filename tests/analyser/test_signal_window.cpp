@@ -2,8 +2,12 @@
 // Smooth, Filter and Spectrum driven from the main window on a loaded hour.
 
 #include "AnalyserMain.h"
+#include "AnalyserMenus.h"
+#include "DetailPanel.h"
 #include "Dialogs.h"
 #include "FFTs.h"
+#include "FilePanel.h"
+#include "FrameStrip.h"
 #include "FrmFilter.h"
 #include "HourFixtures.h"
 #include "Inspect.h"
@@ -24,6 +28,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
+
+using namespace analyser;
 
 namespace {
 
@@ -71,13 +77,14 @@ protected:
               const std::function<float(int64_t)>& value = Humming) {
         WriteHourFile(tmp.file(name), n, value);
         dialogs.fileAnswers.push_back(tmp.file(name));
-        QTest::mouseClick(w.bnStartAnalysis, Qt::LeftButton);
+        QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
         ASSERT_TRUE(w.HasSamples());
     }
     TPoints RawFrame(const TfrmMain& w) const {
         // The loader adds up the sample period: the point at the frame's end may lie a rounding
         // error beyond it and still belongs to the frame.
-        return PointsOf(w.DetailPanel()->RawGraph(), w.FrameStart() - 1e-6, w.FrameEnd() + 1e-6);
+        return PointsOf(w.DetailPanel()->RawGraph(), w.DetailPanel()->FrameStart() - 1e-6,
+                        w.DetailPanel()->FrameEnd() + 1e-6);
     }
     static TPoints Processed(const TfrmMain& w) {
         return PointsOf(w.DetailPanel()->ProcessedGraph(), -1e9, 1e9);
@@ -106,8 +113,8 @@ protected:
 };
 
 void ExpectChecks(const TfrmMain& w, bool smooth, bool filter) {
-    EXPECT_EQ(w.miSmooth->isChecked(), smooth);
-    EXPECT_EQ(w.miFilter->isChecked(), filter);
+    EXPECT_EQ(w.Menus()->miSmooth()->isChecked(), smooth);
+    EXPECT_EQ(w.Menus()->miFilter()->isChecked(), filter);
     const bool processed = smooth || filter;
     EXPECT_EQ(w.DetailPanel()->ProcessedGraph()->visible(), processed);
     EXPECT_EQ(w.DetailPanel()->RawGraph()->visible(), !processed);
@@ -121,9 +128,9 @@ TEST_F(SignalWindowTest, SmoothShowsTheFrameWithoutHumAndTheSecondChoiceReturnsT
     const TPoints raw = RawFrame(w);
     ASSERT_EQ(raw.keys.size(), 3001u); // 0 to 30.00 s
 
-    w.miSmooth->trigger(); // as the menu does: the item flips its check first
+    w.Menus()->miSmooth()->trigger(); // as the menu does: the item flips its check first
     ExpectChecks(w, true, false);
-    EXPECT_EQ(w.spStatus->text(), QString("Smoothed: %1 points").arg(raw.keys.size()));
+    EXPECT_EQ(w.spStatus()->text(), QString("Smoothed: %1 points").arg(raw.keys.size()));
     TPlotVector expected(raw.values.begin(), raw.values.end());
     SmoothSignal(expected, w.SampleRate());
     const TPoints shown = Processed(w);
@@ -131,14 +138,14 @@ TEST_F(SignalWindowTest, SmoothShowsTheFrameWithoutHumAndTheSecondChoiceReturnsT
     EXPECT_EQ(shown.values, expected);
 
     w.ShowStatus("unchanged");
-    w.miSmooth->trigger();
+    w.Menus()->miSmooth()->trigger();
     ExpectChecks(w, false, false);
-    EXPECT_EQ(w.spStatus->text(), "unchanged"); // nothing computed the second time
+    EXPECT_EQ(w.spStatus()->text(), "unchanged"); // nothing computed the second time
 
     // Ctrl+O reaches the same command; a frame move ends the processed view.
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
     ExpectChecks(w, true, false);
-    QTest::mouseClick(w.bnFrameNext5, Qt::LeftButton);
+    QTest::mouseClick(w.FrameStrip()->bnFrameNext5(), Qt::LeftButton);
     ExpectChecks(w, false, false);
 }
 
@@ -146,10 +153,10 @@ TEST_F(SignalWindowTest, FilterDialogChecksSavesAndFiltersTheRawFrame) {
     TfrmMain w(true);
     Load(w, "f-ch1.D01", 6000);
     const TPoints raw = RawFrame(w);
-    w.miSmoothClick(); // filtering a smoothed view filters the raw data
+    w.DetailPanel()->miSmoothClick(); // filtering a smoothed view filters the raw data
 
     const bool shown = RunWithFilterDialog(
-        [&] { w.miFilter->trigger(); },
+        [&] { w.Menus()->miFilter()->trigger(); },
         [&](TfrmFilter& d) {
             EXPECT_EQ(d.windowTitle(), "Filter");
             EXPECT_TRUE(d.rbFilterType[0]->isChecked());
@@ -188,7 +195,7 @@ TEST_F(SignalWindowTest, FilterDialogChecksSavesAndFiltersTheRawFrame) {
     EXPECT_EQ(ini.ReadFloat("LPF", -1), 5.5);
 
     ExpectChecks(w, false, true);
-    EXPECT_EQ(w.spStatus->text(), QString("Filtered: %1 points").arg(raw.keys.size()));
+    EXPECT_EQ(w.spStatus()->text(), QString("Filtered: %1 points").arg(raw.keys.size()));
     TPlotVector expected(raw.values.begin(), raw.values.end());
     ApplyBandFilter(expected, {ftBandPass, fa48dB, 5.0, 5.5}, w.SampleRate());
     const TPoints filtered = Processed(w);
@@ -196,16 +203,18 @@ TEST_F(SignalWindowTest, FilterDialogChecksSavesAndFiltersTheRawFrame) {
     EXPECT_EQ(filtered.values, expected);
 
     // Choosing it again only returns to the raw view: no dialog.
-    EXPECT_FALSE(RunWithFilterDialog([&] { w.miFilter->trigger(); }, [](TfrmFilter&) {}));
+    EXPECT_FALSE(
+        RunWithFilterDialog([&] { w.Menus()->miFilter()->trigger(); }, [](TfrmFilter&) {}));
     ExpectChecks(w, false, false);
 
     // Smooth on a filtered view smooths the raw data and leaves Filter unchecked.
     EXPECT_TRUE(RunWithFilterDialog([&] { QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier); },
                                     [](TfrmFilter& d) { d.bnCancel->click(); }));
     ExpectChecks(w, false, false);
-    RunWithFilterDialog([&] { w.miFilterClick(); }, [](TfrmFilter& d) { d.bnOK->click(); });
+    RunWithFilterDialog([&] { w.DetailPanel()->miFilterClick(); },
+                        [](TfrmFilter& d) { d.bnOK->click(); });
     ExpectChecks(w, false, true);
-    w.miSmoothClick();
+    w.DetailPanel()->miSmoothClick();
     ExpectChecks(w, true, false);
     TPlotVector smoothed(raw.values.begin(), raw.values.end());
     SmoothSignal(smoothed, w.SampleRate());
@@ -222,7 +231,7 @@ TEST_F(SignalWindowTest, CancelLeavesTheSettingsAndTheTypeSwapExchangesTheCorner
     const QByteArray before = SettingsBytes();
     w.ShowStatus("before");
     const bool shown = RunWithFilterDialog(
-        [&] { w.miFilter->trigger(); },
+        [&] { w.Menus()->miFilter()->trigger(); },
         [&](TfrmFilter& d) {
             auto corners = [&] { return std::make_pair(d.numedHPF->value(), d.numedLPF->value()); };
             EXPECT_EQ(corners(), std::make_pair(5.0, 8.0));
@@ -246,7 +255,7 @@ TEST_F(SignalWindowTest, CancelLeavesTheSettingsAndTheTypeSwapExchangesTheCorner
     ASSERT_TRUE(shown);
     EXPECT_EQ(SettingsBytes(), before);
     ExpectChecks(w, false, false);
-    EXPECT_EQ(w.spStatus->text(), "before");
+    EXPECT_EQ(w.spStatus()->text(), "before");
 }
 
 TEST_F(SignalWindowTest, SpectrumOfTheFirstTenSecondsOpensAnInspectWindow) {
@@ -279,14 +288,14 @@ TEST_F(SignalWindowTest, SpectrumOfTheFirstTenSecondsOpensAnInspectWindow) {
     const auto at = [&](double f) { return shown.values[std::size_t(std::lround(f / df))]; };
     EXPECT_GT(at(2.0), 0.9);
     EXPECT_GT(at(48.0), 0.3);
-    w.miSpectrumClick();
+    w.DetailPanel()->miSpectrumClick();
     EXPECT_EQ(InspectWindows().size(), 2u); // several may be open at once
 
     // A frame of exactly 10 s ends at the 10.00 s point: 1001 points, 500 values.
-    QTest::mouseClick(w.bnPrevFrameLen, Qt::LeftButton);
-    ASSERT_EQ(w.labFrameLen->text(), "10s");
+    QTest::mouseClick(w.FrameStrip()->bnPrevFrameLen(), Qt::LeftButton);
+    ASSERT_EQ(w.FrameStrip()->labFrameLen()->text(), "10s");
     CloseInspectWindows();
-    w.miSpectrumClick();
+    w.DetailPanel()->miSpectrumClick();
     ASSERT_EQ(InspectWindows().size(), 1u);
     EXPECT_EQ(InspectWindows().front()->seDetails->data()->size(), 500);
 }
@@ -294,8 +303,8 @@ TEST_F(SignalWindowTest, SpectrumOfTheFirstTenSecondsOpensAnInspectWindow) {
 TEST_F(SignalWindowTest, SpectrumOfASmoothedViewAnalysesTheProcessedValues) {
     TfrmMain w(true);
     Load(w, "sm-ch1.D01", 6000);
-    w.miSmoothClick();
-    w.ShowSpectrum(false);
+    w.DetailPanel()->miSmoothClick();
+    w.DetailPanel()->ShowSpectrum(false);
     const auto windows = InspectWindows();
     ASSERT_EQ(windows.size(), 1u);
     const TPoints processed = Processed(w);
@@ -330,7 +339,7 @@ TEST_F(SignalWindowTest, ShiftAsksForTheMovingAverage) {
     for (const auto& c : cases) {
         CloseInspectWindows();
         dialogs.inputAnswers.push_back(QString(c.typed));
-        w.ShowSpectrum(true);
+        w.DetailPanel()->ShowSpectrum(true);
         const auto windows = InspectWindows();
         ASSERT_EQ(windows.size(), 1u) << c.typed;
         TSpectrum expected;
@@ -342,26 +351,27 @@ TEST_F(SignalWindowTest, ShiftAsksForTheMovingAverage) {
 
 TEST_F(SignalWindowTest, NothingHappensWithoutALoadedHour) {
     TfrmMain w(true);
-    w.miSmooth->trigger();
+    w.Menus()->miSmooth()->trigger();
     ExpectChecks(w, false, false);
-    EXPECT_FALSE(RunWithFilterDialog([&] { w.miFilter->trigger(); }, [](TfrmFilter&) {}));
+    EXPECT_FALSE(
+        RunWithFilterDialog([&] { w.Menus()->miFilter()->trigger(); }, [](TfrmFilter&) {}));
     ExpectChecks(w, false, false);
-    w.ShowSpectrum(false);
+    w.DetailPanel()->ShowSpectrum(false);
     EXPECT_TRUE(InspectWindows().empty());
-    EXPECT_EQ(w.spStatus->text(), "OK");
+    EXPECT_EQ(w.spStatus()->text(), "OK");
     EXPECT_TRUE(dialogs.log.isEmpty());
 }
 
 TEST_F(SignalWindowTest, RefusedFrameLengthReachesTheGeneralHandlerAndLeavesTheView) {
     TfrmMain w(true);
     Load(w, "p-ch1.D01", 4099); // a prime number of points, all in a 60 s frame
-    QTest::mouseClick(w.bnNextFrameLen, Qt::LeftButton);
-    ASSERT_EQ(w.labFrameLen->text(), "60s");
+    QTest::mouseClick(w.FrameStrip()->bnNextFrameLen(), Qt::LeftButton);
+    ASSERT_EQ(w.FrameStrip()->labFrameLen()->text(), "60s");
     ASSERT_EQ(RawFrame(w).keys.size(), 4099u);
     w.ShowStatus("before");
-    w.miSmooth->setChecked(true); // what the menu item does before it reports the click
-    EXPECT_THROW(w.miSmoothClick(), EMathError);
+    w.Menus()->miSmooth()->setChecked(true); // what the menu item does before it reports the click
+    EXPECT_THROW(w.DetailPanel()->miSmoothClick(), EMathError);
     ExpectChecks(w, false, false);
     EXPECT_TRUE(w.DetailPanel()->ProcessedGraph()->data()->isEmpty());
-    EXPECT_EQ(w.spStatus->text(), "before");
+    EXPECT_EQ(w.spStatus()->text(), "before");
 }

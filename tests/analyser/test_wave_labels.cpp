@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalyserMain.h"
+#include "ControlPanel.h"
 #include "Dialogs.h"
 #include "Help.h"
 #include "Paths.h"
@@ -20,6 +21,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+using namespace analyser;
 
 namespace {
 
@@ -153,7 +156,7 @@ TEST_F(WaveLabelsTest, ApplySelectsTheSetOrTheDefault) {
 TEST_F(WaveLabelsTest, MainWindowAppliesTheChosenSetAfterTheDialog) {
     TWaves().SaveWaveNames("Whitefly", {"W1", "W2"});
     TfrmMain w(false);
-    EXPECT_EQ(w.bnWave[0]->text(), "np");
+    EXPECT_EQ(w.Controls()->bnWave()[0]->text(), "np");
     // The user picks the set and applies it while the dialog runs.
     QTimer::singleShot(0, [] {
         auto* d = qobject_cast<TfrmWaveLabels*>(QApplication::activeModalWidget());
@@ -163,9 +166,9 @@ TEST_F(WaveLabelsTest, MainWindowAppliesTheChosenSetAfterTheDialog) {
         d->bnApply->click();
     });
     w.miDefineLabelsClick();
-    EXPECT_EQ(w.bnWave[0]->text(), "W1");
-    EXPECT_EQ(w.bnWave[11]->text(), "[12]");
-    EXPECT_FALSE(w.bnWave[8]->isHidden());
+    EXPECT_EQ(w.Controls()->bnWave()[0]->text(), "W1");
+    EXPECT_EQ(w.Controls()->bnWave()[11]->text(), "[12]");
+    EXPECT_FALSE(w.Controls()->bnWave()[8]->isHidden());
 }
 
 TEST_F(WaveLabelsTest, HelpWindowsAreIndependentAndRememberTheirPlace) {

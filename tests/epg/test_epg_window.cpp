@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AccessibilityWalk.h"
 #include "AnalyserMain.h"
+#include "AnalyserMenus.h"
 #include "Dialogs.h"
 #include "EpgFixtures.h"
 #include "EpgVariablesWindow.h"
 #include "EpgVarsCommand.h"
+#include "GridController.h"
+#include "GridPanel.h"
 #include "MyStRegIni.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -24,6 +27,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using namespace analyser;
+
 namespace {
 
 // C 0, np 100, C 400, E1 500, E2 600, T 1000, shown latest first as the grid shows them.
@@ -39,7 +44,7 @@ protected:
 
     // Opens the window from the analysis menu, as the user does.
     TfrmEpgVars* Open(TfrmMain& w) {
-        w.miEpgVars->trigger();
+        w.Menus()->miEpgVars()->trigger();
         auto* e = qobject_cast<TfrmEpgVars*>(w.EpgVarsWindow());
         EXPECT_TRUE(e && e->isVisible());
         return e;
@@ -70,11 +75,11 @@ protected:
 TEST_F(EpgVarsWindowTest, OpensFromTheMenuAndFollowsTheGrid) {
     ScopedLocale german(QLocale::German, QLocale::Germany);
     TfrmMain w(false);
-    w.SetGridRows(Insect(","));
+    w.Grid()->SetGridRows(Insect(","));
     TfrmEpgVars* e = Open(w);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->windowTitle(), "EPG variables");
-    w.miEpgVars->trigger(); // the same window again, not a second one
+    w.Menus()->miEpgVars()->trigger(); // the same window again, not a second one
     EXPECT_EQ(w.EpgVarsWindow(), e);
 
     EXPECT_EQ(e->grVars->rowCount(), 119);
@@ -95,20 +100,20 @@ TEST_F(EpgVarsWindowTest, OpensFromTheMenuAndFollowsTheGrid) {
                                      "is left-truncated"}));
 
     // The analyst lengthens the E2 by moving the end mark: sustained now.
-    w.GridCellEdited(0, 1, "1300,0");
+    w.Grid()->GridCellEdited(0, 1, "1300,0");
     QApplication::processEvents();
     EXPECT_EQ(Shown(e, "NumSusE2"), "1");
     EXPECT_EQ(Shown(e, "TtlE2"), "700,00");
     // Deleting the end mark leaves nothing to compute, and says why.
-    w.grAnalysis->setCurrentCell(0, 0);
+    w.GridPanel()->Table()->setCurrentCell(0, 0);
     dialogs.yesNoAnswers = {true};
-    w.miDeleteRowClick();
+    w.Grid()->miDeleteRowClick();
     QApplication::processEvents();
     EXPECT_EQ(e->labStatus->text(), "Not computed: the end mark T is missing");
     EXPECT_EQ(Shown(e, "NumPrb"), "NA");
     // A cleared grid.
     dialogs.yesNoAnswers = {true};
-    w.miClearGridClick();
+    w.Grid()->miClearGridClick();
     QApplication::processEvents();
     EXPECT_EQ(e->labStatus->text(), "Not computed: the analysis grid is empty");
     e->close();
@@ -116,7 +121,7 @@ TEST_F(EpgVarsWindowTest, OpensFromTheMenuAndFollowsTheGrid) {
 
 TEST_F(EpgVarsWindowTest, ProfileAndConventionsChangeTheValuesAndAreRemembered) {
     TfrmMain w(false);
-    w.SetGridRows(Insect());
+    w.Grid()->SetGridRows(Insect());
     {
         TfrmEpgVars* e = Open(w);
         ASSERT_TRUE(e);
@@ -158,7 +163,7 @@ TEST_F(EpgVarsWindowTest, ProfileAndConventionsChangeTheValuesAndAreRemembered) 
 TEST_F(EpgVarsWindowTest, CopyAndSaveAsCsv) {
     ScopedLocale german(QLocale::German, QLocale::Germany);
     TfrmMain w(false);
-    w.SetGridRows(Insect(","));
+    w.Grid()->SetGridRows(Insect(","));
     TfrmEpgVars* e = Open(w);
     ASSERT_TRUE(e);
     QTest::mouseClick(e->bnCopy, Qt::LeftButton);
@@ -186,7 +191,7 @@ TEST_F(EpgVarsWindowTest, CopyAndSaveAsCsv) {
     QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
     EXPECT_EQ(dialogs.questions.last(),
               "This file already exists: " + csv + ".csv\rOverwrite this existing file?");
-    w.SetGridRows({{"2", "0,00", "0"}});
+    w.Grid()->SetGridRows({{"2", "0,00", "0"}});
     QApplication::processEvents();
     QTest::mouseClick(e->bnSaveCsv, Qt::LeftButton);
     EXPECT_EQ(dialogs.messages.last(), "No EPG variables to save: the end mark T is missing");
@@ -195,11 +200,11 @@ TEST_F(EpgVarsWindowTest, CopyAndSaveAsCsv) {
 
 TEST_F(EpgVarsWindowTest, CtrlROpensIt) {
     TfrmMain w(false);
-    w.SetGridRows(Insect());
+    w.Grid()->SetGridRows(Insect());
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    EXPECT_EQ(w.miEpgVars->shortcut(), QKeySequence("Ctrl+R"));
+    EXPECT_EQ(w.Menus()->miEpgVars()->shortcut(), QKeySequence("Ctrl+R"));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_R,
                     Qt::ControlModifier);
     QTRY_VERIFY(w.EpgVarsWindow() && w.EpgVarsWindow()->isVisible());
@@ -210,7 +215,7 @@ TEST_F(EpgVarsWindowTest, CtrlROpensIt) {
 // a screen reader announces each box by that caption, not by its value.
 TEST_F(EpgVarsWindowTest, ConventionsInWordsFoldingAndTheFilter) {
     TfrmMain w(false);
-    w.SetGridRows(Insect());
+    w.Grid()->SetGridRows(Insect());
     TfrmEpgVars* e = Open(w);
     ASSERT_TRUE(e);
     QComboBox* sus = Convention(e, "sus-e2");
@@ -255,7 +260,7 @@ TEST_F(EpgVarsWindowTest, ConventionsInWordsFoldingAndTheFilter) {
     EXPECT_EQ(shownCodes(), QStringList({"MaxPrb", "MaxC", "MaxE1", "MaxE2", "MaxG", "MaxNp",
                                          "MaxSnglE1", "MaxFrE1", "MaxE12"}));
     // The grid changes: the filter still holds.
-    w.GridCellEdited(0, 1, "1300.0");
+    w.Grid()->GridCellEdited(0, 1, "1300.0");
     QApplication::processEvents();
     EXPECT_EQ(shownCodes().size(), 9);
     e->close();
@@ -264,13 +269,13 @@ TEST_F(EpgVarsWindowTest, ConventionsInWordsFoldingAndTheFilter) {
 // Marks at 10.10 and 33.40 s: the pd lasts 23.3 s in the table, in the CSV and where it was saved.
 TEST_F(EpgVarsWindowTest, HundredthsPrintAsMarkedAndSaveSaysWhere) {
     TfrmMain w(false);
-    w.SetGridRows({{"99", "6000.00", "0"},
-                   {"1", "5000.00", "0"},
-                   {"2", "4800.30", "0"},
-                   {"8", "4777.00", "0"},
-                   {"2", "33.40", "0"},
-                   {"8", "10.10", "0"},
-                   {"2", "0.00", "0"}});
+    w.Grid()->SetGridRows({{"99", "6000.00", "0"},
+                           {"1", "5000.00", "0"},
+                           {"2", "4800.30", "0"},
+                           {"8", "4777.00", "0"},
+                           {"2", "33.40", "0"},
+                           {"8", "10.10", "0"},
+                           {"2", "0.00", "0"}});
     TfrmEpgVars* e = Open(w);
     ASSERT_TRUE(e);
     EXPECT_EQ(Shown(e, "TtlPd"), "46.60");
@@ -331,7 +336,7 @@ TEST_F(EpgVarsWindowTest, GivesWhatEpgvarsGivesForEveryFileOfAFolder) {
             expected[file] << cells.join(',');
         }
         for (const QString& file : files) {
-            ASSERT_TRUE(w.LoadAnalysisFile(file));
+            ASSERT_TRUE(w.Grid()->LoadAnalysisFile(file));
             QApplication::processEvents();
             const QString csv = tmp.file(QStringLiteral("saved%1.csv").arg(++saved));
             dialogs.fileAnswers.push_back(csv);
@@ -351,7 +356,7 @@ TEST_F(EpgVarsWindowTest, GivesWhatEpgvarsGivesForEveryFileOfAFolder) {
     }
     // Hour by hour on screen: the across file has three hours, a column each.
     hourly->setCurrentIndex(hourly->findData("discrete"));
-    ASSERT_TRUE(w.LoadAnalysisFile(files[0]));
+    ASSERT_TRUE(w.Grid()->LoadAnalysisFile(files[0]));
     QApplication::processEvents();
     ASSERT_EQ(e->grVars->columnCount(), 6);
     EXPECT_EQ(e->grVars->horizontalHeaderItem(1)->text(), "Hour 1");
