@@ -6,6 +6,7 @@
 #include "DetailPanel.h"
 #include "GridPanel.h"
 #include "HourPanel.h"
+#include "OverviewPanel.h"
 
 #include "AnalyserCharts.h"
 #include "ChartStore.h"
@@ -52,7 +53,8 @@ constexpr int kMinChartHeight = 110;
 constexpr int kFrameStripHeight = 30;
 constexpr int kCanvasMinWidth = 780;
 constexpr int kCanvasMinHeight = kFilePanelHeight + TEpgTimelineBar::kHeight + kMinChartHeight +
-                                 kFrameStripHeight + kMinChartHeight + kControlPanelHeight;
+                                 kFrameStripHeight + kMinChartHeight + kControlPanelHeight +
+                                 analyser::TOverviewPanel::kHeight;
 // The grid and the findings share a column down the right side, beside the detail chart and the
 // control panel: a quarter of the window unless the user moves its edge, at least what the grid's
 // three columns and its row numbers need. The detail chart and the control panel keep the rest,
@@ -99,6 +101,11 @@ TfrmMain::TfrmMain(bool skipStoredPlacement, QWidget* parent)
     // The checks go by the settings of the EPG variables window, which says when they change.
     doc_.SetCheckSettings(LoadCheckSettings(SettingsFileName()));
     CreateMarkChecks();
+    // The overview of the whole recording, above the timeline; a click there goes where a click
+    // on the timeline goes.
+    overview_ = new analyser::TOverviewPanel(doc_, pnCanvas);
+    connect(overview_, &analyser::TOverviewPanel::timeClicked, this,
+            [this](double t) { pbTimelineClick(t); });
     connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] {
         for (int k = 0; k < TWaves::kSlots; ++k)
             bnWave[size_t(k)]->setText(doc_.LabelName(k + 1));
@@ -413,13 +420,17 @@ void TfrmMain::changeEvent(QEvent* e) {
 void TfrmMain::ArrangeControls() {
     QWidget* cw = pnCanvas;
     const int w = cw->width(), h = cw->height();
-    const int timelineH = TEpgTimelineBar::kHeight;
+    // The overview and the timeline under it.
+    const int overviewH = analyser::TOverviewPanel::kHeight;
+    const int timelineH = overviewH + TEpgTimelineBar::kHeight;
     const int hourH =
         std::max(kMinChartHeight,
                  std::min(kMaxHourPanelHeight,
                           (h - kControlPanelHeight - kFilePanelHeight - timelineH - 20) / 2));
     pnFile->setGeometry(0, 0, w, kFilePanelHeight);
-    pbTimeline->setGeometry(kCaptionWidth, kFilePanelHeight, w - kCaptionWidth - 4, timelineH);
+    overview_->setGeometry(kCaptionWidth, kFilePanelHeight, w - kCaptionWidth - 4, overviewH);
+    pbTimeline->setGeometry(kCaptionWidth, kFilePanelHeight + overviewH, w - kCaptionWidth - 4,
+                            TEpgTimelineBar::kHeight);
     // Under the timeline: the charts and the control panel at the left, the grid and the
     // findings in the column at the right.
     const int chartsTop = kFilePanelHeight + timelineH;

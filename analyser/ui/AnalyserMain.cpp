@@ -4,6 +4,7 @@
 // The controls are built in AnalyserLayout.cpp, the keys handled in AnalyserKeys.cpp.
 
 #include "AnalyserMain.h"
+#include "OverviewPanel.h"
 
 #include "AnalyserCharts.h"
 #include "ChartStore.h"
@@ -322,6 +323,7 @@ void TfrmMain::SetFrame(double length, double start) {
     labFrameMin->setText(Format("%.0f", s.start));
     hourPanel_->SetFrame(s.start, s.end);
     pbTimeline->SetFrame(s.start, s.end);
+    overview_->SetFrame(s.start, s.end);
 }
 
 void TfrmMain::MoveFrameByFraction(double f) {

@@ -39,6 +39,9 @@ class QSplitter;
 class QTableWidget;
 class QToolButton;
 class QUndoStack;
+namespace analyser {
+class TOverviewPanel;
+}
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -145,6 +148,8 @@ public:
     // The detail chart with its caption, series, cursor line, labels and inspect button, under
     // the frame strip.
     TDetailPanel* DetailPanel() const { return detailPanel_; }
+    // The whole recording above the timeline (its envelope, marks, hour and frame).
+    analyser::TOverviewPanel* OverviewPanel() const { return overview_; }
 
     // --- Controls ------------------------------------------------------------------------------
     // Every panel lies on the canvas; the canvas scrolls only when the window is smaller than
@@ -287,6 +292,7 @@ private:
     TAnalysisDocument doc_;
     THourPanel* hourPanel_ = nullptr;
     TDetailPanel* detailPanel_ = nullptr;
+    analyser::TOverviewPanel* overview_ = nullptr;
 
     // --- Analysis grid, grid file, waveform labels and help --------------------------------
 public:
