@@ -18,7 +18,9 @@
 #include <QLine>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStaticText>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -46,6 +48,14 @@ QString ClockText(double t, bool seconds) {
     const QString hm =
         QStringLiteral("%1:%2").arg(s / 3600).arg((s % 3600) / 60, 2, 10, QChar('0'));
     return seconds ? hm + QStringLiteral(":%1").arg(s % 60, 2, 10, QChar('0')) : hm;
+}
+
+// A rectangle's edges as four fills, inside it: a stroked rectangle goes through the stroker.
+void Outline(QPainter& p, const QRectF& r, const QColor& colour, double width) {
+    p.fillRect(QRectF(r.left(), r.top(), r.width(), width), colour);
+    p.fillRect(QRectF(r.left(), r.bottom() - width, r.width(), width), colour);
+    p.fillRect(QRectF(r.left(), r.top(), width, r.height()), colour);
+    p.fillRect(QRectF(r.right() - width, r.top(), width, r.height()), colour);
 }
 
 // The keys the panel keeps while it has the focus.
@@ -328,22 +338,23 @@ void TOverviewPanel::Paint(QPainter& p, const QRectF& rect, const QString& capti
 
     // The line of text: what is shown at the left, the stretch at the right.
     const bool seconds = view1_ - view0_ < 2 * kSecondsPerHour;
-    const QString range =
-        ClockText(view0_, seconds) + QStringLiteral(" to ") + ClockText(view1_, seconds);
-    const double rangeWidth = fm.horizontalAdvance(range);
+    const QStaticText& range =
+        Text(ClockText(view0_, seconds) + QStringLiteral(" to ") + ClockText(view1_, seconds));
+    const double rangeWidth = range.size().width();
     p.setPen(palette().windowText().color());
-    const double baseline = a.text.top() + (a.text.height() + fm.ascent() - fm.descent()) / 2;
-    p.drawText(QPointF(a.text.left(), baseline),
-               fm.elidedText(caption, Qt::ElideRight, a.text.width() - rangeWidth - 16));
-    p.drawText(QPointF(a.text.right() - rangeWidth, baseline), range);
+    const double top = a.text.top() + (a.text.height() - fm.height()) / 2;
+    const double room = a.text.width() - rangeWidth - 16;
+    const QStaticText& left =
+        Text(fm.horizontalAdvance(caption) <= room ? caption
+                                                   : fm.elidedText(caption, Qt::ElideRight, room));
+    p.drawStaticText(QPointF(a.text.left(), top), left);
+    p.drawStaticText(QPointF(a.text.right() - rangeWidth, top), range);
 
     DrawEnvelope(p, a.envelope);
 
     p.fillRect(a.band, Qt::white);
     DrawEpgBand(p, a.band, band_, view0_, view1_);
-    p.setPen(kBorderColour);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(a.band);
+    Outline(p, a.band, kBorderColour, 1);
 
     // The loaded hour and the detail frame, over the envelope and the band.
     const double span = view1_ - view0_;
@@ -352,43 +363,55 @@ void TOverviewPanel::Paint(QPainter& p, const QRectF& rect, const QString& capti
     };
     const QRectF both(a.envelope.left(), a.envelope.top(), a.envelope.width(),
                       a.band.bottom() - a.envelope.top());
-    p.save();
-    p.setClipRect(both.adjusted(-2, -2, 2, 2));
     if (!doc_.Hour().file.isEmpty()) {
         const double h0 = (doc_.Hour().number - 1) * kSecondsPerHour;
-        p.setPen(QPen(kHourColour, 1));
-        p.drawRect(QRectF(x(h0), both.top(), x(h0 + kSecondsPerHour) - x(h0), both.height()));
+        const QRectF hour(x(h0), both.top(), x(h0 + kSecondsPerHour) - x(h0), both.height());
+        if (hour.intersects(both)) Outline(p, hour.intersected(both), kHourColour, 1);
     }
     // At least three pixels wide, so that a 10 s frame of a whole day stays visible.
     if (frameEnd_ > frameStart_) {
         const double x0 = x(frameStart_);
-        const double x1 = std::max(x(frameEnd_), x0 + 3);
-        p.setPen(QPen(Qt::black, 2));
-        p.drawRect(QRectF(x0, both.top() + 1, x1 - x0, both.height() - 2));
+        const QRectF frame(x0, both.top(), std::max(x(frameEnd_) - x0, 3.0), both.height());
+        if (frame.intersects(both)) Outline(p, frame.intersected(both), Qt::black, 2);
     }
-    p.restore();
 
     DrawAxis(p, a.axis);
 }
 
 void TOverviewPanel::DrawEnvelope(QPainter& p, const QRectF& r) const {
-    p.fillRect(r, Qt::white);
+    // On a raster device (the screen, a PNG) the envelope is written pixel by pixel into an
+    // image of the device's own resolution and put down in one piece: a line per column through
+    // the painter costs a hundred times the envelope itself. Other devices (SVG) get lines.
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    const double ratio = raster ? std::max(1.0, p.device()->devicePixelRatioF()) : 1.0;
+    const int columns = std::max(1, int(r.width() * ratio));
+    const int rows = std::max(1, int(r.height() * ratio));
+    if (raster) {
+        if (image_.size() != QSize(columns, rows))
+            image_ = QImage(columns, rows, QImage::Format_RGB32);
+        image_.fill(Qt::white);
+    } else {
+        p.fillRect(r, Qt::white);
+    }
     const double span = view1_ - view0_;
-    const auto x = [&](double t) { return r.left() + (t - view0_) / span * r.width(); };
     if (overview_) {
         // Hours without samples: hatched grey when missing, hatched pink when unreadable.
+        QPainter gp;
+        QPainter& g = raster ? (gp.begin(&image_), gp) : p;
+        const QRectF area = raster ? QRectF(0, 0, columns, rows) : r;
+        const auto x = [&](double t) { return area.left() + (t - view0_) / span * area.width(); };
         for (int h = 1; h <= overview_->HourCount(); ++h) {
             const EOverviewHour state = overview_->Hour(h).state;
             if (state == EOverviewHour::Present) continue;
             const double t0 = (h - 1) * kSecondsPerHour, t1 = t0 + kSecondsPerHour;
             if (t1 <= view0_ || t0 >= view1_) continue;
-            const double x0 = std::max(r.left(), x(t0)), x1 = std::min(r.right(), x(t1));
-            const QRectF gap(x0, r.top(), x1 - x0, r.height());
-            p.fillRect(gap, state == EOverviewHour::Missing ? kMissingColour : kUnreadableColour);
-            p.fillRect(gap, QBrush(kHatchColour, Qt::BDiagPattern));
+            const double x0 = std::max(area.left(), x(t0)), x1 = std::min(area.right(), x(t1));
+            const QRectF gap(x0, area.top(), x1 - x0, area.height());
+            g.fillRect(gap, state == EOverviewHour::Missing ? kMissingColour : kUnreadableColour);
+            g.fillRect(gap, QBrush(kHatchColour, Qt::BDiagPattern));
         }
+        if (gp.isActive()) gp.end();
 
-        const int columns = int(r.width());
         overview_->Envelope(view0_, view1_, columns, columns_);
         float lo = 0, hi = 0;
         bool any = false;
@@ -399,53 +422,83 @@ void TOverviewPanel::DrawEnvelope(QPainter& p, const QRectF& r) const {
             any = true;
         }
         if (any) {
-            // A flat stretch stands in the middle.
-            double mid = 0.5 * (double(lo) + double(hi)), half = 0.5 * (double(hi) - double(lo));
+            // Scaled to the values shown; a flat stretch stands in the middle.
+            const double mid = 0.5 * (double(lo) + double(hi));
+            double half = 0.5 * (double(hi) - double(lo));
             if (half < 1e-6) half = 0.5;
-            const double top = r.top() + 2, height = r.height() - 4;
+            const double pad = 2 * ratio, height = rows - 2 * pad;
             const auto y = [&](float v) {
-                return top + (mid + half - double(v)) / (2 * half) * height;
+                return std::clamp(int(pad + (mid + half - double(v)) / (2 * half) * height), 0,
+                                  rows - 1);
             };
-            lines_.clear();
-            const int left = int(r.left());
-            for (int c = 0; c < columns; ++c) {
-                const TOverviewColumn& col = columns_[size_t(c)];
-                if (col.gap) continue;
-                const int y0 = int(std::floor(y(col.hi))), y1 = int(std::floor(y(col.lo)));
-                lines_.emplace_back(left + c, y0, left + c, y1);
+            if (raster) {
+                const QRgb ink = kLineColour.rgb();
+                uchar* bits = image_.bits();
+                const qsizetype stride = image_.bytesPerLine();
+                for (int c = 0; c < columns; ++c) {
+                    const TOverviewColumn& col = columns_[size_t(c)];
+                    if (col.gap) continue;
+                    uchar* at = bits + y(col.hi) * stride + c * 4;
+                    for (int k = y(col.hi), end = y(col.lo); k <= end; ++k, at += stride)
+                        *reinterpret_cast<QRgb*>(at) = ink;
+                }
+            } else {
+                lines_.clear();
+                const int left = int(r.left()), top = int(r.top());
+                for (int c = 0; c < columns; ++c) {
+                    const TOverviewColumn& col = columns_[size_t(c)];
+                    if (!col.gap)
+                        lines_.emplace_back(left + c, top + y(col.hi), left + c, top + y(col.lo));
+                }
+                p.setPen(QPen(kLineColour, 1));
+                p.drawLines(lines_.data(), int(lines_.size()));
             }
-            p.setPen(QPen(kLineColour, 1));
-            p.drawLines(lines_.data(), int(lines_.size()));
         }
     }
-    p.setPen(kBorderColour);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r);
+    if (raster) {
+        image_.setDevicePixelRatio(ratio);
+        p.drawImage(r.topLeft(), image_);
+    }
+    Outline(p, r, kBorderColour, 1);
+}
+
+const QStaticText& TOverviewPanel::Text(const QString& text) const {
+    // Laying out a text costs more than drawing the whole envelope; the same few texts come back
+    // at every repaint and zoom.
+    auto it = texts_.find(text);
+    if (it == texts_.end()) {
+        if (texts_.size() > 512) texts_.clear();
+        QStaticText s(text);
+        s.setTextFormat(Qt::PlainText);
+        s.setPerformanceHint(QStaticText::AggressiveCaching);
+        s.prepare(QTransform(), font());
+        it = texts_.insert(text, s);
+    }
+    return *it;
 }
 
 void TOverviewPanel::DrawAxis(QPainter& p, const QRectF& r) const {
     const double span = view1_ - view0_;
     if (!(span > 0)) return;
-    const QFontMetricsF fm(p.font());
     static constexpr double kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,  300,
                                         600, 900, 1800, 3600, 7200, 10800, 14400, 21600};
+    const double withSeconds = Text(QStringLiteral("00:00:00")).size().width() + 12;
+    const double withoutSeconds = Text(QStringLiteral("00:00")).size().width() + 12;
     double step = kSteps[std::size(kSteps) - 1];
     for (double s : kSteps) {
-        const double label =
-            fm.horizontalAdvance(s < 60 ? QStringLiteral("00:00:00") : QStringLiteral("00:00"));
-        if (s / span * r.width() >= label + 12) {
+        if (s / span * r.width() >= (s < 60 ? withSeconds : withoutSeconds)) {
             step = s;
             break;
         }
     }
     p.setPen(palette().windowText().color());
-    const double base = r.top() + 5 + fm.ascent();
     for (double t = std::ceil(view0_ / step) * step; t <= view1_ + 1e-9; t += step) {
         const double x = r.left() + (t - view0_) / span * r.width();
         p.drawLine(QPointF(x, r.top()), QPointF(x, r.top() + 4));
-        const QString text = ClockText(t, step < 60);
-        const double w = fm.horizontalAdvance(text);
-        p.drawText(QPointF(std::clamp(x - w / 2, r.left(), r.right() - w), base), text);
+        const QStaticText& text = Text(ClockText(t, step < 60));
+        const double w = text.size().width();
+        p.drawStaticText(QPointF(std::clamp(x - w / 2, r.left(), r.right() - w), r.top() + 4),
+                         text);
     }
 }
 

@@ -15,7 +15,10 @@
 #include "EpgTimeline.h"
 #include "RecordingOverview.h"
 
+#include <QHash>
+#include <QImage>
 #include <QMetaType>
+#include <QStaticText>
 #include <QWidget>
 #include <memory>
 #include <thread>
@@ -118,6 +121,7 @@ private:
     QString RecordingName() const;
     void DrawEnvelope(QPainter& p, const QRectF& r) const;
     void DrawAxis(QPainter& p, const QRectF& r) const;
+    const QStaticText& Text(const QString& text) const;
 
     const TAnalysisDocument& doc_;
     std::shared_ptr<const TRecordingOverview> overview_;
@@ -142,6 +146,8 @@ private:
     // Reused by every paint.
     mutable std::vector<TOverviewColumn> columns_;
     mutable std::vector<QLine> lines_;
+    mutable QImage image_;
+    mutable QHash<QString, QStaticText> texts_;
 };
 
 } // namespace analyser
