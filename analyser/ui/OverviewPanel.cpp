@@ -389,6 +389,8 @@ void TOverviewPanel::DrawEnvelope(QPainter& p, const QRectF& r) const {
     if (raster) {
         if (image_.size() != QSize(columns, rows))
             image_ = QImage(columns, rows, QImage::Format_RGB32);
+        // Drawn into in its own pixels; the ratio is set again to put it down.
+        image_.setDevicePixelRatio(1);
         image_.fill(Qt::white);
     } else {
         p.fillRect(r, Qt::white);
@@ -482,8 +484,8 @@ void TOverviewPanel::DrawAxis(QPainter& p, const QRectF& r) const {
     if (!(span > 0)) return;
     static constexpr double kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,  300,
                                         600, 900, 1800, 3600, 7200, 10800, 14400, 21600};
-    const double withSeconds = Text(QStringLiteral("00:00:00")).size().width() + 12;
-    const double withoutSeconds = Text(QStringLiteral("00:00")).size().width() + 12;
+    const double withSeconds = Text(QStringLiteral("00:00:00")).size().width() + 28;
+    const double withoutSeconds = Text(QStringLiteral("00:00")).size().width() + 28;
     double step = kSteps[std::size(kSteps) - 1];
     for (double s : kSteps) {
         if (s / span * r.width() >= (s < 60 ? withSeconds : withoutSeconds)) {
