@@ -69,6 +69,10 @@ TEST(OverviewPanel, BuildsShowsGapsZoomsAndFollowsTheRecording) {
     EXPECT_EQ(panel.Overview(), nullptr);
 
     doc.SetHourFile(HourPath(tmp, "rec-ch2", 1), 1);
+    // The result comes by the event loop: until then the line says how far the build is.
+    EXPECT_TRUE(panel.Building());
+    EXPECT_TRUE(panel.StatusText().startsWith("Reading the hours of rec-ch2: "))
+        << panel.StatusText().toStdString();
     ASSERT_TRUE(WaitForOverview(panel));
     const std::shared_ptr<const TRecordingOverview> built = panel.Overview();
     ASSERT_EQ(built->HourCount(), 8);
@@ -219,6 +223,18 @@ TEST_F(OverviewWindow, AClickLoadsItsHourAndPutsTheFrameThere) {
     EXPECT_NEAR(frame.lower, t, 30);
     EXPECT_EQ(panel.Overview(), built);
     EXPECT_FALSE(panel.Building());
+
+    // Home over the panel shows the whole day; in the rest of the window it stays the detail
+    // chart's key.
+    QApplication::setActiveWindow(&w);
+    panel.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.hasFocus(); }));
+    QTest::keyClick(&panel, Qt::Key_Home);
+    EXPECT_EQ(panel.ViewStart(), 0);
+    EXPECT_EQ(panel.ViewEnd(), panel.WholeEnd());
+    EXPECT_TRUE(panel.hasFocus());
+    QTest::keyClick(&panel, Qt::Key_Right); // the frame's key, as everywhere in the window
+    EXPECT_GT(w.DetailPanel()->Chart()->xAxis->range().lower, frame.lower);
     w.close();
 }
 
