@@ -7,6 +7,7 @@
 #include "EpgTimelineBar.h"
 #include "FilePanel.h"
 #include "HourPanel.h"
+#include "OverviewPanel.h"
 
 #include <QMainWindow>
 #include <QScrollArea>
@@ -22,11 +23,13 @@ constexpr int kMaxHourPanelHeight = 250;
 // Each chart keeps this height at least, enough for its five value labels.
 constexpr int kMinChartHeight = 110;
 constexpr int kFrameStripHeight = 30;
-// The least room the controls need before the canvas scrolls: what a 1600x1000 screen leaves at
-// a scale factor of 2, less the menu bar and the status bar.
+// The least room the controls need before the canvas scrolls. At a scale factor of 2 a
+// 1600x1000 screen leaves the width, and the height but for the overview's: there the canvas
+// scrolls by that much rather than squeeze a chart below its labels.
 constexpr int kCanvasMinWidth = 780;
-constexpr int kCanvasMinHeight = kFilePanelHeight + TEpgTimelineBar::kHeight + kMinChartHeight +
-                                 kFrameStripHeight + kMinChartHeight + TControlPanel::kHeight;
+constexpr int kCanvasMinHeight = kFilePanelHeight + TOverviewPanel::kHeight +
+                                 TEpgTimelineBar::kHeight + kMinChartHeight + kFrameStripHeight +
+                                 kMinChartHeight + TControlPanel::kHeight;
 // The grid and the findings share a column down the right side, beside the detail chart and the
 // control panel: a quarter of the window unless the user moves its edge, at least what the grid's
 // three columns and its row numbers need. The detail chart and the control panel keep the rest,
@@ -85,7 +88,8 @@ void TMainLayout::SetPanels(const TMainPanels& panels) {
 void TMainLayout::Arrange() {
     if (!lower_) return; // the panels are still on their way
     const int w = canvas_->width(), h = canvas_->height();
-    const int timelineH = TEpgTimelineBar::kHeight;
+    // The overview and the timeline bar under it.
+    const int timelineH = TOverviewPanel::kHeight + TEpgTimelineBar::kHeight;
     const int hourH =
         std::max(kMinChartHeight,
                  std::min(kMaxHourPanelHeight,
@@ -95,9 +99,12 @@ void TMainLayout::Arrange() {
     panels_.files->setGeometry(0, top, w, kFilePanelHeight);
     panels_.files->Arrange();
     top += kFilePanelHeight;
-    // An overview of the recording, when there is one, goes here, above the timeline bar.
-    panels_.timeline->setGeometry(kCaptionWidth, top, w - kCaptionWidth - 4, timelineH);
-    top += timelineH;
+    panels_.overview->setGeometry(kCaptionWidth, top, w - kCaptionWidth - 4,
+                                  TOverviewPanel::kHeight);
+    top += TOverviewPanel::kHeight;
+    panels_.timeline->setGeometry(kCaptionWidth, top, w - kCaptionWidth - 4,
+                                  TEpgTimelineBar::kHeight);
+    top += TEpgTimelineBar::kHeight;
 
     // Under the timeline: the charts and the control panel at the left, the grid and the
     // findings in the column at the right.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where the analyser's panels go: the file strip at the top, the timeline bar of the whole
-// recording under it, and below them the charts over the control panel at the left and the grid
-// over the findings in a column at the right, with edges the user moves. Every panel lies on a
-// canvas that scrolls only when the window is smaller than the least room the panels need.
+// Where the analyser's panels go: the file strip at the top, the overview and the timeline bar of
+// the whole recording under it, and below them the charts over the control panel at the left and
+// the grid over the findings in a column at the right, with edges the user moves. Every panel lies
+// on a canvas that scrolls only when the window is smaller than the least room the panels need.
 
 #include <QObject>
 
@@ -19,6 +19,7 @@ class TDetailPanel;
 class TEpgTimelineBar;
 class TFilePanel;
 class THourPanel;
+class TOverviewPanel;
 
 // The window's least size, and what a first start (nothing stored) takes of the screen.
 constexpr int kMainMinWidth = 886, kMainMinHeight = 542;
@@ -27,6 +28,7 @@ constexpr double kFirstStartShare = 0.9;
 // The panels the layout places; all but the grid and the checks lie on the canvas.
 struct TMainPanels {
     TFilePanel* files = nullptr;
+    TOverviewPanel* overview = nullptr;
     TEpgTimelineBar* timeline = nullptr;
     THourPanel* hour = nullptr;
     TDetailPanel* detail = nullptr;

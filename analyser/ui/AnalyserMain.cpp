@@ -21,6 +21,7 @@
 #include "GridPanel.h"
 #include "Help.h"
 #include "HourPanel.h"
+#include "OverviewPanel.h"
 #include "WaveLabels.h"
 
 #include "About.h"
@@ -116,8 +117,9 @@ void TfrmMain::CreatePanels() {
     // The checks go by the settings of the EPG variables window, which says when they change.
     doc_.SetCheckSettings(LoadCheckSettings(SettingsFileName()));
     checks_ = new TChecksPanel(doc_, canvas, this);
-    layout_->SetPanels(
-        {files_, checks_->Timeline(), hourPanel_, detailPanel_, controls_, gridPanel_, checks_});
+    overview_ = new TOverviewPanel(doc_, canvas);
+    layout_->SetPanels({files_, overview_, checks_->Timeline(), hourPanel_, detailPanel_, controls_,
+                        gridPanel_, checks_});
     statusBar()->insertWidget(1, checks_->Count());
     RunMarkChecks();
     keys_ = new TAnalyserKeys(*this);
@@ -131,11 +133,15 @@ void TfrmMain::ConnectPanels() {
     connect(files_->bnHourNext(), &QPushButton::clicked, this, [this] { bnHourNextClick(); });
     connect(hourPanel_, &THourPanel::timeClicked, this,
             [this](double t) { chHourClickBackground(t); });
+    // A click on the overview goes where a click on the timeline goes.
+    connect(overview_, &TOverviewPanel::timeClicked, this,
+            [this](double t) { pbTimelineClick(t); });
 
     connect(detailPanel_, &TDetailPanel::status, this, &TfrmMain::ShowStatus);
     connect(detailPanel_, &TDetailPanel::frameChanged, this, [this](double start, double end) {
         hourPanel_->SetFrame(start, end);
         checks_->Timeline()->SetFrame(start, end);
+        overview_->SetFrame(start, end);
     });
     connect(detailPanel_, &TDetailPanel::cursorActiveChanged, controls_,
             &TControlPanel::ShowCursorBox);

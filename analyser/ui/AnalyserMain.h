@@ -25,6 +25,7 @@ class TFrameStrip;
 class TGridController;
 class TGridPanel;
 class THourPanel;
+class TOverviewPanel;
 class TMainLayout;
 
 class TfrmMain : public QMainWindow {
@@ -38,6 +39,8 @@ public:
     TFilePanel* Files() const { return files_; }
     // The hour chart, its frame band and the strip under it.
     THourPanel* HourPanel() const { return hourPanel_; }
+    // The whole recording above the timeline: its envelope, marks, hour and frame.
+    TOverviewPanel* OverviewPanel() const { return overview_; }
     // The detail chart with its frame, cursor, series, labels and inspect button.
     TDetailPanel* DetailPanel() const { return detailPanel_; }
     // The frame's start, length and move buttons over the detail chart.
@@ -130,6 +133,7 @@ private:
     TMainLayout* layout_ = nullptr;
     TFilePanel* files_ = nullptr;
     THourPanel* hourPanel_ = nullptr;
+    TOverviewPanel* overview_ = nullptr;
     TDetailPanel* detailPanel_ = nullptr;
     TControlPanel* controls_ = nullptr;
     TGridPanel* gridPanel_ = nullptr;

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AnalyserLayout.h"
+#include "AnalyserMain.h"
+#include "AnalysisDocument.h"
+#include "ChecksPanel.h"
+#include "DetailPanel.h"
+#include "Dialogs.h"
+#include "EpgTimelineBar.h"
+#include "FilePanel.h"
+#include "HourFixtures.h"
+#include "OverviewPanel.h"
+#include "Paths.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+using namespace analyser;
+
+namespace {
+
+// Hour files of a minute each (the analyser reads them at 100 Hz): a day of them stays small,
+// and what lies after each minute is the end of a short hour, not a gap.
+constexpr int64_t kMinute = 6000;
+
+QString HourPath(const TempFolder& tmp, const QString& recording, int hour) {
+    return tmp.file(QStringLiteral("%1.D%2").arg(recording).arg(hour, 2, 10, QChar('0')));
+}
+
+void WriteRecording(const TempFolder& tmp, const QString& recording,
+                    std::initializer_list<int> hours) {
+    for (int h : hours)
+        WriteHourFile(HourPath(tmp, recording, h), kMinute);
+}
+
+bool WaitForOverview(const TOverviewPanel& panel) {
+    return QTest::qWaitFor([&] { return panel.Overview() && !panel.Building(); }, 20000);
+}
+
+void Wheel(QWidget* w, double x, int notches) {
+    const QPointF pos(x, w->height() / 2.0);
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The colours down the middle of the envelope at x.
+QColor EnvelopeColour(const TOverviewPanel& panel, const QImage& img, double t) {
+    return img.pixelColor(int(panel.XOf(t)), int(panel.EnvelopeRect().center().y()));
+}
+
+} // namespace
+
+// The panel beside a document and no window: hours 1 to 4, 5 and 6 missing, 7 no hour file, 8.
+// Opening hour 1 builds the overview; the gaps show and say why; the wheel, a drag, the keys and
+// a double click move the view; a click picks a time; another hour of the recording keeps the
+// overview and another channel builds its own.
+TEST(OverviewPanel, BuildsShowsGapsZoomsAndFollowsTheRecording) {
+    TempFolder tmp;
+    WriteRecording(tmp, "rec-ch2", {1, 2, 3, 4, 8});
+    WriteAll(HourPath(tmp, "rec-ch2", 7), "not an hour file");
+    TAnalysisDocument doc;
+    TOverviewPanel panel(doc);
+    panel.resize(1000, TOverviewPanel::kHeight);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(panel.Overview(), nullptr);
+
+    doc.SetHourFile(HourPath(tmp, "rec-ch2", 1), 1);
+    // The result comes by the event loop: until then the line says how far the build is.
+    EXPECT_TRUE(panel.Building());
+    EXPECT_TRUE(panel.StatusText().startsWith("Reading the hours of rec-ch2: "))
+        << panel.StatusText().toStdString();
+    ASSERT_TRUE(WaitForOverview(panel));
+    const std::shared_ptr<const TRecordingOverview> built = panel.Overview();
+    ASSERT_EQ(built->HourCount(), 8);
+    EXPECT_EQ(panel.StatusText(), "rec-ch2: 8 hours, hours 5, 6 missing, hour 7 unreadable");
+    // The last hour ends with its minute.
+    EXPECT_DOUBLE_EQ(panel.WholeEnd(), 7 * 3600.0 + 60);
+    EXPECT_EQ(panel.ViewStart(), 0);
+    EXPECT_EQ(panel.ViewEnd(), panel.WholeEnd());
+
+    const QImage img = panel.grab().toImage();
+    const QColor white(Qt::white);
+    EXPECT_NE(EnvelopeColour(panel, img, 5.5 * 3600), white);
+    EXPECT_NE(EnvelopeColour(panel, img, 6.5 * 3600), white);
+    EXPECT_EQ(EnvelopeColour(panel, img, 3.5 * 3600), white); // after hour 4's minute: no gap
+    EXPECT_TRUE(panel.TipAt(panel.XOf(4.5 * 3600))
+                    .startsWith("Hour 5 is missing: there is no file rec-ch2.D05"));
+    EXPECT_EQ(
+        panel.TipAt(panel.XOf(6.5 * 3600)),
+        "Hour 7 could not be read: It is not an hour file: its header is missing or damaged.");
+    EXPECT_TRUE(panel.TipAt(panel.XOf(2.5 * 3600)).startsWith("2:30 (hour 3)"));
+
+    // The wheel zooms around the mouse, down to a minute and no further.
+    const double x = panel.XOf(3600);
+    Wheel(&panel, x, 3);
+    EXPECT_LT(panel.ViewEnd() - panel.ViewStart(), panel.WholeEnd() * 0.6);
+    EXPECT_NEAR(panel.TimeAt(x), 3600, 1);
+    Wheel(&panel, x, 60);
+    EXPECT_DOUBLE_EQ(panel.ViewEnd() - panel.ViewStart(), TOverviewPanel::kMinSpan);
+    EXPECT_NEAR(panel.TimeAt(x), 3600, 0.1);
+
+    // A drag pans without picking; a click picks the time under it.
+    QSignalSpy picked(&panel, &TOverviewPanel::timeClicked);
+    const double before = panel.ViewStart();
+    const int y = int(panel.EnvelopeRect().center().y());
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(500, y));
+    QTest::mouseMove(&panel, QPoint(400, y));
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(400, y));
+    EXPECT_NEAR(panel.ViewStart() - before, 100 / panel.EnvelopeRect().width() * 60, 0.01);
+    EXPECT_EQ(picked.count(), 0);
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(300, y));
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_NEAR(picked.at(0).at(0).toDouble(), panel.TimeAt(300), 1e-9);
+
+    // Keys: out, page on, back to the whole recording; a double click too.
+    panel.setFocus();
+    QTest::keyClick(&panel, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(panel.ViewEnd() - panel.ViewStart(), 120);
+    const double start = panel.ViewStart();
+    QTest::keyClick(&panel, Qt::Key_PageDown);
+    EXPECT_DOUBLE_EQ(panel.ViewStart(), start + 60);
+    QTest::keyClick(&panel, Qt::Key_Home);
+    EXPECT_EQ(panel.ViewEnd(), panel.WholeEnd());
+    Wheel(&panel, x, 5);
+    QTest::mouseDClick(&panel, Qt::LeftButton, {}, QPoint(300, y));
+    EXPECT_EQ(panel.ViewStart(), 0);
+    EXPECT_EQ(panel.ViewEnd(), panel.WholeEnd());
+
+    // The next hour keeps what is built; another channel builds its own.
+    doc.SetHourFile(HourPath(tmp, "rec-ch2", 2), 2);
+    EXPECT_EQ(panel.Overview(), built);
+    EXPECT_FALSE(panel.Building());
+    WriteRecording(tmp, "rec-ch3", {1, 2});
+    doc.SetHourFile(HourPath(tmp, "rec-ch3", 2), 2);
+    ASSERT_TRUE(WaitForOverview(panel));
+    EXPECT_EQ(panel.Overview()->HourCount(), 2);
+    EXPECT_EQ(panel.StatusText(), "rec-ch3: 2 hours");
+}
+
+// The picture goes where the dialog says, as SVG or PNG by its suffix; any other suffix is
+// refused with a message and writes nothing.
+TEST(OverviewPanel, SavesItsPicture) {
+    TempFolder tmp;
+    ScopedScriptedDialogs dialogs;
+    WriteRecording(tmp, "rec-ch1", {1, 2});
+    TAnalysisDocument doc;
+    TOverviewPanel panel(doc);
+    panel.resize(800, TOverviewPanel::kHeight);
+    doc.SetHourFile(HourPath(tmp, "rec-ch1", 1), 1);
+    ASSERT_TRUE(WaitForOverview(panel));
+
+    dialogs.fileAnswers = {tmp.file("o.svg"), tmp.file("o.png"), tmp.file("o.bmp")};
+    panel.SavePicture();
+    EXPECT_EQ(dialogs.fileDialogDefaults.last(), tmp.file("rec-ch1_overview.svg"));
+    const QByteArray svg = ReadAll(tmp.file("o.svg"));
+    EXPECT_TRUE(svg.contains("<svg"));
+    EXPECT_TRUE(svg.contains(">rec-ch1<"));
+    panel.SavePicture();
+    EXPECT_TRUE(ReadAll(tmp.file("o.png")).startsWith("\x89PNG"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    panel.SavePicture();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages.last(), "Error saving overview picture: " + tmp.file("o.bmp") +
+                                           ": a picture is saved as .svg or .png");
+    EXPECT_FALSE(QFile::exists(tmp.file("o.bmp")));
+}
+
+namespace {
+
+class OverviewWindow : public ::testing::Test {
+protected:
+    OverviewWindow() { SetProgramIdentity(kAnalyserIdentity); }
+    void Start(TfrmMain& w, const QString& path) {
+        dialogs.fileAnswers.push_back(path);
+        QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
+    }
+
+    ScopedProgramFolder folder;
+    ScopedScriptedDialogs dialogs;
+    TempFolder tmp;
+    ScopedDataDirectory data{tmp.file("data")};
+};
+
+} // namespace
+
+// A day of hour files: hour 1 opened, the overview built in the background, a click at 13:30
+// loads hour 14 with the frame there, and that next hour keeps the overview.
+TEST_F(OverviewWindow, AClickLoadsItsHourAndPutsTheFrameThere) {
+    std::initializer_list<int> day = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                      13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    WriteRecording(tmp, "day-ch1", day);
+    TfrmMain w(true);
+    w.resize(1280, 720);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TOverviewPanel& panel = *w.OverviewPanel();
+    Start(w, HourPath(tmp, "day-ch1", 1));
+    ASSERT_TRUE(WaitForOverview(panel));
+    EXPECT_EQ(panel.Overview()->HourCount(), 24);
+    // Its full height, above the timeline, inside the canvas.
+    EXPECT_EQ(panel.height(), TOverviewPanel::kHeight);
+    EXPECT_EQ(panel.geometry().bottom() + 1, w.Checks()->Timeline()->geometry().top());
+    EXPECT_LE(panel.geometry().right(), w.Layout()->pnCanvas()->width());
+
+    // Closer, around 13:30, then a click there.
+    const double t = 13.5 * 3600;
+    Wheel(&panel, panel.XOf(t), 20);
+    ASSERT_LT(panel.ViewEnd() - panel.ViewStart(), 3600);
+    const std::shared_ptr<const TRecordingOverview> built = panel.Overview();
+    QTest::mouseClick(
+        &panel, Qt::LeftButton, {},
+        QPoint(int(std::lround(panel.XOf(t))), int(panel.EnvelopeRect().center().y())));
+    EXPECT_EQ(w.Files()->labHourNum()->text(), "14");
+    EXPECT_EQ(w.CurrentHour(), 14);
+    const QCPRange frame = w.DetailPanel()->Chart()->xAxis->range();
+    const double clicked = panel.TimeAt(std::lround(panel.XOf(t)));
+    EXPECT_LE(frame.lower, clicked);
+    EXPECT_GE(frame.upper, clicked);
+    EXPECT_NEAR(frame.lower, t, 30);
+    EXPECT_EQ(panel.Overview(), built);
+    EXPECT_FALSE(panel.Building());
+
+    // Home over the panel shows the whole day; in the rest of the window it stays the detail
+    // chart's key.
+    QApplication::setActiveWindow(&w);
+    panel.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.hasFocus(); }));
+    QTest::keyClick(&panel, Qt::Key_Home);
+    EXPECT_EQ(panel.ViewStart(), 0);
+    EXPECT_EQ(panel.ViewEnd(), panel.WholeEnd());
+    EXPECT_TRUE(panel.hasFocus());
+    QTest::keyClick(&panel, Qt::Key_Right); // the frame's key, as everywhere in the window
+    EXPECT_GT(w.DetailPanel()->Chart()->xAxis->range().lower, frame.lower);
+    w.close();
+}
+
+// Hours 5 and 6 missing show as a gap; opening another recording builds that one instead, and a
+// build of the first never arrives after it; closing the window in the middle of a build waits
+// for the worker.
+TEST_F(OverviewWindow, GapsShowAndAnotherRecordingIsBuiltInstead) {
+    WriteRecording(tmp, "gap-ch1", {1, 2, 3, 4, 7, 8});
+    WriteRecording(tmp, "next-ch4", {1, 2, 3});
+    auto w = std::make_unique<TfrmMain>(true);
+    w->resize(1600, 1000);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    TOverviewPanel& panel = *w->OverviewPanel();
+    Start(*w, HourPath(tmp, "gap-ch1", 1));
+    ASSERT_TRUE(WaitForOverview(panel));
+    EXPECT_EQ(panel.StatusText(), "gap-ch1: 8 hours, hours 5, 6 missing");
+    const QImage img = panel.grab().toImage();
+    for (double t : {4.2 * 3600, 5.5 * 3600, 5.9 * 3600})
+        EXPECT_NE(EnvelopeColour(panel, img, t), QColor(Qt::white)) << t;
+    EXPECT_EQ(EnvelopeColour(panel, img, 6.5 * 3600), QColor(Qt::white));
+    EXPECT_TRUE(panel.TipAt(panel.XOf(5.5 * 3600)).startsWith("Hour 6 is missing"));
+
+    QStringList shown;
+    QObject::connect(&panel, &TOverviewPanel::overviewChanged, [&] {
+        shown << (panel.Overview() ? QString::number(panel.Overview()->HourCount()) : "-");
+    });
+    Start(*w, HourPath(tmp, "gap-ch1", 2));
+    Start(*w, HourPath(tmp, "next-ch4", 1));
+    ASSERT_TRUE(WaitForOverview(panel));
+    EXPECT_EQ(shown, QStringList({"-", "3"})); // the next hour of gap-ch1 changed nothing
+    EXPECT_EQ(panel.StatusText(), "next-ch4: 3 hours");
+
+    Start(*w, HourPath(tmp, "gap-ch1", 1));
+    w.reset(); // while it builds
+}
