@@ -118,7 +118,7 @@ void BM_LoadHourUntilShown(benchmark::State& state) {
         w.LoadHourFile(path, 1);
         QCoreApplication::processEvents(); // the queued repaints of both charts
     }
-    if (w.SampleCount() != kSamples) state.SkipWithError("hour not loaded");
+    if (w.Document().SampleCount() != kSamples) state.SkipWithError("hour not loaded");
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_LoadHourUntilShown)->Name("BM_LoadHour_Ours")->Unit(benchmark::kMillisecond);

@@ -7,6 +7,8 @@
 #include "Paths.h"
 
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +60,14 @@ TDroppedFiles PickDroppedFiles(const QStringList& files) {
         if (slot.isEmpty()) slot = f;
     }
     return picked;
+}
+
+QStringList LocalFilesOf(const QMimeData* mime) {
+    QStringList files;
+    if (!mime || !mime->hasUrls()) return files;
+    for (const QUrl& u : mime->urls())
+        if (u.isLocalFile()) files << u.toLocalFile();
+    return files;
 }
 
 } // namespace analyser

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QMimeData;
+
 namespace analyser {
 
 // The recording and channel an hour file belongs to, as an absolute path without extension:
@@ -33,5 +35,7 @@ struct TDroppedFiles {
     QString hour, grid;
 };
 TDroppedFiles PickDroppedFiles(const QStringList& files);
+// The local files among what a drag brings (none for null).
+QStringList LocalFilesOf(const QMimeData* mime);
 
 } // namespace analyser

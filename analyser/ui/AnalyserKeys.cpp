@@ -40,7 +40,7 @@ bool TAnalyserKeys::IsFirstKeyReceiver(QWidget* w) const {
 }
 
 bool TAnalyserKeys::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
-    const TKeyAction a = MapKey(key, modifiers, w_.HasSamples());
+    const TKeyAction a = MapKey(key, modifiers, w_.Document().HasSamples());
     TDetailPanel* detail = w_.DetailPanel();
     TControlPanel* controls = w_.Controls();
     switch (a.command) {

@@ -39,23 +39,13 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QUrl>
 #include <qcustomplot.h>
 
 namespace analyser {
 
 namespace {
-
-QStringList LocalFiles(const QMimeData* mime) {
-    QStringList files;
-    if (!mime || !mime->hasUrls()) return files;
-    for (const QUrl& u : mime->urls())
-        if (u.isLocalFile()) files << u.toLocalFile();
-    return files;
-}
 
 // The message that refuses a file: its name, then what is wrong with it.
 QString RefusalText(const QString& path, const QString& problem) {
@@ -153,7 +143,7 @@ void TfrmMain::ConnectPanels() {
     connect(controls_, &TControlPanel::cursorStepClicked, detailPanel_,
             &TDetailPanel::bnCursorMoveClick);
     connect(controls_, &TControlPanel::waveClicked, this, [this](int code) {
-        if (detailPanel_->CursorActive() && HasSamples()) AddMark(code);
+        if (detailPanel_->CursorActive() && doc_.HasSamples()) AddMark(code);
     });
 
     gridPanel_->rowRepeated = [this](int row) { return checks_->RowRepeated(row); };
@@ -327,7 +317,7 @@ bool TfrmMain::OpenFile(const QString& path) {
 // --- Going to a time -----------------------------------------------------------------------------
 
 void TfrmMain::chHourClickBackground(double x) {
-    if (!HasSamples()) return;
+    if (!doc_.HasSamples()) return;
     detailPanel_->ShowFrameAt(double(RoundHalfEven(x)));
 }
 
@@ -425,14 +415,14 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 
 void TfrmMain::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    ArrangeControls();
+    layout_->Arrange();
 }
 
 void TfrmMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     keys_->WatchWindowHandle();
     KeepFrameOnScreen(this);
-    ArrangeControls();
+    layout_->Arrange();
 }
 
 void TfrmMain::changeEvent(QEvent* e) {
@@ -440,20 +430,16 @@ void TfrmMain::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         // The window system has put on the frame by now.
         KeepFrameOnScreen(this);
-        ArrangeControls();
+        layout_->Arrange();
     }
 }
 
-void TfrmMain::ArrangeControls() {
-    layout_->Arrange();
-}
-
 void TfrmMain::dragEnterEvent(QDragEnterEvent* e) {
-    if (!LocalFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
+    if (!LocalFilesOf(e->mimeData()).isEmpty()) e->acceptProposedAction();
 }
 
 void TfrmMain::dropEvent(QDropEvent* e) {
-    const QStringList files = LocalFiles(e->mimeData());
+    const QStringList files = LocalFilesOf(e->mimeData());
     if (files.isEmpty()) return;
     e->acceptProposedAction();
     const TDroppedFiles dropped = PickDroppedFiles(files);

@@ -75,17 +75,11 @@ public:
     // A file from the command line, a drop or the recent files: an analysis file is loaded into
     // the grid (asking first, as "Load other grid" does), anything else opened as an hour.
     bool OpenFile(const QString& path);
-    // What the window shows; windows beside it watch it.
+    // What the window shows (the hour, its samples, the marks); the panels and windows beside
+    // it watch it.
     const TAnalysisDocument& Document() const { return doc_; }
     const QString& CurrentFile() const { return doc_.Hour().file; }
     int CurrentHour() const { return doc_.Hour().number; }
-    double SampleRate() const { return doc_.Hour().sampleRate; }
-    // The hour's samples, read straight into the one container both charts draw and lent to
-    // the document.
-    int64_t SampleCount() const { return doc_.SampleCount(); }
-    double SampleTime(int64_t i) const { return doc_.SampleTime(i); }
-    double SampleValue(int64_t i) const { return doc_.SampleValue(i); }
-    bool HasSamples() const { return doc_.HasSamples(); }
 
     // --- Window operations -----------------------------------------------------------------
     // Puts text into the first status panel and repaints it at once.
@@ -94,7 +88,6 @@ public:
     void AddMark(int code);
     // The checks and the timeline of the grid as it is.
     void RunMarkChecks();
-    void ArrangeControls();
 
     // --- Handlers ----------------------------------------------------------------------------
     void bnStartAnalysisClick();

@@ -188,12 +188,13 @@ void TAnalyserMenus::CreateMenuBar() {
     QAction* toStart = mnView_->addAction(QStringLiteral("Cursor to frame start"));
     ShowKey(toStart, QKeySequence(Qt::SHIFT | Qt::Key_Home));
     connect(toStart, &QAction::triggered, this, [this, detail] {
-        if (w_.HasSamples()) detail->MoveCursor(detail->FrameStart() - detail->CursorX());
+        if (w_.Document().HasSamples())
+            detail->MoveCursor(detail->FrameStart() - detail->CursorX());
     });
     QAction* toEnd = mnView_->addAction(QStringLiteral("Cursor to frame end"));
     ShowKey(toEnd, QKeySequence(Qt::SHIFT | Qt::Key_End));
     connect(toEnd, &QAction::triggered, this, [this, detail] {
-        if (w_.HasSamples()) detail->MoveCursor(detail->FrameEnd() - detail->CursorX());
+        if (w_.Document().HasSamples()) detail->MoveCursor(detail->FrameEnd() - detail->CursorX());
     });
     mnView_->addSeparator();
     clicks(mnView_, QStringLiteral("&Inspect hour chart"), w_.HourPanel()->InspectButton());

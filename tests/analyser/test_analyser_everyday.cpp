@@ -295,7 +295,7 @@ TEST_F(EverydayTest, FilesThatAreNoHourAreRefusedAndTheHourStays) {
         EXPECT_EQ(dialogs.messages,
                   QStringList({"Cannot open " + file(c.name) + " as an hour:\r" + problem}));
         EXPECT_EQ(w.CurrentFile(), file("good-ch1.D01"));
-        EXPECT_EQ(w.SampleCount(), 500);
+        EXPECT_EQ(w.Document().SampleCount(), 500);
         EXPECT_EQ(w.spStatus()->text(), shownStatus);
     }
     // A real hour of two samples and an Asyst file pass.
@@ -316,7 +316,7 @@ TEST_F(EverydayTest, SteppingToAnHourWithoutSamplesKeepsTheHour) {
                                            "at least 2.");
     EXPECT_EQ(w.CurrentHour(), 1);
     EXPECT_EQ(w.Files()->labHourNum()->text(), "1");
-    EXPECT_EQ(w.SampleCount(), 300);
+    EXPECT_EQ(w.Document().SampleCount(), 300);
 }
 
 TEST_F(EverydayTest, CommandLineNamesTheFileToOpen) {
@@ -348,7 +348,7 @@ TEST_F(EverydayTest, FilesFromTheCommandLineADropAndTheRecentList) {
     EXPECT_FALSE(w.Menus()->mnRecent()->isEnabled());
 
     EXPECT_TRUE(w.OpenFile(ParseAnalyserArguments({file("cl-ch1.D01")}).file));
-    EXPECT_EQ(w.SampleCount(), 400);
+    EXPECT_EQ(w.Document().SampleCount(), 400);
     EXPECT_EQ(w.Files()->labHourNum()->text(), "1");
     EXPECT_TRUE(w.DetailPanel()->CursorActive());
 
@@ -372,7 +372,7 @@ TEST_F(EverydayTest, FilesFromTheCommandLineADropAndTheRecentList) {
     QCoreApplication::sendEvent(&w, &drop);
     EXPECT_EQ(w.CurrentFile(), file("dr-ch2.D03"));
     EXPECT_EQ(w.Files()->labHourNum()->text(), "3");
-    EXPECT_EQ(w.SampleCount(), 700);
+    EXPECT_EQ(w.Document().SampleCount(), 700);
     EXPECT_EQ(w.GridPanel()->Table()->rowCount(), 2);
 
     // The hour brought its grid along, as the status bar says; both hours and the grid are in the
@@ -386,7 +386,7 @@ TEST_F(EverydayTest, FilesFromTheCommandLineADropAndTheRecentList) {
     EXPECT_TRUE(next.Menus()->mnRecent()->actions()[1]->text().endsWith(file("dr-ch2.D03")));
     next.Menus()->mnRecent()->actions()[2]->trigger();
     EXPECT_EQ(next.CurrentFile(), file("cl-ch1.D01"));
-    EXPECT_EQ(next.SampleCount(), 400);
+    EXPECT_EQ(next.Document().SampleCount(), 400);
     EXPECT_EQ(next.Menus()->RecentFiles().first(), file("cl-ch1.D01"));
 }
 

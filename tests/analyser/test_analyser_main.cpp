@@ -128,7 +128,7 @@ TEST_F(AnalyserMainTest, StartUpState) {
     EXPECT_EQ(w.FrameStrip()->bnFrameNextFix1()->toolTip(), "Move 1 sec forwards");
     EXPECT_EQ(w.FrameStrip()->bnFrameNext1()->toolTip(), "Move 3.0 sec forwards");
     EXPECT_EQ(w.FrameStrip()->bnFrameNext5()->toolTip(), "Move 15.0 sec forwards");
-    EXPECT_EQ(w.SampleRate(), 100.0);
+    EXPECT_EQ(w.Document().Hour().sampleRate, 100.0);
     EXPECT_EQ(w.DetailPanel()->Mode(), TDetailMode::Raw);
     // The default label set: II-2 and II-3 wait for a phloem phase.
     EXPECT_EQ(w.Controls()->bnWave()[1]->text(), "C");
@@ -182,10 +182,10 @@ TEST_F(AnalyserMainTest, StartOpensHourOne) {
     // Both charts draw the same samples.
     EXPECT_EQ(w.HourPanel()->Graph()->data()->size(), 360000);
     EXPECT_EQ(w.DetailPanel()->RawGraph()->data().data(), w.HourPanel()->Graph()->data().data());
-    EXPECT_EQ(w.SampleValue(150), double(Wave(150)));
+    EXPECT_EQ(w.Document().SampleValue(150), double(Wave(150)));
     // The rate comes from the times read: a hair below 100 Hz.
-    EXPECT_LT(w.SampleRate(), 100.0);
-    EXPECT_NEAR(w.SampleRate(), 99.9999999991, 5e-10);
+    EXPECT_LT(w.Document().Hour().sampleRate, 100.0);
+    EXPECT_NEAR(w.Document().Hour().sampleRate, 99.9999999991, 5e-10);
     // The cursor snapped into the frame and shows its sample.
     EXPECT_EQ(w.Controls()->labCursorX()->text(), "0.00 sec");
     EXPECT_EQ(w.Controls()->labCursorY()->text(), "-1000 mV");
@@ -197,7 +197,7 @@ TEST_F(AnalyserMainTest, HourThreeStepsBackAndForth) {
     TfrmMain w(false);
     Start(w, file("rec-ch1.D03"));
     EXPECT_EQ(w.Files()->labHourNum()->text(), "3");
-    EXPECT_EQ(w.SampleTime(0), 7200.0);
+    EXPECT_EQ(w.Document().SampleTime(0), 7200.0);
     ExpectRange(w.HourPanel()->Chart()->xAxis->range(), 7200, 10800);
     ExpectRange(DetailX(w), 7200, 7230);
     EXPECT_TRUE(w.Files()->bnHourPrev()->isEnabled());
@@ -206,14 +206,14 @@ TEST_F(AnalyserMainTest, HourThreeStepsBackAndForth) {
     EXPECT_EQ(w.CurrentHour(), 2);
     EXPECT_EQ(w.Files()->labHourNum()->text(), "2");
     EXPECT_EQ(w.Files()->labFile()->toolTip(), file("rec-ch1.D02"));
-    EXPECT_EQ(w.SampleTime(0), 3600.0);
+    EXPECT_EQ(w.Document().SampleTime(0), 3600.0);
     EXPECT_TRUE(w.Files()->bnHourPrev()->isEnabled());
 
     // Hour 1 is missing: the message names it and hour 2 stays.
     QTest::mouseClick(w.Files()->bnHourPrev(), Qt::LeftButton);
     EXPECT_EQ(dialogs.messages, QStringList({"File does not exist: " + file("rec-ch1.D01")}));
     EXPECT_EQ(w.CurrentHour(), 2);
-    EXPECT_EQ(w.SampleCount(), 500);
+    EXPECT_EQ(w.Document().SampleCount(), 500);
     EXPECT_TRUE(w.Files()->bnHourPrev()->isEnabled());
 
     QTest::mouseClick(w.Files()->bnHourNext(), Qt::LeftButton);
@@ -240,7 +240,7 @@ TEST_F(AnalyserMainTest, ExtensionWithoutNumberIsHourZero) {
     TfrmMain w(false);
     Start(w, file("old.DAT"));
     EXPECT_EQ(w.Files()->labHourNum()->text(), "0");
-    EXPECT_EQ(w.SampleTime(0), -3600.0);
+    EXPECT_EQ(w.Document().SampleTime(0), -3600.0);
     EXPECT_FALSE(w.Files()->bnHourPrev()->isEnabled());
 }
 
@@ -251,20 +251,20 @@ TEST_F(AnalyserMainTest, MoreThanOneHourAtBothRates) {
     // First load after start: exactly 100 Hz, 3601.0 s is kept whole.
     Start(w, file("a.D01"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(w.SampleCount(), 360100);
+    EXPECT_EQ(w.Document().SampleCount(), 360100);
 
     TfrmMain fresh(false);
     Start(fresh, file("b.D01"));
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0], "More than 1 hour of data found: 3601.0 sec\r"
                                    "The additional data (1.0 sec) will be ignored.");
-    EXPECT_EQ(fresh.SampleCount(), 360000);
+    EXPECT_EQ(fresh.Document().SampleCount(), 360000);
     EXPECT_TRUE(fresh.spStatus()->text().startsWith("OK (N=360000, fs=100.00 Hz"));
 
     // With the rate derived by that load (a hair below 100 Hz) one sample fewer stays.
     Start(fresh, file("b.D01"));
     EXPECT_EQ(dialogs.messages.size(), 2);
-    EXPECT_EQ(fresh.SampleCount(), 359999);
+    EXPECT_EQ(fresh.Document().SampleCount(), 359999);
 }
 
 TEST_F(AnalyserMainTest, TwelveBadValuesAreReportedAndZeroed) {
@@ -283,10 +283,10 @@ TEST_F(AnalyserMainTest, TwelveBadValuesAreReportedAndZeroed) {
     EXPECT_EQ(lines[2], "At 100: t=1.00 sec, A=1e+02 V");
     EXPECT_EQ(lines[11], "At 109: t=1.09 sec, A=1e+02 V");
     EXPECT_EQ(lines[12], "more ...");
-    EXPECT_EQ(w.SampleValue(100), 0.0);
-    EXPECT_EQ(w.SampleValue(111), 0.0);
-    EXPECT_EQ(w.SampleValue(200), 100.0);
-    EXPECT_EQ(w.SampleValue(300), -250.0);
+    EXPECT_EQ(w.Document().SampleValue(100), 0.0);
+    EXPECT_EQ(w.Document().SampleValue(111), 0.0);
+    EXPECT_EQ(w.Document().SampleValue(200), 100.0);
+    EXPECT_EQ(w.Document().SampleValue(300), -250.0);
     EXPECT_EQ(w.HourPanel()->Graph()->data()->at(105)->value, 0.0); // the charts draw the zeros too
 }
 
@@ -294,7 +294,7 @@ TEST_F(AnalyserMainTest, TruncatedAndUnreadableFiles) {
     TfrmMain w(false);
     WriteHourFile(file("ok-ch1.D02"), 100);
     Start(w, file("ok-ch1.D02"));
-    ASSERT_TRUE(w.HasSamples());
+    ASSERT_TRUE(w.Document().HasSamples());
     // A header cut short, one sample (no rate) and a file that cannot be opened are refused
     // before anything is cleared: the hour on show stays, and so does the rate.
     tmp.write("cut-ch1.D01", "ZOR: 05-07-2010");
@@ -306,9 +306,9 @@ TEST_F(AnalyserMainTest, TruncatedAndUnreadableFiles) {
         EXPECT_TRUE(dialogs.messages[0].startsWith("Cannot open " + file(name) + " as an hour:\r"))
             << dialogs.messages[0].toStdString();
         EXPECT_EQ(w.CurrentFile(), file("ok-ch1.D02"));
-        EXPECT_EQ(w.SampleCount(), 100);
+        EXPECT_EQ(w.Document().SampleCount(), 100);
     }
-    EXPECT_LT(w.SampleRate(), 100.0);
+    EXPECT_LT(w.Document().Hour().sampleRate, 100.0);
 }
 
 TEST_F(AnalyserMainTest, OpeningWithMarksInTheGridKeepsThemAndSaysSo) {
@@ -591,7 +591,8 @@ TEST_F(AnalyserMainTest, DetailChartClicksPlaceTheCursor) {
     tmp.write("d-ch1.D01", QByteArray("\r\n\r\n\r\n") + FloatBytes({0.1f, 0.2f, 0.3f, 0.4f}));
     TfrmMain w(false);
     Start(w, file("d-ch1.D01"));
-    const double half = w.SampleTime(1) / 2; // exactly halfway between the first two samples
+    const double half =
+        w.Document().SampleTime(1) / 2; // exactly halfway between the first two samples
     w.DetailPanel()->chDetailsClickBackground(half);
     EXPECT_EQ(w.DetailPanel()->CursorX(), half); // the clicked time, not the sample's
     EXPECT_EQ(w.DetailPanel()->CursorY(), double(0.1f));

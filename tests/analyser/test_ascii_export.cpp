@@ -119,7 +119,7 @@ TEST_F(AsciiExportTest, ThreeHoursWithExactLines) {
     // The loaded hour and what the window shows stay as they were.
     EXPECT_EQ(w.spStatus()->text(), status);
     EXPECT_EQ(w.CurrentFile(), file("rec-ch1.D02"));
-    EXPECT_EQ(w.SampleCount(), 3);
+    EXPECT_EQ(w.Document().SampleCount(), 3);
 }
 
 // A second export names the files it would replace and replaces nothing without a Yes; the

@@ -158,14 +158,14 @@ TEST(AsystFile, WindowOpensStepsAndReportsDamage) {
     EXPECT_EQ(w.Files()->labComment1()->text(), QString("one").leftJustified(64, ' '));
     EXPECT_EQ(w.Files()->labComment3()->text(), QString("three").leftJustified(64, ' '));
     EXPECT_EQ(w.Files()->labHourNum()->text(), "1");
-    EXPECT_EQ(w.SampleCount(), 360000);
-    EXPECT_EQ(w.SampleValue(4095), 5.0);
+    EXPECT_EQ(w.Document().SampleCount(), 360000);
+    EXPECT_EQ(w.Document().SampleValue(4095), 5.0);
 
     QTest::mouseClick(w.Files()->bnHourNext(), Qt::LeftButton);
     EXPECT_EQ(w.CurrentFile(), tmp.file("old.DTB"));
     EXPECT_EQ(w.Files()->labHourNum()->text(), "2");
-    EXPECT_EQ(w.SampleCount(), 180000);
-    EXPECT_EQ(w.SampleTime(0), 3600.0);
+    EXPECT_EQ(w.Document().SampleCount(), 180000);
+    EXPECT_EQ(w.Document().SampleTime(0), 3600.0);
     EXPECT_TRUE(w.Files()->bnHourPrev()->isEnabled());
 
     QTest::mouseClick(w.Files()->bnHourNext(), Qt::LeftButton);
@@ -179,5 +179,5 @@ TEST(AsystFile, WindowOpensStepsAndReportsDamage) {
     EXPECT_EQ(dialogs.messages.last(), "Cannot open " + tmp.file("bad.DTA") +
                                            " as an hour:\rDamaged Asyst data file header: 0 "
                                            "samples per block.");
-    EXPECT_EQ(w.SampleCount(), 180000);
+    EXPECT_EQ(w.Document().SampleCount(), 180000);
 }

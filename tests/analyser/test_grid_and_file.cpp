@@ -206,7 +206,7 @@ TEST_F(GridAndFile, AnAnalysisFileAndItsHourOpenTogether) {
         EXPECT_EQ(dialogs.log, QStringList({"ask: x-ch2.D01 lies beside x-ch2_.ANA.\r"
                                             "Open this hour too?"}));
         EXPECT_EQ(w.CurrentFile(), file("x-ch2.D01"));
-        EXPECT_EQ(w.SampleCount(), 6000);
+        EXPECT_EQ(w.Document().SampleCount(), 6000);
         EXPECT_EQ(Starts(w), QStringList({"30.00", "10.00"}));
         EXPECT_EQ(w.windowTitle(), "x-ch2_.ANA - Velmora");
         EXPECT_EQ(w.Menus()->RecentFiles(), QStringList({file("x-ch2.D01"), ana}));

@@ -78,7 +78,7 @@ protected:
         WriteHourFile(tmp.file(name), n, value);
         dialogs.fileAnswers.push_back(tmp.file(name));
         QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
-        ASSERT_TRUE(w.HasSamples());
+        ASSERT_TRUE(w.Document().HasSamples());
     }
     TPoints RawFrame(const TfrmMain& w) const {
         // The loader adds up the sample period: the point at the frame's end may lie a rounding
@@ -132,7 +132,7 @@ TEST_F(SignalWindowTest, SmoothShowsTheFrameWithoutHumAndTheSecondChoiceReturnsT
     ExpectChecks(w, true, false);
     EXPECT_EQ(w.spStatus()->text(), QString("Smoothed: %1 points").arg(raw.keys.size()));
     TPlotVector expected(raw.values.begin(), raw.values.end());
-    SmoothSignal(expected, w.SampleRate());
+    SmoothSignal(expected, w.Document().Hour().sampleRate);
     const TPoints shown = Processed(w);
     EXPECT_EQ(shown.keys, raw.keys);
     EXPECT_EQ(shown.values, expected);
@@ -197,7 +197,7 @@ TEST_F(SignalWindowTest, FilterDialogChecksSavesAndFiltersTheRawFrame) {
     ExpectChecks(w, false, true);
     EXPECT_EQ(w.spStatus()->text(), QString("Filtered: %1 points").arg(raw.keys.size()));
     TPlotVector expected(raw.values.begin(), raw.values.end());
-    ApplyBandFilter(expected, {ftBandPass, fa48dB, 5.0, 5.5}, w.SampleRate());
+    ApplyBandFilter(expected, {ftBandPass, fa48dB, 5.0, 5.5}, w.Document().Hour().sampleRate);
     const TPoints filtered = Processed(w);
     EXPECT_EQ(filtered.keys, raw.keys);
     EXPECT_EQ(filtered.values, expected);
@@ -217,7 +217,7 @@ TEST_F(SignalWindowTest, FilterDialogChecksSavesAndFiltersTheRawFrame) {
     w.DetailPanel()->miSmoothClick();
     ExpectChecks(w, true, false);
     TPlotVector smoothed(raw.values.begin(), raw.values.end());
-    SmoothSignal(smoothed, w.SampleRate());
+    SmoothSignal(smoothed, w.Document().Hour().sampleRate);
     EXPECT_EQ(Processed(w).values, smoothed);
 }
 
@@ -271,7 +271,7 @@ TEST_F(SignalWindowTest, SpectrumOfTheFirstTenSecondsOpensAnInspectWindow) {
     EXPECT_EQ(i.seDetails->pen().color(), QColor(Qt::red));
 
     // 1002 points: 0 to 10.00 s and the point at 10.01 s.
-    const double df = w.SampleRate() / 1002;
+    const double df = w.Document().Hour().sampleRate / 1002;
     ASSERT_EQ(i.seDetails->data()->size(), 501);
     EXPECT_NEAR(i.chInspect->xAxis->range().lower, 0, 1e-12);
     EXPECT_NEAR(i.chInspect->xAxis->range().upper, 500 * df, 1e-9);
@@ -280,7 +280,7 @@ TEST_F(SignalWindowTest, SpectrumOfTheFirstTenSecondsOpensAnInspectWindow) {
     const TPoints raw = RawFrame(w);
     TSpectrum expected;
     ASSERT_TRUE(RelativeSpectrum(TPlotVector(raw.values.begin(), raw.values.begin() + 1002),
-                                 w.SampleRate(), 5, expected));
+                                 w.Document().Hour().sampleRate, 5, expected));
     const TPoints shown = PointsOf(i.seDetails, -1e9, 1e9);
     EXPECT_EQ(shown.values, expected.amplitude);
     EXPECT_EQ(shown.values[0], 0.0);
@@ -311,7 +311,7 @@ TEST_F(SignalWindowTest, SpectrumOfASmoothedViewAnalysesTheProcessedValues) {
     TSpectrum expected;
     ASSERT_TRUE(
         RelativeSpectrum(TPlotVector(processed.values.begin(), processed.values.begin() + 1002),
-                         w.SampleRate(), 5, expected));
+                         w.Document().Hour().sampleRate, 5, expected));
     const TPoints shown = PointsOf(windows.front()->seDetails, -1e9, 1e9);
     EXPECT_EQ(shown.values, expected.amplitude);
     EXPECT_LT(shown.values[std::size_t(std::lround(48.0 / expected.df))], 0.05); // hum removed
@@ -343,7 +343,7 @@ TEST_F(SignalWindowTest, ShiftAsksForTheMovingAverage) {
         const auto windows = InspectWindows();
         ASSERT_EQ(windows.size(), 1u) << c.typed;
         TSpectrum expected;
-        ASSERT_TRUE(RelativeSpectrum(stretch, w.SampleRate(), c.length, expected));
+        ASSERT_TRUE(RelativeSpectrum(stretch, w.Document().Hour().sampleRate, c.length, expected));
         EXPECT_EQ(PointsOf(windows.front()->seDetails, -1e9, 1e9).values, expected.amplitude)
             << c.typed;
     }
