@@ -2,13 +2,10 @@
 #include "OverviewPanel.h"
 
 #include "Dialogs.h"
-#include "FileReplace.h"
 #include "HourLoading.h"
 #include "Paths.h"
-#include "ZorErrors.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +18,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStaticText>
-#include <QSvgGenerator>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -507,48 +503,15 @@ void TOverviewPanel::DrawAxis(QPainter& p, const QRectF& r) const {
 // --- Picture -----------------------------------------------------------------------------------
 
 bool TOverviewPanel::WritePicture(const QString& path, QString& error) const {
-    const QString suffix = QFileInfo(path).suffix().toLower();
     const QString caption = RecordingName();
     const QRectF area(QPointF(0, 0), QSizeF(kPictureSize));
-    QBuffer bytes;
-    bytes.open(QIODevice::WriteOnly);
-    const auto draw = [&](QPainter& p) {
-        p.fillRect(area, Qt::white);
-        Paint(p, area, caption);
-    };
-    if (suffix == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&bytes);
-        svg.setSize(kPictureSize);
-        svg.setViewBox(QRect(QPoint(0, 0), kPictureSize));
-        svg.setTitle(QStringLiteral("Recording overview"));
-        QPainter p;
-        if (!p.begin(&svg)) {
-            error = QStringLiteral("the picture could not be drawn");
-            return false;
-        }
-        draw(p);
-        p.end();
-    } else if (suffix == QLatin1String("png")) {
-        QImage image(kPictureSize, QImage::Format_RGB32);
-        QPainter p(&image);
-        draw(p);
-        p.end();
-        if (!image.save(&bytes, "PNG")) {
-            error = QStringLiteral("the picture could not be made");
-            return false;
-        }
-    } else {
-        error = QStringLiteral("%1: a picture is saved as .svg or .png").arg(path);
-        return false;
-    }
-    try {
-        ReplaceFile(path, bytes.data());
-    } catch (const EZorError& e) {
-        error = path + QStringLiteral(": ") + e.text();
-        return false;
-    }
-    return true;
+    return WritePictureFile(
+        path, kPictureSize, QStringLiteral("Recording overview"),
+        [&](QPainter& p) {
+            p.fillRect(area, Qt::white);
+            Paint(p, area, caption);
+        },
+        error);
 }
 
 void TOverviewPanel::SavePicture() {

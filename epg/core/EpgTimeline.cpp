@@ -294,10 +294,9 @@ void DrawEpgTimelinePicture(QPainter& painter, const QSize& size,
     DrawEpgTimeAxis(painter, QRectF(left, y, right - left, kAxisHeight), 0, end);
 }
 
-bool SaveEpgTimelinePicture(const QString& path, const std::vector<TEpgBand>& bands, QString& error,
-                            int width) {
+bool WritePictureFile(const QString& path, QSize size, const QString& title,
+                      const std::function<void(QPainter&)>& draw, QString& error) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QSize size = EpgTimelinePictureSize(bands, width);
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
     if (suffix == QLatin1String("svg")) {
@@ -305,18 +304,18 @@ bool SaveEpgTimelinePicture(const QString& path, const std::vector<TEpgBand>& ba
         svg.setOutputDevice(&bytes);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(QStringLiteral("Waveform timeline"));
+        svg.setTitle(title);
         QPainter p;
         if (!p.begin(&svg)) {
             error = QStringLiteral("the picture could not be drawn");
             return false;
         }
-        DrawEpgTimelinePicture(p, size, bands);
+        draw(p);
         p.end();
     } else if (suffix == QLatin1String("png")) {
         QImage image(size, QImage::Format_RGB32);
         QPainter p(&image);
-        DrawEpgTimelinePicture(p, size, bands);
+        draw(p);
         p.end();
         if (!image.save(&bytes, "PNG")) {
             error = QStringLiteral("the picture could not be made");
@@ -333,4 +332,12 @@ bool SaveEpgTimelinePicture(const QString& path, const std::vector<TEpgBand>& ba
         return false;
     }
     return true;
+}
+
+bool SaveEpgTimelinePicture(const QString& path, const std::vector<TEpgBand>& bands, QString& error,
+                            int width) {
+    const QSize size = EpgTimelinePictureSize(bands, width);
+    return WritePictureFile(
+        path, size, QStringLiteral("Waveform timeline"),
+        [&](QPainter& p) { DrawEpgTimelinePicture(p, size, bands); }, error);
 }
