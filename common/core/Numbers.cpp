@@ -232,21 +232,27 @@ int LayOutGeneral(char* buf, bool neg, char* digits, int nd, int exp10, char dec
         --nd;
     char* o = buf;
     if (neg) *o++ = '-';
+    // The digits go in runs (a table is mostly numbers of this fixed form).
     if (exp10 >= -5 && exp10 < 15) {
         if (exp10 < 0) {
             *o++ = '0';
             *o++ = dec;
-            for (int k = 0; k < -exp10 - 1; ++k)
-                *o++ = '0';
-            for (int k = 0; k < nd; ++k)
-                *o++ = digits[k];
+            std::memset(o, '0', size_t(-exp10 - 1));
+            o += -exp10 - 1;
+            std::memcpy(o, digits, size_t(nd));
+            o += nd;
         } else {
-            for (int k = 0; k <= exp10; ++k)
-                *o++ = k < nd ? digits[k] : '0';
-            if (nd > exp10 + 1) {
+            const int whole = exp10 + 1;
+            if (nd <= whole) {
+                std::memcpy(o, digits, size_t(nd));
+                std::memset(o + nd, '0', size_t(whole - nd));
+                o += whole;
+            } else {
+                std::memcpy(o, digits, size_t(whole));
+                o += whole;
                 *o++ = dec;
-                for (int k = exp10 + 1; k < nd; ++k)
-                    *o++ = digits[k];
+                std::memcpy(o, digits + whole, size_t(nd - whole));
+                o += nd - whole;
             }
         }
     } else {
