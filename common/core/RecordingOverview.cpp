@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -316,21 +317,22 @@ void BuildUpperLevels(TOverviewHour& hour) {
     }
 }
 
-// A bucket as the envelope joins it: on x86 one vector of lo and -hi, so that one min joins
-// both.
+// A bucket as the envelope joins it: on x86 the pair lo, hi in one vector, joined by one min and
+// one max (lane 0 of the first and lane 1 of the second are the ones that count).
 #ifdef ZOR_OVERVIEW_SSE2
-using TJoined = __m128;
+struct TJoined {
+    __m128 lo, hi;
+};
 inline TJoined Joined(const TMinMax& m) {
     const __m128 v = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&m)));
-    return _mm_xor_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, 0, int(0x80000000), 0)));
+    return {v, v};
 }
 inline TJoined Join(TJoined a, TJoined b) {
-    return _mm_min_ps(a, b);
+    return {_mm_min_ps(a.lo, b.lo), _mm_max_ps(a.hi, b.hi)};
 }
-inline TMinMax Unjoined(TJoined m) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, m);
-    return {f[0], -f[1]};
+inline void Store(TJoined m, TOverviewColumn& col) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&col.lo), _mm_move_ss(m.hi, m.lo));
+    col.gap = false;
 }
 #else
 using TJoined = TMinMax;
@@ -340,10 +342,79 @@ inline TJoined Joined(const TMinMax& m) {
 inline TJoined Join(TJoined a, TJoined b) {
     return {b.lo < a.lo ? b.lo : a.lo, b.hi > a.hi ? b.hi : a.hi};
 }
-inline TMinMax Unjoined(TJoined m) {
-    return m;
+inline void Store(TJoined m, TOverviewColumn& col) {
+    col = {m.lo, m.hi, false};
 }
 #endif
+static_assert(offsetof(TOverviewColumn, hi) == offsetof(TOverviewColumn, lo) + sizeof(float),
+              "a column's lo and hi are stored as one pair");
+
+// What the envelope's column loop needs of one hour.
+struct TColumnSpan {
+    double t0, w, hourStart, rate, samples, inverse; // inverse: 1 / samples in a bucket
+    const TMinMax* buckets;
+    int64_t c0, c1, written, reads;
+};
+
+// The columns c0 to c1 of one hour. Column boundaries in buckets of the level: the samples whose
+// period overlaps a column run from floor(x0) to ceil(x1) (x in samples, clamped to the hour),
+// and widened to whole buckets that is floor(x0 / b) to ceil(x1 / b); b is a power of two, so
+// multiplying by 1 / b is exact. A column reads s.reads buckets (the most it can need), the
+// ones past its last read again, so that the loop is the same for every column; kReads, when
+// not 0, is that number known to the compiler.
+template <int kReads> void HourColumns(const TColumnSpan& s, TOverviewColumn* out) {
+    const int64_t reads = kReads > 0 ? kReads : s.reads;
+    // The boundaries of a stretch of columns first, two at a time, in bucket units (y) and as
+    // the first bucket from there (first) and the last bucket before there (last: ceil(y) - 1).
+    // Bucket numbers fit 32 bits for any rate below some 19 MHz (an hour of samples at most).
+    constexpr int kStretch = 64;
+    alignas(16) double y[kStretch + 2];
+    alignas(16) int32_t first[kStretch + 2], last[kStretch + 2];
+    for (int64_t from = s.c0; from <= s.c1; from += kStretch) {
+        const int n = int(std::min<int64_t>(kStretch, s.c1 - from + 1));
+#ifdef ZOR_OVERVIEW_SSE2
+        const __m128d t0 = _mm_set1_pd(s.t0), w = _mm_set1_pd(s.w), hs = _mm_set1_pd(s.hourStart);
+        const __m128d rate = _mm_set1_pd(s.rate), samples = _mm_set1_pd(s.samples);
+        const __m128d inverse = _mm_set1_pd(s.inverse), two = _mm_set1_pd(2.0);
+        __m128d c = _mm_set_pd(double(from + 1), double(from));
+        for (int i = 0; i <= n; i += 2, c = _mm_add_pd(c, two)) {
+            __m128d x = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(t0, _mm_mul_pd(c, w)), hs), rate);
+            x = _mm_max_pd(x, _mm_setzero_pd()); // no number counts as 0 too
+            x = _mm_mul_pd(_mm_min_pd(x, samples), inverse);
+            _mm_store_pd(y + i, x);
+            const __m128i f = _mm_cvttpd_epi32(x);
+            const __m128i whole = _mm_shuffle_epi32(
+                _mm_castpd_si128(_mm_cmpeq_pd(_mm_cvtepi32_pd(f), x)), _MM_SHUFFLE(3, 3, 2, 0));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(first + i), f);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(last + i), _mm_add_epi32(f, whole));
+        }
+#else
+        for (int i = 0; i <= n; ++i) {
+            const double x = (s.t0 + double(from + i) * s.w - s.hourStart) * s.rate;
+            const double above = x > 0 ? x : 0.0; // no number counts as 0 too
+            y[i] = (above < s.samples ? above : s.samples) * s.inverse;
+            first[i] = int32_t(y[i]);
+            last[i] = first[i] - int32_t(double(first[i]) == y[i]);
+        }
+#endif
+        for (int i = 0; i < n; ++i) {
+            const int64_t col = from + i;
+            TOverviewColumn& o = out[col];
+            if (!(y[i + 1] > y[i])) { // no sample of this hour in the column
+                if (col >= s.written) o = TOverviewColumn{};
+                continue;
+            }
+            const int64_t k0 = first[i], kLast = last[i + 1];
+            TJoined m = Joined(s.buckets[k0]);
+            for (int64_t j = 1; j < reads; ++j)
+                m = Join(m, Joined(s.buckets[k0 + j < kLast ? k0 + j : kLast]));
+            for (int64_t k = k0 + reads; k <= kLast; ++k) // only after rounding
+                m = Join(m, Joined(s.buckets[k]));
+            if (col < s.written && !o.gap) m = Join(m, Joined({o.lo, o.hi}));
+            Store(m, o);
+        }
+    }
+}
 
 } // namespace
 
@@ -488,45 +559,28 @@ void TRecordingOverview::Envelope(double t0, double t1, int columns,
         const auto c0 = std::max<int64_t>(0, int64_t(std::floor((hourStart - t0) / w)));
         const auto c1 = std::min<int64_t>(columns - 1, int64_t(std::floor((hourEnd - t0) / w)));
         if (c1 < c0) continue;
-        // Column boundaries in buckets of this level: the samples whose period overlaps a
-        // column run from floor(x0) to ceil(x1) (x in samples, clamped to the hour), and widened
-        // to whole buckets that is floor(x0 / b) to ceil(x1 / b); b is a power of two, so
-        // multiplying by 1 / b is exact.
-        const double inverse = 1.0 / double(b), samples = double(hour.samples);
-        const auto boundary = [&](int64_t c) {
-            const double x = (t0 + double(c) * w - hourStart) * rate_;
-            const double above = x > 0 ? x : 0.0; // no number counts as 0 too
-            return above < samples ? above : samples;
-        };
-        // A column reads at most this many buckets (it spans w * rate samples, widened to whole
-        // buckets at both ends). Reading exactly that many, the ones past its last read again,
-        // keeps the loop below the same length for every column; the loop after it that reads
-        // more only guards against rounding.
+        // A column spans w * rate samples, widened to whole buckets at both ends.
+        const double inverse = 1.0 / double(b);
         const int64_t reads = std::max<int64_t>(1, int64_t(std::min(w * rate_ * inverse, 1e9)) + 2);
         if (written < c0) gaps(written, c0);
-        // A column's end is the next one's start: each boundary is worked out once.
-        double x0 = boundary(c0);
-        for (int64_t c = c0; c <= c1; ++c) {
-            const double x1 = boundary(c + 1);
-            TOverviewColumn& col = out[size_t(c)];
-            if (!(x1 > x0)) { // no sample of this hour in the column
-                if (c >= written) col = TOverviewColumn{};
-                x0 = x1;
-                continue;
-            }
-            const double y0 = x0 * inverse, y1 = x1 * inverse;
-            x0 = x1;
-            const auto k0 = int64_t(y0);
-            const auto up = int64_t(y1);
-            const int64_t kLast = up - int64_t(double(up) == y1); // ceil(y1) - 1
-            TJoined m = Joined(buckets[k0]);
-            for (int64_t j = 1; j < reads; ++j)
-                m = Join(m, Joined(buckets[k0 + j < kLast ? k0 + j : kLast]));
-            for (int64_t k = k0 + reads; k <= kLast; ++k)
-                m = Join(m, Joined(buckets[k]));
-            if (c < written && !col.gap) m = Join(m, Joined({col.lo, col.hi}));
-            const TMinMax r = Unjoined(m);
-            col = {r.lo, r.hi, false};
+        const TColumnSpan span{t0, w,  hourStart, rate_, double(hour.samples), inverse, buckets,
+                               c0, c1, written,   reads};
+        switch (reads) {
+        case 2:
+            HourColumns<2>(span, out.data());
+            break;
+        case 3:
+            HourColumns<3>(span, out.data());
+            break;
+        case 4:
+            HourColumns<4>(span, out.data());
+            break;
+        case 5:
+            HourColumns<5>(span, out.data());
+            break;
+        default:
+            HourColumns<0>(span, out.data());
+            break;
         }
         written = std::max(written, c1 + 1);
     }
