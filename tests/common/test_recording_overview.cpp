@@ -130,6 +130,8 @@ TEST(RecordingOverview, EnvelopesMatchTheSamplesAtEveryZoom) {
         {"one minute", 2 * 3600 + 1.234, 2 * 3600 + 61.234, 1600},
         {"ten seconds over an hour boundary", 3600 - 5, 3600 + 5, 300},
         {"past the short end", 7 * 3600 + 1000, 7 * 3600 + 1500, 500},
+        {"columns of 3.75 buckets", 0, 3600, 300},
+        {"one column over a month, coarser than any level", 0, 30 * 24 * 3600, 1},
     };
     std::vector<TOverviewColumn> env;
     for (const Zoom& z : zooms) {
