@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 constexpr int kMaxLineBytes = 65536;
@@ -96,7 +96,9 @@ QString CommentLine1(const QDateTime& start, double hours, double sampleRate) {
 
 struct THourFileBlocks::File {
     QFile file;
-    std::vector<char> buf = std::vector<char>(kReadBlockBytes);
+    // Allocated at the first block and never cleared: a caller may hold many files open before
+    // it reads any of them, and every byte handed out has been read into it first.
+    std::unique_ptr<char[]> buf;
     int carry = 0;       // bytes of a sample split between two reads
     int64_t pending = 0; // bytes of the previous block handed out, to be dropped from buf
 };
@@ -121,10 +123,11 @@ THourFileBlocks::~THourFileBlocks() {
 
 int64_t THourFileBlocks::Next(const char*& samples) {
     File& f = *file_;
+    if (!f.buf) f.buf.reset(new char[kReadBlockBytes]);
     // Keep the partial sample at the end of the previous block for the next one.
-    if (f.carry > 0) std::memmove(f.buf.data(), f.buf.data() + f.pending, size_t(f.carry));
+    if (f.carry > 0) std::memmove(f.buf.get(), f.buf.get() + f.pending, size_t(f.carry));
     while (done_ < n_) {
-        const int64_t got = f.file.read(f.buf.data() + f.carry, kReadBlockBytes - f.carry);
+        const int64_t got = f.file.read(f.buf.get() + f.carry, kReadBlockBytes - f.carry);
         if (got < 0) throw EFileError(f.file.errorString());
         if (got == 0) break;
         const int64_t avail = f.carry + got;
@@ -133,7 +136,7 @@ int64_t THourFileBlocks::Next(const char*& samples) {
         f.pending = count * 4;
         f.carry = count < avail / 4 ? 0 : int(avail - f.pending);
         if (count == 0) continue;
-        samples = f.buf.data();
+        samples = f.buf.get();
         return count;
     }
     return 0;

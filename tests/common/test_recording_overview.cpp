@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -33,13 +34,13 @@ float Value(int hour, int64_t i) {
 
 // Header by the project's writer, then the samples; returns what the analyser would show.
 std::vector<float> WriteHour(const QString& path, int hour, int64_t n,
-                             const std::map<int64_t, float>& special = {}) {
+                             const std::map<int64_t, float>& special = {}, float offset = 0) {
     WriteHeader(path, {"ZOR: 05-07-2010 14:12:54/rec.time= 8.00/smpl.frq=  10.000Hz", "plant 7"});
     std::vector<float> shown(static_cast<size_t>(n));
     QByteArray bytes(qsizetype(n * 4), Qt::Uninitialized);
     for (int64_t i = 0; i < n; ++i) {
         const auto s = special.find(i);
-        const float v = s != special.end() ? s->second : Value(hour, i);
+        const float v = s != special.end() ? s->second : Value(hour, i) + offset;
         qToLittleEndian(v, bytes.data() + i * 4);
         shown[size_t(i)] = v <= 100.0f ? v : 0.0f;
     }
@@ -129,6 +130,8 @@ TEST(RecordingOverview, EnvelopesMatchTheSamplesAtEveryZoom) {
         {"one minute", 2 * 3600 + 1.234, 2 * 3600 + 61.234, 1600},
         {"ten seconds over an hour boundary", 3600 - 5, 3600 + 5, 300},
         {"past the short end", 7 * 3600 + 1000, 7 * 3600 + 1500, 500},
+        {"columns of 3.75 buckets", 0, 3600, 300},
+        {"one column over a month, coarser than any level", 0, 30 * 24 * 3600, 1},
     };
     std::vector<TOverviewColumn> env;
     for (const Zoom& z : zooms) {
@@ -155,6 +158,53 @@ TEST(RecordingOverview, EnvelopesMatchTheSamplesAtEveryZoom) {
     // A bad value and a NaN show as 0, as the loaded hour shows them.
     o.Envelope(2 * 3600 + 9.9, 2 * 3600 + 10.1, 1, env);
     EXPECT_LE(env[0].hi, 15.0f);
+}
+
+// The build checks for bad values a group of buckets at a time and redoes a group that has one;
+// every kind of value that the analyser shows as 0 (or keeps, like -inf) must land in its own
+// bucket, wherever in a group, a block or the short last bucket it falls. The good values lie
+// well above 0, so that a bad value left out shows as much as one taken as it is.
+TEST(RecordingOverview, BadValuesCountAsZeroInEveryBucketOfEveryLevel) {
+    QTemporaryDir dir;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // One to a group of eight buckets (256 values), or the groups hide each other.
+    const std::map<int64_t, float> special = {
+        {0, 250.0f},                 // the first value of the hour
+        {2 * 256 + 37, nan},         // inside a bucket
+        {4 * 256 + 64, -nan},        // a NaN with its sign bit set
+        {6 * 256 - 1, 100.0f},       // the limit itself is a good value
+        {7 * 256 + 44, 100.0001f},   //
+        {9 * 256 + 90, inf},         //
+        {11 * 256 + 3, -inf},        // far below, but a number: shown as it is
+        {20 * 256 + 9, -1e30f},      //
+        {15999, nan},                // the last value of the first block
+        {16000, 1e20f},              // the first of the second
+        {16000 + 249 * 64 + 1, nan}, // among the last buckets of the second block
+        {kHourSamples - 5, nan},     // in the short last bucket
+    };
+    const QString path = dir.filePath("bad-ch1.D01");
+    const std::vector<float> shown = WriteHour(path, 1, kHourSamples - 4, special, 20.0f);
+    TOverviewBuildControl control;
+    const TRecordingOverview o = BuildFrom(path, control);
+    ASSERT_EQ(o.Hour(1).state, EOverviewHour::Present);
+    const auto& levels = o.Hour(1).levels;
+    ASSERT_FALSE(levels.empty());
+    for (size_t lv = 0; lv < levels.size(); ++lv) {
+        const int64_t b = TRecordingOverview::BucketSamples(int(lv));
+        ASSERT_EQ(int64_t(levels[lv].size()), (int64_t(shown.size()) + b - 1) / b) << lv;
+        for (size_t k = 0; k < levels[lv].size(); ++k) {
+            const size_t from = k * size_t(b), to = std::min(shown.size(), from + size_t(b));
+            const auto [lo, hi] = std::minmax_element(shown.begin() + std::ptrdiff_t(from),
+                                                      shown.begin() + std::ptrdiff_t(to));
+            ASSERT_EQ(levels[lv][k].lo, *lo) << "level " << lv << " bucket " << k;
+            ASSERT_EQ(levels[lv][k].hi, *hi) << "level " << lv << " bucket " << k;
+        }
+    }
+    EXPECT_EQ(levels.back().size(), 1u);
+    EXPECT_EQ(levels.back()[0].lo, -inf);
+    EXPECT_EQ(levels.back()[0].hi, 100.0f);
+    EXPECT_EQ(levels[0][(2 * 256 + 37) / 32].lo, 0.0f);
 }
 
 TEST(RecordingOverview, HoursAreMissingUnreadableOrPresent) {
