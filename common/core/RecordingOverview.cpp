@@ -16,6 +16,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -452,42 +454,71 @@ TRecordingOverview TRecordingOverview::Build(const std::vector<QString>& hourFil
     control.total_.store(total, std::memory_order_relaxed);
     if (control.progress) control.progress(0, total);
 
-    int64_t done = 0;
-    for (size_t i = 0; i < o.hours_.size(); ++i) {
-        if (!readers[i]) continue;
-        TOverviewHour& hour = o.hours_[i];
-        hour.levels.assign(1, {});
-        TBucketFiller filler(hour.levels[0], hour.samples);
-        int64_t read = 0;
-        try {
-            const char* p = nullptr;
-            for (int64_t count; read < hour.samples && (count = readers[i]->Next(p)) > 0;) {
-                if (control.Cancelled()) {
-                    o.cancelled_ = true;
-                    return o;
+    // Hours are read and folded by two workers where there are two cores, each taking the next
+    // hour not yet taken: the reading, half of the time, and the folding both go twice as fast.
+    // Progress is told by one worker at a time, with the count of both, so that it only grows.
+    std::atomic<size_t> next{0};
+    std::mutex telling;
+    auto work = [&] {
+        for (size_t i; (i = next++) < o.hours_.size();) {
+            if (!readers[i]) continue;
+            TOverviewHour& hour = o.hours_[i];
+            hour.levels.assign(1, {});
+            TBucketFiller filler(hour.levels[0], hour.samples);
+            int64_t read = 0;
+            try {
+                const char* p = nullptr;
+                for (int64_t count; read < hour.samples && (count = readers[i]->Next(p)) > 0;) {
+                    if (control.Cancelled()) return;
+                    count = std::min(count, hour.samples - read);
+                    filler.Add(p, count);
+                    read += count;
+                    control.done_.fetch_add(count);
+                    if (control.progress) {
+                        const std::lock_guard<std::mutex> lock(telling);
+                        control.progress(control.done_.load(), total);
+                    }
                 }
-                count = std::min(count, hour.samples - read);
-                filler.Add(p, count);
-                read += count;
-                done += count;
-                control.done_.store(done, std::memory_order_relaxed);
-                if (control.progress) control.progress(done, total);
+                filler.Finish();
+            } catch (const EFileError& e) {
+                hour.state = EOverviewHour::Unreadable;
+                hour.reason = e.text();
+                hour.levels.clear();
+                hour.samples = 0;
+                continue;
             }
-            filler.Finish();
-        } catch (const EFileError& e) {
-            hour.state = EOverviewHour::Unreadable;
-            hour.reason = e.text();
-            hour.levels.clear();
-            hour.samples = 0;
-            continue;
+            readers[i].reset();
+            // A file that shrank while it was read keeps what was there.
+            hour.samples = read;
+            if (hour.levels[0].empty())
+                hour.levels.clear();
+            else
+                BuildUpperLevels(hour);
         }
-        readers[i].reset();
-        // A file that shrank while it was read keeps what was there.
-        hour.samples = read;
-        if (hour.levels[0].empty())
-            hour.levels.clear();
-        else
-            BuildUpperLevels(hour);
+    };
+    const size_t present = size_t(
+        std::count_if(readers.begin(), readers.end(), [](const auto& r) { return r != nullptr; }));
+    if (present > 1 && std::thread::hardware_concurrency() > 1) {
+        std::exception_ptr failure;
+        std::thread second([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+                control.Cancel(); // the first worker stops too
+            }
+        });
+        try {
+            work();
+        } catch (...) {
+            control.Cancel();
+            second.join();
+            throw;
+        }
+        second.join();
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        work();
     }
     o.cancelled_ = control.Cancelled();
     return o;

@@ -48,9 +48,10 @@ public:
     // 0 to 1; 0 while the total is not known.
     double Fraction() const;
 
-    // Called on the building thread after every block read, with SamplesDone and SamplesTotal;
-    // set it before the build starts. It must itself be safe to call from that thread (post an
-    // event, store into an atomic).
+    // Called after every block read, with SamplesDone and SamplesTotal; set it before the build
+    // starts. The build may run on two threads of its own: the calls come from either, one at a
+    // time and with a count that never goes down. It must itself be safe to call from them (post
+    // an event, store into an atomic).
     std::function<void(int64_t done, int64_t total)> progress;
 
 private:
