@@ -13,7 +13,7 @@
 //                a picture of the panel's size; no text, band or axis.
 
 #include "AnalysisDocument.h"
-#include "BenchHourFile.h"
+#include "BenchOverview.h"
 #include "OverviewPanel.h"
 
 #include <QImage>
@@ -28,34 +28,7 @@ using namespace analyser;
 
 namespace {
 
-constexpr int kHours = 24;
-constexpr int kColumns = 1600;
-constexpr double kRate = 100.0;
-
-const std::shared_ptr<const TRecordingOverview>& Day() {
-    static const std::shared_ptr<const TRecordingOverview> o = [] {
-        std::vector<QString> files;
-        for (int h = 1; h <= kHours; ++h) {
-            const QString p =
-                BenchFolder().filePath(QStringLiteral("day-ch1.D%1").arg(h, 2, 10, QChar('0')));
-            if (!QFile::exists(p) && !QFile::copy(BenchHourFile(), p)) std::abort();
-            files.push_back(p);
-        }
-        TOverviewBuildControl control;
-        return std::make_shared<const TRecordingOverview>(
-            TRecordingOverview::Build(files, kRate, control));
-    }();
-    return o;
-}
-
-struct Zoom {
-    double t0, t1;
-};
-Zoom ZoomOf(int64_t arg) {
-    const double h13 = 12 * 3600.0;
-    const Zoom zooms[] = {{0, kHours * 3600.0}, {h13, h13 + 3600}, {h13 + 1800, h13 + 1860}};
-    return zooms[arg];
-}
+using namespace benchoverview;
 
 // The panel as the window has it: an hour loaded, its frame, marks every six minutes.
 struct Scene {
@@ -91,37 +64,6 @@ void BM_Draw_Ours(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Draw_Ours)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-
-// The level's buckets of the stretch, end to end.
-std::vector<TMinMax> FlatBuckets(const Zoom& z) {
-    const TRecordingOverview& o = *Day();
-    const int level = o.LevelForColumn((z.t1 - z.t0) / kColumns);
-    const int64_t bucket = TRecordingOverview::BucketSamples(level);
-    std::vector<TMinMax> flat;
-    for (int h = 1; h <= o.HourCount(); ++h) {
-        const double hs = (h - 1) * 3600.0;
-        if (hs + 3600 <= z.t0 || hs >= z.t1) continue;
-        const std::vector<TMinMax>& b = o.Hour(h).levels[size_t(level)];
-        const auto k0 = size_t(std::max(0.0, (z.t0 - hs) * kRate / double(bucket)));
-        const auto k1 = std::min(b.size(), size_t((z.t1 - hs) * kRate / double(bucket)) + 1);
-        flat.insert(flat.end(), b.begin() + std::ptrdiff_t(k0), b.begin() + std::ptrdiff_t(k1));
-    }
-    return flat;
-}
-
-void MinMaxPass(const std::vector<TMinMax>& flat, std::vector<TMinMax>& out) {
-    const auto n = int64_t(flat.size());
-    for (int c = 0; c < kColumns; ++c) {
-        const int64_t k0 = c * n / kColumns;
-        const int64_t k1 = std::max(k0 + 1, (c + 1) * n / kColumns);
-        float lo = flat[size_t(k0)].lo, hi = flat[size_t(k0)].hi;
-        for (int64_t k = k0 + 1; k < k1; ++k) {
-            lo = std::min(lo, flat[size_t(k)].lo);
-            hi = std::max(hi, flat[size_t(k)].hi);
-        }
-        out[size_t(c)] = {lo, hi};
-    }
-}
 
 void BM_Draw_MinMax(benchmark::State& state) {
     const std::vector<TMinMax> flat = FlatBuckets(ZoomOf(state.range(0)));

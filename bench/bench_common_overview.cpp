@@ -11,9 +11,8 @@
 // one flat array, and the smallest and largest of each column's share of them. What the
 // envelope does beyond that pass (hours, gaps, widening to whole buckets) is the ratio.
 
-#include "BenchHourFile.h"
+#include "BenchOverview.h"
 #include "HourFile.h"
-#include "RecordingOverview.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,31 +21,7 @@
 
 namespace {
 
-constexpr int kHours = 24;
-constexpr int kWidth = 1600;
-constexpr double kRate = 100.0;
-
-const std::vector<QString>& DayFiles() {
-    static const std::vector<QString> files = [] {
-        std::vector<QString> f;
-        for (int h = 1; h <= kHours; ++h) {
-            const QString p =
-                BenchFolder().filePath(QStringLiteral("day-ch1.D%1").arg(h, 2, 10, QChar('0')));
-            if (!QFile::exists(p) && !QFile::copy(BenchHourFile(), p)) std::abort();
-            f.push_back(p);
-        }
-        return f;
-    }();
-    return files;
-}
-
-const TRecordingOverview& Day() {
-    static const TRecordingOverview o = [] {
-        TOverviewBuildControl control;
-        return TRecordingOverview::Build(DayFiles(), kRate, control);
-    }();
-    return o;
-}
+using namespace benchoverview;
 
 void BM_Build_Ours(benchmark::State& state) {
     const std::vector<QString>& files = DayFiles();
@@ -80,55 +55,22 @@ void BM_Build_Read(benchmark::State& state) {
 }
 BENCHMARK(BM_Build_Read)->Unit(benchmark::kMillisecond);
 
-// The zooms, by argument: 0 the whole day, 1 hour 13, 2 one minute inside hour 13.
-struct Zoom {
-    double t0, t1;
-};
-Zoom ZoomOf(int64_t arg) {
-    const double h13 = 12 * 3600.0;
-    const Zoom zooms[] = {{0, kHours * 3600.0}, {h13, h13 + 3600}, {h13 + 1800, h13 + 1860}};
-    return zooms[arg];
-}
-
 void BM_Envelope_Ours(benchmark::State& state) {
-    const TRecordingOverview& o = Day();
+    const TRecordingOverview& o = *Day();
     const Zoom z = ZoomOf(state.range(0));
     std::vector<TOverviewColumn> out;
     for (auto _ : state) {
-        o.Envelope(z.t0, z.t1, kWidth, out);
+        o.Envelope(z.t0, z.t1, kColumns, out);
         benchmark::DoNotOptimize(out.data());
     }
 }
 BENCHMARK(BM_Envelope_Ours)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_Envelope_MinMax(benchmark::State& state) {
-    const TRecordingOverview& o = Day();
-    const Zoom z = ZoomOf(state.range(0));
-    const int level = o.LevelForColumn((z.t1 - z.t0) / kWidth);
-    const int64_t bucket = TRecordingOverview::BucketSamples(level);
-    // The level's buckets of the stretch, end to end.
-    std::vector<TMinMax> flat;
-    for (int h = 1; h <= o.HourCount(); ++h) {
-        const double hs = (h - 1) * 3600.0;
-        if (hs + 3600 <= z.t0 || hs >= z.t1) continue;
-        const std::vector<TMinMax>& b = o.Hour(h).levels[size_t(level)];
-        const auto k0 = size_t(std::max(0.0, (z.t0 - hs) * kRate / double(bucket)));
-        const auto k1 = std::min(b.size(), size_t((z.t1 - hs) * kRate / double(bucket)) + 1);
-        flat.insert(flat.end(), b.begin() + std::ptrdiff_t(k0), b.begin() + std::ptrdiff_t(k1));
-    }
-    const auto n = int64_t(flat.size());
-    std::vector<TOverviewColumn> out(kWidth);
+    const std::vector<TMinMax> flat = FlatBuckets(ZoomOf(state.range(0)));
+    std::vector<TOverviewColumn> out(kColumns);
     for (auto _ : state) {
-        for (int c = 0; c < kWidth; ++c) {
-            const int64_t k0 = c * n / kWidth;
-            const int64_t k1 = std::max(k0 + 1, (c + 1) * n / kWidth);
-            float lo = flat[size_t(k0)].lo, hi = flat[size_t(k0)].hi;
-            for (int64_t k = k0 + 1; k < k1; ++k) {
-                lo = std::min(lo, flat[size_t(k)].lo);
-                hi = std::max(hi, flat[size_t(k)].hi);
-            }
-            out[size_t(c)] = {lo, hi, false};
-        }
+        MinMaxPass(flat, out);
         benchmark::DoNotOptimize(out.data());
     }
 }
