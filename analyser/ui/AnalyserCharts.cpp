@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalyserCharts.h"
 
+#include "Dialogs.h"
+#include "Inspect.h"
+#include "ZorErrors.h"
+
 #include <QPushButton>
 #include <qcustomplot.h>
 
@@ -47,6 +51,21 @@ QPushButton* NewButton(const QString& caption, QWidget* parent, const QString& a
     auto* b = new QPushButton(caption, parent);
     if (!accessible.isEmpty()) b->setAccessibleName(accessible);
     return b;
+}
+
+void ShowInspectWindow(QWidget* owner, const std::function<void(TfrmInspect&)>& load) {
+    TfrmInspect* w = nullptr;
+    try {
+        w = new TfrmInspect(owner);
+        w->setWindowFlag(Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        load(*w);
+        w->show();
+    } catch (const std::exception& e) {
+        delete w;
+        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
+                              MsgKind::Error);
+    }
 }
 
 } // namespace analyser

@@ -4,10 +4,12 @@
 // height, the width of the caption beside them and what counts as a click on a drawn line.
 
 #include <QString>
+#include <functional>
 
 class QCustomPlot;
 class QPushButton;
 class QWidget;
+class TfrmInspect;
 
 namespace analyser {
 
@@ -25,5 +27,9 @@ void FitValueAxisTitle(QCustomPlot* ch);
 
 // A push button of the analyser's panels; accessible names the glyph-only ones.
 QPushButton* NewButton(const QString& caption, QWidget* parent, const QString& accessible = {});
+
+// An inspect window of its own, closed with its owner, filled by load and shown; a failure is
+// reported as a message and leaves no window behind.
+void ShowInspectWindow(QWidget* owner, const std::function<void(TfrmInspect&)>& load);
 
 } // namespace analyser

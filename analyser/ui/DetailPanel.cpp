@@ -10,7 +10,6 @@
 #include "Inspect.h"
 #include "Numbers.h"
 #include "SignalOps.h"
-#include "ZorErrors.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -33,14 +32,6 @@ constexpr double kCursorGrabPixels = 4.0;
 TSampleSpan VisibleSpan(const TAnalysisDocument& doc, const QCPRange& range) {
     constexpr double kEdgeTolerance = 1e-6; // seconds, far below any sample period
     return doc.SamplesWithin(range.lower - kEdgeTolerance, range.upper + kEdgeTolerance);
-}
-
-// An inspect window of its own, closed with its owner.
-TfrmInspect* NewInspectWindow(QWidget* owner) {
-    auto* w = new TfrmInspect(owner);
-    w->setWindowFlag(Qt::Window);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    return w;
 }
 
 // The waveform labels of the document's marks drawn over the detail chart after its series,
@@ -406,17 +397,10 @@ void TDetailPanel::ShowSpectrum(bool askAverageLength) {
     const QString title = doc_.Hour().file.left(doc_.Hour().file.size() - ext.size()) +
                           Format("_%.0f_%.0f_FFT%s", times.front(), times[std::size_t(n) - 1], ext);
     const int m = int(spectrum.freq.size());
-    TfrmInspect* w = nullptr;
-    try {
-        w = NewInspectWindow(window());
-        w->LoadFromVectors(title, spectrum.freq, spectrum.amplitude, 0, (m - 1) * spectrum.df, true,
-                           0, 1);
-        w->show();
-    } catch (const std::exception& e) {
-        delete w;
-        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
-                              MsgKind::Error);
-    }
+    ShowInspectWindow(window(), [&](TfrmInspect& w) {
+        w.LoadFromVectors(title, spectrum.freq, spectrum.amplitude, 0, (m - 1) * spectrum.df, true,
+                          0, 1);
+    });
 }
 
 void TDetailPanel::bnInspectDetailsClick() {
@@ -438,18 +422,11 @@ void TDetailPanel::bnInspectDetailsClick() {
             marks << Format("%d=%f/%f", code, start, mv / 1000);
         }
     }
-    TfrmInspect* w = nullptr;
-    try {
-        w = NewInspectWindow(window());
+    ShowInspectWindow(window(), [&](TfrmInspect& w) {
         const QCPRange t = chart_->xAxis->range(), v = chart_->yAxis->range();
-        w->LoadFromChart(title, chart_, series, true, withMarks ? &marks : nullptr, t.lower,
-                         t.upper, false, v.lower, v.upper);
-        w->show();
-    } catch (const std::exception& e) {
-        delete w;
-        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
-                              MsgKind::Error);
-    }
+        w.LoadFromChart(title, chart_, series, true, withMarks ? &marks : nullptr, t.lower, t.upper,
+                        false, v.lower, v.upper);
+    });
 }
 
 } // namespace analyser

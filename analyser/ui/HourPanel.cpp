@@ -3,10 +3,8 @@
 
 #include "AnalyserCharts.h"
 #include "ChartWidgets.h"
-#include "Dialogs.h"
 #include "Inspect.h"
 #include "Numbers.h"
-#include "ZorErrors.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -196,20 +194,11 @@ void THourPanel::ChartMousePress(QMouseEvent* e) {
 
 void THourPanel::InspectHour() {
     if (!doc_.HasSamples()) return;
-    TfrmInspect* w = nullptr;
-    try {
-        w = new TfrmInspect(window());
-        w->setWindowFlag(Qt::Window);
-        w->setAttribute(Qt::WA_DeleteOnClose);
+    ShowInspectWindow(window(), [&](TfrmInspect& w) {
         const QCPRange t = chart_->xAxis->range(), v = chart_->yAxis->range();
-        w->LoadFromChart(doc_.Hour().file, chart_, 0, true, nullptr, t.lower, t.upper, false,
-                         v.lower, v.upper);
-        w->show();
-    } catch (const std::exception& e) {
-        delete w;
-        Dialogs().showMessage(QStringLiteral("Error creating chart: ") + ExceptionText(e),
-                              MsgKind::Error);
-    }
+        w.LoadFromChart(doc_.Hour().file, chart_, 0, true, nullptr, t.lower, t.upper, false,
+                        v.lower, v.upper);
+    });
 }
 
 } // namespace analyser

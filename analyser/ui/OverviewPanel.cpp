@@ -412,13 +412,7 @@ void TOverviewPanel::DrawEnvelope(QPainter& p, const QRectF& r) const {
 
         overview_->Envelope(view0_, view1_, columns, columns_);
         float lo = 0, hi = 0;
-        bool any = false;
-        for (const TOverviewColumn& c : columns_) {
-            if (c.gap) continue;
-            lo = any ? std::min(lo, c.lo) : c.lo;
-            hi = any ? std::max(hi, c.hi) : c.hi;
-            any = true;
-        }
+        const bool any = EnvelopeExtent(columns_, lo, hi);
         if (any) {
             // Scaled to the values shown; a flat stretch stands in the middle.
             const double mid = 0.5 * (double(lo) + double(hi));

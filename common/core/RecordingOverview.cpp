@@ -524,6 +524,17 @@ TRecordingOverview TRecordingOverview::Build(const std::vector<QString>& hourFil
     return o;
 }
 
+bool EnvelopeExtent(const std::vector<TOverviewColumn>& columns, float& lo, float& hi) {
+    bool any = false;
+    for (const TOverviewColumn& c : columns) {
+        if (c.gap) continue;
+        lo = any ? std::min(lo, c.lo) : c.lo;
+        hi = any ? std::max(hi, c.hi) : c.hi;
+        any = true;
+    }
+    return any;
+}
+
 double TRecordingOverview::Duration() const {
     if (hours_.empty()) return 0;
     return (double(hours_.size()) - 1) * kSecondsPerHour + double(hours_.back().samples) / rate_;

@@ -72,6 +72,9 @@ struct TOverviewColumn {
     bool gap = true;
 };
 
+// The smallest and largest value over the columns that are no gap; false when all are gaps.
+bool EnvelopeExtent(const std::vector<TOverviewColumn>& columns, float& lo, float& hi);
+
 enum class EOverviewHour { Present, Missing, Unreadable };
 
 struct TOverviewHour {

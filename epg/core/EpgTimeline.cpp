@@ -179,13 +179,7 @@ void DrawEpgSignal(QPainter& painter, const QRectF& rect, const TRecordingOvervi
     std::vector<TOverviewColumn> env;
     signal.Envelope(t0, t1, columns, env);
     float lo = 0, hi = 0;
-    bool any = false;
-    for (const TOverviewColumn& c : env) {
-        if (c.gap) continue;
-        lo = any ? std::min(lo, c.lo) : c.lo;
-        hi = any ? std::max(hi, c.hi) : c.hi;
-        any = true;
-    }
+    const bool any = EnvelopeExtent(env, lo, hi);
     const double recorded = std::min(t1, signal.Duration());
     const double span = hi > lo ? double(hi - lo) : 1.0;
     const auto y = [&](float v) {
