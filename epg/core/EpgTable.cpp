@@ -25,29 +25,83 @@ void AppendEpgCsvField(QByteArray& out, const QString& text) {
 
 namespace {
 
+// "00", "01", ..., "99" one after the other.
+constexpr struct TPairs {
+    char text[200];
+    constexpr TPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = char('0' + i / 10);
+            text[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+} kPairs;
+
+// The digits of u at o; returns their end. Counts and seconds in a table are mostly below ten
+// thousand.
+char* PutWhole(char* o, uint64_t u) {
+    auto pair = [](char* to, uint32_t two) { std::memcpy(to, kPairs.text + 2 * two, 2); };
+    // 1 to 4 digits of x below 10,000.
+    auto upTo4 = [&](char* to, uint32_t x) {
+        if (x < 10) {
+            *to = char('0' + x);
+            return to + 1;
+        }
+        if (x < 100) {
+            pair(to, x);
+            return to + 2;
+        }
+        const uint32_t hi = x / 100;
+        if (hi < 10) {
+            *to = char('0' + hi);
+            pair(to + 1, x % 100);
+            return to + 3;
+        }
+        pair(to, hi);
+        pair(to + 2, x % 100);
+        return to + 4;
+    };
+    if (u < 10000) return upTo4(o, uint32_t(u));
+    if (u >= 100000000) return std::to_chars(o, o + 24, u).ptr;
+    const auto x = uint32_t(u);
+    o = upTo4(o, x / 10000);
+    pair(o, x % 10000 / 100);
+    pair(o + 2, x % 100);
+    return o + 4;
+}
+
 // Writes the text of a value that is not missing at o, which has room for 40 characters; returns
 // its end.
 char* PutEpgNumber(char* o, double v) {
-    // Counts and whole seconds are most of a table: written as integers, they skip the general
-    // format's rounding to 15 digits, which leaves them as they are anyway.
-    if (v == std::trunc(v) && std::abs(v) < 1e15) return std::to_chars(o, o + 40, int64_t(v)).ptr;
-    // Times and durations are hundredths of a second (the marks' resolution). When v times 100
-    // rounds to a whole number h exactly, v lies within an ulp of h / 100, and so much nearer to
-    // it than half a unit of the 15th digit: h / 100 is v's text at 15 digits. (A division to
-    // test that v is the double nearest h / 100 cost more than all the rest of this.)
-    if (std::abs(v) < 1e12) {
-        const double scaled = v * 100;
-        const int64_t h = int64_t(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
-        if (double(h) == scaled) {
-            const uint64_t a = uint64_t(h < 0 ? -h : h);
-            if (h < 0) *o++ = '-';
-            o = std::to_chars(o, o + 24, a / 100).ptr;
-            const unsigned cents = unsigned(a % 100);
-            *o++ = '.';
-            *o++ = char('0' + cents / 10);
-            if (cents % 10) *o++ = char('0' + cents % 10);
-            return o;
+    const double a = std::fabs(v);
+    if (a < 1e12) {
+        // Adding 2^52 and taking it away again rounds a number below 2^52 to a whole one, in
+        // two additions that neither wait for the other test nor go through an integer.
+        constexpr double kRound = 0x1p52;
+        const double scaled = a * 100;
+        const bool whole = (a + kRound) - kRound == a;
+        const bool hundredths = (scaled + kRound) - kRound == scaled;
+        *o = '-';
+        o += v < 0;
+        // Counts and whole seconds are most of a table: written as integers, they skip the
+        // general format's rounding to 15 digits, which leaves them as they are anyway.
+        if (whole) return PutWhole(o, uint64_t(int64_t(a)));
+        // Times and durations are hundredths of a second (the marks' resolution). When v times
+        // 100 is a whole number h exactly, v lies within an ulp of h / 100, and so much nearer
+        // to it than half a unit of the 15th digit: h / 100 is v's text at 15 digits. (A
+        // division to test that v is the double nearest h / 100 cost more than all the rest of
+        // this.)
+        if (hundredths) {
+            const auto h = uint64_t(int64_t(scaled));
+            o = PutWhole(o, h / 100);
+            const unsigned cents = unsigned(h % 100);
+            if (cents == 0) return o; // within an ulp of a whole number
+            o[0] = '.';
+            std::memcpy(o + 1, kPairs.text + 2 * cents, 2);
+            return o + (cents % 10 ? 3 : 2);
         }
+        o -= v < 0; // the general format writes its own sign
+    } else if (a < 1e15 && double(int64_t(v)) == v) {
+        return std::to_chars(o, o + 40, int64_t(v)).ptr;
     }
     return o + FormatGeneralC(o, v, '.');
 }
@@ -97,10 +151,15 @@ void AppendEpgWideRow(QByteArray& out, const TEpgInsectRow& row, const QByteArra
     out.resize(at + qsizetype(row.values.size()) * room + 1);
     char* const first = out.data() + at;
     char* o = first;
+    // A short text for NA is copied sixteen characters at a time, the same copy for any length.
+    char shortNA[16] = {};
+    const bool isShort = na.size() <= qsizetype(sizeof shortNA);
+    if (isShort) std::memcpy(shortNA, na.constData(), size_t(na.size()));
     for (double v : row.values) {
         *o++ = ',';
         if (IsEpgNA(v)) {
-            std::memcpy(o, na.constData(), size_t(na.size()));
+            std::memcpy(o, isShort ? shortNA : na.constData(),
+                        isShort ? sizeof shortNA : size_t(na.size()));
             o += na.size();
         } else {
             o = PutEpgNumber(o, v);

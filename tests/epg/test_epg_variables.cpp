@@ -445,8 +445,36 @@ TEST(EpgVariables, TimesPrintAsTheMarksGiveThem) {
     // Hundredths take a short way to their text; it is the general 15-digit text, sign and all,
     // and any other number still gets that text.
     char general[64];
-    for (double v : {0.01, 0.1, 0.5, 23.3, 4800.3, 99999.99, 1234567890.12, 0.07, 600.05,
-                     28.5714285714286, 1e-7, 123456789012.34, 3600.000001, 1.005})
+    for (double v : {0.01,
+                     0.1,
+                     0.5,
+                     23.3,
+                     4800.3,
+                     99999.99,
+                     1234567890.12,
+                     0.07,
+                     600.05,
+                     28.5714285714286,
+                     1e-7,
+                     123456789012.34,
+                     3600.000001,
+                     1.005,
+                     0.0,
+                     9.0,
+                     10.0,
+                     99.0,
+                     100.0,
+                     999.0,
+                     1000.0,
+                     9999.0,
+                     10000.0,
+                     99999999.0,
+                     100000000.0,
+                     999999999999.0,
+                     1e12,
+                     100000000000001.0,
+                     999999999999999.0,
+                     1e15})
         for (double s : {1.0, -1.0}) {
             const int n = FormatGeneralC(general, s * v, '.');
             EXPECT_EQ(text(s * v), QByteArray(general, n)) << s * v;
