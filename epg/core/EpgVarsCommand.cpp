@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -459,18 +460,23 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
     // computes.
     const int threads = jobs.size() < 32 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
     const bool report = io.progressWanted && io.progress;
+    // With a table to write as it is computed and more than one core, the main thread writes
+    // it, so that no worker waits on the file; with progress to report, it reports too.
+    const bool watch = report || (streamed && threads > 1);
     std::vector<std::thread> pool;
-    // The main thread works too, unless it has progress to report.
-    for (int t = report ? 0 : 1; t < threads; ++t)
+    for (int t = watch ? 0 : 1; t < threads; ++t)
         pool.emplace_back(work, false);
-    if (report) {
+    if (watch) {
         QElapsedTimer clock;
         clock.start();
+        qint64 toldAt = 0;
         bool shown = false;
         while (done < jobs.size()) {
-            QThread::msleep(100);
+            // The rows of a few milliseconds are a piece of the file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(streamed ? 2 : 100));
             if (streamed) streamed->Take(jobs, ready.get(), false);
-            if (clock.elapsed() < 1000) continue;
+            if (!report || clock.elapsed() < 1000 || clock.elapsed() - toldAt < 100) continue;
+            toldAt = clock.elapsed();
             io.progress(
                 QStringLiteral("%1: %2 of %3 files").arg(kProgram).arg(done).arg(jobs.size()));
             shown = true;

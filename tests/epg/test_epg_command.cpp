@@ -165,6 +165,43 @@ TEST_F(EpgVarsCommand, HourByHourEveryTableHasAnHourColumn) {
     EXPECT_EQ(summary.size(), 1 + 3 * 119 + 1);
 }
 
+// Enough files for every core: the table written to a file while the workers compute holds every
+// row once, in name order, as the table given to standard output after the work does.
+TEST_F(EpgVarsCommand, ManyFilesGiveTheSameTableToAFileAsToStandardOutput) {
+    TempFolder many;
+    for (int f = 0; f < 150; ++f) {
+        // Insects of one to three hours, with a damaged file now and then.
+        QByteArray text = "2\t0.00\t0\r\n";
+        const double step = 40.0 + f * 7;
+        for (int k = 1; k < 60; ++k)
+            text += QByteArray::number(1 + k % 5) + '\t' + QByteArray::number(k * step, 'f', 2) +
+                    "\t0\r\n";
+        text += f % 37 == 5 ? "99\tzz\t0\r\n"
+                            : "99\t" + QByteArray::number(60 * step, 'f', 2) + "\t0\r\n";
+        many.write(QStringLiteral("plant%1-ch%2_.ANA").arg(f / 8, 3, 10, QChar('0')).arg(f % 8 + 1),
+                   Utf16Le(text));
+    }
+    for (const QStringList& options : {QStringList(), QStringList{"--hourly", "discrete"}}) {
+        const TRunResult toOutput = EpgVars(options + QStringList{many.path()});
+        EXPECT_EQ(toOutput.code, evxBadFiles);
+        const QString out = data.file("table.csv");
+        const TRunResult toFile = EpgVars(options + QStringList{"-o", out, many.path()});
+        EXPECT_EQ(toFile.code, evxBadFiles);
+        EXPECT_TRUE(toFile.out.isEmpty());
+        const QByteArray table = ReadAll(out);
+        EXPECT_EQ(table, toOutput.out) << options.join(' ').toStdString();
+        const QList<QByteArray> lines = table.split('\n');
+        EXPECT_GE(lines.size(), 1 + 150 + 1);
+        QList<QByteArray> files;
+        for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+            const QByteArray file = lines[i].left(lines[i].indexOf(','));
+            if (files.isEmpty() || files.back() != file) files << file;
+        }
+        EXPECT_EQ(files.size(), 150);
+        EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
+    }
+}
+
 TEST_F(EpgVarsCommand, LongSummaryNaTextOutputFileAndNotes) {
     const TRunResult longForm = EpgVars({"--format", "long", a(), b()});
     const QList<QByteArray> l = longForm.lines();
