@@ -9,7 +9,30 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
+// Appends text when it is plain ASCII with no comma, quote or line break in it, as paths, statuses
+// and channels mostly are: it needs no quotes and no conversion, and no array of its own on the
+// way. False, with nothing appended, when it is not.
+bool AppendPlain(QByteArray& out, const QString& text) {
+    const char16_t* const s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= 0x80 || c == ',' || c == '"' || c == '\n' || c == '\r') return false;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* const o = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = char(s[i]);
+    return true;
+}
+
+} // namespace
+
 void AppendEpgCsvField(QByteArray& out, const QString& text) {
+    if (AppendPlain(out, text)) return;
     const QByteArray b = text.toUtf8();
     if (!b.contains(',') && !b.contains('"') && !b.contains('\n') && !b.contains('\r')) {
         out += b;
@@ -120,8 +143,13 @@ void AppendEpgValue(QByteArray& out, double v, const QByteArray& na) {
 namespace {
 
 void AppendHour(QByteArray& out, const TEpgInsectRow& row) {
-    out += ',';
-    if (row.hour > 0) out += QByteArray::number(row.hour);
+    char text[24];
+    text[0] = ',';
+    out.append(text, row.hour > 0 ? PutWhole(text + 1, uint64_t(row.hour)) - text : 1);
+}
+
+void AppendChannel(QByteArray& out, const TEpgInsectRow& row) {
+    if (!AppendPlain(out, row.channel)) out += row.channel.toLatin1();
 }
 
 } // namespace
@@ -142,7 +170,7 @@ void AppendEpgWideRow(QByteArray& out, const TEpgInsectRow& row, const QByteArra
     out += ',';
     AppendEpgCsvField(out, row.status);
     out += ',';
-    out += row.channel.toLatin1();
+    AppendChannel(out, row);
     if (hourly) AppendHour(out, row);
     // The numbers are written in place, into room made once: appended one by one, each paid for
     // the array's checks and a copy.
@@ -182,7 +210,7 @@ void AppendEpgLongRows(QByteArray& out, const TEpgInsectRow& row,
     lead += ',';
     AppendEpgCsvField(lead, row.status);
     lead += ',';
-    lead += row.channel.toLatin1();
+    AppendChannel(lead, row);
     if (hourly) AppendHour(lead, row);
     lead += ',';
     for (size_t i = 0; i < variables.size() && i < row.values.size(); ++i) {
