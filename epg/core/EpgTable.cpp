@@ -186,8 +186,10 @@ void AppendEpgWideRow(QByteArray& out, const TEpgInsectRow& row, const QByteArra
     for (double v : row.values) {
         *o++ = ',';
         if (IsEpgNA(v)) {
-            std::memcpy(o, isShort ? shortNA : na.constData(),
-                        isShort ? sizeof shortNA : size_t(na.size()));
+            if (isShort)
+                std::memcpy(o, shortNA, sizeof shortNA);
+            else
+                std::memcpy(o, na.constData(), size_t(na.size()));
             o += na.size();
         } else {
             o = PutEpgNumber(o, v);
