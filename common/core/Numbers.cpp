@@ -273,17 +273,6 @@ int LayOutGeneral(char* buf, bool neg, char* digits, int nd, int exp10, char dec
     return int(o - buf);
 }
 
-// "00", "01", ..., "99" one after the other.
-constexpr struct TDigitPairs {
-    char text[200];
-    constexpr TDigitPairs() : text() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = char('0' + i / 10);
-            text[2 * i + 1] = char('0' + i % 10);
-        }
-    }
-} kDigitPairs;
-
 // The 15 significant digits of v straight from v scaled to a whole number of 15 digits, for the
 // fixed range that tables are mostly made of. Scaling by an exact power of ten rounds once, by at
 // most half a unit in the last place of the result (at most 1/16 below 2^50). Unless the scaled

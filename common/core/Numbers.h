@@ -12,6 +12,18 @@
 #include <initializer_list>
 #include <variant>
 
+// "00", "01", ..., "99" one after the other, for writing numbers two digits at a time: the two
+// digits of n (below 100) start at kDigitPairs.text + 2 * n.
+inline constexpr struct TDigitPairs {
+    char text[200];
+    constexpr TDigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = char('0' + i / 10);
+            text[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+} kDigitPairs;
+
 // Round to nearest, halves to the even neighbour (banker's rounding).
 int64_t RoundHalfEven(double v);
 // Drop the fraction (towards zero).

@@ -48,21 +48,10 @@ void AppendEpgCsvField(QByteArray& out, const QString& text) {
 
 namespace {
 
-// "00", "01", ..., "99" one after the other.
-constexpr struct TPairs {
-    char text[200];
-    constexpr TPairs() : text() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = char('0' + i / 10);
-            text[2 * i + 1] = char('0' + i % 10);
-        }
-    }
-} kPairs;
-
 // The digits of u at o; returns their end. Counts and seconds in a table are mostly below ten
 // thousand.
 char* PutWhole(char* o, uint64_t u) {
-    auto pair = [](char* to, uint32_t two) { std::memcpy(to, kPairs.text + 2 * two, 2); };
+    auto pair = [](char* to, uint32_t two) { std::memcpy(to, kDigitPairs.text + 2 * two, 2); };
     // 1 to 4 digits of x below 10,000.
     auto upTo4 = [&](char* to, uint32_t x) {
         if (x < 10) {
@@ -119,7 +108,7 @@ char* PutEpgNumber(char* o, double v) {
             const unsigned cents = unsigned(h % 100);
             if (cents == 0) return o; // within an ulp of a whole number
             o[0] = '.';
-            std::memcpy(o + 1, kPairs.text + 2 * cents, 2);
+            std::memcpy(o + 1, kDigitPairs.text + 2 * cents, 2);
             return o + (cents % 10 ? 3 : 2);
         }
         o -= v < 0; // the general format writes its own sign
