@@ -105,8 +105,8 @@ char* PutEpgNumber(char* o, double v) {
         if (hundredths) {
             const auto h = uint64_t(int64_t(scaled));
             o = PutWhole(o, h / 100);
+            // Never 0: a number within an ulp of a whole one, times 100, is still not whole.
             const unsigned cents = unsigned(h % 100);
-            if (cents == 0) return o; // within an ulp of a whole number
             o[0] = '.';
             std::memcpy(o + 1, kDigitPairs.text + 2 * cents, 2);
             return o + (cents % 10 ? 3 : 2);
