@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <limits>
 
 // Reads the three-line header from the device's current position (normally 0) and returns the
 // number of bytes it consumed, which is the offset of the first sample. Only a CR LF pair ends a
@@ -44,6 +45,11 @@ constexpr double kBadValueLimit = 100.0;
 inline bool IsBadValue(double v) {
     return !(v <= kBadValueLimit);
 }
+
+// What the recorder stores for a scan the device lost (a broken scan, a refused frame): a
+// placeholder, so that every later sample keeps its time. It is no number, so the bad-value rule
+// above finds it, and a chart leaves a gap where it lies.
+constexpr float kLostSample = std::numeric_limits<float>::quiet_NaN();
 
 // Hour files are read in blocks of this size, not value by value.
 constexpr int kReadBlockBytes = 64000;

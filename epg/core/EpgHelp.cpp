@@ -157,7 +157,7 @@ QString EpgVarsHelpText() {
          "an\nanalysis file, or a folder searched (subfolders too) for *.ana files.\n\n"
          "Output\n";
     h += Item("-o FILE", "write the table to FILE (replaced whole, never left half written) "
-                         "instead of standard output");
+                         "instead of standard output; - is standard output");
     h += Item("--format wide|long",
               "wide (default): one row per insect: file,status,channel, then one column per "
               "variable; status is ok or why the insect was rejected; channel is the number in "
@@ -194,6 +194,11 @@ QString EpgVarsHelpText() {
               "per pixel) under its band, from the hour files of its recording beside its "
               "analysis file (name-chN.D01 ... beside name-chN_Tag.ANA); missing hours show grey, "
               "and an insect without hour files keeps its band alone, with a note");
+    h += "Where output may go: a regular file is replaced whole, only once every byte has reached "
+         "the\ndisk (kept as it was when the output fails); a link to a file replaces the file it "
+         "points at;\na device (/dev/null), a named pipe or a socket is written where it is, "
+         "never replaced; a folder\nis refused. \"-\" is standard output for -o, --notes and "
+         "--timeline (the timeline as SVG); at\nmost one output may go there.\n";
     h += "Numbers have \".\" decimals whatever the locale, and up to 15 significant digits.\n\n"
          "Profile and labels\n";
     h += Item("--profile NAME",

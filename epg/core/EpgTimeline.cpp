@@ -288,9 +288,9 @@ void DrawEpgTimelinePicture(QPainter& painter, const QSize& size,
     DrawEpgTimeAxis(painter, QRectF(left, y, right - left, kAxisHeight), 0, end);
 }
 
-bool WritePictureFile(const QString& path, QSize size, const QString& title,
-                      const std::function<void(QPainter&)>& draw, QString& error) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
+bool PictureBytes(const QString& format, QSize size, const QString& title,
+                  const std::function<void(QPainter&)>& draw, QByteArray& out, QString& error) {
+    const QString suffix = format.toLower();
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
     if (suffix == QLatin1String("svg")) {
@@ -316,16 +316,35 @@ bool WritePictureFile(const QString& path, QSize size, const QString& title,
             return false;
         }
     } else {
-        error = QStringLiteral("%1: a picture is saved as .svg or .png").arg(path);
+        error = QStringLiteral("a picture is saved as .svg or .png");
+        return false;
+    }
+    out = bytes.data();
+    return true;
+}
+
+bool WritePictureFile(const QString& path, QSize size, const QString& title,
+                      const std::function<void(QPainter&)>& draw, QString& error) {
+    QByteArray bytes;
+    if (!PictureBytes(QFileInfo(path).suffix(), size, title, draw, bytes, error)) {
+        error = path + ": " + error;
         return false;
     }
     try {
-        ReplaceFile(path, bytes.data());
+        ReplaceFile(path, bytes);
     } catch (const EZorError& e) {
         error = path + ": " + e.text();
         return false;
     }
     return true;
+}
+
+bool EpgTimelinePictureBytes(const QString& format, const std::vector<TEpgBand>& bands,
+                             QByteArray& out, QString& error, int width) {
+    const QSize size = EpgTimelinePictureSize(bands, width);
+    return PictureBytes(
+        format, size, QStringLiteral("Waveform timeline"),
+        [&](QPainter& p) { DrawEpgTimelinePicture(p, size, bands); }, out, error);
 }
 
 bool SaveEpgTimelinePicture(const QString& path, const std::vector<TEpgBand>& bands, QString& error,

@@ -62,10 +62,17 @@ void DrawEpgTimeAxis(QPainter& painter, const QRectF& rect, double t0, double t1
 QSize EpgTimelinePictureSize(const std::vector<TEpgBand>& bands, int width = 1600);
 void DrawEpgTimelinePicture(QPainter& painter, const QSize& size,
                             const std::vector<TEpgBand>& bands);
-// A picture drawn by draw into size, saved as SVG or PNG by the file's extension through the
-// replace-file helper; false and why on failure.
+// A picture drawn by draw into size, as SVG or PNG by format ("svg", "png"); false and why on
+// failure.
+bool PictureBytes(const QString& format, QSize size, const QString& title,
+                  const std::function<void(QPainter&)>& draw, QByteArray& out, QString& error);
+// The same picture saved by the file's extension through the replace-file helper; false and why
+// on failure.
 bool WritePictureFile(const QString& path, QSize size, const QString& title,
                       const std::function<void(QPainter&)>& draw, QString& error);
+// The picture of the bands as SVG or PNG by format ("svg", "png"); false and why on failure.
+bool EpgTimelinePictureBytes(const QString& format, const std::vector<TEpgBand>& bands,
+                             QByteArray& out, QString& error, int width = 1600);
 // Saves the picture as SVG or PNG, chosen by the file's extension; false and why on failure.
 bool SaveEpgTimelinePicture(const QString& path, const std::vector<TEpgBand>& bands, QString& error,
                             int width = 1600);

@@ -170,7 +170,20 @@ bool CollectFiles(const QStringList& paths, QStringList& files, QString& error) 
     return true;
 }
 
-bool WriteOutput(const QString& path, const QByteArray& bytes, QString& error) {
+// "-" names standard output, as it does for the usual command-line tools.
+bool IsStandardOutput(const QString& path) {
+    return path == QLatin1String("-");
+}
+
+// An output file replaced whole, or written in place when it is a device or a pipe (never
+// renamed over); "-" is standard output.
+bool WriteOutput(const QString& path, const QByteArray& bytes, const TEpgVarsIo& io,
+                 QString& error) {
+    if (IsStandardOutput(path)) {
+        if (io.out(bytes)) return true;
+        error = QStringLiteral("cannot write to standard output");
+        return false;
+    }
     try {
         ReplaceFile(path, bytes);
         return true;
@@ -303,20 +316,23 @@ int CheckAndDraw(const TRun& run, std::vector<TFileJob>& jobs, const TEpgProfile
         }
     }
     QString error;
-    if (!picture.isEmpty() && !SaveEpgTimelinePicture(picture, bands, error)) {
+    if (IsStandardOutput(picture)) {
+        // Text is what standard output expects: the picture goes there as SVG.
+        QByteArray svg;
+        if (!EpgTimelinePictureBytes(QStringLiteral("svg"), bands, svg, error) ||
+            !WriteOutput(picture, svg, io, error)) {
+            io.err(kProgram + QStringLiteral(": ") + error);
+            return evxUsage;
+        }
+    } else if (!picture.isEmpty() && !SaveEpgTimelinePicture(picture, bands, error)) {
+        io.err(kProgram + QStringLiteral(": ") + error);
+        return evxUsage;
+    }
+    if (check && !WriteOutput(output.isEmpty() ? QStringLiteral("-") : output, out, io, error)) {
         io.err(kProgram + QStringLiteral(": ") + error);
         return evxUsage;
     }
     if (check) {
-        if (!output.isEmpty()) {
-            if (!WriteOutput(output, out, error)) {
-                io.err(kProgram + QStringLiteral(": ") + error);
-                return evxUsage;
-            }
-        } else if (!io.out(out)) {
-            io.err(kProgram + QStringLiteral(": cannot write to standard output"));
-            return evxUsage;
-        }
         if (findings > 0)
             io.err(QStringLiteral("%1: %2 findings in %3 files")
                        .arg(kProgram)
@@ -422,6 +438,21 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
                               run.setNames.isEmpty() ? QStringLiteral("none")
                                                      : run.setNames.join(QStringLiteral(", "))));
 
+    // Two outputs on standard output would run into each other.
+    const bool drawOnly = cl.isSet("timeline") && !cl.isSet("check");
+    QStringList toStandardOutput;
+    if (!drawOnly && (!cl.isSet("o") || IsStandardOutput(cl.value("o"))))
+        toStandardOutput << (cl.isSet("check") ? QStringLiteral("the findings")
+                                               : QStringLiteral("the table"));
+    if (cl.isSet("notes") && IsStandardOutput(cl.value("notes")))
+        toStandardOutput << QStringLiteral("--notes");
+    if (cl.isSet("timeline") && IsStandardOutput(cl.value("timeline")))
+        toStandardOutput << QStringLiteral("--timeline");
+    if (toStandardOutput.size() > 1)
+        return usage(QStringLiteral("%1 cannot share standard output: give a file to all but "
+                                    "one")
+                         .arg(toStandardOutput.join(QStringLiteral(" and "))));
+
     if (cl.positionalArguments().isEmpty())
         return usage(QStringLiteral("no analysis files or folders given"));
     QStringList files;
@@ -443,7 +474,7 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
 
     // The wide table into a file is written as it is computed.
     std::optional<TStreamedTable> streamed;
-    if (wide && cl.isSet("o"))
+    if (wide && cl.isSet("o") && !IsStandardOutput(cl.value("o")))
         streamed.emplace(cl.value("o"), EpgWideHeader(calculator.Variables(), run.hourly));
     const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[jobs.size()]());
     std::atomic<size_t> next{0}, done{0};
@@ -528,15 +559,17 @@ int RunEpgVars(const QStringList& args, const TEpgVarsIo& io) {
                 AppendEpgCsvField(notes, n.text);
                 notes += '\n';
             }
-        if (!WriteOutput(cl.value("notes"), notes, error)) return usage(error);
+        if (!WriteOutput(cl.value("notes"), notes, io, error)) return usage(error);
     }
     if (streamed) {
         if (!streamed->Commit(error)) return usage(error);
-    } else if (cl.isSet("o")) {
-        if (!WriteOutput(cl.value("o"), out, error)) return usage(error);
-    } else if (!io.out(out)) {
-        io.err(kProgram + QStringLiteral(": cannot write to standard output"));
-        return evxUsage;
+    } else {
+        const QString output = cl.isSet("o") ? cl.value("o") : QStringLiteral("-");
+        if (!WriteOutput(output, out, io, error)) {
+            if (!IsStandardOutput(output)) return usage(error);
+            io.err(kProgram + QStringLiteral(": ") + error);
+            return evxUsage;
+        }
     }
     if (bad > 0)
         io.err(QStringLiteral("%1: %2 of %3 files not computed")

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "DataqSdk.h"
+#include "HourFile.h"
 #include "Numbers.h"
 #include "ZorErrors.h"
 
@@ -218,15 +219,18 @@ int TSampler::GetVolts(int channel, int count, float* values, int capacity) cons
     int64_t src = list.Count() - 1;
     int dst = count - 1;
     int written = 0;
+    // The placeholder of a lost scan is the same marker in both units.
     if (millivolts_[channel]) {
         for (; src >= 0 && dst >= 0; --src, --dst, ++written)
-            values[dst] = float(double(items[src].value) / 1000.0);
+            values[dst] = items[src].value == kLostCount ? kLostSample
+                                                         : float(double(items[src].value) / 1000.0);
     } else {
         const double r = RangeVolts(GainCodeOf(channel), PglModel);
         const double scale = 2 * r / 65536.0;
         // RawToVolts(v, r, -r) with the offset (r + -r) / 2, which is always 0.
         for (; src >= 0 && dst >= 0; --src, --dst, ++written)
-            values[dst] = float(scale * double(items[src].value));
+            values[dst] = items[src].value == kLostCount ? kLostSample
+                                                         : float(scale * double(items[src].value));
     }
     return written;
 }
@@ -283,6 +287,12 @@ void TSampler::AddVolts(int channel, double volts) {
     stores_[channel].Trim();
     millivolts_[channel] = true;
     stores_[channel].list.Add(RoundHalfEven(volts * 1000));
+}
+
+void TSampler::AddLost(int channel) {
+    if (channel < 0 || channel > 7) return;
+    stores_[channel].Trim();
+    stores_[channel].list.Add(kLostCount);
 }
 
 int TSampler::ControlErrorCode(int index) const {

@@ -106,6 +106,12 @@ public:
     void AddBlockTime(double seconds) { blockTimes_.push_back(seconds); }
     // Stores volts as whole millivolts: the channel holds millivolts from then on.
     void AddVolts(int channel, double volts);
+    // Stores the placeholder of a lost scan on a channel: GetVolts gives kLostSample for it.
+    void AddLost(int channel);
+
+    // A count no device sends (counts from the devices' 14-bit values are multiples of four):
+    // a block row holding it marks a scan the device lost, which GetVolts gives as kLostSample.
+    static constexpr int32_t kLostCount = INT16_MAX;
 
     void CountOverrun() { ++Overruns; }
     void AddControlError(const QString& code) { controlErrors_ << code; }

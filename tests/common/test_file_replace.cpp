@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 class FullDiskSave : public ::testing::TestWithParam<DiskFault> {};
@@ -78,3 +87,86 @@ TEST(FileReplace, ReplacesWholeAndAbandonedWritesLeaveNothing) {
         EXPECT_EQ(e.text(), "No such file or directory");
     }
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// A named pipe with its reader attached gets every byte and stays a pipe: a rename over it would
+// leave a plain file where the reader waits, and the reader nothing.
+TEST(FileReplace, APipeIsWrittenInPlaceAndStaysAPipe) {
+    TempFolder tmp;
+    const QString fifo = tmp.file("p");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // More than a pipe holds, so the writer waits on the reader.
+    QByteArray sent(300 * 1024, '\0');
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        sent[i] = char('a' + i % 26);
+    for (bool inPieces : {false, true}) {
+        QByteArray received;
+        std::thread reader([&] {
+            QFile f(fifo);
+            if (f.open(QIODevice::ReadOnly)) received = f.readAll();
+        });
+        if (inPieces) {
+            TReplacementFile f(fifo);
+            EXPECT_TRUE(f.inPlace());
+            f.write(sent.left(1000));
+            f.write(sent.mid(1000));
+            f.commit();
+        } else {
+            ReplaceFile(fifo, sent);
+        }
+        reader.join();
+        EXPECT_EQ(received.size(), sent.size()) << "in pieces: " << inPieces;
+        EXPECT_TRUE(received == sent);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot),
+              QStringList{"p"});
+}
+
+// A device (here a plain file the probe calls one, never the machine's own /dev/null) is opened
+// and written where it is: the same inode before and after, no temporary file beside it. A
+// regular file is replaced by a new one; a folder is refused and left alone.
+TEST(FileReplace, ADeviceIsWrittenInPlaceAndAFolderRefused) {
+    TempFolder tmp;
+    const QString path = tmp.file("dev-like");
+    WriteAll(path, "old contents, longer than the new");
+    const ino_t before = Inode(path);
+    {
+        ScopedTargetKindProbe device([](const QString&) { return ETargetKind::Special; });
+        ReplaceFile(path, "new");
+    }
+    EXPECT_EQ(Inode(path), before);
+    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dev-like"});
+
+    // The probe is the system's again: a regular file is replaced by another.
+    EXPECT_EQ(TargetKind(path), ETargetKind::Regular);
+    ReplaceFile(path, "safe");
+    EXPECT_NE(Inode(path), before);
+    EXPECT_EQ(ReadAll(path), "safe");
+
+    QDir(tmp.path()).mkdir("folder");
+    const QString folder = tmp.file("folder");
+    EXPECT_EQ(TargetKind(folder), ETargetKind::Folder);
+    try {
+        ReplaceFile(folder, "x");
+        FAIL() << "no error";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.text(), folder + " is a folder, not a file");
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(TargetKind(tmp.file("none")), ETargetKind::Missing);
+}
+#endif

@@ -10,6 +10,8 @@
 #include <QDirIterator>
 #include <QImage>
 
+#include <thread>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -459,6 +461,56 @@ TEST_F(EpgVarsCommand, TimelineOfThreeFiles) {
     EXPECT_EQ(EpgVars({"--timeline", data.file("out.png"), a(), c()}).code, evxOk);
     EXPECT_FALSE(QImage(data.file("out.png")).isNull());
     EXPECT_EQ(EpgVars({"--timeline", data.file("out.bmp"), a()}).code, evxUsage);
+}
+
+// "-" is standard output for every output, and at most one output may go there. A table sent to
+// a named pipe reaches its reader whole, and the pipe stays a pipe.
+TEST_F(EpgVarsCommand, OutputsGoToStandardOutputOrIntoAPipeInPlace) {
+    const QByteArray table = EpgVars({a(), c()}).out;
+    ASSERT_TRUE(table.startsWith("file,status,channel,"));
+    const QString wasCurrent = QDir::currentPath();
+    QDir::setCurrent(data.path()); // a file named "-" would land here
+    EXPECT_EQ(EpgVars({"-o", "-", a(), c()}).out, table);
+    const TRunResult notes = EpgVars({"--notes", "-", "-o", data.file("t.csv"), a(), c()});
+    EXPECT_TRUE(notes.out.startsWith("file,kind,row,time,note\n"));
+    EXPECT_EQ(ReadAll(data.file("t.csv")), table);
+    EXPECT_TRUE(EpgVars({"--timeline", "-", a()}).out.contains("<svg"));
+    EXPECT_TRUE(EpgVars({"--check", "-o", "-", a()}).out.startsWith("file,row,rule,reason\n"));
+    EXPECT_FALSE(QFile::exists(data.file("-")));
+    QDir::setCurrent(wasCurrent);
+
+    const struct {
+        QStringList args;
+        const char* message;
+    } clashes[] = {
+        {{"--notes", "-", a()}, "epgvars: the table and --notes cannot share standard output"},
+        {{"-o", "-", "--notes", "-", a()}, "epgvars: the table and --notes cannot share"},
+        {{"--check", "--timeline", "-", a()}, "epgvars: the findings and --timeline cannot share"},
+    };
+    for (const auto& c : clashes) {
+        const TRunResult r = EpgVars(c.args);
+        EXPECT_EQ(r.code, evxUsage);
+        EXPECT_TRUE(r.out.isEmpty());
+        ASSERT_FALSE(r.err.isEmpty());
+        EXPECT_TRUE(r.err[0].startsWith(c.message)) << r.err[0].toStdString();
+    }
+
+#ifdef Q_OS_UNIX
+    const QString fifo = data.file("table.pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile f(fifo);
+        if (f.open(QIODevice::ReadOnly)) received = f.readAll();
+    });
+    const TRunResult piped = EpgVars({"-o", fifo, a(), c()});
+    reader.join();
+    EXPECT_EQ(piped.code, evxOk);
+    EXPECT_EQ(received, table);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+#endif
 }
 
 // With the hour files of a's recording beside it, a's signal shows under its band; c has none and
