@@ -54,7 +54,7 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
 TReplacementFile::TReplacementFile(const QString& path) : file_(path) {
     switch (TargetKind(path)) {
     case ETargetKind::Folder:
-        throw EFileError(QStringLiteral("%1 is a folder, not a file").arg(path));
+        throw EFileError(QStringLiteral("A folder, not a file"));
     case ETargetKind::Special:
         // Opening a named pipe waits for its reader, as the shell's redirection does.
         inPlace_ = std::make_unique<QFile>(path);

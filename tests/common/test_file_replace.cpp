@@ -164,7 +164,7 @@ TEST(FileReplace, ADeviceIsWrittenInPlaceAndAFolderRefused) {
         ReplaceFile(folder, "x");
         FAIL() << "no error";
     } catch (const EFileError& e) {
-        EXPECT_EQ(e.text(), folder + " is a folder, not a file");
+        EXPECT_EQ(e.text(), "A folder, not a file");
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(TargetKind(tmp.file("none")), ETargetKind::Missing);
