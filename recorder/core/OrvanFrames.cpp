@@ -39,41 +39,50 @@ void TFrameParser::Feed(const char* bytes, int64_t n, std::vector<Frame>& out) {
 }
 
 void TFrameParser::DropIncomplete(std::vector<Frame>& out) {
-    doubted_ = false;
     if (held_.empty()) return;
     ++refused_;
+    refused(HeldFrom(), held_.front(), out);
+    synced_ = false;
     held_.erase(held_.begin());
     parse(out);
+}
+
+void TFrameParser::DoubtIncomplete() {
+    if (held_.empty()) return;
+    synced_ = false;
+    doubtedAt_ = HeldFrom();
 }
 
 void TFrameParser::parse(std::vector<Frame>& out) {
     const char* b = held_.data();
     const size_t size = held_.size();
+    const int64_t base = HeldFrom();
     size_t i = 0;
     while (i < size) {
         const char type = b[i];
         const int length = FrameBodyLength(type);
         if (length == 0) {
             ++skipped_;
+            skipped(base + int64_t(i));
+            synced_ = false;
             ++i;
             continue;
         }
-        if (size - i - 1 < size_t(length)) break; // the rest is still on its way
-        // A doubted frame is judged by the byte after it too.
-        const bool doubted = doubted_ && i == 0;
-        if (doubted && size - i - 1 < size_t(length) + 1) break;
-        doubted_ = false;
+        const size_t whole = size_t(length) + 1;
+        if (size - i < whole) break; // the rest is still on its way
         const auto* body = reinterpret_cast<const uint8_t*>(b + i + 1);
+        const bool mustProve = !synced_ || (type == 'S' && FrameBodyLength(char(body[16])) != 0);
+        if (mustProve && size - i < whole + 1) break; // so is the byte that proves it
         Frame f;
         f.type = type;
-        bool plausible = !doubted || FrameBodyLength(b[i + 1 + size_t(length)]) != 0;
+        bool plausible = !mustProve || FrameBodyLength(b[i + whole]) != 0;
         if (type == 'S') {
             for (int k = 0; k < 9; ++k)
                 f.values[size_t(k)] = uint16_t(body[2 * k] << 8 | body[2 * k + 1]);
             // The ninth value's meaning is the amplifier's own; only the channels are judged.
             for (int k = 0; k < 8; ++k)
                 if (f.values[size_t(k)] > kMaxFrameValue) plausible = false;
-        } else {
+        } else if (plausible) {
             const QString text =
                 StatusText(QByteArray(reinterpret_cast<const char*>(body), length));
             plausible = PrintableStatusText(text.toLatin1());
@@ -81,13 +90,48 @@ void TFrameParser::parse(std::vector<Frame>& out) {
         }
         if (!plausible) {
             ++refused_;
+            refused(base + int64_t(i), type, out);
+            synced_ = false;
             ++i;
             continue;
         }
+        taken(base + int64_t(i), int64_t(whole), out);
         out.push_back(std::move(f));
-        i += size_t(length) + 1;
+        synced_ = true;
+        i += whole;
     }
     held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(i));
+}
+
+void TFrameParser::skipped(int64_t at) {
+    if (at != dueAt_) return; // inside a frame's place, or the chain is already broken
+    lostAt_ = -1;
+    dueAt_ = -1;
+}
+
+void TFrameParser::refused(int64_t at, char type, std::vector<Frame>& out) {
+    if (at != dueAt_) return;
+    // A type byte where the frame after a refused data frame was due: that one was a whole frame.
+    if (lostAt_ >= 0) emitLost(out);
+    lostAt_ = type == 'S' ? at : -1;
+    lostStalled_ = at == doubtedAt_;
+    dueAt_ = at + 1 + FrameBodyLength(type);
+}
+
+void TFrameParser::taken(int64_t at, int64_t length, std::vector<Frame>& out) {
+    if (lostAt_ >= 0 &&
+        (at == dueAt_ || (at < dueAt_ && (at - lostAt_ >= kHalfDataFrame || lostStalled_))))
+        emitLost(out);
+    lostAt_ = -1;
+    dueAt_ = at + length;
+}
+
+void TFrameParser::emitLost(std::vector<Frame>& out) {
+    Frame f;
+    f.type = 'S';
+    f.lost = true;
+    out.push_back(std::move(f));
+    ++lost_;
 }
 
 bool TIncompleteWatch::Expired(const TFrameParser& parser, int64_t nowMs) {

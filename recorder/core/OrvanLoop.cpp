@@ -2,6 +2,7 @@
 #include "OrvanLoop.h"
 
 #include "Clock.h"
+#include "Numbers.h"
 #include "OrvanLink.h"
 #include "OrvanStatus.h"
 #include "acqclasses.h"
@@ -18,6 +19,7 @@ void TOrvanLoop::Begin(TSampler& sampler) {
     t_ = 0;
     counter_ = 0;
     dataFrames_ = 0;
+    lostFrames_ = 0;
     (StatusLines ? *StatusLines : ownLines_).clear();
 }
 
@@ -33,9 +35,16 @@ void TOrvanLoop::Take(TSampler& sampler, const orvan::Frame& f) {
     ++dataFrames_;
     const int channels = std::clamp(sampler.ChannelCount, 0, 8);
     sampler.AddBlockTime(t_);
-    // Through single precision, as the frame values always went, so files stay bit-exact.
-    for (int i = 0; i < channels; ++i)
-        sampler.AddVolts(i, float(orvan::FrameVolts(f.values[size_t(i)])));
+    if (f.lost) {
+        ++lostFrames_;
+        for (int i = 0; i < channels; ++i)
+            sampler.AddLost(i);
+        if (LogLine) LogLine(Format("Amplifier data frame lost at %.2f s; stored as a gap", t_));
+    } else {
+        // Through single precision, as the frame values always went, so files stay bit-exact.
+        for (int i = 0; i < channels; ++i)
+            sampler.AddVolts(i, float(orvan::FrameVolts(f.values[size_t(i)])));
+    }
     if (++counter_ == 10) {
         if (pending >= 0) {
             if (SelectChannel) SelectChannel(pending + 1);

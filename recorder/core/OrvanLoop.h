@@ -28,19 +28,25 @@ public:
     int* Pending = nullptr;
     std::function<int()> Displayed;
     QStringList* StatusLines = nullptr;
+    // A line for the measurement log: each data frame lost, with its time.
+    std::function<void(const QString& line)> LogLine;
 
     // A new stream: the engine runs with empty stores, the time and the frame counter start at 0,
     // the status lines are emptied.
     void Begin(TSampler& sampler);
-    // One frame. Frames that come after the engine stopped are dropped.
+    // One frame. A lost data frame (Frame::lost) takes its 10 ms like any other, as a lost
+    // sample on every channel (TSampler::AddLost), so that the frames after it keep their time.
+    // Frames that come after the engine stopped are dropped.
     void Take(TSampler& sampler, const orvan::Frame& frame);
-    // Data frames taken since Begin.
+    // Data frames taken since Begin, the lost ones among them, and the lost ones alone.
     int64_t DataFrames() const { return dataFrames_; }
+    int64_t LostFrames() const { return lostFrames_; }
 
 private:
     double t_ = 0;
     int counter_ = 0;
     int64_t dataFrames_ = 0;
+    int64_t lostFrames_ = 0;
     int noPending_ = -1;
     QStringList ownLines_;
 };

@@ -142,7 +142,11 @@ bool TOrvanPort::WaitIdle(int ms) const {
 void TOrvanPort::Lease(std::function<void()> use) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (running_ || !jobs_.empty()) {
+        // Only a running job defers a lease; afterJob hands it over. A job that is merely queued
+        // waits for the lease instead: were the lease to wait behind it, the thread would start
+        // no job while a lease waits, nothing would ever run afterJob, and both would wait for
+        // good. Leases already waiting for their hand-over keep their turn.
+        if (running_ || !waitingLeases_.empty()) {
             waitingLeases_.push_back(std::move(use));
             return;
         }
@@ -276,6 +280,7 @@ void TOrvanPort::StartStream(std::function<void()> wake) {
     woken_ = false;
     refused_ = 0;
     skipped_ = 0;
+    lostFrames_ = 0;
     lastDataMs_ = nowMs();
     const QString path = ComPortPath(number_);
     post([this, path, generation] { streamJob(path, generation); });
@@ -335,6 +340,7 @@ void TOrvanPort::publish(int generation, std::vector<orvan::Frame>& frames,
                          const orvan::TFrameParser& parser) {
     refused_ = parser.Refused();
     skipped_ = parser.Skipped();
+    lostFrames_ = parser.LostFrames();
     if (frames.empty()) return;
     for (const orvan::Frame& f : frames)
         if (f.IsData()) {

@@ -8,7 +8,7 @@
 // port: a START pressed while an information query holds the port starts streaming as soon as
 // the query is done, instead of failing to open the port and looking like a silent amplifier.
 // Whoever needs the port for itself (the device scan probes every port, the terminal opens it)
-// takes a lease: it is handed the port once no job holds it, and no job starts while it holds it.
+// takes a lease: it is handed the port once no job runs, and no job starts while it holds it.
 //
 // Why a thread rather than the port's asynchronous reads on the window's thread: the link's
 // protocol is written as blocking calls (Open swallows leftovers and waits for the "OK" of a
@@ -78,8 +78,9 @@ public:
                       std::function<void(const QStringList& statusLines)> done);
     // A command: between two reads of a running stream, or else opening the port for it.
     void Send(const QString& command);
-    // Runs `use` on the owner's first thread as soon as no job holds the port (at once when none
-    // does); no job starts until it returns.
+    // Runs `use` on the owner's first thread as soon as no job runs (at once when none does, even
+    // with jobs queued: they wait for it); no job starts until it returns. Leases waiting for a
+    // job go before the jobs queued behind it.
     void Lease(std::function<void()> use);
     // Whether a job runs or waits.
     bool Busy() const;
@@ -108,9 +109,11 @@ public:
     bool Lost(QString* error = nullptr) const;
     // Set when the stream's port did not open; `error` gets the system's text for it.
     bool OpenFailed(QString* error = nullptr) const;
-    // Frames refused for their content and bytes outside any frame, in the current stream.
+    // Frames refused for their content, bytes outside any frame and data frames lost (handed
+    // over as lost frames, TFrameParser), in the current stream.
     int64_t Refused() const { return refused_; }
     int64_t Skipped() const { return skipped_; }
+    int64_t LostFrames() const { return lostFrames_; }
     // Milliseconds since the last data frame came, or since StartStream before the first, on the
     // recording's clock (Clock.h): a test that drives that clock makes the amplifier fall silent
     // for seconds in no time, and sees no silence while it holds the clock.
@@ -158,7 +161,7 @@ private:
 
     std::atomic<bool> woken_{false};
     std::atomic<int64_t> lastDataMs_{0};
-    std::atomic<int64_t> refused_{0}, skipped_{0};
+    std::atomic<int64_t> refused_{0}, skipped_{0}, lostFrames_{0};
 };
 
 } // namespace recorder

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The amplifier's stream on the recording's side: bytes cut into frames (and noise refused), and
-// frames turned into blocks for the data handler with the channel selection between them.
+// The amplifier's stream on the recording's side: bytes cut into frames (noise refused, a lost data
+// frame kept in its place), and frames turned into blocks for the data handler with the channel
+// selection between them.
 
 #include "Numbers.h"
 #include "OrvanFrames.h"
@@ -10,6 +11,7 @@
 #include "TestSupport.h"
 #include "acqclasses.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace recorder;
@@ -41,21 +43,29 @@ QByteArray StatusFrame(char type, const QByteArray& text) {
 }
 
 // What a parser makes of the bytes, fed in pieces of `piece` bytes: "S<first value>" for data
-// frames, the text for status frames.
+// frames, "L" for lost data frames, the text for status frames.
+QStringList Names(const std::vector<orvan::Frame>& frames) {
+    QStringList out;
+    for (const auto& f : frames)
+        out << (f.lost ? QString("L") : f.IsData() ? "S" + QString::number(f.values[0]) : f.text);
+    return out;
+}
 QStringList Parse(const QByteArray& bytes, orvan::TFrameParser& p, int piece) {
     std::vector<orvan::Frame> frames;
     for (qsizetype at = 0; at < bytes.size(); at += piece)
         p.Feed(bytes.constData() + at, std::min<qsizetype>(piece, bytes.size() - at), frames);
-    QStringList out;
-    for (const auto& f : frames)
-        out << (f.IsData() ? "S" + QString::number(f.values[0]) : f.text);
-    return out;
+    return Names(frames);
 }
 
 } // namespace
 
-TEST(OrvanFrames, WholeFramesAreTakenAndNoiseIsRefused) {
-    QByteArray beyond = DataFrame({100, 200, 300, 400, 500, 600, 700, 16384});
+// Every case ends with a frame that follows the one before it at once: a frame found by searching
+// is only taken once the next frame's type byte has come.
+TEST(OrvanFrames, WholeFramesAreTakenNoiseIsRefusedAndLostFramesKeepTheirPlace) {
+    const QByteArray beyond = DataFrame({100, 200, 300, 400, 500, 600, 700, 16384});
+    const QByteArray spoiled = DataFrame(16384); // "@" and NUL bytes: no type byte inside
+    const QByteArray unprintable = StatusFrame('G', "51\x01"
+                                                    "2");
     // A frame whose first byte was lost: what is left starts with a value byte that reads as a
     // type byte, and the true next frame begins inside the bytes taken for the false one.
     const QByteArray shifted = QByteArray("S") + DataFrame(456).mid(2) + DataFrame(6);
@@ -63,34 +73,70 @@ TEST(OrvanFrames, WholeFramesAreTakenAndNoiseIsRefused) {
         const char* what;
         QByteArray bytes;
         QStringList frames;
-        int64_t refused, skipped;
+        int64_t refused, skipped, lost;
     } cases[] = {
         {"data and status frames in turn",
          DataFrame(0) + StatusFrame('G', "512,512") + DataFrame(16383) +
              StatusFrame('R', "0,1,0,1,0,1,0,7") + StatusFrame('P', "600"),
          {"S0", "G512,512", "S16383", "R0,1,0,1,0,1,0,7", "P600"},
          0,
-         0},
-        {"a value above 14 bits refuses its frame",
-         DataFrame(1) + beyond + DataFrame(2),
-         {"S1", "S2"},
-         1,
-         18},
-        {"the ninth value is not judged", DataFrame({1, 1, 1, 1, 1, 1, 1, 1, 65535}), {"S1"}, 0, 0},
-        {"re-synchronised inside a refused frame", shifted, {"S6"}, 1, 17},
-        {"bytes that start no frame are skipped",
-         QByteArray("xyz\r\n") + DataFrame(3),
-         {"S3"},
          0,
-         5},
-        {"a status text that is not printable",
-         StatusFrame('G', "51\x01"
-                          "2") +
-             DataFrame(4),
-         {"S4"},
+         0},
+        {"a frame found first waits for the next type byte", DataFrame(1), {}, 0, 0, 0},
+        {"a value above 14 bits refuses its frame, which leaves a lost frame in its place",
+         DataFrame(1) + beyond + DataFrame(2) + DataFrame(3),
+         {"S1", "L", "S2", "S3"},
          1,
-         49},
-        {"an empty status text", StatusFrame('P', "") + DataFrame(4), {"S4"}, 1, 49},
+         18,
+         1},
+        {"a run of refused frames, a refused status frame among them",
+         DataFrame(1) + spoiled + unprintable + spoiled + DataFrame(2) + DataFrame(3),
+         {"S1", "L", "L", "S2", "S3"},
+         3,
+         18 + 49 + 18,
+         2},
+        {"a frame cut short after most of it came",
+         DataFrame(1) + DataFrame(5).left(11) + DataFrame(2) + DataFrame(3),
+         {"S1", "L", "S2", "S3"},
+         1,
+         10,
+         1},
+        {"an S and two bytes of noise between frames",
+         DataFrame(1) + QByteArray("S\x01\x02") + DataFrame(2) + DataFrame(3),
+         {"S1", "S2", "S3"},
+         1,
+         2,
+         0},
+        {"bytes that start no frame are skipped and lose nothing",
+         DataFrame(1) + DataFrame(2) + QByteArray("xyz\r\n") + DataFrame(3) + DataFrame(4),
+         {"S1", "S2", "S3", "S4"},
+         0,
+         5,
+         0},
+        {"the ninth value is not judged",
+         DataFrame({1, 1, 1, 1, 1, 1, 1, 1, 65535}) + DataFrame(2),
+         {"S1", "S2"},
+         0,
+         0,
+         0},
+        {"re-synchronised inside a refused frame, with nothing due before it",
+         shifted + DataFrame(7),
+         {"S6", "S7"},
+         1,
+         17,
+         0},
+        {"a status text that is not printable",
+         unprintable + DataFrame(4) + DataFrame(5),
+         {"S4", "S5"},
+         1,
+         49,
+         0},
+        {"an empty status text",
+         StatusFrame('P', "") + DataFrame(4) + DataFrame(5),
+         {"S4", "S5"},
+         1,
+         49,
+         0},
     };
     for (const Case& c : cases) {
         for (int piece : {1, 7, 4096}) {
@@ -99,7 +145,50 @@ TEST(OrvanFrames, WholeFramesAreTakenAndNoiseIsRefused) {
             EXPECT_EQ(Parse(c.bytes, p, piece), c.frames);
             EXPECT_EQ(p.Refused(), c.refused);
             EXPECT_EQ(p.Skipped(), c.skipped);
-            EXPECT_FALSE(p.HasIncomplete());
+            EXPECT_EQ(p.LostFrames(), c.lost);
+            EXPECT_EQ(p.HasIncomplete(), c.frames.isEmpty());
+        }
+    }
+}
+
+// A frame read from the wrong byte puts channel k + 1 in the place of channel k. The hard case is
+// a frame whose channel low bytes are all "S": read from its channel 1 low byte it is plausible
+// in every value. The stream is found again from every byte of that frame, at the start (nothing
+// known) and after frames taken (bytes lost at a frame's start, which nothing shows): every frame
+// taken is one the amplifier sent, and where half a frame or more of it came, it is lost in its
+// place.
+TEST(OrvanFrames, AFrameFoundAgainIsNeverReadShifted) {
+    auto frame = [](int n) {
+        QByteArray f(1, 'S');
+        for (int k = 0; k < 9; ++k) {
+            // Channel k + 1's high byte k + 1, low bytes that are no type byte; the ninth is 0.
+            const int lo = n == 5 ? 'S' : 0xa0 + 8 * n + k;
+            f += char(k < 8 ? k + 1 : 0);
+            f += char(k < 8 ? lo : 0);
+        }
+        return f;
+    };
+    auto name = [](int n) { return "S" + QString::number(1 << 8 | (0xa0 + 8 * n)); };
+    QByteArray before, after;
+    for (int n = 0; n < 5; ++n)
+        before += frame(n);
+    for (int n = 6; n < 12; ++n)
+        after += frame(n) + (n == 8 ? StatusFrame('R', "0,1") : QByteArray());
+    QStringList named = {name(6), name(7), name(8), "R0,1", name(9), name(10), name(11)};
+    for (int from = 1; from < 19; ++from) {
+        const QByteArray rest = frame(5).mid(from);
+        // With its "S" where a frame was due and half of it or more come, the frame is lost.
+        const bool lost = rest[0] == 'S' && rest.size() >= orvan::TFrameParser::kHalfDataFrame;
+        QStringList taken;
+        for (int n = 0; n < 5; ++n)
+            taken << name(n);
+        if (lost) taken << "L";
+        for (int piece : {1, 7, 4096}) {
+            SCOPED_TRACE("from byte " + std::to_string(from) + ", pieces of " +
+                         std::to_string(piece));
+            orvan::TFrameParser atStart, afterFrames;
+            EXPECT_EQ(Parse(rest + after, atStart, piece), named);
+            EXPECT_EQ(Parse(before + rest + after, afterFrames, piece), taken + named);
         }
     }
 }
@@ -116,7 +205,7 @@ TEST(OrvanFrames, AFrameThatNeverComesWholeIsGivenUp) {
     EXPECT_EQ(p.Refused(), 1);
     EXPECT_EQ(p.Skipped(), 4);
     EXPECT_TRUE(p.HasIncomplete()); // the real frame's first ten bytes
-    EXPECT_EQ(Parse(DataFrame(9).mid(10), p, 4096), QStringList{"S9"});
+    EXPECT_EQ(Parse(DataFrame(9).mid(10) + DataFrame(10), p, 4096), QStringList({"S9", "S10"}));
 }
 
 // The reader's loop over a timeline of reads, as (milliseconds since start, bytes read, whether
@@ -135,10 +224,7 @@ std::pair<QStringList, int64_t> ReadTimeline(const std::vector<Read>& reads) {
         parser.Feed(r.bytes.constData(), r.bytes.size(), frames);
         if (watch.Expired(parser, r.at)) parser.DoubtIncomplete();
     }
-    QStringList kept;
-    for (const orvan::Frame& f : frames)
-        kept << (f.IsData() ? "S" + QString::number(f.values[0]) : f.text);
-    return {kept, parser.Refused()};
+    return {Names(frames), parser.Refused()};
 }
 
 TEST(OrvanFrames, AFrameIsTimedFromItsOwnFirstByte) {
@@ -176,13 +262,15 @@ TEST(OrvanFrames, AFrameIsTimedFromItsOwnFirstByte) {
          {{0, f1to11.left(10 * 19 + 9)}, {60, QByteArray()}, {70, rest}},
          {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10"},
          0},
+        // Its rest was long in coming: F11 was a data frame, lost in its place.
         {"the amplifier stops in the middle of F11 and never sends its rest",
          {{0, f1to11.left(10 * 19 + 9)},
           {20, QByteArray()},
           {49, QByteArray()},
           {51, QByteArray()},
-          {52, DataFrame(12)}},
-         {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "S12"},
+          {52, DataFrame(12)},
+          {53, DataFrame(13)}},
+         {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "L", "S12", "S13"},
          1},
     };
     for (const Case& c : cases) {
@@ -281,4 +369,50 @@ TEST(OrvanLoop, BlocksOfTenFramesWithTheChannelSelectionBetween) {
         frames(10);
         EXPECT_EQ(counts.size(), 4);
     }
+}
+
+// A lost frame takes its 10 ms like any other, as a gap on every channel, and is named in the
+// log with its time: the frames after it keep theirs, and a block still holds ten frames.
+TEST(OrvanLoop, ALostFrameIsAGapThatKeepsTheTimeOfTheFramesAfterIt) {
+    TSampler sampler("COM7", 38400, "ORVAN8D");
+    sampler.ChannelCount = 4;
+    TOrvanLoop loop;
+    QStringList log;
+    loop.LogLine = [&](const QString& line) { log << line; };
+    QList<double> times;
+    QList<float> first, fourth; // channels 1 and 4
+    loop.DataHandler = [&](int count) {
+        EXPECT_EQ(count, 40);
+        float v[10];
+        ASSERT_EQ(sampler.GetVolts(0, 10, v, 10), 10);
+        first.append(QList<float>(v, v + 10));
+        ASSERT_EQ(sampler.GetVolts(3, 10, v, 10), 10);
+        fourth.append(QList<float>(v, v + 10));
+        for (int64_t i = 0; i < sampler.BlockTimeCount(); ++i)
+            times << sampler.BlockTime(i);
+    };
+    orvan::Frame lost;
+    lost.type = 'S';
+    lost.lost = true;
+    loop.Begin(sampler);
+    for (int i = 0; i < 20; ++i) {
+        if (i == 7) loop.Take(sampler, Status("G1"));
+        loop.Take(sampler, i == 3 || i == 10 ? lost : Data(100 * i));
+    }
+    ASSERT_EQ(times.size(), 20);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(times[i], 0.01 * i, 1e-9);
+        if (i == 3 || i == 10) {
+            EXPECT_TRUE(std::isnan(first[i]));
+            EXPECT_TRUE(std::isnan(fourth[i]));
+        } else {
+            EXPECT_NEAR(first[i], orvan::FrameVolts(100 * i), 0.0005);
+            EXPECT_NEAR(fourth[i], orvan::FrameVolts(100 * i + 3), 0.0005);
+        }
+    }
+    EXPECT_EQ(log, QStringList({"Amplifier data frame lost at 0.03 s; stored as a gap",
+                                "Amplifier data frame lost at 0.10 s; stored as a gap"}));
+    EXPECT_EQ(loop.DataFrames(), 20);
+    EXPECT_EQ(loop.LostFrames(), 2);
 }

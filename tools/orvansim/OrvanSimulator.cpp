@@ -206,8 +206,10 @@ void OrvanSimulator::onTick() {
             out += junk;
             continue;
         }
-        out += dataFrame(double(framesDue_) / kFrameRate);
+        QByteArray frame = dataFrame(double(framesDue_) / kFrameRate);
         ++framesSent_;
+        if (corruptEvery_ > 0 && framesSent_ % corruptEvery_ == 0) frame[1] = char(0xff);
+        out += frame;
         if (framesSent_ % kFramesPerStatus == 0) {
             static const char types[] = {'G', 'P', 'R'};
             const char type = types[statusTurn_++ % 3];

@@ -2,8 +2,9 @@
 #pragma once
 // An eight-channel amplifier on a pseudo-terminal: it answers the recorder's commands and, once
 // started, streams data frames at 100 Hz with gain, plant and resistance status frames between
-// them. It can be told to fall silent, to send garbage, or to hang up in mid-stream, so that the
-// recorder's handling of a misbehaving device can be tried without hardware.
+// them. It can be told to fall silent, to send garbage, to spoil data frames, or to hang up in
+// mid-stream, so that the recorder's handling of a misbehaving device can be tried without
+// hardware.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -43,6 +44,10 @@ public:
     // Answer the DATAQ serial number query (bytes 0, "N", "0" or "Z") with this text, as a DATAQ
     // device's port would; empty: do not answer it.
     void setDataqSerial(const QString& serial) { dataqSerial_ = serial.toLatin1(); }
+    // Spoils every n-th data frame from now on (0: none), counted from the first one sent: its
+    // channel 1 value goes beyond 14 bits, so the recorder refuses the frame while every byte of
+    // it keeps its place in the stream, as a frame hit by noise on the line would.
+    void setCorruptEvery(int n) { corruptEvery_ = std::max(0, n); }
     Mode mode() const { return mode_; }
     // Hangs up: the recorder's side sees the device vanish.
     void hangUp();
@@ -85,6 +90,7 @@ private:
     int pace_ = 1;
     bool lossless_ = false;
     int framesSent_ = 0;
+    int corruptEvery_ = 0;
     int selectedChannel_ = 0;
     int statusTurn_ = 0;
     QStringList commands_;

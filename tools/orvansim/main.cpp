@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     p.addOption({"silent", "Answer nothing and send nothing."});
     p.addOption({"garbage", "Send random bytes instead of frames while streaming."});
     p.addOption({"hangup-after", "Hang up <seconds> after the first Start.", "seconds"});
+    p.addOption({"corrupt-every",
+                 "Spoil every <n>th data frame (a value beyond 14 bits), which the recorder "
+                 "refuses and records as a gap.",
+                 "n"});
     p.addOption({"dataq-serial",
                  "Also answer the DATAQ serial number query with <text>, as a DATAQ device does.",
                  "text"});
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
     if (p.isSet("silent")) sim.setMode(OrvanSimulator::Mode::Silent);
     if (p.isSet("garbage")) sim.setMode(OrvanSimulator::Mode::Garbage);
     sim.setDataqSerial(p.value("dataq-serial"));
+    sim.setCorruptEvery(p.value("corrupt-every").toInt());
     std::printf("%s\n", qPrintable(sim.devicePath()));
     std::fflush(stdout);
 
