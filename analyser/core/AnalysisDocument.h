@@ -53,11 +53,14 @@ private:
     TGridRows rows_;
 };
 
-// The hour on show: its file, its number, the sample rate in use and the file's comment lines.
+// The hour on show: its file, its number, the sample rate in use (the one its file names, see
+// THourInfo) and the file's comment lines.
 struct TLoadedHour {
     QString file;
     int number = 1;
     double sampleRate = kDefaultSampleRate;
+    // The file named no rate: kFallbackSampleRate was taken (NoHeaderRateNote says so).
+    bool rateGuessed = false;
     QStringList comments;
 };
 
@@ -131,17 +134,26 @@ public:
     // The samples whose times lie within [lower, upper].
     TSampleSpan SamplesWithin(double lower, double upper) const;
 
-    // Reads the hour file name (of either kind) as hour number hour into store, its comment lines
-    // into the loaded hour, then cuts an overlong hour and sets bad values to 0; every message
-    // those checks give goes to note, in that order. afterRead (when given) runs between the read
-    // and the checks, so a window can show the comments before the first message. Throws
-    // EFileError; the loaded hour's file and number are the caller's to set.
+    // Reads the hour file name (of either kind) as hour number hour into store, timed by the
+    // file's own rate (info.rate), its comment lines into the loaded hour, then cuts an overlong
+    // hour (more than 3601 s at that rate) and sets bad values (a lost scan's kLostSample among
+    // them) to 0; every message those checks give goes to note, in that order, the cut's saying
+    // also when the rate was not in the header. afterRead (when given) runs between the read and
+    // the checks, so a window can show the comments before the first message. Throws
+    // EFileError; the loaded hour's file, number and rate are the caller's to set.
     template <typename Store>
     THourInfo ReadHour(const QString& name, int hour, Store& store, const ReadProgress& progress,
                        const std::function<void()>& afterRead,
                        const std::function<void(const QString&)>& note);
-    // The rate the hour just read implies; an hour of fewer than two samples leaves it alone.
-    void TakeSampleRate(const THourInfo& info) { DeriveSampleRate(info, hour_.sampleRate); }
+    // Takes the rate the hour just read was timed by. Returns the rate the hour before was timed
+    // by, or 0 when no hour was read before.
+    double TakeSampleRate(const THourInfo& info) {
+        const double before = rateTaken_ ? hour_.sampleRate : 0.0;
+        hour_.sampleRate = info.rate;
+        hour_.rateGuessed = info.rateGuessed;
+        rateTaken_ = true;
+        return before;
+    }
 
     // --- Waveform labels: the names of slots 1 to 12, the one source of the buttons, the grid's
     // captions, the checks and the EPG variables.
@@ -182,6 +194,7 @@ private:
 
     TGridModel grid_;
     TLoadedHour hour_;
+    bool rateTaken_ = false;
     TSeriesView samples_;
     QStringList labels_;
     TCheckSettings checks_;
@@ -197,12 +210,12 @@ THourInfo TAnalysisDocument::ReadHour(const QString& name, int hour, Store& stor
                                       const std::function<void(const QString&)>& note) {
     QStringList comments;
     THourInfo info = IsAsystFile(name) ? ReadAsystFileInto(name, hour, &comments, store)
-                                       : ReadHourFileInto(name, hour, hour_.sampleRate, &comments,
-                                                          store, progress);
+                                       : ReadHourFileInto(name, hour, &comments, store, progress);
     hour_.comments = comments;
     if (afterRead) afterRead();
-    const TLengthCheck length = CheckHourLength(info.n, hour_.sampleRate);
-    if (!length.message.isEmpty()) note(length.message);
+    const TLengthCheck length = CheckHourLength(info.n, info.rate);
+    if (!length.message.isEmpty())
+        note(info.rateGuessed ? length.message + '\r' + HourRateNote(info) : length.message);
     KeepSamples(store, info, length.keep);
     const QString bad =
         info.firstBad < 0 ? QString() : ReplaceBadValues(store, info.n, info.firstBad);

@@ -53,14 +53,18 @@ void AppendAsciiLines(QByteArray& out, const double* times, const double* values
     out.resize(p - out.data());
 }
 
-void ExportHourAsText(const QString& f, const QString& output, int hour, double sampleRate,
-                      const ExportStatus& status) {
+namespace {
+
+// sampleRate: the rate of an hour file, or 0 for the one its header names.
+THourInfo ExportHour(const QString& f, const QString& output, int hour, double sampleRate,
+                     const ExportStatus& status) {
     const ReadProgress readProgress = [&status](int64_t done, int64_t total) {
         if (status) status(Format("%d/%d", done, total));
     };
     // The header lines are not wanted: no comment list is collected.
-    const THourData d = IsAsystFile(f) ? ReadAsystFile(f, hour, nullptr, readProgress)
-                                       : ReadHourFile(f, hour, sampleRate, nullptr, readProgress);
+    const THourData d = IsAsystFile(f)   ? ReadAsystFile(f, hour, nullptr, readProgress)
+                        : sampleRate > 0 ? ReadHourFile(f, hour, sampleRate, nullptr, readProgress)
+                                         : ReadHourFile(f, hour, nullptr, readProgress);
 
     // Written aside slice by slice and renamed over the old file at the end, so a failed write
     // never leaves half a file and the old export stays whole.
@@ -77,6 +81,19 @@ void ExportHourAsText(const QString& f, const QString& output, int hour, double 
         if (status) status(Format("%s: %d/%d", outName, from + count, d.n));
     }
     out.commit();
+    return d;
+}
+
+} // namespace
+
+bool ExportHourAsText(const QString& f, const QString& output, int hour,
+                      const ExportStatus& status) {
+    return ExportHour(f, output, hour, 0, status).rateGuessed;
+}
+
+void ExportHourAsText(const QString& f, const QString& output, int hour, double sampleRate,
+                      const ExportStatus& status) {
+    ExportHour(f, output, hour, sampleRate > 0 ? sampleRate : kFallbackSampleRate, status);
 }
 
 std::vector<TExportTarget> ExportTargets(const QString& currentFile) {
@@ -91,12 +108,12 @@ std::vector<TExportTarget> ExportTargets(const QString& currentFile) {
     return targets;
 }
 
-TExportResult ExportAllHours(const QString& currentFile, double sampleRate,
-                             const ExportStatus& status) {
+TExportResult ExportAllHours(const QString& currentFile, const ExportStatus& status) {
     TExportResult r;
     for (const TExportTarget& t : ExportTargets(currentFile)) {
         try {
-            ExportHourAsText(t.hourFile, t.textFile, t.hour, sampleRate, status);
+            if (ExportHourAsText(t.hourFile, t.textFile, t.hour, status))
+                r.withoutRate << t.hourFile;
         } catch (const std::exception& e) {
             r.failedFile = t.hourFile;
             r.error = ExceptionText(e);

@@ -30,8 +30,13 @@ char AsciiDecimalSeparator();
 using ExportStatus = std::function<void(const QString& text)>;
 
 // Reads hour file (or Asyst data file) f of the given hour and writes all its samples to output,
-// replacing it. Hour files are timed by sampleRate, Asyst data files at their own 100 Hz.
-// Throws EFileError; output is then left as it was.
+// replacing it. Hour files are timed by the rate their header names, or kFallbackSampleRate when
+// it names none (then true is returned), Asyst data files at their own 100 Hz. Throws
+// EFileError; output is then left as it was.
+bool ExportHourAsText(const QString& f, const QString& output, int hour,
+                      const ExportStatus& status = {});
+// The same with an hour file timed by sampleRate whatever its header says: for files whose rate
+// the caller knows better (benchmarks that wrote them).
 void ExportHourAsText(const QString& f, const QString& output, int hour, double sampleRate,
                       const ExportStatus& status = {});
 
@@ -50,11 +55,13 @@ struct TExportResult {
     QStringList written; // the text files written, in the order of their hours
     QString failedFile;  // the hour file that could not be converted, empty when none failed
     QString error;       // why
+    // The hour files converted whose header named no rate: timed at kFallbackSampleRate.
+    QStringList withoutRate;
 };
 
 // Converts every hour of the recording currentFile belongs to, from hour 1 up to the first
-// missing hour. The first failure ends the run; the files written before it stay.
-TExportResult ExportAllHours(const QString& currentFile, double sampleRate,
-                             const ExportStatus& status = {});
+// missing hour, each timed by its own rate (see ExportHourAsText). The first failure ends the
+// run; the files written before it stay.
+TExportResult ExportAllHours(const QString& currentFile, const ExportStatus& status = {});
 
 } // namespace analyser

@@ -59,8 +59,8 @@ private:
 };
 
 // Reads an Asyst data file into store like ReadHourFileInto: the four text lines into comments,
-// then every sample of the whole blocks, the first at (hour - 1) * 3600 s and each further one
-// 0.01 s later (accumulated by addition). Throws EFileError.
+// then every sample of the whole blocks, sample i at (hour - 1) * 3600 + i / 100 s (the format's
+// own rate). Throws EFileError.
 template <typename Store>
 THourInfo ReadAsystFileInto(const QString& name, int hour, QStringList* comments, Store& store,
                             const ReadProgress& progress = {}) {

@@ -130,6 +130,13 @@ int64_t HourSampleCount(const QString& name, int64_t* headerLength) {
     return SampleCount(f.size(), header);
 }
 
+THourData ReadHourFile(const QString& name, int hour, QStringList* comments,
+                       const ReadProgress& progress) {
+    THourData d;
+    static_cast<THourInfo&>(d) = ReadHourFileInto(name, hour, comments, d, progress);
+    return d;
+}
+
 THourData ReadHourFile(const QString& name, int hour, double sampleRate, QStringList* comments,
                        const ReadProgress& progress) {
     THourData d;
@@ -148,6 +155,23 @@ TLengthCheck CheckHourLength(int64_t n, double sampleRate) {
         r.keep = std::min<int64_t>(n, Trunc(kSecondsPerHour * sampleRate));
     }
     return r;
+}
+
+QString HourRateNote(const THourInfo& info) {
+    if (!info.rateGuessed) return {};
+    QString note = NoHeaderRateNote();
+    note[0] = note[0].toUpper();
+    return note + '.';
+}
+
+QString HourStatusText(const THourInfo& info, double rateBefore) {
+    QString text = Format("OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)", info.n, info.rate, info.tFirst,
+                          info.tLast);
+    if (info.rateGuessed)
+        text += QStringLiteral("; ") + NoHeaderRateNote();
+    else if (rateBefore > 0 && std::abs(rateBefore - info.rate) > 1e-9 * info.rate)
+        text += Format("; the hour before was timed at %.3f Hz", rateBefore);
+    return text;
 }
 
 void KeepSamples(THourData& d, int64_t n) {
@@ -172,15 +196,7 @@ QString ReplaceBadValues(THourData& d) {
     return ReplaceBadValues(d, d.n);
 }
 
-bool DeriveSampleRate(const THourInfo& d, double& rate) {
-    if (d.n < 2) return false;
-    const double r = double(d.n - 1) / (d.tLast - d.tFirst);
-    if (!std::isfinite(r) || r <= 0) return false;
-    rate = r;
-    return true;
-}
-
-double RecordingDuration(const QString& name, double sampleRate) {
+double RecordingDuration(const QString& name) {
     double total = 0;
     for (int h = 1;; ++h) {
         const QString f = HourFileName(name, h);
@@ -188,7 +204,7 @@ double RecordingDuration(const QString& name, double sampleRate) {
         if (IsAsystFile(f))
             total += AsystDuration(f);
         else
-            total += double(HourSampleCount(f)) / sampleRate;
+            total += double(HourSampleCount(f)) / HourFileRate(f).rate;
     }
     return total;
 }

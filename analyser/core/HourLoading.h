@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Reading one hour of one channel: file names and hour numbers, the sample reader, the checks a
-// loaded hour goes through and the sample rate derived from it. Nothing here touches a window;
+// Reading one hour of one channel: file names and hour numbers, the sample reader (timed by the
+// rate the file names) and the checks a loaded hour goes through. Nothing here touches a window;
 // the main window shows what these functions return.
 
 #include "HourFile.h"
@@ -34,27 +34,46 @@ QString HourFileName(const QString& name, int hour);
 int64_t HourSampleCount(const QString& name, int64_t* headerLength = nullptr);
 
 // Why name cannot be shown as an hour, or an empty text when it can. An hour file needs its three
-// header lines, each ended by CR LF, and at least two samples behind them (one sample gives no
-// sample rate); an analysis file or any other text file typed into the open dialog passes neither
+// header lines, each ended by CR LF, and at least two samples behind them (one sample makes no
+// line to show); an analysis file or any other text file typed into the open dialog passes neither
 // test in a useful way, so it is named for what it is. An Asyst data file needs a readable header
 // and two samples. A file that cannot be opened gives the system's reason. Never throws.
 QString HourFileProblem(const QString& name);
 
+// One sample of an hour file in volts.
+inline double HourSampleVolts(const char* p) {
+    float f;
+    std::memcpy(&f, p, 4);
+    return double(qFromLittleEndian(f));
+}
+
 // Reads an hour file into store (see ReadSampleBlocksInto): the header lines into comments (when
-// given), then every sample. Throws EFileError.
+// given), then every sample, timed by the rate the header names (kFallbackSampleRate when it
+// names none; the info then says rateGuessed). Throws EFileError.
+template <typename Store>
+THourInfo ReadHourFileInto(const QString& name, int hour, QStringList* comments, Store& store,
+                           const ReadProgress& progress = {}) {
+    QStringList lines;
+    THourFileBlocks blocks(name, &lines);
+    const THourRate rate = HeaderRate(lines);
+    if (comments) *comments += lines;
+    THourInfo info =
+        ReadSampleBlocksInto(blocks, 4, HourSampleVolts, hour, rate.rate, store, progress);
+    info.rateGuessed = !rate.fromHeader;
+    return info;
+}
+// The same with every sample timed by sampleRate, whatever the header says: for files whose rate
+// the caller knows better (tests and benchmarks that wrote them).
 template <typename Store>
 THourInfo ReadHourFileInto(const QString& name, int hour, double sampleRate, QStringList* comments,
                            Store& store, const ReadProgress& progress = {}) {
     THourFileBlocks blocks(name, comments);
-    const auto decode = [](const char* p) {
-        float f;
-        std::memcpy(&f, p, 4);
-        return double(qFromLittleEndian(f));
-    };
-    return ReadSampleBlocksInto(blocks, 4, decode, hour, sampleRate, store, progress);
+    return ReadSampleBlocksInto(blocks, 4, HourSampleVolts, hour, sampleRate, store, progress);
 }
 
-// The same into two arrays.
+// The same two into two arrays.
+THourData ReadHourFile(const QString& name, int hour, QStringList* comments,
+                       const ReadProgress& progress = {});
 THourData ReadHourFile(const QString& name, int hour, double sampleRate, QStringList* comments,
                        const ReadProgress& progress = {});
 
@@ -65,7 +84,17 @@ struct TLengthCheck {
     QString message;
 };
 // Data of up to one second beyond the hour is kept whole; more than that is cut to one hour.
+// sampleRate is the one the hour was timed by (the file's).
 TLengthCheck CheckHourLength(int64_t n, double sampleRate);
+// For a message about the hour: "No sample rate in the header; taken as 100 Hz." when the hour's
+// file named no rate, else empty.
+QString HourRateNote(const THourInfo& info);
+// The status line of a loaded hour: "OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)" with the rate the
+// hour was timed by, then "; " and NoHeaderRateNote() when its file named none, or, when the
+// hour read before was timed by another rate (rateBefore, 0 for none), "; the hour before was
+// timed at %.3f Hz".
+QString HourStatusText(const THourInfo& info, double rateBefore);
+
 // Keeps the first n samples; tLast becomes the time of the last one kept.
 template <typename Store> void KeepSamples(Store& store, THourInfo& info, int64_t n) {
     if (n < 0 || n >= info.n) return;
@@ -103,12 +132,9 @@ template <typename Store> QString ReplaceBadValues(Store& store, int64_t n, int6
 }
 QString ReplaceBadValues(THourData& d);
 
-// The sample rate the loaded hour implies: (n - 1) / (tLast - tFirst). An hour with fewer than
-// two samples implies none; then false is returned and rate is left as it was.
-bool DeriveSampleRate(const THourInfo& d, double& rate);
-
 // Total length in seconds of the recording name belongs to: every hour from hour 1 on, up to the
-// first hour whose file is missing.
-double RecordingDuration(const QString& name, double sampleRate);
+// first hour whose file is missing, each at its own rate (an hour file's header's, or
+// kFallbackSampleRate; an Asyst file's 100 Hz). Throws EFileError when a file cannot be opened.
+double RecordingDuration(const QString& name);
 
 } // namespace analyser

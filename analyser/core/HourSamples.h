@@ -21,6 +21,10 @@ struct THourInfo {
     // Index of the first value above kBadValueLimit, -1 when there is none; noted while reading
     // so the check for bad values need not look at a good hour a second time.
     int64_t firstBad = -1;
+    // The samples a second the hour was timed by, and whether that is kFallbackSampleRate taken
+    // for a file whose header names no rate (see NoHeaderRateNote).
+    double rate = kFallbackSampleRate;
+    bool rateGuessed = false;
 };
 
 // One loaded hour as two arrays: absolute times in seconds from the start of hour 1, values in
@@ -61,21 +65,22 @@ private:
 using ReadProgress = std::function<void(int64_t done, int64_t total)>;
 
 // The read loop of every sample file: blocks hands out whole samples of sampleBytes bytes each
-// (Count, Next), decode turns one into volts. The first sample lies at (hour - 1) * 3600 s; each
-// further one a step of 1 / sampleRate later, the times accumulated by addition. store offers
-// Reserve(n) (called once with the count the file promises), Append(time, value), Time(i) and
-// Truncate(n) (also called when the file held fewer samples than promised). The reader fills
-// store in place, so the loaded hour is never copied.
+// (Count, Next), decode turns one into volts. Sample i lies at (hour - 1) * 3600 + i / sampleRate
+// seconds, worked out for each sample (a sum of steps would drift from it over an hour); the info
+// keeps sampleRate as the rate the hour was timed by. store offers Reserve(n) (called once with
+// the count the file promises), Append(time, value), Time(i) and Truncate(n) (also called when
+// the file held fewer samples than promised). The reader fills store in place, so the loaded
+// hour is never copied.
 template <typename Blocks, typename Decode, typename Store>
 THourInfo ReadSampleBlocksInto(Blocks& blocks, int sampleBytes, Decode decode, int hour,
                                double sampleRate, Store& store, const ReadProgress& progress) {
     const int64_t n = blocks.Count();
     store.Reserve(n);
     THourInfo info;
-    const double step = 1.0 / sampleRate;
-    double t = (hour - 1) * kSecondsPerHour;
-    info.tFirst = t;
-    info.tLast = t;
+    info.rate = sampleRate;
+    const double t0 = (hour - 1) * kSecondsPerHour;
+    info.tFirst = t0;
+    info.tLast = t0;
     int64_t i = 0;
     const char* p = nullptr;
     for (int64_t count; (count = blocks.Next(p)) > 0;) {
@@ -83,8 +88,7 @@ THourInfo ReadSampleBlocksInto(Blocks& blocks, int sampleBytes, Decode decode, i
         for (int64_t k = 0; k < count; ++k, p += sampleBytes) {
             const double v = decode(p);
             if (IsBadValue(v) && info.firstBad < 0) info.firstBad = i + k;
-            store.Append(t, v);
-            t += step;
+            store.Append(t0 + double(i + k) / sampleRate, v);
         }
         i += count;
     }

@@ -262,12 +262,12 @@ void TfrmMain::ShowHour(const THourInfo& info, int hour) {
     hourPanel_->SetSpan(hourMin, hourMax_);
     detailPanel_->SetSpan(hourMin, hourMax_);
     detailPanel_->SetFrame(detailPanel_->FrameLength(), hourMin);
-    // An hour of fewer than two samples tells nothing about the rate: the one in use stays.
-    doc_.TakeSampleRate(info);
+    // The hour is timed by its file's rate; the status line says when that rate was not in the
+    // file or differs from the hour's before.
+    const double rateBefore = doc_.TakeSampleRate(info);
     loading_ = false;
     hourPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
-    ShowStatus(Format("OK (N=%d, fs=%.2f Hz, t=%.2f to %.2f s)", info.n, doc_.Hour().sampleRate,
-                      info.tFirst, info.tLast));
+    ShowStatus(HourStatusText(info, rateBefore));
     RunMarkChecks(); // the timeline spans the recording now loaded
 }
 

@@ -39,7 +39,6 @@ void SaveMeasuredDataAsAscii(const TAnalysisDocument& doc,
     if (exporting) return;
     // Copies: loading another file while the export shows its progress must not change them.
     const QString file = doc.Hour().file;
-    const double rate = doc.Hour().sampleRate;
     const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
 
     // Text files of an earlier export may hold a day's work of another program's settings:
@@ -58,7 +57,7 @@ void SaveMeasuredDataAsAscii(const TAnalysisDocument& doc,
     TExportResult r;
     {
         TBusyCursor busy;
-        r = ExportAllHours(file, rate, [&showStatus](const QString& text) {
+        r = ExportAllHours(file, [&showStatus](const QString& text) {
             showStatus(text);
             QCoreApplication::processEvents();
         });
@@ -83,9 +82,19 @@ void SaveMeasuredDataAsAscii(const TAnalysisDocument& doc,
         QStringLiteral("Each line holds one sample: the time in seconds, \";\", the value in "
                        "volts, with \"%1\" as decimal separator; lines end with CR LF.")
             .arg(QChar::fromLatin1(AsciiDecimalSeparator()));
+    QStringList withoutRate;
+    for (const QString& f : r.withoutRate)
+        withoutRate << QFileInfo(f).fileName();
+    const QString rates =
+        withoutRate.isEmpty()
+            ? QString()
+            : QStringLiteral("\rEach file is timed by the sample rate in its header; these have "
+                             "none and are taken as %1 Hz:")
+                      .arg(kFallbackSampleRate) +
+                  FileList(withoutRate);
     if (Dialogs().showMessageOffering(
             Format("%d files converted in %s", r.count, QDir::toNativeSeparators(folder)) +
-                FileList(written) + '\r' + format,
+                FileList(written) + '\r' + format + rates,
             QStringLiteral("Open folder")))
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

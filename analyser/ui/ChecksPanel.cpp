@@ -96,7 +96,7 @@ void TChecksPanel::Show() {
         recordingSeconds_ = 0;
         if (!doc_.Hour().file.isEmpty()) {
             try {
-                recordingSeconds_ = RecordingDuration(doc_.Hour().file, doc_.Hour().sampleRate);
+                recordingSeconds_ = RecordingDuration(doc_.Hour().file);
             } catch (const std::exception&) {
                 recordingSeconds_ = 0; // the hour chart says what is wrong with the file
             }

@@ -131,7 +131,7 @@ void TGridController::AddMark(int code, double x, double y) {
         double seconds = 0;
         {
             TBusyCursor busy;
-            seconds = RecordingDuration(doc_.Hour().file, doc_.Hour().sampleRate);
+            seconds = RecordingDuration(doc_.Hour().file);
         }
         row = EndMarkRow(seconds);
     } else {

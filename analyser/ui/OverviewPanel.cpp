@@ -113,22 +113,19 @@ TOverviewPanel::~TOverviewPanel() {
 
 void TOverviewPanel::HourMayHaveChanged() {
     const QString file = doc_.Hour().file;
-    const double rate = doc_.Hour().sampleRate;
-    // The rate derived from each hour's sample times wobbles in its last digits.
-    const bool sameRate = std::abs(rate - rate_) <= 1e-6 * rate;
-    if (file == file_ && sameRate) return;
+    if (file == file_) return;
     file_ = file;
     if (file.isEmpty()) return;
     std::vector<QString> files = FindRecordingHourFiles(file);
-    // Another hour of the recording on show keeps what is built or being built.
-    if (files == files_ && sameRate && !files.empty()) return;
-    StartBuild(std::move(files), rate);
+    // Another hour of the recording on show keeps what is built or being built: every hour is
+    // read at its own file's rate, whatever the loaded hour's.
+    if (files == files_ && !files.empty()) return;
+    StartBuild(std::move(files));
 }
 
-void TOverviewPanel::StartBuild(std::vector<QString> files, double rate) {
+void TOverviewPanel::StartBuild(std::vector<QString> files) {
     CancelBuild();
     files_ = std::move(files);
-    rate_ = rate;
     overview_.reset();
     ++generation_;
     percent_ = 0;
@@ -145,11 +142,11 @@ void TOverviewPanel::StartBuild(std::vector<QString> files, double rate) {
             last = percent;
             emit buildProgress(generation, percent);
         };
-        worker_ = std::thread([this, files = files_, rate, control = control_, generation] {
+        worker_ = std::thread([this, files = files_, control = control_, generation] {
             std::shared_ptr<const TRecordingOverview> built;
             try {
                 auto o = std::make_shared<TRecordingOverview>(
-                    TRecordingOverview::Build(files, rate, *control));
+                    TRecordingOverview::Build(files, *control));
                 if (!o->Cancelled()) built = std::move(o);
             } catch (const std::exception&) {
                 // Out of memory, most likely: the overview stays empty, the hour on show is
@@ -217,11 +214,13 @@ void TOverviewPanel::UpdateStatus() {
     } else if (!overview_) {
         status_ = QStringLiteral("%1: the hours could not be read").arg(RecordingName());
     } else {
-        QStringList missing, unreadable;
+        QStringList missing, unreadable, withoutRate;
         for (int h = 1; h <= overview_->HourCount(); ++h) {
             const EOverviewHour state = overview_->Hour(h).state;
             if (state == EOverviewHour::Missing) missing << QString::number(h);
             if (state == EOverviewHour::Unreadable) unreadable << QString::number(h);
+            if (state == EOverviewHour::Present && overview_->Hour(h).rateGuessed)
+                withoutRate << QString::number(h);
         }
         status_ = QStringLiteral("%1: %2 %3")
                       .arg(RecordingName())
@@ -238,6 +237,11 @@ void TOverviewPanel::UpdateStatus() {
                 QStringLiteral(", %1 %2 unreadable")
                     .arg(unreadable.size() == 1 ? QStringLiteral("hour") : QStringLiteral("hours"),
                          unreadable.join(QStringLiteral(", ")));
+        if (!withoutRate.isEmpty())
+            status_ +=
+                QStringLiteral(", %1 %2: %3")
+                    .arg(withoutRate.size() == 1 ? QStringLiteral("hour") : QStringLiteral("hours"),
+                         withoutRate.join(QStringLiteral(", ")), NoHeaderRateNote());
     }
 }
 

@@ -113,7 +113,7 @@ private:
     // A key the panel keeps for itself while it has the focus; true when it was one.
     bool PanelKey(int key);
     void HourMayHaveChanged();
-    void StartBuild(std::vector<QString> files, double rate);
+    void StartBuild(std::vector<QString> files);
     void Finished(quint64 generation, std::shared_ptr<const TRecordingOverview> overview);
     void Progress(quint64 generation, int percent);
     void RefreshBand();
@@ -126,7 +126,6 @@ private:
     const TAnalysisDocument& doc_;
     std::shared_ptr<const TRecordingOverview> overview_;
     std::vector<QString> files_;
-    double rate_ = 0;
     QString file_; // the hour file the recording was last looked up for
     bool checkQueued_ = false;
 

@@ -94,6 +94,55 @@ QString CommentLine1(const QDateTime& start, double hours, double sampleRate) {
                   sampleRate);
 }
 
+bool ParseHeaderRate(const QString& line1, double& rate) {
+    static const QLatin1String kField("smpl.frq=");
+    const qsizetype at = line1.indexOf(kField);
+    if (at < 0) return false;
+    qsizetype i = at + kField.size();
+    const qsizetype n = line1.size();
+    while (i < n && line1[i] == ' ')
+        ++i;
+    // Digits, then at most one separator with digits after it: what "%8.3f" gives with either
+    // separator, and nothing else (no sign, no exponent, no grouping).
+    QByteArray number;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        for (; i < n && line1[i] >= '0' && line1[i] <= '9'; ++i)
+            number += char(line1[i].unicode());
+        return i > from;
+    };
+    if (!digits()) return false;
+    if (i < n && (line1[i] == '.' || line1[i] == ',')) {
+        number += '.';
+        ++i;
+        if (!digits()) return false;
+    }
+    while (i < n && line1[i] == ' ')
+        ++i;
+    if (line1.mid(i, 2) != QLatin1String("Hz")) return false;
+    bool ok = false;
+    const double r = number.toDouble(&ok); // the C locale's "."
+    if (!ok || !(r >= kMinHeaderRate && r <= kMaxHeaderRate)) return false;
+    rate = r;
+    return true;
+}
+
+THourRate HeaderRate(const QStringList& lines) {
+    THourRate r;
+    if (!lines.isEmpty()) r.fromHeader = ParseHeaderRate(lines.first(), r.rate);
+    return r;
+}
+
+THourRate HourFileRate(const QString& path) {
+    QStringList lines;
+    ReadHeaderFile(path, &lines);
+    return HeaderRate(lines);
+}
+
+QString NoHeaderRateNote() {
+    return Format("no sample rate in the header; taken as %g Hz", kFallbackSampleRate);
+}
+
 struct THourFileBlocks::File {
     QFile file;
     // Allocated at the first block and never cleared: a caller may hold many files open before

@@ -32,6 +32,34 @@ QString HourFileName(const QString& primaryPath, int channelIndex, int hour);
 // "ZOR: dd-mm-yyyy hh:mm:ss/rec.time=%5.2f/smpl.frq=%8.3fHz".
 QString CommentLine1(const QDateTime& start, double hours, double sampleRate);
 
+// The sample rate an hour file is timed by is the one comment line 1 names ("/smpl.frq=", the
+// number as CommentLine1 writes it, "Hz"). A file that names none (an old or a hand-made file, a
+// damaged header) is taken as this rate, and its reader says so (NoHeaderRateNote).
+constexpr double kFallbackSampleRate = 100.0;
+// The rates a header may name; anything outside is no rate a recorder gives and is refused.
+constexpr double kMinHeaderRate = 0.1;
+constexpr double kMaxHeaderRate = 100000.0;
+
+// The rate in comment line 1: the number after "smpl.frq=" (spaces before it are the padding of
+// "%8.3f"), with "." or "," as decimal separator whatever this computer's is, followed by "Hz".
+// False, and rate untouched, when the field is missing, the number is no plain decimal number
+// ("-5.000", "1e5", "1.2.3", cut short before "Hz"), or it lies outside kMinHeaderRate to
+// kMaxHeaderRate (zero, negative, absurd).
+bool ParseHeaderRate(const QString& line1, double& rate);
+
+// The rate an hour file is timed by.
+struct THourRate {
+    double rate = kFallbackSampleRate;
+    bool fromHeader = false; // false: the header named no readable rate, kFallbackSampleRate taken
+};
+// Of the header lines as ReadHeader hands them out (line 1 first).
+THourRate HeaderRate(const QStringList& lines);
+// Of the file's header; throws EFileError when the file cannot be opened.
+THourRate HourFileRate(const QString& path);
+// What a reader says of a file whose header names no rate: "no sample rate in the header; taken
+// as 100 Hz".
+QString NoHeaderRateNote();
+
 // Number of whole 4-byte samples behind a header of headerBytes in a file of fileBytes.
 inline int64_t SampleCount(int64_t fileBytes, int64_t headerBytes) {
     return fileBytes > headerBytes ? (fileBytes - headerBytes) / 4 : 0;
@@ -48,7 +76,8 @@ inline bool IsBadValue(double v) {
 
 // What the recorder stores for a scan the device lost (a broken scan, a refused frame): a
 // placeholder, so that every later sample keeps its time. It is no number, so the bad-value rule
-// above finds it, and a chart leaves a gap where it lies.
+// above finds it: the analyser and the recording overview show it as 0 and the analyser lists it
+// among the bad values, as for any bad value; a chart that draws it as stored leaves a gap.
 constexpr float kLostSample = std::numeric_limits<float>::quiet_NaN();
 
 // Hour files are read in blocks of this size, not value by value.

@@ -421,10 +421,20 @@ template <int kReads> void HourColumns(const TColumnSpan& s, TOverviewColumn* ou
 } // namespace
 
 TRecordingOverview TRecordingOverview::Build(const std::vector<QString>& hourFiles,
+                                             TOverviewBuildControl& control) {
+    return Build(hourFiles, kFallbackSampleRate, true, control);
+}
+
+TRecordingOverview TRecordingOverview::Build(const std::vector<QString>& hourFiles,
                                              double sampleRate, TOverviewBuildControl& control) {
+    return Build(hourFiles, sampleRate, false, control);
+}
+
+TRecordingOverview TRecordingOverview::Build(const std::vector<QString>& hourFiles,
+                                             double sampleRate, bool headerRates,
+                                             TOverviewBuildControl& control) {
     TRecordingOverview o;
-    o.rate_ = sampleRate > 0 ? sampleRate : 100.0;
-    const auto maxSamples = int64_t(std::ceil(kSecondsPerHour * o.rate_));
+    const double given = sampleRate > 0 ? sampleRate : kFallbackSampleRate;
     o.hours_.resize(hourFiles.size());
     control.done_.store(0, std::memory_order_relaxed);
 
@@ -444,6 +454,13 @@ TRecordingOverview TRecordingOverview::Build(const std::vector<QString>& hourFil
                     QStringLiteral("It is not an hour file: its header is missing or damaged."));
             }
             hour.state = EOverviewHour::Present;
+            hour.rate = given;
+            if (headerRates) {
+                const THourRate rate = HeaderRate(lines);
+                hour.rate = rate.rate;
+                hour.rateGuessed = !rate.fromHeader;
+            }
+            const auto maxSamples = int64_t(std::ceil(kSecondsPerHour * hour.rate));
             hour.samples = std::min(readers[i]->Count(), maxSamples);
             total += hour.samples;
         } catch (const EFileError& e) {
@@ -535,9 +552,16 @@ bool EnvelopeExtent(const std::vector<TOverviewColumn>& columns, float& lo, floa
     return any;
 }
 
+double TRecordingOverview::SampleRate() const {
+    for (const TOverviewHour& h : hours_)
+        if (h.state == EOverviewHour::Present) return h.rate;
+    return kFallbackSampleRate;
+}
+
 double TRecordingOverview::Duration() const {
     if (hours_.empty()) return 0;
-    return (double(hours_.size()) - 1) * kSecondsPerHour + double(hours_.back().samples) / rate_;
+    const TOverviewHour& last = hours_.back();
+    return (double(hours_.size()) - 1) * kSecondsPerHour + double(last.samples) / last.rate;
 }
 
 int64_t TRecordingOverview::SampleCount() const {
@@ -564,8 +588,8 @@ int64_t TRecordingOverview::BucketSamples(int level) {
     return b;
 }
 
-int TRecordingOverview::LevelForColumn(double columnSeconds) const {
-    const double samples = columnSeconds * rate_;
+int TRecordingOverview::LevelForColumn(double columnSeconds, double rate) {
+    const double samples = columnSeconds * rate;
     int level = 0;
     while (double(BucketSamples(level + 1)) <= samples && level < 30)
         ++level;
@@ -582,7 +606,6 @@ void TRecordingOverview::Envelope(double t0, double t1, int columns,
     };
     if (!(t1 > t0)) return gaps(0, columns);
     const double w = (t1 - t0) / columns;
-    const int level = LevelForColumn(w);
     const auto first = std::max<int64_t>(0, int64_t(std::floor(t0 / kSecondsPerHour)));
     const auto last =
         std::min<int64_t>(int64_t(hours_.size()) - 1, int64_t(std::floor(t1 / kSecondsPerHour)));
@@ -593,19 +616,20 @@ void TRecordingOverview::Envelope(double t0, double t1, int columns,
     for (int64_t h = first; h <= last; ++h) {
         const TOverviewHour& hour = hours_[size_t(h)];
         if (hour.levels.empty()) continue;
-        const int lv = std::min<int>(level, int(hour.levels.size()) - 1);
+        const double rate = hour.rate;
+        const int lv = std::min<int>(LevelForColumn(w, rate), int(hour.levels.size()) - 1);
         const int64_t b = BucketSamples(lv);
         const TMinMax* buckets = hour.levels[size_t(lv)].data();
         const double hourStart = double(h) * kSecondsPerHour;
-        const double hourEnd = hourStart + double(hour.samples) / rate_;
+        const double hourEnd = hourStart + double(hour.samples) / rate;
         const auto c0 = std::max<int64_t>(0, int64_t(std::floor((hourStart - t0) / w)));
         const auto c1 = std::min<int64_t>(columns - 1, int64_t(std::floor((hourEnd - t0) / w)));
         if (c1 < c0) continue;
         // A column spans w * rate samples, widened to whole buckets at both ends.
         const double inverse = 1.0 / double(b);
-        const int64_t reads = std::max<int64_t>(1, int64_t(std::min(w * rate_ * inverse, 1e9)) + 2);
+        const int64_t reads = std::max<int64_t>(1, int64_t(std::min(w * rate * inverse, 1e9)) + 2);
         if (written < c0) gaps(written, c0);
-        const TColumnSpan span{t0, w,  hourStart, rate_, double(hour.samples), inverse, buckets,
+        const TColumnSpan span{t0, w,  hourStart, rate, double(hour.samples), inverse, buckets,
                                c0, c1, written,   reads};
         switch (reads) {
         case 2:

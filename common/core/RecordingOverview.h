@@ -13,6 +13,8 @@
 // loop. Progress and cancellation go through a TOverviewBuildControl that any thread may read
 // and cancel at any time.
 
+#include "HourFile.h"
+
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -82,21 +84,33 @@ struct TOverviewHour {
     EOverviewHour state = EOverviewHour::Missing;
     QString reason;      // why an unreadable hour could not be read
     int64_t samples = 0; // kept: at most one hour's worth, the rest would overlap the next hour
+    // The hour's samples a second: its header's (or the one rate given to Build). rateGuessed:
+    // the header named none and kFallbackSampleRate was taken.
+    double rate = kFallbackSampleRate;
+    bool rateGuessed = false;
     std::vector<std::vector<TMinMax>> levels;
 };
 
 class TRecordingOverview {
 public:
     // Builds the pyramid of the hour files (as FindRecordingHourFiles returns them) with sample i
-    // of hour h at (h - 1) * 3600 + i / sampleRate seconds. Values the analyser replaces by 0 on
-    // loading (above 100 V, or no number) count as 0 here too. An hour that cannot be read becomes
-    // a gap with the reason kept. A cancelled build stops within one block and returns an
-    // overview whose Cancelled() is true and whose content is not to be used.
+    // of hour h at (h - 1) * 3600 + i / rate seconds, rate being the one the hour's header names
+    // (kFallbackSampleRate, with the hour's rateGuessed set, when it names none): hours of one
+    // recording may differ. Values the analyser replaces by 0 on loading (above 100 V, or no
+    // number, as a lost scan's kLostSample) count as 0 here too. An hour that cannot be read
+    // becomes a gap with the reason kept. A cancelled build stops within one block and returns
+    // an overview whose Cancelled() is true and whose content is not to be used.
+    static TRecordingOverview Build(const std::vector<QString>& hourFiles,
+                                    TOverviewBuildControl& control);
+    // The same with every hour at sampleRate whatever its header says: for files whose rate the
+    // caller knows better (tests and benchmarks that wrote them).
     static TRecordingOverview Build(const std::vector<QString>& hourFiles, double sampleRate,
                                     TOverviewBuildControl& control);
 
     bool Cancelled() const { return cancelled_; }
-    double SampleRate() const { return rate_; }
+    // The rate of the first hour that could be read (of every hour when Build was given one);
+    // kFallbackSampleRate when none could. Each hour's own is Hour(h).rate.
+    double SampleRate() const;
     int HourCount() const { return int(hours_.size()); }
     // Hour h, counted from 1.
     const TOverviewHour& Hour(int h) const { return hours_[size_t(h - 1)]; }
@@ -108,20 +122,27 @@ public:
 
     // Samples in one bucket of a level.
     static int64_t BucketSamples(int level);
-    // The level an envelope reads for columns of this many seconds: the coarsest whose bucket
-    // is no wider than a column (level 0 when even that bucket is wider).
-    int LevelForColumn(double columnSeconds) const;
+    // The level an envelope reads for columns of this many seconds of an hour at rate: the
+    // coarsest whose bucket is no wider than a column (level 0 when even that bucket is wider).
+    static int LevelForColumn(double columnSeconds, double rate);
+    // The same at SampleRate().
+    int LevelForColumn(double columnSeconds) const {
+        return LevelForColumn(columnSeconds, SampleRate());
+    }
 
     // The envelope of [t0, t1) at columns pixel columns, into out (resized to columns). Column c
     // covers [t0 + c * w, t0 + (c + 1) * w) with w = (t1 - t0) / columns; in each hour it takes
-    // the samples whose period [i, i + 1) / rate overlaps that range, widened outwards to whole
-    // buckets of LevelForColumn(w). So a column's lo and hi are exact for every sample in it and
-    // reach at most one bucket (no wider than max(w, kOverviewBucket samples)) beyond it on each
-    // side. Cost: a few buckets per column, whatever the zoom.
+    // the samples whose period [i, i + 1) / rate overlaps that range (at the hour's own rate),
+    // widened outwards to whole buckets of LevelForColumn(w, rate). So a column's lo and hi are
+    // exact for every sample in it and reach at most one bucket (no wider than max(w,
+    // kOverviewBucket samples)) beyond it on each side. Cost: a few buckets per column, whatever
+    // the zoom.
     void Envelope(double t0, double t1, int columns, std::vector<TOverviewColumn>& out) const;
 
 private:
-    double rate_ = 100.0;
+    static TRecordingOverview Build(const std::vector<QString>& hourFiles, double sampleRate,
+                                    bool headerRates, TOverviewBuildControl& control);
+
     bool cancelled_ = false;
     std::vector<TOverviewHour> hours_;
 };

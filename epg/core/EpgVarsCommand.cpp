@@ -8,6 +8,7 @@
 #include "EpgTimeline.h"
 #include "EpgVariables.h"
 #include "FileReplace.h"
+#include "HourFile.h"
 #include "Platform.h"
 #include "Waves.h"
 #include "ZorErrors.h"
@@ -254,11 +255,10 @@ private:
     QString error_; // the first failure; nothing more is written after it
 };
 
-// The recording's signal under an insect's band, from the hour files beside its analysis file.
-// Hour files do not carry their rate for programs; the analyser's own rate before it has loaded
-// an hour is the one that fits the recorder's usual settings.
+// The recording's signal under an insect's band, from the hour files beside its analysis file,
+// each hour at the rate its header names; an hour whose header names none is taken as
+// kFallbackSampleRate, and that is said.
 void AttachSignal(TEpgBand& band, const QString& path, const TEpgVarsIo& io) {
-    constexpr double kSignalRate = 100.0;
     const std::vector<QString> hours = HourFilesBesideAnalysisFile(path);
     if (hours.empty()) {
         io.err(QStringLiteral("%1: %2: no hour files beside it; its band is drawn without the "
@@ -267,12 +267,14 @@ void AttachSignal(TEpgBand& band, const QString& path, const TEpgVarsIo& io) {
         return;
     }
     TOverviewBuildControl control;
-    auto signal = std::make_shared<TRecordingOverview>(
-        TRecordingOverview::Build(hours, kSignalRate, control));
-    for (int h = 1; h <= signal->HourCount(); ++h)
-        if (signal->Hour(h).state == EOverviewHour::Unreadable)
-            io.err(QStringLiteral("%1: %2: %3")
-                       .arg(kProgram, signal->Hour(h).path, signal->Hour(h).reason));
+    auto signal = std::make_shared<TRecordingOverview>(TRecordingOverview::Build(hours, control));
+    for (int h = 1; h <= signal->HourCount(); ++h) {
+        const TOverviewHour& hour = signal->Hour(h);
+        if (hour.state == EOverviewHour::Unreadable)
+            io.err(QStringLiteral("%1: %2: %3").arg(kProgram, hour.path, hour.reason));
+        else if (hour.state == EOverviewHour::Present && hour.rateGuessed)
+            io.err(QStringLiteral("%1: %2: %3").arg(kProgram, hour.path, NoHeaderRateNote()));
+    }
     band.signal = std::move(signal);
 }
 

@@ -166,7 +166,9 @@ TEST_F(AnalyserMainTest, StartOpensHourOne) {
     EXPECT_EQ(dialogs.log, QStringList({"open: Select measurement file"}));
 
     Start(w, path);
-    EXPECT_EQ(w.spStatus()->text(), "OK (N=360000, fs=100.00 Hz, t=0.00 to 3599.99 s)");
+    // Its line 1 names no sample rate: taken as 100 Hz, and the status line says so.
+    EXPECT_EQ(w.spStatus()->text(), "OK (N=360000, fs=100.00 Hz, t=0.00 to 3599.99 s); no sample "
+                                    "rate in the header; taken as 100 Hz");
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(w.Files()->labComment1()->text(), "ZOR: x&y");
     EXPECT_EQ(w.Files()->labComment2()->text(), "-");
@@ -183,9 +185,10 @@ TEST_F(AnalyserMainTest, StartOpensHourOne) {
     EXPECT_EQ(w.HourPanel()->Graph()->data()->size(), 360000);
     EXPECT_EQ(w.DetailPanel()->RawGraph()->data().data(), w.HourPanel()->Graph()->data().data());
     EXPECT_EQ(w.Document().SampleValue(150), double(Wave(150)));
-    // The rate comes from the times read: a hair below 100 Hz.
-    EXPECT_LT(w.Document().Hour().sampleRate, 100.0);
-    EXPECT_NEAR(w.Document().Hour().sampleRate, 99.9999999991, 5e-10);
+    // The rate is the one the file was timed by, not one derived from the times.
+    EXPECT_EQ(w.Document().Hour().sampleRate, 100.0);
+    EXPECT_TRUE(w.Document().Hour().rateGuessed);
+    EXPECT_EQ(w.Document().SampleTime(359999), 3599.99);
     // The cursor snapped into the frame and shows its sample.
     EXPECT_EQ(w.Controls()->labCursorX()->text(), "0.00 sec");
     EXPECT_EQ(w.Controls()->labCursorY()->text(), "-1000 mV");
@@ -244,11 +247,11 @@ TEST_F(AnalyserMainTest, ExtensionWithoutNumberIsHourZero) {
     EXPECT_FALSE(w.Files()->bnHourPrev()->isEnabled());
 }
 
-TEST_F(AnalyserMainTest, MoreThanOneHourAtBothRates) {
+TEST_F(AnalyserMainTest, MoreThanOneHourAtTheFilesRate) {
     WriteHourFile(file("a.D01"), 360100);
     WriteHourFile(file("b.D01"), 360101);
     TfrmMain w(false);
-    // First load after start: exactly 100 Hz, 3601.0 s is kept whole.
+    // At the header's 100 Hz, 3601.0 s is kept whole.
     Start(w, file("a.D01"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(w.Document().SampleCount(), 360100);
@@ -261,10 +264,21 @@ TEST_F(AnalyserMainTest, MoreThanOneHourAtBothRates) {
     EXPECT_EQ(fresh.Document().SampleCount(), 360000);
     EXPECT_TRUE(fresh.spStatus()->text().startsWith("OK (N=360000, fs=100.00 Hz"));
 
-    // With the rate derived by that load (a hair below 100 Hz) one sample fewer stays.
+    // The same file loaded again is cut the same: its rate is its own, not one derived from
+    // the load before.
     Start(fresh, file("b.D01"));
     EXPECT_EQ(dialogs.messages.size(), 2);
-    EXPECT_EQ(fresh.Document().SampleCount(), 359999);
+    EXPECT_EQ(fresh.Document().SampleCount(), 360000);
+    EXPECT_EQ(fresh.spStatus()->text(), "OK (N=360000, fs=100.00 Hz, t=0.00 to 3599.99 s)");
+
+    // A file without a rate in its header is cut at 100 Hz, and the message says why.
+    WriteHourFile(file("c.D01"), 405006, Wave, "ZOR: no rate\r\n\r\n\r\n");
+    Start(fresh, file("c.D01"));
+    ASSERT_EQ(dialogs.messages.size(), 3);
+    EXPECT_EQ(dialogs.messages[2], "More than 1 hour of data found: 4050.1 sec\r"
+                                   "The additional data (450.1 sec) will be ignored.\r"
+                                   "No sample rate in the header; taken as 100 Hz.");
+    EXPECT_EQ(fresh.Document().SampleCount(), 360000);
 }
 
 TEST_F(AnalyserMainTest, TwelveBadValuesAreReportedAndZeroed) {
@@ -308,7 +322,7 @@ TEST_F(AnalyserMainTest, TruncatedAndUnreadableFiles) {
         EXPECT_EQ(w.CurrentFile(), file("ok-ch1.D02"));
         EXPECT_EQ(w.Document().SampleCount(), 100);
     }
-    EXPECT_LT(w.Document().Hour().sampleRate, 100.0);
+    EXPECT_EQ(w.Document().Hour().sampleRate, 100.0);
 }
 
 TEST_F(AnalyserMainTest, OpeningWithMarksInTheGridKeepsThemAndSaysSo) {

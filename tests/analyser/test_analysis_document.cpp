@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace analyser;
@@ -142,10 +143,12 @@ TEST(AnalysisDocumentGrid, AChangeKeepsOnlyTheRowsItTouchedAndGoesBothWays) {
 
 TEST(AnalysisDocumentHour, ReadsAnHourChecksItAndAnswersFromTheSamplesItBorrows) {
     TempFolder tmp;
-    // At 1 Hz a little more than an hour, with one value no recorder can give.
-    WriteHourFile(tmp.file("rec-ch1.D02"), 3602, [](int64_t i) { return i == 5 ? 500.0f : 0.25f; });
+    // At 1 Hz (as its header says) a little more than an hour, with one value no recorder can
+    // give.
+    WriteHourFile(
+        tmp.file("rec-ch1.D02"), 3602, [](int64_t i) { return i == 5 ? 500.0f : 0.25f; },
+        RateHeader(1.0));
     TAnalysisDocument doc;
-    doc.Hour().sampleRate = 1.0;
     EXPECT_FALSE(doc.HasSamples());
     EXPECT_EQ(doc.NearestSample(3610), -1);
     EXPECT_EQ(doc.SamplesWithin(0, 1e9).Count(), 0);
@@ -167,8 +170,9 @@ TEST(AnalysisDocumentHour, ReadsAnHourChecksItAndAnswersFromTheSamplesItBorrows)
     EXPECT_EQ(info.n, 3600);
 
     doc.LendSamples(lent.View());
-    doc.TakeSampleRate(info);
+    EXPECT_EQ(doc.TakeSampleRate(info), 0.0); // no hour before
     EXPECT_EQ(doc.Hour().sampleRate, 1.0);
+    EXPECT_FALSE(doc.Hour().rateGuessed);
     ASSERT_EQ(doc.SampleCount(), 3600);
     EXPECT_EQ(doc.SampleTime(0), 3600.0);
     EXPECT_EQ(doc.SampleValue(5), 0.0);
@@ -185,6 +189,70 @@ TEST(AnalysisDocumentHour, ReadsAnHourChecksItAndAnswersFromTheSamplesItBorrows)
     EXPECT_THROW(doc.ReadHour(tmp.file("rec-ch1.D03"), 3, other, {}, {}, [](const QString&) {}),
                  EFileError);
     EXPECT_EQ(doc.Hour().comments.value(1), "plant 7");
+}
+
+// An hour of a DATAQ device at 112.502 Hz: read whole at its file's rate, no note, every sample at
+// its time; the next hour's rate is taken in its turn, and the one before is handed back.
+TEST(AnalysisDocumentHour, AnHourIsTimedByItsFilesRate) {
+    TempFolder tmp;
+    constexpr double kRate = 112.502;
+    WriteHourFile(
+        tmp.file("dq-ch1.D02"), 405006, [](int64_t i) { return float(i) / 10000.0f; },
+        RateHeader(kRate));
+    TAnalysisDocument doc;
+    TLentSamples lent;
+    QStringList notes;
+    const THourInfo info = doc.ReadHour(tmp.file("dq-ch1.D02"), 2, lent.d, {}, {},
+                                        [&](const QString& note) { notes << note; });
+    EXPECT_TRUE(notes.isEmpty()) << notes.join('|').toStdString();
+    EXPECT_EQ(info.n, 405006);
+    EXPECT_EQ(info.rate, kRate);
+    doc.LendSamples(lent.View());
+    EXPECT_EQ(doc.TakeSampleRate(info), 0.0);
+    EXPECT_EQ(doc.Hour().sampleRate, kRate);
+    for (int64_t i : {int64_t(0), int64_t(1), int64_t(225004), int64_t(405005)})
+        EXPECT_EQ(doc.SampleTime(i), 3600.0 + double(i) / kRate) << i;
+    // 2000 s into the hour is sample 225004 (2000 * 112.502), 3500 s is 393757.
+    EXPECT_EQ(doc.NearestSample(5600.0), 225004);
+    EXPECT_EQ(doc.NearestSample(7100.0), 393757);
+    EXPECT_EQ(doc.SampleValue(393757), double(393757.0f / 10000.0f));
+    const TSampleSpan second = doc.SamplesWithin(5599.999, 5601.001);
+    EXPECT_EQ(second.first, 225004);
+    EXPECT_EQ(second.Count(), 113); // 225004 to 225116: 112.502 samples a second
+
+    // An hour without a rate in its header is taken as 100 Hz; the rate before is handed back.
+    WriteHourFile(tmp.file("dq-ch1.D03"), 100, Wave, "ZOR: x\r\n\r\n\r\n");
+    TLentSamples next;
+    const THourInfo plain =
+        doc.ReadHour(tmp.file("dq-ch1.D03"), 3, next.d, {}, {}, [](const QString&) {});
+    EXPECT_TRUE(plain.rateGuessed);
+    EXPECT_EQ(doc.TakeSampleRate(plain), kRate);
+    EXPECT_EQ(doc.Hour().sampleRate, 100.0);
+    EXPECT_TRUE(doc.Hour().rateGuessed);
+}
+
+// Lost scans (kLostSample, no number) are bad values: said, set to 0, never drawn as NaN.
+TEST(AnalysisDocumentHour, LostScansAreBadValues) {
+    TempFolder tmp;
+    WriteHourFile(
+        tmp.file("lost-ch1.D01"), 2000,
+        [](int64_t i) { return i == 7 || i == 1500 ? kLostSample : 0.25f; }, RateHeader(112.502));
+    TAnalysisDocument doc;
+    TLentSamples lent;
+    QStringList notes;
+    const THourInfo info = doc.ReadHour(tmp.file("lost-ch1.D01"), 1, lent.d, {}, {},
+                                        [&](const QString& note) { notes << note; });
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].startsWith("2 bad amplitude values found (replaced with 0):"))
+        << notes[0].toStdString();
+    EXPECT_NE(notes[0].indexOf(Format("At 1500: t=%.2f sec", 1500 / 112.502)), -1)
+        << notes[0].toStdString();
+    ASSERT_EQ(info.n, 2000);
+    doc.LendSamples(lent.View());
+    for (int64_t i = 0; i < doc.SampleCount(); ++i)
+        ASSERT_FALSE(std::isnan(doc.SampleValue(i))) << i;
+    EXPECT_EQ(doc.SampleValue(7), 0.0);
+    EXPECT_EQ(doc.SampleTime(1501), 1501 / 112.502);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "FilePanel.h"
 #include "HourFixtures.h"
+#include "Numbers.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -192,7 +193,7 @@ TEST_F(AsciiExportTest, LongHourIsWrittenWhole) {
     WriteHourFile(file("long-ch1.D01"), 360150); // 3601.5 s at 100 Hz
     QStringList progress;
     const TExportResult r =
-        ExportAllHours(file("long-ch1.D01"), 100.0, [&](const QString& text) { progress << text; });
+        ExportAllHours(file("long-ch1.D01"), [&](const QString& text) { progress << text; });
     EXPECT_EQ(r.count, 1);
     EXPECT_TRUE(r.error.isEmpty());
     // Reading and writing both show how far they are.
@@ -211,16 +212,51 @@ TEST_F(AsciiExportTest, CommaLocaleWritesCommas) {
     WriteHourFile(file("rec-ch1.D01"), 1);
     WriteHourFile(file("rec-ch1.D02"), 1);
     WriteHourFile(file("rec-ch1.D03"), 2, [](int64_t i) { return i ? -0.123456789f : 0.5f; });
-    EXPECT_EQ(ExportAllHours(file("rec-ch1.D01"), 100.0).count, 3);
+    EXPECT_EQ(ExportAllHours(file("rec-ch1.D01")).count, 3);
     EXPECT_EQ(ReadAll(file("rec-ch1.A03")), "7200,000;0,5\r\n7200,010;-0,123456791043282\r\n");
+}
+
+// Each hour is written at the rate its own header names; one that names none at 100 Hz, and the
+// closing message names it.
+TEST_F(AsciiExportTest, EachHourAtItsOwnRate) {
+    WriteHourFile(file("dq-ch1.D01"), 405006, Wave, RateHeader(112.502));
+    {
+        ScopedLocale de(QLocale::German, QLocale::Germany);
+        WriteHourFile(file("dq-ch1.D02"), 3, Wave, RateHeader(112.502));
+    }
+    WriteHourFile(file("dq-ch1.D03"), 2, Wave, "ZOR: x\r\n\r\n\r\n");
+    const TExportResult r = ExportAllHours(file("dq-ch1.D01"));
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.withoutRate, QStringList({file("dq-ch1.D03")}));
+    const auto hour1 = Lines(file("dq-ch1.A01"));
+    ASSERT_EQ(hour1.size(), 405006); // nothing cut at 3600 s of 100 Hz
+    EXPECT_EQ(hour1[225004], "2000.000;-0.959999978542328");
+    EXPECT_EQ(hour1.last(), Format("%.3f;", 405005 / 112.502).toLatin1() + "-0.949999988079071");
+    EXPECT_EQ(ReadAll(file("dq-ch1.A02")), "3600.000;-1\r\n3600.009;-0.990000009536743\r\n"
+                                           "3600.018;-0.980000019073486\r\n");
+    EXPECT_EQ(ReadAll(file("dq-ch1.A03")), "7200.000;-1\r\n7200.010;-0.990000009536743\r\n");
+
+    // Through the window: the message names the hour without a rate.
+    TfrmMain w(false);
+    dialogs.fileAnswers.push_back(file("dq-ch1.D02"));
+    QTest::mouseClick(w.Files()->bnStartAnalysis(), Qt::LeftButton);
+    dialogs.messages.clear();
+    dialogs.yesNoAnswers = {true};
+    Export(w);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].endsWith(
+        "\rEach file is timed by the sample rate in its header; these have none and are taken as "
+        "100 Hz:\r   dq-ch1.D03"))
+        << dialogs.messages[0].toStdString();
 }
 
 TEST_F(AsciiExportTest, AsystHoursAreExportedAtTheirOwnRate) {
     WriteAll(file("old.DTA"), AsystBytes(2, 1, [](int64_t i) { return int16_t(i ? 4095 : 0); }));
     WriteAll(file("old.DTB"), AsystBytes(2, 2, [](int64_t) { return int16_t(2048); }));
-    // The analyser's rate (here far from 100 Hz) does not time Asyst samples.
-    const TExportResult r = ExportAllHours(file("old.DTB"), 50.0);
+    // Whatever hour files say of their rate, Asyst samples are timed at 100 Hz.
+    const TExportResult r = ExportAllHours(file("old.DTB"));
     EXPECT_EQ(r.count, 2);
+    EXPECT_TRUE(r.withoutRate.isEmpty());
     EXPECT_EQ(ReadAll(file("old.A01")), "0.000;-5\r\n0.010;5\r\n");
     const auto lines = Lines(file("old.A02"));
     ASSERT_EQ(lines.size(), 4);
@@ -253,7 +289,7 @@ TEST_F(AsciiExportTest, FailureEndsTheRunAndKeepsEarlierFiles) {
     // A damaged Asyst hour is a read failure of the same kind.
     WriteAll(file("old.DTA"), AsystBytes(2, 1, Ramp));
     WriteAll(file("old.DTB"), AsystHeader(-1));
-    const TExportResult r = ExportAllHours(file("old.DTA"), 100.0);
+    const TExportResult r = ExportAllHours(file("old.DTA"));
     EXPECT_EQ(r.count, 1);
     EXPECT_EQ(r.failedFile, file("old.DTB"));
     EXPECT_EQ(r.error, "Damaged Asyst data file header: -1 samples per block.");

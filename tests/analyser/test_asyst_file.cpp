@@ -46,10 +46,9 @@ TEST(AsystFile, BlocksAreTakenAtTheirOffsetsAndGapsSkipped) {
     // No code of the 0x7F gap bytes made it in.
     for (double v : d.values)
         ASSERT_LT(v, 32639 * 10.0 / 4095 - 5.0 - 1);
-    // 100 Hz, summed step by step.
-    double t = 0;
-    for (int i = 0; i < 3000; ++i, t += 0.01)
-        ASSERT_EQ(d.times[i], t) << i;
+    // 100 Hz: sample i at i / 100 s.
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(d.times[i], i / 100.0) << i;
     EXPECT_EQ(d.tFirst, 0.0);
     EXPECT_EQ(d.tLast, d.times[2999]);
 }
@@ -138,8 +137,8 @@ TEST(AsystFile, RecordingDurationSumsAsystHours) {
     // 360 blocks of 1000 and 180 blocks of 1000: 360000 and 180000 samples.
     WriteAll(tmp.file("old.DTA"), AsystBytes(1000, 360, Ramp));
     WriteAll(tmp.file("old.DTB"), AsystBytes(1000, 180, Ramp));
-    // The analyser's own rate plays no part for these files.
-    EXPECT_DOUBLE_EQ(RecordingDuration(tmp.file("old.DTB"), 99.9999999991), 5400.0);
+    // Asyst files are at their own 100 Hz.
+    EXPECT_DOUBLE_EQ(RecordingDuration(tmp.file("old.DTB")), 5400.0);
 }
 
 // Opened, stepped and shown in the window the way hour files are.

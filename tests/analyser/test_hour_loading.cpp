@@ -36,7 +36,7 @@ TEST(HourNames, HourNumberAndSiblingFromExtension) {
     }
 }
 
-TEST(HourReader, ReadsHeaderSamplesAndAccumulatedTimes) {
+TEST(HourReader, ReadsHeaderSamplesAndTimes) {
     TempFolder tmp;
     const QString path = tmp.file("rec-ch1.D03");
     // Header: an "&" in line 1, an empty line 2, then four samples and two stray bytes.
@@ -50,10 +50,10 @@ TEST(HourReader, ReadsHeaderSamplesAndAccumulatedTimes) {
     EXPECT_EQ(comments, QStringList({"A&&B", "-", "third"}));
     ASSERT_EQ(d.n, 4);
     EXPECT_EQ(d.values, TPlotVector({0.5, -1.25, 100.0, 3.0}));
-    // Times are summed step by step, exactly as repeated addition gives them.
-    double t = 7200.0;
-    for (int i = 0; i < 4; ++i, t += 0.01)
-        EXPECT_EQ(d.times[i], t) << i;
+    // Sample i at 7200 + i / rate, each worked out on its own.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(d.times[i], 7200.0 + i / 100.0) << i;
+    EXPECT_EQ(d.rate, 100.0);
     EXPECT_EQ(d.tFirst, 7200.0);
     EXPECT_EQ(d.tLast, d.times[3]);
     EXPECT_EQ(progress, (std::vector<std::pair<int64_t, int64_t>>{{4, 4}}));
@@ -167,23 +167,21 @@ TEST(HourChecks, BadValuesAreZeroedAndListed) {
     EXPECT_EQ(damaged.values[0], 0.0);
 }
 
-TEST(HourChecks, DerivedRateAndShortHours) {
+TEST(HourChecks, TheRateIsTheFilesWhateverItsLength) {
     TempFolder tmp;
     WriteHourFile(tmp.file("r.D01"), 360000);
-    const THourData d = ReadHourFile(tmp.file("r.D01"), 1, 100.0, nullptr);
-    double rate = 100.0;
-    ASSERT_TRUE(DeriveSampleRate(d, rate));
-    // The rounding of the summed times stays in the rate.
-    EXPECT_NEAR(rate, 99.9999999991, 5e-10);
-    EXPECT_LT(rate, 100.0);
+    const THourData d = ReadHourFile(tmp.file("r.D01"), 1, nullptr);
+    // The header's rate exactly, and the last time as it gives it: nothing summed or derived.
+    EXPECT_EQ(d.rate, 100.0);
+    EXPECT_FALSE(d.rateGuessed);
+    EXPECT_EQ(d.tLast, 359999 / 100.0);
 
-    // Fewer than two samples imply no rate: the one in use stays.
+    // Even an hour of no or one sample is timed by its header.
     for (int n : {0, 1}) {
-        WriteHourFile(tmp.file("s.D02"), n);
-        const THourData s = ReadHourFile(tmp.file("s.D02"), 2, 100.0, nullptr);
-        double kept = 98.5;
-        EXPECT_FALSE(DeriveSampleRate(s, kept)) << n;
-        EXPECT_EQ(kept, 98.5) << n;
+        WriteHourFile(tmp.file("s.D02"), n, Wave, RateHeader(98.5));
+        const THourData s = ReadHourFile(tmp.file("s.D02"), 2, nullptr);
+        EXPECT_EQ(s.rate, 98.5) << n;
+        EXPECT_EQ(s.n, n);
     }
 }
 
@@ -208,9 +206,107 @@ TEST(RecordingDuration, SumsHoursFromHourOneUpToAGap) {
     WriteHourFile(tmp.file("rec-ch1.D02"), 360000);
     WriteHourFile(tmp.file("rec-ch1.D03"), 123450);
     // Whatever hour is named, the sum starts at hour 1.
-    EXPECT_DOUBLE_EQ(RecordingDuration(tmp.file("rec-ch1.D02"), 100.0), 8434.5);
+    EXPECT_DOUBLE_EQ(RecordingDuration(tmp.file("rec-ch1.D02")), 8434.5);
     QFile::remove(tmp.file("rec-ch1.D03"));
     WriteHourFile(tmp.file("rec-ch1.D04"), 1000);
-    EXPECT_DOUBLE_EQ(RecordingDuration(tmp.file("rec-ch1.D04"), 100.0), 7200.0);
-    EXPECT_EQ(RecordingDuration(tmp.file("other-ch1.D01"), 100.0), 0.0);
+    EXPECT_DOUBLE_EQ(RecordingDuration(tmp.file("rec-ch1.D04")), 7200.0);
+    EXPECT_EQ(RecordingDuration(tmp.file("other-ch1.D01")), 0.0);
+
+    // Each hour at its own rate: 112.502 Hz, one with "," in its header, one without a rate.
+    WriteHourFile(tmp.file("dq-ch1.D01"), 405006, Wave, RateHeader(112.502));
+    {
+        ScopedLocale de(QLocale::German, QLocale::Germany);
+        WriteHourFile(tmp.file("dq-ch1.D02"), 405006, Wave, RateHeader(112.502));
+    }
+    WriteHourFile(tmp.file("dq-ch1.D03"), 1000, Wave, "ZOR: x\r\n\r\n\r\n");
+    EXPECT_NEAR(RecordingDuration(tmp.file("dq-ch1.D01")), 2 * 405006 / 112.502 + 10.0, 1e-9);
+}
+
+// A DATAQ device at 112.502 Hz: its 405006 samples are one hour, every one at its own time, and
+// nothing is cut.
+TEST(HourRate, AnHourAt112HzIsAWholeHourWithEveryTimeRight) {
+    TempFolder tmp;
+    constexpr double kRate = 112.502;
+    WriteHourFile(tmp.file("dq-ch1.D02"), 405006, Wave, RateHeader(kRate));
+    QStringList comments;
+    const THourData d = ReadHourFile(tmp.file("dq-ch1.D02"), 2, &comments);
+    EXPECT_TRUE(comments.value(0).endsWith("/smpl.frq= 112.502Hz"));
+    EXPECT_EQ(d.rate, kRate);
+    EXPECT_FALSE(d.rateGuessed);
+    ASSERT_EQ(d.n, 405006);
+    for (int64_t i = 0; i < d.n; ++i)
+        ASSERT_EQ(d.times[size_t(i)], 3600.0 + double(i) / kRate) << i;
+    EXPECT_EQ(d.tFirst, 3600.0);
+    EXPECT_NEAR(d.tLast, 7199.9804, 0.0001);
+    const TLengthCheck length = CheckHourLength(d.n, d.rate);
+    EXPECT_EQ(length.keep, 405006);
+    EXPECT_TRUE(length.message.isEmpty());
+    EXPECT_EQ(HourStatusText(d, 0), "OK (N=405006, fs=112.50 Hz, t=3600.00 to 7199.98 s)");
+
+    // Written where "," is the decimal separator, the header gives the same rate and times.
+    {
+        ScopedLocale de(QLocale::German, QLocale::Germany);
+        WriteHourFile(tmp.file("dq-ch1.D03"), 405006, Wave, RateHeader(kRate));
+    }
+    QStringList commaComments;
+    const THourData c = ReadHourFile(tmp.file("dq-ch1.D03"), 3, &commaComments);
+    EXPECT_TRUE(commaComments.value(0).endsWith("/smpl.frq= 112,502Hz"));
+    EXPECT_EQ(c.rate, kRate);
+    EXPECT_FALSE(c.rateGuessed);
+    EXPECT_EQ(c.times[405005], 7200.0 + 405005 / kRate);
+
+    // Data beyond 3601 s at the file's rate is still cut, and said.
+    WriteHourFile(tmp.file("dq-ch1.D04"), 405200, Wave, RateHeader(kRate));
+    const THourData l = ReadHourFile(tmp.file("dq-ch1.D04"), 4, nullptr);
+    const TLengthCheck cut = CheckHourLength(l.n, l.rate);
+    EXPECT_EQ(cut.keep, 405007);
+    EXPECT_EQ(cut.message, "More than 1 hour of data found: 3601.7 sec\r"
+                           "The additional data (1.7 sec) will be ignored.");
+}
+
+// A header that names no rate: 100 Hz, with the note for whoever shows the hour.
+TEST(HourRate, NoRateInTheHeaderIsTakenAs100HzWithANote) {
+    TempFolder tmp;
+    WriteHourFile(tmp.file("old-ch1.D01"), 500, Wave, "ZOR: 05-07-2010 14:12:54\r\nplant\r\n\r\n");
+    const THourData d = ReadHourFile(tmp.file("old-ch1.D01"), 1, nullptr);
+    EXPECT_EQ(d.rate, 100.0);
+    EXPECT_TRUE(d.rateGuessed);
+    EXPECT_EQ(d.times[499], 4.99);
+    EXPECT_EQ(HourRateNote(d), "No sample rate in the header; taken as 100 Hz.");
+    EXPECT_EQ(HourStatusText(d, 0),
+              "OK (N=500, fs=100.00 Hz, t=0.00 to 4.99 s); no sample rate in the header; taken as "
+              "100 Hz");
+
+    // A rate the hour before was timed by that differs is said; the same one is not.
+    WriteHourFile(tmp.file("new-ch1.D01"), 500, Wave, RateHeader(112.502));
+    const THourData n = ReadHourFile(tmp.file("new-ch1.D01"), 1, nullptr);
+    EXPECT_TRUE(HourRateNote(n).isEmpty());
+    EXPECT_EQ(HourStatusText(n, 100.0), "OK (N=500, fs=112.50 Hz, t=0.00 to 4.44 s); the hour "
+                                        "before was timed at 100.000 Hz");
+    EXPECT_EQ(HourStatusText(n, 112.502), "OK (N=500, fs=112.50 Hz, t=0.00 to 4.44 s)");
+
+    // A rate given by the caller times every sample whatever the header says.
+    const THourData given = ReadHourFile(tmp.file("new-ch1.D01"), 1, 50.0, nullptr);
+    EXPECT_EQ(given.rate, 50.0);
+    EXPECT_EQ(given.times[499], 9.98);
+}
+
+// A scan the device lost is stored as kLostSample: the reader keeps its time, the bad-value rule
+// finds it and sets it to 0, and the samples after it keep theirs.
+TEST(HourRate, LostScansKeepTheirTimeAndBecomeZero) {
+    TempFolder tmp;
+    WriteHourFile(
+        tmp.file("lost-ch1.D01"), 1000,
+        [](int64_t i) { return i >= 10 && i < 13 ? kLostSample : 0.5f; }, RateHeader(112.502));
+    THourData d = ReadHourFile(tmp.file("lost-ch1.D01"), 1, nullptr);
+    ASSERT_EQ(d.n, 1000);
+    EXPECT_EQ(d.firstBad, 10);
+    EXPECT_TRUE(std::isnan(d.values[11]));
+    const QString message = ReplaceBadValues(d);
+    EXPECT_TRUE(message.startsWith("3 bad amplitude values found (replaced with 0):"))
+        << message.toStdString();
+    for (int64_t i = 0; i < d.n; ++i) {
+        ASSERT_EQ(d.values[size_t(i)], i >= 10 && i < 13 ? 0.0 : 0.5) << i;
+        ASSERT_EQ(d.times[size_t(i)], double(i) / 112.502) << i;
+    }
 }

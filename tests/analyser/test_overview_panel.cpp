@@ -7,7 +7,9 @@
 #include "Dialogs.h"
 #include "EpgTimelineBar.h"
 #include "FilePanel.h"
+#include "GridController.h"
 #include "HourFixtures.h"
+#include "Numbers.h"
 #include "OverviewPanel.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -274,4 +276,69 @@ TEST_F(OverviewWindow, GapsShowAndAnotherRecordingIsBuiltInstead) {
 
     Start(*w, HourPath(tmp, "gap-ch1", 1));
     w.reset(); // while it builds
+}
+
+// A recording of a DATAQ device at 112.502 Hz: hours 1 and 2 whole (405006 samples), 1000 s of
+// hour 3 with "," in its header, and a second of hour 4 from a header without a rate. The window
+// opens hour 2 as one hour with every sample at its time and cuts nothing; the overview spans
+// the recording at each hour's rate; a mark placed at a time lands at that time, on the sample
+// recorded there, and the end mark is the recording's length.
+TEST_F(OverviewWindow, ARecordingAt112HzSpansItsLengthAndMarksLandWherePlaced) {
+    constexpr double kRate = 112.502;
+    WriteHourFile(HourPath(tmp, "dq-ch1", 1), 405006, Wave, RateHeader(kRate));
+    // Hour 2 rises by 0.1 mV a sample, so each sample names itself.
+    WriteHourFile(
+        HourPath(tmp, "dq-ch1", 2), 405006, [](int64_t i) { return float(i) / 10000.0f; },
+        RateHeader(kRate));
+    {
+        ScopedLocale de(QLocale::German, QLocale::Germany);
+        WriteHourFile(HourPath(tmp, "dq-ch1", 3), 112502, Wave, RateHeader(kRate));
+    }
+    WriteHourFile(HourPath(tmp, "dq-ch1", 4), 100, Wave, "ZOR: no rate\r\nplant 7\r\n\r\n");
+
+    TfrmMain w(true);
+    w.resize(1280, 720);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Start(w, HourPath(tmp, "dq-ch1", 2));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_EQ(w.spStatus()->text(), "OK (N=405006, fs=112.50 Hz, t=3600.00 to 7199.98 s)");
+    EXPECT_EQ(w.Document().Hour().sampleRate, kRate);
+    ASSERT_EQ(w.Document().SampleCount(), 405006);
+    for (int64_t i : {int64_t(0), int64_t(112502), int64_t(360000), int64_t(405005)})
+        EXPECT_EQ(w.Document().SampleTime(i), 3600.0 + double(i) / kRate) << i;
+
+    TOverviewPanel& panel = *w.OverviewPanel();
+    ASSERT_TRUE(WaitForOverview(panel));
+    EXPECT_EQ(panel.StatusText(),
+              "dq-ch1: 4 hours, hour 4: no sample rate in the header; taken as 100 Hz");
+    EXPECT_EQ(panel.Overview()->Hour(3).rate, kRate);
+    EXPECT_DOUBLE_EQ(panel.WholeEnd(), 3 * 3600.0 + 1.0);
+
+    // 2000 s into hour 2 is sample 225004: a mark there holds its time and that sample's value.
+    w.chHourClickBackground(5590);
+    w.DetailPanel()->SetCursorPos(5600.0, 0);
+    EXPECT_EQ(w.DetailPanel()->CursorX(), 5600.0);
+    EXPECT_EQ(w.DetailPanel()->CursorY(), double(225004.0f / 10000.0f));
+    w.AddMark(1);
+    ASSERT_EQ(w.Grid()->GridRows().size(), 1u);
+    EXPECT_EQ(w.Grid()->GridRows()[0], TGridRow({"1", "5600.00", "22500"}));
+    // The end mark: every hour at its own rate.
+    w.AddMark(13);
+    ASSERT_EQ(w.Grid()->GridRows().size(), 2u);
+    EXPECT_EQ(w.Grid()->GridRows()[0][gcStart],
+              Format("%.1f", 2 * 405006 / kRate + 112502 / kRate + 1.0));
+    EXPECT_EQ(w.Grid()->GridRows()[0][gcStart], "8201.0");
+
+    // The hour without a rate opens at 100 Hz and says so; back to a 112.502 Hz hour, the change
+    // of rate is said.
+    ASSERT_TRUE(w.OpenFile(HourPath(tmp, "dq-ch1", 4)));
+    EXPECT_EQ(w.spStatus()->text(), "OK (N=100, fs=100.00 Hz, t=10800.00 to 10800.99 s); no "
+                                    "sample rate in the header; taken as 100 Hz");
+    ASSERT_TRUE(w.OpenFile(HourPath(tmp, "dq-ch1", 3)));
+    EXPECT_EQ(w.spStatus()->text(), "OK (N=112502, fs=112.50 Hz, t=7200.00 to 8199.99 s); the "
+                                    "hour before was timed at 100.000 Hz");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_EQ(panel.Overview()->HourCount(), 4); // the same recording: not built again
+    w.close();
 }

@@ -98,3 +98,85 @@ TEST(HourFile, LineBreaksInCommentsCannotMoveTheSamples) {
     EXPECT_EQ(Read(big, &lines), 200000);
     EXPECT_TRUE(lines.isEmpty());
 }
+
+// The rate in comment line 1, as the recorder writes it with either decimal separator; anything
+// else leaves the rate alone.
+TEST(HourFile, HeaderRateTable) {
+    const struct {
+        const char* line;
+        bool ok;
+        double rate;
+    } cases[] = {
+        {"ZOR: 05-07-2010 14:12:54/rec.time= 1.00/smpl.frq= 100.000Hz", true, 100.0},
+        {"ZOR: 05-07-2010 14:12:54/rec.time= 1,00/smpl.frq= 100,000Hz", true, 100.0},
+        {"ZOR: 05-07-2010 14:12:54/rec.time=24.00/smpl.frq= 112.502Hz", true, 112.502},
+        {"ZOR: 05-07-2010 14:12:54/rec.time=24,00/smpl.frq= 112,502Hz", true, 112.502},
+        {"ZOR: 05-07-2010 14:12:54/rec.time= 8.00/smpl.frq=  10.000Hz", true, 10.0},
+        {"ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq=9999.999Hz", true, 9999.999},
+        {"/smpl.frq=12345.678Hz", true, 12345.678}, // wider than "%8.3f": no padding left
+        {"/smpl.frq=100Hz", true, 100.0},
+        {"/smpl.frq= 100.000 Hz", true, 100.0},
+        {"/smpl.frq=   0.100Hz", true, 0.1},
+        // Garbage and missing fields.
+        {"", false, 0},
+        {"ZOR: x&&y", false, 0},
+        {"ZOR: 05-07-2010 14:12:54/rec.time= 1.00", false, 0},
+        {"/smpl.frq=", false, 0},
+        {"/smpl.frq=Hz", false, 0},
+        {"/smpl.frq=    abcHz", false, 0},
+        {"/smpl.frq= 100.000", false, 0}, // cut before the unit
+        {"/smpl.frq= 100.0", false, 0},   // a cut number must not pass as 100
+        {"/smpl.frq= 100.000kHz", false, 0},
+        {"/smpl.frq= 1.2.3Hz", false, 0},
+        {"/smpl.frq= 1,000.000Hz", false, 0},
+        {"/smpl.frq= 100.Hz", false, 0},
+        {"/smpl.frq= .5Hz", false, 0},
+        {"/smpl.frq= 1e3Hz", false, 0},
+        {"/smpl.frq= nanHz", false, 0},
+        {"/smpl.frq=  +100.000Hz", false, 0},
+        // Zero, negative and absurd rates.
+        {"/smpl.frq=   0.000Hz", false, 0},
+        {"/smpl.frq=   0.050Hz", false, 0},
+        {"/smpl.frq=-100.000Hz", false, 0},
+        {"/smpl.frq= -12,500Hz", false, 0},
+        {"/smpl.frq=100000.001Hz", false, 0},
+        {"/smpl.frq=99999999999999999999999999999999999999.000Hz", false, 0},
+    };
+    for (const auto& c : cases) {
+        double rate = -7;
+        EXPECT_EQ(ParseHeaderRate(QString::fromLatin1(c.line), rate), c.ok) << c.line;
+        EXPECT_EQ(rate, c.ok ? c.rate : -7) << c.line;
+    }
+}
+
+// What CommentLine1 writes, in either locale, reads back; a header without one is 100 Hz and
+// says so.
+TEST(HourFile, RateOfTheHeaderAndTheFile) {
+    const QDateTime t(QDate(2010, 7, 5), QTime(14, 12, 54));
+    for (double rate : {100.0, 112.502, 0.5, 150.0, 9999.999}) {
+        double read = 0;
+        EXPECT_TRUE(ParseHeaderRate(CommentLine1(t, 24, rate), read)) << rate;
+        EXPECT_EQ(read, rate);
+        ScopedLocale de(QLocale::German, QLocale::Germany);
+        ASSERT_TRUE(CommentLine1(t, 24, rate).contains(',')) << rate;
+        read = 0;
+        EXPECT_TRUE(ParseHeaderRate(CommentLine1(t, 24, rate), read)) << rate;
+        EXPECT_EQ(read, rate);
+    }
+
+    TempFolder tmp;
+    WriteHeader(tmp.file("r.D01"), {CommentLine1(t, 1, 112.502), "plant"});
+    THourRate r = HourFileRate(tmp.file("r.D01"));
+    EXPECT_EQ(r.rate, 112.502);
+    EXPECT_TRUE(r.fromHeader);
+    WriteHeader(tmp.file("old.D01"), {"ZOR: 05-07-2010 14:12:54", "plant"});
+    r = HourFileRate(tmp.file("old.D01"));
+    EXPECT_EQ(r.rate, kFallbackSampleRate);
+    EXPECT_EQ(r.rate, 100.0);
+    EXPECT_FALSE(r.fromHeader);
+    EXPECT_EQ(NoHeaderRateNote(), "no sample rate in the header; taken as 100 Hz");
+    r = HeaderRate({});
+    EXPECT_EQ(r.rate, 100.0);
+    EXPECT_FALSE(r.fromHeader);
+    EXPECT_THROW(HourFileRate(tmp.file("missing.D01")), EFileError);
+}

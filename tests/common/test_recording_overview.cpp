@@ -3,6 +3,7 @@
 #include "RecordingOverview.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
@@ -94,9 +96,24 @@ TOverviewColumn BruteForce(const Recording& r, const TRecordingOverview& o, doub
     return col;
 }
 
+// At the rate the headers name: the kRate of WriteHour.
 TRecordingOverview BuildFrom(const QString& file, TOverviewBuildControl& control) {
-    return TRecordingOverview::Build(FindRecordingHourFiles(file), kRate, control);
+    return TRecordingOverview::Build(FindRecordingHourFiles(file), control);
 }
+
+// An hour file with comment line 1 as given and n samples of value(i).
+void WriteRateHour(const QString& path, const QString& line1, int64_t n,
+                   const std::function<float(int64_t)>& value) {
+    WriteHeader(path, {line1, "plant 7"});
+    QByteArray bytes(qsizetype(n * 4), Qt::Uninitialized);
+    for (int64_t i = 0; i < n; ++i)
+        qToLittleEndian(value(i), bytes.data() + i * 4);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+const QDateTime kStart(QDate(2010, 7, 5), QTime(14, 12, 54));
 
 } // namespace
 
@@ -287,4 +304,138 @@ TEST(RecordingOverview, ABuildCancelledFromAnotherThreadEndsAtOnce) {
     EXPECT_GT(doneAtEnd, 0);
     EXPECT_LT(doneAtEnd, kHourSamples);
     EXPECT_LT(control.Fraction(), 1.0);
+}
+
+// A DATAQ device at 112.502 Hz: hours 1 and 2 whole (405006 samples, hour 2's header written
+// with ","), then 1000 s of hour 3. Each hour is read at its header's rate, so the recording is
+// 8200 s long and a second of 50 V 2000 s into hour 2 shows at 5600 s, not where 100 Hz would
+// put it (5850 s).
+TEST(RecordingOverview, EveryHourAtTheRateItsHeaderNames) {
+    QTemporaryDir dir;
+    constexpr double kDq = 112.502;
+    const auto path = [&](int h) {
+        return dir.filePath(QStringLiteral("dq-ch1.D%1").arg(h, 2, 10, QChar('0')));
+    };
+    WriteRateHour(path(1), CommentLine1(kStart, 3, kDq), 405006, [](int64_t) { return 1.0f; });
+    {
+        ScopedLocale de(QLocale::German, QLocale::Germany);
+        ASSERT_TRUE(CommentLine1(kStart, 3, kDq).endsWith("112,502Hz"));
+        WriteRateHour(path(2), CommentLine1(kStart, 3, kDq), 405006,
+                      [](int64_t i) { return i >= 225004 && i <= 225116 ? 50.0f : 2.0f; });
+    }
+    WriteRateHour(path(3), CommentLine1(kStart, 3, kDq), 112502, [](int64_t) { return 3.0f; });
+
+    TOverviewBuildControl control;
+    const TRecordingOverview o =
+        TRecordingOverview::Build(FindRecordingHourFiles(path(1)), control);
+    ASSERT_EQ(o.HourCount(), 3);
+    const int64_t samples[] = {405006, 405006, 112502};
+    for (int h = 1; h <= 3; ++h) {
+        EXPECT_EQ(o.Hour(h).state, EOverviewHour::Present) << h;
+        EXPECT_EQ(o.Hour(h).rate, kDq) << h;
+        EXPECT_FALSE(o.Hour(h).rateGuessed) << h;
+        EXPECT_EQ(o.Hour(h).samples, samples[h - 1]) << h; // nothing cut at 360000
+    }
+    EXPECT_EQ(o.SampleRate(), kDq);
+    EXPECT_NEAR(o.Duration(), 8200.0, 1e-9);
+
+    // One column a second, and some beyond the end.
+    std::vector<TOverviewColumn> env;
+    o.Envelope(0, 8300, 8300, env);
+    EXPECT_EQ(env[0].lo, 1.0f);
+    EXPECT_EQ(env[3599].hi, 1.0f); // hour 1 runs to 3599.98 s
+    EXPECT_EQ(env[3600].lo, 2.0f);
+    EXPECT_EQ(env[5598].hi, 2.0f);
+    EXPECT_EQ(env[5600].hi, 50.0f);
+    EXPECT_EQ(env[5602].hi, 2.0f);
+    EXPECT_EQ(env[5850].hi, 2.0f);
+    EXPECT_EQ(env[7199].hi, 2.0f);
+    EXPECT_EQ(env[7200].lo, 3.0f);
+    EXPECT_FALSE(env[8199].gap);
+    EXPECT_EQ(env[8199].hi, 3.0f);
+    for (size_t c = 8200; c < env.size(); ++c)
+        ASSERT_TRUE(env[c].gap) << c;
+    // The whole recording in a few columns reads coarser levels of each hour alike.
+    o.Envelope(0, o.Duration(), 82, env);
+    EXPECT_EQ(env[56].hi, 50.0f); // 5600 s to 5700 s
+    EXPECT_EQ(env[58].hi, 2.0f);
+    EXPECT_EQ(env[81].lo, 3.0f);
+
+    // With one rate given, every hour takes it whatever its header says.
+    const TRecordingOverview given =
+        TRecordingOverview::Build(FindRecordingHourFiles(path(1)), 100.0, control);
+    EXPECT_EQ(given.Hour(2).rate, 100.0);
+    EXPECT_EQ(given.Hour(2).samples, 360000);
+    EXPECT_DOUBLE_EQ(given.Duration(), 7200.0 + 1125.02);
+}
+
+// An hour whose header names no rate is taken as 100 Hz and marked so; the hours beside it keep
+// their own rates.
+TEST(RecordingOverview, AnHourWithoutARateIsTakenAs100Hz) {
+    QTemporaryDir dir;
+    const auto path = [&](int h) {
+        return dir.filePath(QStringLiteral("mix-ch1.D%1").arg(h, 2, 10, QChar('0')));
+    };
+    WriteRateHour(path(1), CommentLine1(kStart, 2, 112.502), 405006, [](int64_t) { return 1.0f; });
+    WriteRateHour(path(2), "ZOR: 05-07-2010 14:12:54", 360050, [](int64_t) { return 2.0f; });
+    WriteRateHour(path(3), CommentLine1(kStart, 2, 50.0), 1000, [](int64_t) { return 3.0f; });
+    TOverviewBuildControl control;
+    const TRecordingOverview o =
+        TRecordingOverview::Build(FindRecordingHourFiles(path(1)), control);
+    ASSERT_EQ(o.HourCount(), 3);
+    EXPECT_EQ(o.Hour(1).rate, 112.502);
+    EXPECT_FALSE(o.Hour(1).rateGuessed);
+    EXPECT_EQ(o.Hour(2).rate, 100.0);
+    EXPECT_TRUE(o.Hour(2).rateGuessed);
+    EXPECT_EQ(o.Hour(2).samples, 360000); // an hour at 100 Hz
+    EXPECT_EQ(o.Hour(3).rate, 50.0);
+    EXPECT_DOUBLE_EQ(o.Duration(), 7200.0 + 20.0);
+    std::vector<TOverviewColumn> env;
+    o.Envelope(7200, 7240, 40, env);
+    EXPECT_EQ(env[19].lo, 3.0f);
+    EXPECT_TRUE(env[20].gap);
+}
+
+// Scans the device lost are stored as kLostSample: the overview shows them as 0, as the loaded
+// hour does, at every zoom, and never hands out a NaN to draw; an hour of nothing but lost scans
+// is a flat 0, not a gap.
+TEST(RecordingOverview, LostScansShowAsZeroAndNeverAsNaN) {
+    QTemporaryDir dir;
+    const QString one = dir.filePath("lost-ch1.D01"), two = dir.filePath("lost-ch1.D02");
+    const auto lost = [](int64_t i) {
+        return (i >= 1000 && i < 1100) || i % 5003 == 7 || (i >= 20000 && i < 20512);
+    };
+    WriteRateHour(one, CommentLine1(kStart, 2, 112.502), 405006,
+                  [&](int64_t i) { return lost(i) ? kLostSample : 5.0f; });
+    WriteRateHour(two, CommentLine1(kStart, 2, 112.502), 5000, [](int64_t) { return kLostSample; });
+    TOverviewBuildControl control;
+    const TRecordingOverview o = TRecordingOverview::Build(FindRecordingHourFiles(one), control);
+    ASSERT_EQ(o.Hour(1).state, EOverviewHour::Present);
+    for (const auto& level : o.Hour(1).levels)
+        for (const TMinMax& m : level)
+            ASSERT_TRUE(std::isfinite(m.lo) && std::isfinite(m.hi));
+    std::vector<TOverviewColumn> env;
+    for (int columns : {1, 7, 300, 1600, 20000}) {
+        o.Envelope(0, o.Duration(), columns, env);
+        for (const TOverviewColumn& c : env) {
+            ASSERT_TRUE(std::isfinite(c.lo) && std::isfinite(c.hi)) << columns;
+            if (!c.gap) {
+                ASSERT_TRUE(c.lo == 0.0f || c.lo == 5.0f) << columns;
+            }
+        }
+    }
+    // 1000 to 1100 is 8.9 s to 9.8 s: lost, so 0, beside 5 V (9.11 s to 9.66 s reads whole
+    // buckets inside it).
+    o.Envelope(9.11, 9.66, 1, env);
+    EXPECT_EQ(env[0].lo, 0.0f);
+    EXPECT_EQ(env[0].hi, 0.0f);
+    o.Envelope(12.0, 13.0, 1, env);
+    EXPECT_EQ(env[0].lo, 5.0f);
+    // Hour 2: lost through and through.
+    o.Envelope(3600, 3680, 80, env);
+    EXPECT_FALSE(env[0].gap);
+    EXPECT_EQ(env[0].lo, 0.0f);
+    EXPECT_EQ(env[0].hi, 0.0f);
+    EXPECT_FALSE(env[44].gap); // 5000 samples are 44.4 s
+    EXPECT_TRUE(env[45].gap);
 }

@@ -10,7 +10,9 @@
 #include <QDirIterator>
 #include <QImage>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -537,4 +539,66 @@ TEST_F(EpgVarsCommand, TimelineWithTheSignalUnderTheBands) {
     const TRunResult alone = EpgVars({"--timeline-signal", a()});
     EXPECT_EQ(alone.code, evxUsage);
     EXPECT_TRUE(alone.err.join(' ').contains("give --timeline PICTURE too"));
+}
+
+// The signal under a band spans the recording at each hour file's own rate: 112.502 Hz from a
+// DATAQ device makes one whole hour and 1000 s of the next 4600 s long (at 100 Hz, as it was
+// taken before, 4725 s). The band's marks end at 4000 s, so its frame is 4000 / 4600 of the
+// signal's, which reaches the end of the time axis. An hour whose header names no rate is taken
+// as 100 Hz, and that is said.
+TEST_F(EpgVarsCommand, TimelineSignalAtTheRateOfEachHourFile) {
+    const QString line1 = "ZOR: 05-07-2010 14:12:54/rec.time= 2.00/smpl.frq= 112.502Hz";
+    const auto write = [&](const QString& name, int64_t n) {
+        WriteHeader(data.file(name), {line1, "aphid 3"});
+        QByteArray bytes(qsizetype(n * 4), Qt::Uninitialized);
+        for (int64_t i = 0; i < n; ++i)
+            qToLittleEndian(float(i % 200 - 100) / 50, bytes.data() + i * 4);
+        QFile f(data.file(name));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    write("dq-ch3.D01", 405006);
+    write("dq-ch3.D02", 112502);
+    data.write("dq-ch3_.ANA", Utf16Le("2\t0.00\t1\r\n1\t100.00\t2\r\n99\t4000.0\t0\r\n"));
+    const QString picture = data.file("dq.png");
+    const TRunResult r =
+        EpgVars({"--timeline", picture, "--timeline-signal", data.file("dq-ch3_.ANA")});
+    EXPECT_EQ(r.code, evxOk);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.join('|').toStdString();
+    const QImage img(picture);
+    ASSERT_FALSE(img.isNull());
+    // The frames' top and bottom edges are the rows with the longest runs of their grey: the
+    // signal's (the whole axis) and the band's.
+    const QRgb grey = qRgb(0x80, 0x80, 0x80);
+    std::vector<int> runs;
+    for (int y = 0; y < img.height(); ++y) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < img.width(); ++x) {
+            run = img.pixel(x, y) == grey ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        runs.push_back(longest);
+    }
+    std::sort(runs.rbegin(), runs.rend());
+    const int signal = runs[0];
+    ASSERT_GT(signal, 1000);
+    int band = 0;
+    for (int run : runs)
+        if (run < signal - 10) {
+            band = run;
+            break;
+        }
+    EXPECT_NEAR(double(band - 1) / (signal - 1), 4000.0 / 4600.0, 0.004)
+        << band << " of " << signal;
+
+    // Without a rate in its header, hour 1 of another recording is taken as 100 Hz, and said.
+    data.write("old-ch4.D01",
+               QByteArray("ZOR: 05-07-2010 14:12:54\r\naphid 4\r\n\r\n") + QByteArray(400, '\0'));
+    data.write("old-ch4_.ANA", Utf16Le("2\t0.00\t1\r\n99\t100.0\t0\r\n"));
+    const TRunResult old = EpgVars(
+        {"--timeline", data.file("old.png"), "--timeline-signal", data.file("old-ch4_.ANA")});
+    EXPECT_EQ(old.code, evxOk);
+    EXPECT_EQ(old.err, QStringList({QStringLiteral("epgvars: %1: no sample rate in the header; "
+                                                   "taken as 100 Hz")
+                                        .arg(data.file("old-ch4.D01"))}));
 }
