@@ -5,12 +5,18 @@
 // chart), with the resident memory it adds per recorded hour next to the display memory sized
 // for it.
 
+#include "AcquisitionSource.h"
 #include "Clock.h"
 #include "Conversion.h"
 #include "Dialogs.h"
+#include "DisplayMemory.h"
 #include "HourFile.h"
+#include "Options.h"
 #include "Paths.h"
+#include "RecorderLogs.h"
 #include "RecorderMain.h"
+#include "RecordingRun.h"
+#include "SimDataq.h"
 #include "acqclasses.h"
 
 #include <QApplication>
@@ -132,9 +138,52 @@ void BM_DataHandlerBlock8x300(benchmark::State& state) {
 }
 BENCHMARK(BM_DataHandlerBlock8x300)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
+// An hour of 8 channels at 300 Hz stored as fast as the blocks can be made: the demo source's
+// half-second blocks through the run alone (engine, display memory, primary file), no window.
+void BM_StoreHour8x300(benchmark::State& state) {
+    QTemporaryDir program, data;
+    ScopedProgramFolderOverride programInstalled{program.path()};
+    ScopedDataDirectory dataInstalled{data.path()};
+    ScopedScriptedDialogs dialogs;
+    Clocked clock;
+    TOptions options;
+    TRecorderLogs logs;
+    TDisplayMemory memory;
+    TSimulatedDataq control;
+    int64_t points = 0;
+    for (auto _ : state) {
+        TRecordingRun run(options, logs, memory);
+        run.Hooks.freeSpace = [](const QString&) { return int64_t(1) << 40; };
+        run.Hooks.writeLogFile = [] {};
+        auto source = MakeAcquisitionSource("", 38400, "Demo", &control);
+        for (int k = 0; k < 8; ++k)
+            source->Sampler().SetChannel(k, k, source->Sampler().DefaultGainCode());
+        run.SetSource(source.get());
+        RunRequest r;
+        r.fileName = "hour";
+        r.hours = 1;
+        r.comment2 = "benchmark";
+        r.channels = 8;
+        r.rate = 300;
+        if (!run.Start(r)) {
+            state.SkipWithError("recording did not start");
+            return;
+        }
+        source->TimerPacing()->BlockTimer()->stop(); // blocks as fast as they can be stored
+        while (run.Recording()) {
+            clock.advance(500);
+            run.DemoTick();
+        }
+        points = run.PointsSoFar();
+    }
+    state.counters["points_per_channel"] = double(points);
+    state.SetBytesProcessed(state.iterations() * points * 8 * 4);
+}
+BENCHMARK(BM_StoreHour8x300)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Resident memory added by one recorded hour, against the display memory of that hour: the
-// points of 8 channels and their times, 9 x 4 bytes per scan. The rest of a 24-hour run's display
-// memory is only reserved until the recording reaches it.
+// points of 8 channels in single precision and their times in double, 8 x 4 + 8 bytes per scan.
+// The rest of a 24-hour run's display memory is only reserved until the recording reaches it.
 void BM_MemoryPerRecordedHour(benchmark::State& state) {
     DayRun run;
     for (int i = 0; i < 20; ++i)
@@ -144,7 +193,7 @@ void BM_MemoryPerRecordedHour(benchmark::State& state) {
         for (int i = 0; i < 7200; ++i)
             run.block();
     const int64_t added = ResidentBytes() - before;
-    const double sized = 9.0 * 4 * 300 * 3600;
+    const double sized = (8.0 * 4 + 8) * 300 * 3600;
     state.counters["rss_added_MB"] = double(added) / 1e6;
     state.counters["display_memory_hour_MB"] = sized / 1e6;
     state.counters["display_memory_day_MB"] = double(run.w->Display.MemoryBytes()) / 1e6;

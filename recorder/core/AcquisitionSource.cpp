@@ -9,9 +9,12 @@
 #include "OrvanPort.h"
 
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <random>
 #include <utility>
 
@@ -61,7 +64,7 @@ TSourceTraits OrvanTraits() {
 
 // Sine and noise made up on the spot; its own timer asks for a block every block period, of the
 // points due since the last tick by the clock.
-class TDemoSource : public IAcquisitionSource {
+class TDemoSource : public IAcquisitionSource, public ITimerPaced {
 public:
     explicit TDemoSource(std::unique_ptr<TSampler> s)
         : IAcquisitionSource(std::move(s), DemoTraits()) {
@@ -91,6 +94,7 @@ public:
         return sampler_->StoreBlock(block(count), rate_);
     }
     QStringList Describe() const override { return {"Demo device"}; }
+    ITimerPaced* TimerPacing() override { return this; }
     QTimer* BlockTimer() override { return &timer_; }
     void Tick() override {
         if (!sink_ || !sampler_->Running) return;
@@ -145,44 +149,25 @@ public:
     }
     bool Start(const TSourceStart& r, IBlockSink& sink) override {
         if (TDataqSdk* c = sampler_->Control()) {
+            // A device read on a thread of its own raises these there (the run's thread), one
+            // after another: its blocks are stored there in the order they came, whatever the
+            // window is doing. The simulated device raises them from its timer.
             c->OnNewData = [this, &sink](int16_t count) {
-                if (silentSeconds_ > 0) {
-                    const int s = silentSeconds_;
-                    silentSeconds_ = 0;
-                    sink.DataAgain(s);
-                }
-                // A device on its own protocol announces data whenever they come, also while
-                // the run handles a block and lets events through: that block fetches them
-                // once it is done, instead of their being thrown away as an overrun.
-                const TDataqSdk* ctl = sampler_->Control();
-                if (ctl && !ctl->Simulated()) {
-                    if (inBlock_) {
-                        announced_ = true;
-                        return;
-                    }
-                    inBlock_ = true;
-                    sink.Block(count);
-                    while (announced_ && sampler_->Running) {
-                        announced_ = false;
-                        sink.Block(count);
-                    }
-                    inBlock_ = false;
-                    return;
-                }
+                if (const int s = silentSeconds_.exchange(0); s > 0) sink.DataAgain(s);
                 sink.Block(count);
             };
             c->OnOverRun = [&sink] { sink.Overrun(); };
             c->OnControlError = [&sink](int32_t code) { sink.ControlError(code); };
             c->OnDeviceLost = [this, &sink](const QString& text) {
-                silenceTimer_.stop();
+                onOwnThread([this] { silenceTimer_.stop(); });
                 if (sampler_->Running) sink.DeviceLost(text);
             };
+            c->SetEventContext(r.context);
             attached_ = true;
         }
         sink_ = &sink;
         silentSeconds_ = 0;
         held_ = TDataqBlock();
-        inBlock_ = announced_ = false;
         if (!sampler_->PrepareRun(true)) return false;
         TDataqSdk& c = *sampler_->Control();
         try {
@@ -196,16 +181,20 @@ public:
         sampler_->Running = true;
         starting_ = true;
         c.BeginStart([this, &c](const QString& error) {
-            starting_ = false;
-            if (!error.isEmpty()) {
-                // A device that does not start (not there, not answering): no run begins.
-                sampler_->Running = false;
-                sampler_->LastError = error;
-            } else {
-                sampler_->MarkStarted();
-                if (c.MsSinceData() >= 0) silenceTimer_.start(kSilenceCheckMs);
-            }
-            if (sink_) sink_->StartDone();
+            // The answer may come on the run's thread; the silence watch's timer is this
+            // thread's.
+            onOwnThread([this, &c, error] {
+                starting_ = false;
+                if (!error.isEmpty()) {
+                    // A device that does not start (not there, not answering): no run begins.
+                    sampler_->Running = false;
+                    sampler_->LastError = error;
+                } else {
+                    sampler_->MarkStarted();
+                    if (c.MsSinceData() >= 0) silenceTimer_.start(kSilenceCheckMs);
+                }
+                if (sink_) sink_->StartDone();
+            });
         });
         return sampler_->Running || starting_;
     }
@@ -239,35 +228,18 @@ public:
             TDataqBlock block = c->GetData();
             if (c->Simulated()) return sampler_->StoreBlock(block, c->SampleRate());
             // A device on its own protocol: more than a block can take (a backlog after a
-            // silence) is handed on a block at a time, and an announcement whose data an
-            // earlier block already took brings nothing, not an error.
+            // pause) waits here and is taken a block at a time (Waiting), and an announcement
+            // whose data an earlier block already took brings nothing, not an error.
             append(block);
             if (held_.Scans() == 0) return 0;
             const int scans = std::min(held_.Scans(), kMaxScansPerBlock);
-            const int rest = held_.Scans() - scans;
-            const int stored = sampler_->StoreBlock(take(scans), c->SampleRate());
-            if (rest > 0 && sink_) {
-                IBlockSink* sink = sink_;
-                const int samples = std::min(rest, kMaxScansPerBlock) * held_.Rows();
-                QTimer::singleShot(0, &context_, [this, sink, samples] {
-                    if (sampler_->Running && held_.Scans() > 0) sink->Block(samples);
-                });
-            }
-            return stored;
+            return sampler_->StoreBlock(take(scans), c->SampleRate());
         } catch (const std::exception& e) {
             sampler_->LastError = "Error: " + QString::fromStdString(e.what());
             return -1;
         }
     }
-    void DiscardBlock() override {
-        TDataqSdk* c = sampler_->Control();
-        if (!c) return;
-        try {
-            c->GetData();
-        } catch (const std::exception&) {
-            // The block is dropped either way.
-        }
-    }
+    int Waiting() const override { return held_.Scans(); }
     QStringList Describe() const override {
         const TDataqSdk* c = sampler_->Control();
         QStringList lines{Format("ID: %d, serial: %s, rev : %d", int(c->InfoBoardID()),
@@ -301,9 +273,15 @@ private:
         const int64_t ms = c->MsSinceData();
         if (ms < kSilenceMs) return;
         const int seconds = int(ms / 1000);
-        if (seconds == silentSeconds_) return;
-        silentSeconds_ = seconds;
+        if (silentSeconds_.exchange(seconds) == seconds) return;
         sink_->Silent(seconds);
+    }
+    // Runs `call` on the thread that made the source: at once when already there.
+    void onOwnThread(std::function<void()> call) {
+        if (QThread::currentThread() == context_.thread())
+            call();
+        else
+            QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection);
     }
 
     // The control's properties in the order the control wants them; the engine's time then runs
@@ -361,18 +339,20 @@ private:
 
     bool attached_ = false;
     QTimer silenceTimer_;
-    QObject context_; // the follow-up blocks of a backlog are handed on from here
+    QObject context_; // lives on the thread that made the source
     IBlockSink* sink_ = nullptr;
-    int silentSeconds_ = 0;
-    bool inBlock_ = false, announced_ = false;
+    // Whole seconds of silence reported, 0 while data flow: the watch on this thread sets it,
+    // the data (on the run's thread) clear it.
+    std::atomic<int> silentSeconds_{0};
     bool starting_ = false;
-    TDataqBlock held_;
+    TDataqBlock held_; // scans fetched and not yet stored (the run's thread)
 };
 
 // The amplifier: the owner of its port reads the stream on its own thread and hands over whole
-// frames; the loop takes them here, on the thread of the run, and gives the engine each block's
-// volts and times before the run sees it, so a block is only counted in ReadBlock.
-class TOrvanSource : public IAcquisitionSource {
+// frames; the loop takes them on the run's own thread (TSourceStart::context; the starting
+// thread without one) and gives the engine each block's volts and times before the run sees it,
+// so a block is only counted in ReadBlock.
+class TOrvanSource : public IAcquisitionSource, public IDeviceInformation {
 public:
     explicit TOrvanSource(std::unique_ptr<TSampler> s)
         : IAcquisitionSource(std::move(s), OrvanTraits()),
@@ -380,11 +360,15 @@ public:
         // A frame every 10 ms of the amplifier's own time, whatever the computer's clock says.
         sampler_->TimeByScans(100);
         QObject::connect(&silenceTimer_, &QTimer::timeout, &context_, [this] { checkSilence(); });
+        gate_->source = this;
     }
     ~TOrvanSource() override {
         // The port's owner closes the stream on its own time; nobody waits for it here.
         if (sampler_->Running) port_.StopStream();
         port_.ForgetConsumer();
+        // A drain queued on the run's thread finds the source gone; one under way ends first.
+        std::lock_guard<std::mutex> lock(gate_->mutex);
+        gate_->source = nullptr;
     }
     int ReadBlock(int count, int channels) override { return channels > 0 ? count / channels : 0; }
     void ValueRange(double& min, double& max) const override {
@@ -396,21 +380,24 @@ public:
         sink_ = &sink;
         loop_ = TOrvanLoop();
         loop_.DataHandler = [this](int count) { sink_->Block(std::min(count, 32767)); };
-        TChannelSelection* selection = r.selection;
-        if (selection) {
-            loop_.Pending = &selection->pending;
-            loop_.Displayed = [selection] { return selection->displayed - 1; };
-            loop_.StatusLines = &selection->statusLines;
-        }
+        loop_.Selection = r.selection;
+        loop_.LogLine = [this](const QString& line) { sink_->LogLine(line); };
         loop_.SelectChannel = [this](int channel) {
             port_.Send(orvan::ChannelSelectCommand(channel));
         };
         loop_.Begin(*sampler_);
         silentSeconds_ = 0;
         lostReported_ = false;
-        port_.StartStream([this] {
+        QObject* target = r.context ? r.context : &context_;
+        std::shared_ptr<Gate> gate = gate_;
+        port_.StartStream([target, gate] {
             QMetaObject::invokeMethod(
-                &context_, [this] { drain(); }, Qt::QueuedConnection);
+                target,
+                [gate] {
+                    std::lock_guard<std::mutex> lock(gate->mutex);
+                    if (gate->source) gate->source->drain();
+                },
+                Qt::QueuedConnection);
         });
         silenceTimer_.start(orvan::RealMs(kSilenceCheckMs));
         return true;
@@ -426,9 +413,11 @@ public:
     }
     QStringList StopLines() const override {
         return {Format("Refused frames: %d", port_.Refused()),
-                Format("Bytes outside frames: %d", port_.Skipped())};
+                Format("Bytes outside frames: %d", port_.Skipped()),
+                Format("Lost frames (stored as gaps): %d", port_.LostFrames())};
     }
     void WhenPortFree(std::function<void()> use) override { port_.Lease(std::move(use)); }
+    IDeviceInformation* DeviceInformation() override { return this; }
     void QueryInfo(int channel, std::function<void(const TOrvanInfoReply&)> done) override {
         port_.Query(channel, std::move(done));
     }
@@ -445,8 +434,6 @@ public:
 
 private:
     void drain() {
-        // The data handler lets events through, and with them the next wake-up: the call that is
-        // already draining takes those frames too, in order.
         if (draining_ || !sink_) return;
         draining_ = true;
         std::vector<orvan::Frame> frames;
@@ -458,15 +445,13 @@ private:
             frames.clear();
             port_.Take(frames);
             for (const orvan::Frame& f : frames) {
-                if (f.IsData() && silentSeconds_ > 0) {
-                    const int s = silentSeconds_;
-                    silentSeconds_ = 0;
-                    sink_->DataAgain(s);
-                }
+                if (f.IsData() && silentSeconds_.load() > 0)
+                    if (const int s = silentSeconds_.exchange(0); s > 0) sink_->DataAgain(s);
                 loop_.Take(*sampler_, f);
             }
             if (lost || unopened) {
-                silenceTimer_.stop();
+                QMetaObject::invokeMethod(
+                    &context_, [this] { silenceTimer_.stop(); }, Qt::AutoConnection);
                 // After a stop the stream is only closing: what happens to the port then is no
                 // longer the recording's business.
                 if (!lostReported_ && sampler_->Running) {
@@ -487,19 +472,27 @@ private:
         const int64_t ms = port_.MsSinceData();
         if (ms < kSilenceMs) return;
         const int seconds = int(ms / 1000);
-        if (seconds == silentSeconds_) return;
-        silentSeconds_ = seconds;
+        if (silentSeconds_.exchange(seconds) == seconds) return;
         sink_->Silent(seconds);
     }
 
-    QObject context_; // receives the owner's wake-ups on this thread
+    // What a queued drain finds: the source, or nothing once it has gone. Held while draining.
+    struct Gate {
+        std::mutex mutex;
+        TOrvanSource* source = nullptr;
+    };
+
+    QObject context_; // lives on the thread that made the source: its timer, drains without a run
     QTimer silenceTimer_;
     TOrvanPort& port_;
     TOrvanLoop loop_;
     IBlockSink* sink_ = nullptr;
-    int silentSeconds_ = 0;
-    bool draining_ = false;
+    // Whole seconds of silence reported, 0 while data flow: the watch on this thread sets it,
+    // the drain (on the run's thread) clears it.
+    std::atomic<int> silentSeconds_{0};
+    bool draining_ = false; // the drain's own: frames are taken by one call at a time
     bool lostReported_ = false;
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 
 } // namespace

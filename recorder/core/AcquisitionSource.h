@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QTimer;
 
 namespace recorder {
@@ -24,7 +25,9 @@ namespace recorder {
 class TDataqSdk;
 struct TOrvanInfoReply;
 
-// Where a source delivers. Every call comes on the thread that started the source.
+// Where a source delivers. A source without a thread of its own calls on the thread that started
+// it; one whose data come from a thread of its own calls from TSourceStart::context's thread (or
+// from that thread of its own): the sink takes each call to where it belongs.
 class IBlockSink {
 public:
     virtual ~IBlockSink() = default;
@@ -42,6 +45,8 @@ public:
     virtual void Silent(int seconds) = 0;
     // Data again after about `seconds` of silence.
     virtual void DataAgain(int seconds) = 0;
+    // A line for the measurement log about the data (a frame the device lost, with its time).
+    virtual void LogLine(const QString& /*line*/) {}
     // A source that was still starting when Start returned (IAcquisitionSource::Starting) has
     // its answer: it runs, or its engine's LastError says why not.
     virtual void StartDone() {}
@@ -69,6 +74,10 @@ struct TSourceStart {
     // The run's channel selection; a source that switches channels itself (the amplifier)
     // reads and updates it.
     TChannelSelection* selection = nullptr;
+    // An object living on the run's own thread: a source whose data come from a thread of its
+    // own hands its blocks to the sink there, never on the window's thread. Null: on the
+    // thread that started it.
+    QObject* context = nullptr;
 };
 
 // What a kind of source is like.
@@ -106,6 +115,27 @@ struct TSourceTraits {
     bool hasDeviceInformation = false;
 };
 
+// The device's own exchanges between recordings (its information and settings), for a source
+// that has them (the amplifier); answered on the thread that asked.
+class IDeviceInformation {
+public:
+    virtual ~IDeviceInformation() = default;
+    virtual void QueryInfo(int channel, std::function<void(const TOrvanInfoReply&)> done) = 0;
+    virtual void SendCommand(const QString& command) = 0;
+    virtual void SettingsDump(std::function<void(const QString&)> line,
+                              std::function<void(const QStringList&)> done) = 0;
+};
+
+// A source whose blocks come from a timer of its own (the demo).
+class ITimerPaced {
+public:
+    virtual ~ITimerPaced() = default;
+    // The timer that paces its blocks.
+    virtual QTimer* BlockTimer() = 0;
+    // One tick of that timer: the block of the points due since the last tick.
+    virtual void Tick() = 0;
+};
+
 class IAcquisitionSource {
 public:
     virtual ~IAcquisitionSource() = default;
@@ -129,9 +159,9 @@ public:
     // Takes the block of `count` samples (all channels together, over `channels` channels) into
     // the engine: the scans per channel, or -1 with the engine's LastError set.
     virtual int ReadBlock(int count, int channels) = 0;
-    // Throws away a block that arrived while the previous one was still being handled, so that
-    // the next one does not bring it along.
-    virtual void DiscardBlock() {}
+    // Scans fetched from the device that a block could not take yet (a device that sent more
+    // than a block's worth at once): the next ReadBlock takes them, oldest first.
+    virtual int Waiting() const { return 0; }
     // Lines for the measurement log once the source runs: what it is.
     virtual QStringList Describe() const { return {}; }
     // A line for the measurement log about the model's variant, empty when it has none.
@@ -147,20 +177,14 @@ public:
     virtual double RateFor(double requested) { return requested; }
     // Lines for the log when the run stops: what the source refused or could not place.
     virtual QStringList StopLines() const { return {}; }
-    // The timer that paces its blocks, for a source paced by timer; null otherwise.
-    virtual QTimer* BlockTimer() { return nullptr; }
-    // One tick of that timer: the block of the points due since the last tick.
-    virtual void Tick() {}
 
     // Runs `use` as soon as nothing of the source's holds its port (at once for a source without
     // one), for whoever opens the port itself: the device scan, the terminal.
     virtual void WhenPortFree(std::function<void()> use) { use(); }
-    // The device's own exchanges between recordings (traits' hasDeviceInformation), answered
-    // on this thread; a source without them never answers.
-    virtual void QueryInfo(int /*channel*/, std::function<void(const TOrvanInfoReply&)>) {}
-    virtual void SendCommand(const QString&) {}
-    virtual void SettingsDump(std::function<void(const QString&)>,
-                              std::function<void(const QStringList&)>) {}
+
+    // What only some kinds have, asked once: null for a source without it.
+    virtual IDeviceInformation* DeviceInformation() { return nullptr; }
+    virtual ITimerPaced* TimerPacing() { return nullptr; }
 
 protected:
     IAcquisitionSource(std::unique_ptr<TSampler> sampler, TSourceTraits traits)

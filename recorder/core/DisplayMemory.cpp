@@ -8,7 +8,7 @@ void TDisplayMemory::Release() {
         v.Release();
     times_.Release();
     channels_ = 0;
-    n_ = 0;
+    SetCount(0);
 }
 
 void TDisplayMemory::Allocate(int channels, int64_t points) {
@@ -26,9 +26,9 @@ void TDisplayMemory::Allocate(int channels, int64_t points) {
 }
 
 int64_t TDisplayMemory::MemoryBytes() const {
-    int64_t b = times_.Capacity() * 4;
+    int64_t b = times_.Capacity() * int64_t(sizeof(double));
     for (const auto& v : values_)
-        b += v.Capacity() * 4;
+        b += v.Capacity() * int64_t(sizeof(float));
     return b;
 }
 

@@ -20,17 +20,21 @@ void TOrvanLoop::Begin(TSampler& sampler) {
     counter_ = 0;
     dataFrames_ = 0;
     lostFrames_ = 0;
-    (StatusLines ? *StatusLines : ownLines_).clear();
+    ownLines_.clear();
+    if (Selection) Selection->ClearStatusLines();
 }
 
 void TOrvanLoop::Take(TSampler& sampler, const orvan::Frame& f) {
     if (!sampler.Running) return;
-    QStringList& lines = StatusLines ? *StatusLines : ownLines_;
     if (!f.IsData()) {
-        lines << f.text;
+        if (Selection) {
+            std::lock_guard<std::mutex> lock(Selection->mutex);
+            Selection->statusLines << f.text;
+        } else {
+            ownLines_ << f.text;
+        }
         return;
     }
-    int& pending = Pending ? *Pending : noPending_;
     sampler.SetStopTick(uint32_t(Clock().tickCount()));
     ++dataFrames_;
     const int channels = std::clamp(sampler.ChannelCount, 0, 8);
@@ -46,11 +50,15 @@ void TOrvanLoop::Take(TSampler& sampler, const orvan::Frame& f) {
             sampler.AddVolts(i, float(orvan::FrameVolts(f.values[size_t(i)])));
     }
     if (++counter_ == 10) {
-        if (pending >= 0) {
-            if (SelectChannel) SelectChannel(pending + 1);
-        } else if (lines.size() > 3 && StatusChanged(lines)) {
-            pending = Displayed ? Displayed() : 0;
+        int select = 0;
+        if (Selection) {
+            std::lock_guard<std::mutex> lock(Selection->mutex);
+            if (Selection->pending >= 0)
+                select = Selection->pending + 1;
+            else if (Selection->statusLines.size() > 3 && StatusChanged(Selection->statusLines))
+                Selection->pending = Selection->displayed - 1;
         }
+        if (select > 0 && SelectChannel) SelectChannel(select);
         if (DataHandler) DataHandler(channels * 10);
         sampler.ClearBlockTimes();
         sampler.ClearData();

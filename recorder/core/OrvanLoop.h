@@ -6,6 +6,7 @@
 // and the recording's data handler runs, as it would for a data event of a DATAQ device. It runs
 // on the thread of the recording and never waits: the port is the reader's.
 
+#include "ChannelSelection.h"
 #include "OrvanFrames.h"
 
 #include <QString>
@@ -22,12 +23,11 @@ public:
     std::function<void(int sampleCount)> DataHandler;
     // Sends the channel selection (1 ... 8) to the amplifier.
     std::function<void(int channel)> SelectChannel;
-    // The channel selection the main window keeps: the pending choice (index, -1 for none),
-    // which the loop sends at the next 10-frame mark and sets when the amplifier's settings
-    // change; the displayed channel's index; the status frames received since last emptied.
-    int* Pending = nullptr;
-    std::function<int()> Displayed;
-    QStringList* StatusLines = nullptr;
+    // The channel selection the main window keeps: the pending choice, which the loop sends at
+    // the next 10-frame mark and sets to the displayed channel when the amplifier's settings
+    // change; the status frames received since last emptied. Null: the loop keeps the status
+    // frames to itself and selects nothing.
+    TChannelSelection* Selection = nullptr;
     // A line for the measurement log: each data frame lost, with its time.
     std::function<void(const QString& line)> LogLine;
 
@@ -47,7 +47,6 @@ private:
     int counter_ = 0;
     int64_t dataFrames_ = 0;
     int64_t lostFrames_ = 0;
-    int noPending_ = -1;
     QStringList ownLines_;
 };
 

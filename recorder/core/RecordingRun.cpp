@@ -16,10 +16,10 @@
 #include "ZorErrors.h"
 #include "acqclasses.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -30,10 +30,11 @@ namespace {
 // Disk space a recording must leave free before the user is asked whether to go on.
 constexpr int64_t kFreeMarginBytes = 52428800;
 
-uint32_t Counter() {
+} // namespace
+
+uint32_t TRecordingRun::Counter() {
     return uint32_t(Clock().msCounter());
 }
-} // namespace
 
 QString RunDateTimeText(const QDateTime& t) {
     const QLocale l;
@@ -44,17 +45,49 @@ QString RunDateTimeText(const QDateTime& t) {
 TRecordingRun::TRecordingRun(TOptions& options, TRecorderLogs& logs, TDisplayMemory& memory)
     : options_(options), logs_(logs), memory_(memory) {
     blockBuffer_.assign(kBlockSamples, 0.0f);
-    blockTimes_.assign(kMaxScansPerBlock, 0.0);
+    runThread_ = std::make_unique<QThread>();
+    runThread_->setObjectName(QStringLiteral("Recording run"));
+    runContext_ = new QObject;
+    runContext_->moveToThread(runThread_.get());
+    QObject::connect(runThread_.get(), &QThread::finished, runContext_, &QObject::deleteLater);
+    runThread_->start();
 }
 
 TRecordingRun::~TRecordingRun() {
     Abandon();
+    // Whatever a source still queued on the run's thread finds nothing stored any more.
+    runThread_->quit();
+    runThread_->wait();
 }
 
 void TRecordingRun::Abandon() {
     // The source may be gone already (it stops its own timer as it goes): only the file is the
     // run's to close.
+    std::lock_guard<std::mutex> lock(storeMutex_);
+    storing_ = false;
     primary_.CloseWithoutRewrite();
+}
+
+void TRecordingRun::onHome(std::function<void()> call) {
+    if (QThread::currentThread() == home_.thread())
+        call();
+    else
+        QMetaObject::invokeMethod(&home_, std::move(call), Qt::QueuedConnection);
+}
+
+void TRecordingRun::stopStoring() {
+    std::lock_guard<std::mutex> lock(storeMutex_);
+    storing_ = false;
+}
+
+int64_t TRecordingRun::ByteTotal() const {
+    std::lock_guard<std::mutex> lock(storeMutex_);
+    return primary_.BytesWritten();
+}
+
+bool TRecordingRun::PrimaryFileOpen() const {
+    std::lock_guard<std::mutex> lock(storeMutex_);
+    return primary_.IsOpen();
 }
 
 bool TRecordingRun::SetSource(IAcquisitionSource* source) {
@@ -93,10 +126,22 @@ bool TRecordingRun::Start(const RunRequest& request) {
     if (state_ != RunState::Idle || !source_) return false;
     RunRequest r = request;
     requestedRate_ = r.rate;
-    if (source_->Traits().fixedRate > 0)
+    if (source_->Traits().fixedRate > 0) {
         r.rate = source_->Traits().fixedRate;
-    else
+        requestedRate_ = r.rate;
+    } else {
         r.rate = source_->RateFor(r.rate);
+    }
+    // A device whose clock cannot make the rate asked for would record at another one under
+    // the rate the user expects: the run refuses rather than record a file whose time is wrong.
+    if (!(r.rate > 0) || std::fabs(r.rate - requestedRate_) > 0.01 * requestedRate_) {
+        Dialogs().showMessage(
+            Format("%s cannot record at %.2f Hz per channel with %d channels: the nearest rate it "
+                   "makes is %.2f Hz.\rChoose a sample rate it can make in the options.",
+                   source_->Traits().deviceTitle, requestedRate_, r.channels, r.rate),
+            MsgKind::Error);
+        return false;
+    }
     if (!StartChecks(r)) return false;
     request_ = r;
     state_ = RunState::Starting;
@@ -113,7 +158,7 @@ bool TRecordingRun::Start(const RunRequest& request) {
     try {
         memory_.Allocate(c, planned_ + 100);
     } catch (const std::exception& e) {
-        primary_.CloseWithoutRewrite();
+        Abandon();
         state_ = RunState::Idle;
         Dialogs().showMessage("Error getting memory for data storage: " + ExceptionText(e),
                               MsgKind::Error);
@@ -121,11 +166,17 @@ bool TRecordingRun::Start(const RunRequest& request) {
     }
     source_->Sampler().ClearData();
     aborted_ = false;
+    statisticsDone_ = false;
     diskChecked_ = diskWarned_ = false;
     silentSeconds_ = 0;
-    selection_.pending = -1;
+    selection_.ClearPending();
     n_ = 0;
     memory_.SetCount(0);
+    {
+        // From here on the source may deliver, on its own thread too.
+        std::lock_guard<std::mutex> lock(storeMutex_);
+        storing_ = true;
+    }
     if (Hooks.prepared) Hooks.prepared();
     logs_.measurement.clear();
     minProc_ = 100000;
@@ -225,7 +276,7 @@ void TRecordingRun::startSource() {
     sourceStartAnswered();
 }
 
-void TRecordingRun::StartDone() {
+void TRecordingRun::startDone() {
     if (!startPending_ || state_ != RunState::Starting) return;
     startPending_ = false;
     sourceStartAnswered();
@@ -233,7 +284,13 @@ void TRecordingRun::StartDone() {
 
 void TRecordingRun::sourceStartAnswered() {
     TSampler& s = source_->Sampler();
-    log(Format("Elapsed time: %.1f sec", s.ElapsedSeconds(s.SampleCount())));
+    double elapsed;
+    {
+        // The device's first blocks may be being stored already.
+        std::lock_guard<std::mutex> lock(storeMutex_);
+        elapsed = s.ElapsedSeconds(s.SampleCount());
+    }
+    log(Format("Elapsed time: %.1f sec", elapsed));
     if (Hooks.waitCursor) Hooks.waitCursor(false);
 
     if (s.Running) {
@@ -243,9 +300,9 @@ void TRecordingRun::sourceStartAnswered() {
         for (const QString& line : source_->Describe())
             log(line);
         if (source_->Traits().raisesPriority) raiseProcessPriority();
-        const double actual = s.Control() ? s.Control()->SampleRate() : 0;
+        // The rate the device makes, which the run records and converts at.
         log(Format("Requested sample rate   : %.0f Hz", requestedRate_));
-        log(Format("Actual    sample rate   : %.2f Hz", actual));
+        log(Format("Actual    sample rate   : %.2f Hz", request_.rate));
         log(Format("Requested recording time: %d sec = %d points/channel", requestedSeconds_,
                    planned_));
         log(Format("Number of channels      : %d", s.ChannelCount));
@@ -259,12 +316,11 @@ void TRecordingRun::sourceStartAnswered() {
         log(" ");
         log(prefix(Counter()) + Format("Recording started %s", now));
     } else {
-        primary_.CloseWithoutRewrite();
+        Abandon();
         state_ = RunState::Idle;
         status("Start failed: " + (s.LastError.isEmpty() ? QString("Control error") : s.LastError),
                true);
     }
-    QCoreApplication::processEvents();
 }
 
 TSourceStart TRecordingRun::sourceStart() {
@@ -272,6 +328,7 @@ TSourceStart TRecordingRun::sourceStart() {
     r.eventPoint = scansPerBlock_ * request_.channels;
     r.rate = request_.rate;
     r.selection = &selection_;
+    r.context = runContext_;
     return r;
 }
 
@@ -377,9 +434,90 @@ void TRecordingRun::lowerProcessPriority() {
 // ---- the data handler ----
 
 void TRecordingRun::DataHandler(int16_t count) {
-    const uint32_t entry = Counter();
+    BlockReport r = storeBlock(count);
+    onHome([this, r = std::move(r)] { afterBlock(r); });
+}
+
+TRecordingRun::BlockReport TRecordingRun::storeBlock(int16_t count) {
+    BlockReport r;
+    r.entry = Counter();
+    r.count = count;
+    std::lock_guard<std::mutex> lock(storeMutex_);
+    if (!storing_ || !source_ || !source_->Running()) {
+        r.what = BlockReport::What::NotStarted;
+        return r;
+    }
+    if (count == 0) {
+        r.what = BlockReport::What::NoData;
+        return r;
+    }
+    TSampler& s = source_->Sampler();
+    const int C = request_.channels;
+    r.from = n_;
+    r.elapsed = s.ElapsedSeconds((C > 0 ? count / C : 0) + n_);
+    const bool invert = options_.InvertSignal;
+    float* buf = blockBuffer_.data();
+    float volts[kMaxScansPerBlock];
+    // A source may hold more than one block's worth (a device after a pause): it is taken a
+    // block at a time, in order, until none is left.
+    for (bool first = true; first || source_->Waiting() > 0; first = false) {
+        const int p = source_->ReadBlock(count, C);
+        if (p < 0) {
+            if (first) {
+                r.what = BlockReport::What::ReadError;
+                r.error = s.LastError;
+            }
+            break;
+        }
+        // The newest points of the block, at most a buffer's worth; older ones of an oversized
+        // block are dropped together with their times.
+        const int taken = std::min(p, kMaxScansPerBlock);
+        const int64_t firstIndex = p - taken;
+        const int64_t n = n_;
+        int keep = taken;
+        if (n + keep > planned_) keep = int(std::max<int64_t>(0, planned_ - n));
+        keep = int(std::min<int64_t>(keep, std::max<int64_t>(0, memory_.Capacity() - n)));
+        r.offered += taken;
+        int64_t counted = 0;
+        for (int m = 0; m < C; ++m) {
+            const int got = s.GetVolts(s.ChannelOf(m), taken, volts, kMaxScansPerBlock);
+            if (got < taken) std::fill(volts, volts + (taken - got), 0.0f);
+            float* shown = memory_.HasMemory(m + 1) ? memory_.Values(m + 1) + n : nullptr;
+            for (int i = 0; i < keep; ++i) {
+                const float v = invert ? -volts[i] : volts[i];
+                buf[i * C + m] = v;
+                if (shown) shown[i] = v;
+            }
+            counted += keep;
+        }
+        double* times = memory_.Times() + n;
+        for (int i = 0; i < keep; ++i)
+            times[i] = s.BlockTime(firstIndex + i);
+        if (counted > 0) {
+            const int64_t before = primary_.BytesWritten();
+            if (!primary_.Append(buf, counted)) {
+                r.fileFailed = true;
+                r.fileError = primary_.ErrorText();
+            }
+            r.written += primary_.BytesWritten() - before;
+        }
+        // Published after the points and their times: a reader of Count() sees whole points.
+        n_ = n + keep;
+        memory_.SetCount(n_);
+        r.added += keep;
+        if (r.fileFailed) break;
+    }
+    r.planReached = n_ >= planned_;
+    r.lastTime = s.LastBlockTime();
+    r.held = s.SampleCount();
+    r.ms = int(uint32_t(Counter() - r.entry));
+    return r;
+}
+
+void TRecordingRun::afterBlock(const BlockReport& r) {
     ++calls_;
     ++depth_;
+    const bool wasRecording = state_ == RunState::Recording;
     struct Leave {
         TRecordingRun& run;
         ~Leave() {
@@ -387,159 +525,109 @@ void TRecordingRun::DataHandler(int16_t count) {
             run.finishIfOver();
         }
     } leave{*this};
-    const int64_t nAtEntry = n_;
-    const QString pre = prefix(entry);
-    if (busy_) {
-        // Entered again while the previous block let the window work: this block is dropped.
-        if (source_) source_->Sampler().CountOverrun();
-        stampedStatus(pre + Format("Data handler busy - overrun (data count=%d)", int(count)),
-                      true);
-        if (Hooks.overrunsChanged) Hooks.overrunsChanged();
-        if (source_) source_->DiscardBlock();
-        return;
-    }
-    if (!source_ || !source_->Running()) {
+    const QString pre = prefix(r.entry);
+    switch (r.what) {
+    case BlockReport::What::NotStarted:
         log(pre + "Not started");
         return;
+    case BlockReport::What::NoData:
+        log(pre + "No data");
+        if (Hooks.blockDone) Hooks.blockDone(0, 0);
+        return;
+    case BlockReport::What::ReadError:
+        stampedStatus(r.error);
+        log(pre + "Error " + r.error);
+        return;
+    case BlockReport::What::Stored:
+        break;
     }
-    TSampler& s = source_->Sampler();
-    if (source_->Traits().controlErrors == TSourceTraits::ControlErrors::StopRun &&
-        s.ControlErrorCount() > 0) {
+    // A device whose control reported errors ends the run; the block it brought is on disk.
+    if (source_ && source_->Traits().controlErrors == TSourceTraits::ControlErrors::StopRun &&
+        source_->Sampler().ControlErrorCount() > 0 && state_ == RunState::Recording) {
         log(pre + "Control errors - stopping");
         deviceErrorStop(RunEnd::DeviceError);
         return;
     }
-    if (count == 0) {
-        log(pre + "No data");
-        if (Hooks.blockDone) Hooks.blockDone(0, 0);
-        return;
-    }
+
     const int C = request_.channels;
-    const int p = source_->ReadBlock(count, C);
-    if (p < 0) {
-        stampedStatus(s.LastError);
-        log(pre + "Error " + s.LastError);
-        return;
-    }
-    busy_ = true;
-    struct ClearBusy {
-        bool& busy;
-        ~ClearBusy() { busy = false; }
-    } clearBusy{busy_};
-
     const int level = logs_.level;
+    const int64_t nAfter = r.from + r.added;
     if (level >= 2) {
-        const int64_t pts = (C > 0 ? count / C : 0) + n_;
-        log(Format("NewData - elapsed time=%.1f sec (%d samples)", s.ElapsedSeconds(pts), pts));
+        const int64_t pts = (C > 0 ? r.count / C : 0) + r.from;
+        log(Format("NewData - elapsed time=%.1f sec (%d samples)", r.elapsed, pts));
+    }
+    if (r.added < r.offered)
+        log(pre + Format("NewData - Enough points, adding only %d points", r.added));
+    if (level >= 2) {
+        log(Format("NewData - Data count so far=%d", C == 1 ? nAfter : r.from));
+        if (r.written > 0 || r.added > 0)
+            log(pre + Format("NewData - written = %d bytes = %d samples (nFile=%d)", r.written,
+                             r.written / 4, int64_t(r.added) * C));
     }
 
-    // The newest points of the block, at most a buffer's worth; older ones of an oversized
-    // block are dropped together with their times.
-    const int taken = std::min(p, kMaxScansPerBlock);
-    const int64_t first = p - taken;
-    int keep = taken;
-    if (n_ + keep > planned_) keep = int(std::max<int64_t>(0, planned_ - n_));
-    keep = int(std::min<int64_t>(keep, std::max<int64_t>(0, memory_.Capacity() - n_)));
-    const bool invert = options_.InvertSignal;
-    float* buf = blockBuffer_.data();
-    float volts[kMaxScansPerBlock];
-    int64_t counted = 0;
-    for (int m = 0; m < C; ++m) {
-        if (m == 0 && keep < taken)
-            log(pre + Format("NewData - Enough points, adding only %d points", keep));
-        const int got = s.GetVolts(s.ChannelOf(m), taken, volts, kMaxScansPerBlock);
-        if (got < taken) std::fill(volts, volts + (taken - got), 0.0f);
-        float* shown = memory_.HasMemory(m + 1) ? memory_.Values(m + 1) + n_ : nullptr;
-        for (int i = 0; i < keep; ++i) {
-            const float v = invert ? -volts[i] : volts[i];
-            buf[i * C + m] = v;
-            if (shown) shown[i] = v;
-        }
-        counted += keep;
-        if (m == 0 && level >= 2)
-            log(Format("NewData - Data count so far=%d", C == 1 ? n_ + keep : n_));
-    }
-    float* times = memory_.Times() + n_;
-    double* exact = blockTimes_.data();
-    for (int i = 0; i < keep; ++i) {
-        const double t = s.BlockTime(first + i);
-        times[i] = float(t);
-        exact[i] = t;
-    }
-    n_ += keep;
-    memory_.SetCount(n_);
-
-    bool fileFailed = false;
-    if (counted > 0) {
-        const int64_t before = primary_.BytesWritten();
-        fileFailed = !primary_.Append(buf, counted);
-        const int64_t written = primary_.BytesWritten() - before;
-        if (level >= 2)
-            log(pre + Format("NewData - written = %d bytes = %d samples (nFile=%d)", written,
-                             written / 4, counted));
-    }
-
-    if (fileFailed) {
-        fileErrorStop(primary_.ErrorText());
+    if (r.fileFailed) {
+        if (state_ == RunState::Recording) fileErrorStop(r.fileError);
     } else {
         // A channel asked for before this block switches after it, never inside one; one asked
         // for while its points are shown waits for the next (the amplifier hears of it first).
         const bool switchDue = selection_.HasPending();
-        if (Hooks.pointsAdded) Hooks.pointsAdded(nAtEntry, keep, exact);
+        if (Hooks.pointsAdded) Hooks.pointsAdded(r.from, r.added, memory_.Times() + r.from);
         if (const int k = switchDue ? selection_.TakePending() : 0) {
             if (Hooks.channelShown) Hooks.channelShown(k);
-            selection_.statusLines.clear();
+            selection_.ClearStatusLines();
         }
-        watchDiskSpace();
-        // The user may press STOP here; the stop then runs at once and this block ends below.
-        QCoreApplication::processEvents();
+        if (state_ == RunState::Recording) watchDiskSpace();
     }
 
-    const int added = keep;
-    auto blockLine = [&](uint32_t at, int ms) {
+    auto blockLine = [&](uint32_t at) {
         return prefix(at) + Format("NewData - %2d points/chan processed in %3d msecs (n=%d, N=%d)",
-                                   added, ms, int(count), n_);
+                                   r.added, r.ms, r.count, nAfter);
     };
-    const uint32_t done = Counter();
-    const int ms = int(uint32_t(done - entry));
-    if (level >= 1) log(blockLine(entry, ms));
-    minProc_ = std::min(minProc_, ms);
-    maxProc_ = std::max(maxProc_, ms);
-    if (Hooks.blockDone) Hooks.blockDone(int(count), ms);
+    if (level >= 1) log(blockLine(r.entry));
+    minProc_ = std::min(minProc_, r.ms);
+    maxProc_ = std::max(maxProc_, r.ms);
+    if (Hooks.blockDone) Hooks.blockDone(r.count, r.ms);
 
-    if (n_ >= planned_ && s.Running) {
-        if (level >= 1) log(blockLine(Counter(), ms));
-        const QString now = RunDateTimeText(Clock().now());
-        stampedStatus(Format("Recording done %s", now));
-        log(pre + Format("Recording done %s", now));
-        log(" ");
-        log(Format("Time last data point     : %.2f seconds (%d points)", s.LastBlockTime(),
-                   s.SampleCount()));
-        log(Format("Number of samples/channel: %d (%d)", n_, planned_));
-        const int64_t bytes = primary_.BytesWritten();
-        log(Format("Total bytes written      : %d (%d/channel)", bytes, bytes / C));
-        log(Format("Total samples written    : %d (%d/channel)", bytes / 4, bytes / 4 / C));
-        end_ = RunEnd::Planned;
-        StopSequence();
-        const double runMs = s.RunMilliseconds();
-        log(Format("Measurement total time (PC clock): %.2f hours (%.1f sec)", runMs / 3600000.0,
-                   runMs / 1000.0));
-        log(" ");
-    }
-    if (!s.Running) {
-        if (!aborted_) runConversion();
-        finalStatistics(entry);
-    }
+    if (r.planReached && state_ == RunState::Recording && source_ && source_->Running())
+        plannedEnd(r, blockLine(Counter()));
+    // The statistics of a run this block ended (its planned end, a file or disk error, a STOP
+    // from a hook), once.
+    if (wasRecording && state_ != RunState::Recording) finalStatistics(r.entry);
+}
+
+void TRecordingRun::plannedEnd(const BlockReport& r, const QString& blockLine) {
+    const int C = request_.channels;
+    const QString pre = prefix(r.entry);
+    if (logs_.level >= 1) log(blockLine);
+    const QString now = RunDateTimeText(Clock().now());
+    stampedStatus(Format("Recording done %s", now));
+    log(pre + Format("Recording done %s", now));
+    log(" ");
+    log(Format("Time last data point     : %.2f seconds (%d points)", r.lastTime, r.held));
+    log(Format("Number of samples/channel: %d (%d)", PointsSoFar(), planned_));
+    const int64_t bytes = ByteTotal();
+    log(Format("Total bytes written      : %d (%d/channel)", bytes, bytes / C));
+    log(Format("Total samples written    : %d (%d/channel)", bytes / 4, bytes / 4 / C));
+    end_ = RunEnd::Planned;
+    StopSequence();
+    const double runMs = source_->Sampler().RunMilliseconds();
+    log(Format("Measurement total time (PC clock): %.2f hours (%.1f sec)", runMs / 3600000.0,
+               runMs / 1000.0));
+    log(" ");
+    if (!aborted_) runConversion();
 }
 
 void TRecordingRun::finalStatistics(uint32_t entry) {
-    const double fs = request_.rate;
+    if (statisticsDone_) return;
+    statisticsDone_ = true;
+    // Against the rate asked for: a device that made another one is what the line is for.
+    const double fs = requestedRate_ > 0 ? requestedRate_ : request_.rate;
     const double perCall = calls_ > 0 ? double(uint32_t(entry - startCounter_)) / calls_ : 0;
     log(Format("Specified sample rate: %.2f Hz", fs));
     double measured = fs, deviation = 0;
     const bool dataq = source_->Traits().measuresRate;
     if (dataq) {
-        measured = source_->MeasuredRate(fs);
+        measured = source_->MeasuredRate(request_.rate);
         deviation = std::fabs(measured - fs) * 100 / fs;
         log(Format("Measured  sample rate: %.2f Hz", measured));
         log(Format("Deviation            : %.2f %%", deviation));
@@ -561,7 +649,9 @@ void TRecordingRun::finalStatistics(uint32_t entry) {
 
 void TRecordingRun::StopSequence() {
     if (end_ == RunEnd::None) end_ = RunEnd::User;
+    // The source first: a block it is handing over meanwhile is stored whole, and none after.
     if (source_) source_->Stop();
+    stopStoring();
     log(" ");
     log(Format("Stopped at %s", RunDateTimeText(Clock().now())));
     log(Format("Overruns: %d", source_ ? source_->Sampler().Overruns : 0));
@@ -574,10 +664,16 @@ void TRecordingRun::StopSequence() {
     }
     const double rate = source_ ? source_->MeasuredRate(request_.rate) : request_.rate;
     setComment1(CommentLine1(startTime_, request_.hours, rate));
-    if (primary_.IsOpen()) {
+    if (PrimaryFileOpen()) {
         log("Save header to file");
-        if (!primary_.RewriteHeaderAndClose(HeaderLines()))
-            status("File error (header): " + primary_.ErrorText(), true);
+        bool rewritten;
+        QString error;
+        {
+            std::lock_guard<std::mutex> lock(storeMutex_);
+            rewritten = primary_.RewriteHeaderAndClose(HeaderLines());
+            error = primary_.ErrorText();
+        }
+        if (!rewritten) status("File error (header): " + error, true);
     }
     lowerProcessPriority();
     setRecordingState(false);
@@ -644,7 +740,8 @@ void TRecordingRun::UserStop() {
     status("Stopped by user", true);
     end_ = RunEnd::User;
     StopSequence();
-    writeLogFile();
+    // The statistics of what was recorded; they write the log file.
+    finalStatistics(Counter());
     askConversion("Measurement aborted by user. Convert data to hour-based files?");
     --depth_;
     finishIfOver();
@@ -747,7 +844,7 @@ void TRecordingRun::ControlError(int32_t code) {
 }
 
 void TRecordingRun::DemoTick() {
-    if (source_) source_->Tick();
+    if (ITimerPaced* paced = source_ ? source_->TimerPacing() : nullptr) paced->Tick();
 }
 
 } // namespace recorder

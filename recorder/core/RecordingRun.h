@@ -4,19 +4,33 @@
 // data handler every block passes through, the three ways a run ends (its planned end, STOP, an
 // error of the device or of the disk), the measurement log and the statistics. It holds no
 // widget: a window shows what the hooks report, and a recording without a window is the same run.
+//
+// Threads. A block is stored where it arrives: on the thread of the demo's or the simulated
+// device's timer, or on the run's own thread for a source whose data come from a thread of its
+// own (a device on its serial port, the amplifier). Storing takes the block into the display
+// memory and the primary file under one lock, and nothing else; everything a window sees or is
+// asked (the hooks, the log, the questions, the ends of a run) happens on the thread that made
+// the run, after the block has been stored. Nothing here lets the window's events through in
+// the middle of a block, so a block can never overtake another or be taken for an overrun.
 
 #include "AcquisitionSource.h"
 #include "ChannelSelection.h"
 #include "PrimaryFile.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+class QThread;
 
 namespace recorder {
 
@@ -46,7 +60,7 @@ struct RecordingHooks {
     // Recording (true) or idle (false) from here on.
     std::function<void(bool)> recordingStateChanged;
     // `count` points per channel were written, the first at index `from` of the display memory;
-    // `times` holds their times as the source gave them.
+    // `times` holds their times (the display memory's own).
     std::function<void(int64_t from, int count, const double* times)> pointsAdded;
     // The channel asked for during the run is the shown one from now on (after the block's
     // points were shown); the status lines are emptied right after.
@@ -110,13 +124,18 @@ public:
     void UserStop();
     // Every block, all channels together: the control's data event, the demo timer and the
     // amplifier's loop (which has already handed the engine the block's volts and times).
+    // Called on whichever thread the source delivers on; the block is stored there, and what
+    // follows it runs on the run's own thread.
     void DataHandler(int16_t count);
     void OverRun();
     void ControlError(int32_t code) override;
     // The pacing of a source paced by a timer (the demo): one block of the points due since the
     // last tick; its timer (null for other sources).
     void DemoTick();
-    QTimer* DemoTimer() { return source_ ? source_->BlockTimer() : nullptr; }
+    QTimer* DemoTimer() {
+        ITimerPaced* paced = source_ ? source_->TimerPacing() : nullptr;
+        return paced ? paced->BlockTimer() : nullptr;
+    }
     // Stops the source, rewrites the header and closes the file; the same for every end.
     void StopSequence();
     // The program goes away during a run: the file is closed as it stands.
@@ -124,31 +143,82 @@ public:
 
     RunState State() const { return state_; }
     bool Recording() const { return state_ == RunState::Recording; }
-    int64_t PointsSoFar() const { return n_; }
+    int64_t PointsSoFar() const { return n_.load(); }
     int64_t PlannedPoints() const { return planned_; }
     int64_t RequestedSeconds() const { return requestedSeconds_; }
-    int64_t ByteTotal() const { return primary_.BytesWritten(); }
+    int64_t ByteTotal() const;
     bool AbortedFlag() const { return aborted_; }
     int CallCount() const { return calls_; }
-    bool PrimaryFileOpen() const { return primary_.IsOpen(); }
+    bool PrimaryFileOpen() const;
     QString PrimaryPath() const { return path_; }
     QDateTime StartTime() const { return startTime_; }
     int ScansPerBlock() const { return scansPerBlock_; }
+    // The rate the device makes, which the run records at; RequestedRate is the one asked for.
     double Rate() const { return request_.rate; }
+    double RequestedRate() const { return requestedRate_; }
     int Channels() const { return request_.channels; }
     QString Comment1() const { return comment1_; }
     QStringList HeaderLines() const { return {comment1_, request_.comment2, request_.comment3}; }
     RunEnd LastEnd() const { return end_; }
 
 private:
-    // What the source delivers.
+    // What storing one block found, for what follows it on the run's own thread.
+    struct BlockReport {
+        enum class What { Stored, NotStarted, NoData, ReadError };
+        What what = What::Stored;
+        uint32_t entry = 0; // the millisecond counter when the block came
+        int count = 0;      // as the source announced it
+        QString error;      // ReadError: the engine's text
+        int64_t from = 0;   // the block's first point in the display memory
+        int added = 0;      // points per channel stored
+        int offered = 0;    // points per channel the source had (kept or not)
+        double elapsed = 0; // the engine's elapsed seconds for the log, at level 2
+        int64_t written = 0;
+        bool fileFailed = false;
+        QString fileError;
+        bool planReached = false;
+        double lastTime = 0; // the engine's time of its newest point, and points it held
+        int64_t held = 0;
+        int ms = 0; // time taken to store it
+    };
+
+    // What the source delivers: blocks are stored where they come; the rest is the run's own
+    // thread's business.
     void Block(int count) override { DataHandler(int16_t(std::min(count, 32767))); }
-    void Overrun() override { OverRun(); }
-    void DeviceLost(const QString& systemText) override { deviceLost(systemText); }
-    void PortUnavailable(const QString& systemText) override { portUnavailable(systemText); }
-    void Silent(int seconds) override { deviceSilent(seconds); }
-    void DataAgain(int seconds) override { deviceDataAgain(seconds); }
-    void StartDone() override;
+    void Overrun() override {
+        onHome([this] { OverRun(); });
+    }
+    void DeviceLost(const QString& systemText) override {
+        onHome([this, systemText] { deviceLost(systemText); });
+    }
+    void PortUnavailable(const QString& systemText) override {
+        onHome([this, systemText] { portUnavailable(systemText); });
+    }
+    void Silent(int seconds) override {
+        onHome([this, seconds] { deviceSilent(seconds); });
+    }
+    void DataAgain(int seconds) override {
+        onHome([this, seconds] { deviceDataAgain(seconds); });
+    }
+    void StartDone() override {
+        onHome([this] { startDone(); });
+    }
+    void LogLine(const QString& line) override {
+        const uint32_t at = Counter();
+        onHome([this, at, line] { log(prefix(at) + line); });
+    }
+    static uint32_t Counter();
+
+    // Runs `call` on the run's own thread: at once when already there, else queued.
+    void onHome(std::function<void()> call);
+    // Stores a block (any thread); the report says what happened.
+    BlockReport storeBlock(int16_t count);
+    // Everything after a block: log, display, disk watch, the planned end (run's thread).
+    void afterBlock(const BlockReport& r);
+    // Stores no more blocks from here on; waits for one being stored.
+    void stopStoring();
+    void startDone();
+    void plannedEnd(const BlockReport& r, const QString& blockLine);
 
     void log(const QString& text);
     void status(const QString& text, bool addToLog = false);
@@ -192,17 +262,16 @@ private:
     QString path_;
     QString comment1_;
     std::vector<float> blockBuffer_;
-    std::vector<double> blockTimes_;
-    int64_t n_ = 0, planned_ = 0, requestedSeconds_ = 0;
+    // Points per channel stored; written by the storing thread under storeMutex_.
+    std::atomic<int64_t> n_{0};
+    int64_t planned_ = 0, requestedSeconds_ = 0;
     int scansPerBlock_ = 0;
     QDateTime startTime_;
     uint32_t startCounter_ = 0;
     int calls_ = 0;
     int minProc_ = 100000, maxProc_ = 0;
-    // Set while a block is being handled: a block that comes in while the handler lets events
-    // through is an overrun, not a second interleaved append.
-    bool busy_ = false;
     bool aborted_ = false;
+    bool statisticsDone_ = false; // logged once per run, by whichever end comes first
     // Handlers under way: the end of a run (the questions, the conversion) happens inside them,
     // so the run is over only after.
     int depth_ = 0;
@@ -216,6 +285,17 @@ private:
     double requestedRate_ = 0;
     // The source's start waits for the device's answer.
     bool startPending_ = false;
+
+    // The display memory and the primary file are written under this lock, and only while
+    // storing_ is set: from the source's start to the stop sequence.
+    mutable std::mutex storeMutex_;
+    bool storing_ = false;
+    // Lives on the thread that made the run: what follows a block is queued to it.
+    QObject home_;
+    // The run's own thread, and an object living on it, for sources whose data come from a
+    // thread of their own (TSourceStart::context).
+    std::unique_ptr<QThread> runThread_;
+    QObject* runContext_ = nullptr;
 };
 
 // Date and time as the status texts and the measurement log show them.

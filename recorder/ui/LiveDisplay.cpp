@@ -89,25 +89,44 @@ QRect TLiveDisplay::drawRange(TStripBox& s, int64_t from, int64_t to) {
     const int w = pic.width(), h = pic.height();
     const double kx = double(w - 2 * kMargin) / (te - t0_);
     const double ky = -double(h) / (vmax_ - vmin_);
-    const float* t = Times();
+    const double* t = Times();
     const float* v = Values(s.Channel());
+    QPainter p;
+    int xFirst = w, xLast = -1;
+    // A lost scan (no number) breaks the line: what comes before it is drawn, and the line
+    // starts again after it.
+    auto flush = [&] {
+        if (line_.size() >= 2) {
+            if (!p.isActive()) {
+                p.begin(&pic);
+                p.setPen(QPen(ChannelColour(s.Channel()), 1));
+            }
+            p.drawPolyline(line_.data(), int(line_.size()));
+            for (const QPoint& q : line_) {
+                xFirst = std::min(xFirst, q.x());
+                xLast = std::max(xLast, q.x());
+            }
+        }
+        line_.clear();
+    };
     line_.clear();
     if (s.HasLast) line_.push_back(s.Last);
     for (int64_t i = from; i < to; ++i) {
         const int x = int(RoundHalfEven((t[i] - t0_) * kx + kMargin));
         if (x > w - kMargin) break;
         if (x < kMargin) continue;
+        if (std::isnan(v[i])) {
+            flush();
+            s.HasLast = false;
+            continue;
+        }
         line_.emplace_back(x, int(RoundHalfEven((v[i] - vmin_) * ky + h)));
+        s.Last = line_.back();
+        s.HasLast = true;
     }
-    if (line_.empty()) return {};
-    s.Last = line_.back();
-    s.HasLast = true;
-    if (line_.size() < 2) return {};
-    QPainter p(&pic);
-    p.setPen(QPen(ChannelColour(s.Channel()), 1));
-    p.drawPolyline(line_.data(), int(line_.size()));
-    const int x0 = line_.front().x(), x1 = line_.back().x();
-    return QRect(QPoint(std::min(x0, x1) - 1, 0), QPoint(std::max(x0, x1) + 1, h));
+    flush();
+    if (xLast < 0) return {};
+    return QRect(QPoint(xFirst - 1, 0), QPoint(xLast + 1, h));
 }
 
 void TLiveDisplay::DrawNew(int64_t from) {
@@ -155,7 +174,7 @@ void TLiveDisplay::FullRedraw(TStripBox& s) {
     const int w = pic.width(), h = pic.height();
     const double kx = double(w - 2 * kMargin) / (te - t0_);
     const double ky = -double(h) / (vmax_ - vmin_);
-    const float* t = Times();
+    const double* t = Times();
     const float* v = Values(s.Channel());
     auto col = [&](int64_t i) { return int(RoundHalfEven((t[i] - t0_) * kx + kMargin)); };
     auto row = [&](float value) { return int(RoundHalfEven((value - vmin_) * ky + h)); };
@@ -166,7 +185,9 @@ void TLiveDisplay::FullRedraw(TStripBox& s) {
     }
 
     // Otherwise one pass with the lowest and highest value of each column.
-    int64_t i = std::lower_bound(t, t + Count(), float(t0_)) - t;
+    // Lost scans (no number) are left out of a column's extremes; a column of nothing else
+    // has none.
+    int64_t i = std::lower_bound(t, t + Count(), t0_) - t;
     if (i >= Count()) return;
     int vcol = col(i);
     float lo = v[i], hi = v[i];
@@ -174,12 +195,14 @@ void TLiveDisplay::FullRedraw(TStripBox& s) {
     for (++i; i < Count() && t[i] <= te; ++i) {
         const int e = col(i);
         if (e == vcol && i != Count() - 1) {
-            lo = std::min(lo, v[i]);
-            hi = std::max(hi, v[i]);
+            if (!std::isnan(v[i])) {
+                lo = std::isnan(lo) ? v[i] : std::min(lo, v[i]);
+                hi = std::isnan(hi) ? v[i] : std::max(hi, v[i]);
+            }
             continue;
         }
         const int x2 = std::max(e - 1, vcol);
-        if (vcol >= kMargin) {
+        if (vcol >= kMargin && !std::isnan(lo)) {
             line_.emplace_back(vcol, row(lo));
             line_.emplace_back(x2, row(hi));
         }

@@ -92,7 +92,7 @@ void TfrmMain::OpenPrimaryFile() {
     std::vector<float> values;
     int64_t k = 0;
     const int64_t room = Display.Capacity();
-    float* times = Display.Times();
+    double* times = Display.Times();
     for (;;) {
         const int64_t got = reader.ReadPiece(values);
         if (got < 0) {
@@ -105,7 +105,7 @@ void TfrmMain::OpenPrimaryFile() {
         for (int64_t f = 0; f < got && k < room; ++f, ++k) {
             for (int j = 0; j < C; ++j)
                 Display.Values(j + 1)[k] = values[size_t(f * C + j)];
-            times[k] = float(double(k) / fs);
+            times[k] = double(k) / fs;
         }
         Display.SetCount(k);
         Status(Format("Reading data (%d/%d) ...", k, frames));

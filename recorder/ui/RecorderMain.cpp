@@ -143,7 +143,7 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     installDeviceSupport();
     // Replaced by every device choice: a device's own protocol, or the device in software for a
     // simulated one.
-    dataqSdk_ = MakeDataqControl(QString(), QString());
+    dataqSdk_ = MakeDataqControl(TDeviceEntry());
 
     if (!shiftHeld) {
         Options.Load(SettingsFileName());
@@ -456,7 +456,8 @@ void TfrmMain::SetRecordingState(bool recording) {
 }
 
 bool TfrmMain::IsRecording() const {
-    return run_->Recording() || (source_ && Sampler()->Running);
+    // The run's state alone: a device that is still starting is part of a run already.
+    return run_->State() != RunState::Idle;
 }
 
 // ---- actions ----
@@ -551,8 +552,9 @@ void TfrmMain::bnChartClick(int channel) {
     // Until points are held only the displayed channel and its label change.
     Selection().displayed = channel;
     if (RebuildChannelLabel) RebuildChannelLabel();
-    if (HasDeviceInformation() && !IsRecording())
-        source_->SendCommand(orvan::ChannelSelectCommand(channel));
+    if (IDeviceInformation* information = source_ ? source_->DeviceInformation() : nullptr;
+        information && !IsRecording())
+        information->SendCommand(orvan::ChannelSelectCommand(channel));
 }
 
 // ---- window events ----

@@ -79,10 +79,13 @@ RunRequest TfrmMain::runRequest() const {
 }
 
 void TfrmMain::bnStartMeasClick() {
-    if (IsRecording()) {
+    if (run_->Recording()) {
         run_->UserStop();
         return;
     }
+    // A second press while the device is still starting (up to a few seconds) changes nothing:
+    // the start ends in a recording or says why it did not.
+    if (IsRecording()) return;
     if (!source_) return;
     // A recording takes the channels of the selected device, whatever a file opened before had.
     if (C != Sampler()->ChannelCount) {

@@ -228,9 +228,9 @@ void TRunView::ShowChannel(int k) {
     series1_->data()->clear();
     const int64_t n = display_.Count();
     if (n > 0 && display_.HasMemory(k)) {
-        const float* t = display_.Times();
+        const double* t = display_.Times();
         const float* v = display_.Values(k);
-        const int64_t from = std::lower_bound(t, t + n, float(t[n - 1] - kDetailKeepSeconds)) - t;
+        const int64_t from = std::lower_bound(t, t + n, t[n - 1] - kDetailKeepSeconds) - t;
         QVector<QCPGraphData> d(int(n - from));
         for (int64_t i = from; i < n; ++i)
             d[int(i - from)] = QCPGraphData(t[i], v[i]);

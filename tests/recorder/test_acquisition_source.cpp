@@ -44,7 +44,8 @@ TEST(AcquisitionSource, ModelIdsAndWhatEachKindOfSourceAnswers) {
         EXPECT_EQ(t.readyText, c.ready);
         // Only a DATAQ driver stops short of COM17.
         EXPECT_EQ(t.driverPortLimit, c.measuresRate ? 16 : 0);
-        EXPECT_EQ(s->BlockTimer() != nullptr, c.pacedByTimer);
+        EXPECT_EQ(s->TimerPacing() != nullptr, c.pacedByTimer);
+        EXPECT_EQ(s->DeviceInformation() != nullptr, c.loop);
     }
 }
 
@@ -76,15 +77,15 @@ TEST(AcquisitionSource, DemoRunsWithoutADeviceAndTheAmplifierOnlyCountsItsBlocks
     ASSERT_TRUE(demo->Start(start, sink));
     EXPECT_EQ(demo->Describe(), QStringList{"Demo device"});
     // Its own timer paces it: a block every half second, of the points due by the clock.
-    ASSERT_TRUE(demo->BlockTimer()->isActive());
-    EXPECT_EQ(demo->BlockTimer()->interval(), 500);
+    ASSERT_TRUE(demo->TimerPacing()->BlockTimer()->isActive());
+    EXPECT_EQ(demo->TimerPacing()->BlockTimer()->interval(), 500);
     clock.advance(500);
-    demo->Tick();
+    demo->TimerPacing()->Tick();
     EXPECT_EQ(sink.heard, QStringList{"block 100"});
     EXPECT_EQ(demo->ReadBlock(100, 2), 50);
     demo->Stop();
     EXPECT_FALSE(demo->Running());
-    EXPECT_FALSE(demo->BlockTimer()->isActive());
+    EXPECT_FALSE(demo->TimerPacing()->BlockTimer()->isActive());
     // Without a clock of its own the requested rate is all there is.
     EXPECT_EQ(demo->MeasuredRate(100), 100);
 

@@ -20,6 +20,7 @@
 #include "WaitUntil.h"
 #include "acqclasses.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -130,7 +131,8 @@ TEST_P(DataqWindow, RecordsTheSimulatorsSignalIntoHourFiles) {
         for (int k = 0; k < points; ++k) {
             float v;
             std::memcpy(&v, samples + 4 * k, 4);
-            ASSERT_EQ(v, float(dataq::DocumentedVolts(DataqSimulator::Value(c, k), range)))
+            ASSERT_EQ(v, float(dataq::DocumentedVolts(DataqSimulator::Value(GetParam().sim, c, k),
+                                                      range)))
                 << "channel " << c + 1 << " point " << k;
         }
     }
@@ -217,4 +219,60 @@ TEST_P(DataqWindow, SilenceAndUnpluggingAreToldAndTheDataKept) {
     ASSERT_GT(header, 0);
     EXPECT_GE((QFile(primary).size() - header) / 4 / w->C, before);
     EXPECT_EQ((QFile(primary).size() - header) / 4 / w->C, w->PointsSoFar());
+}
+
+// The window's thread held busy while the device starts, and again for longer than a block in
+// the middle of the run: the device's scans are stored meanwhile on the run's own thread, in the
+// order they came, and none is dropped or taken for an overrun.
+TEST_P(DataqWindow, AWindowHeldBusyLosesAndReordersNothing) {
+    w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
+    w->FormActivate();
+    w->ConvertAfterRecording = [](int, const QString&, const QStringList&, double) {
+        return true;
+    };
+    w->edFile->setText("busy");
+    w->edComment2->setText("bean 4");
+    w->edRecTime->setText("0.01");
+    int64_t sent = 0;
+    auto holdUntilSent = [&](int64_t scans) {
+        // Held without letting a single event through, as a long repaint or a stuck driver call
+        // would hold it.
+        QDeadlineTimer deadline(10000);
+        do {
+            QThread::msleep(5);
+            onSim([&] { sent = sim->scansSent(); });
+        } while (sent < scans && !deadline.hasExpired());
+    };
+    w->bnStartMeasClick();
+    holdUntilSent(400);
+    ASSERT_GE(sent, 400);
+    // Stored while the window could not even hear that the device had started.
+    EXPECT_GT(w->PointsSoFar(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return w->Run().State() != RunState::Starting; }, 5000));
+    ASSERT_TRUE(w->IsRecording()) << w->Logs.measurement.join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return w->PointsSoFar() >= 1000; }, 10000));
+    const int64_t before = w->PointsSoFar();
+    onSim([&] { sent = sim->scansSent(); });
+    holdUntilSent(sent + 3 * w->Run().ScansPerBlock() + 100);
+    EXPECT_GT(w->PointsSoFar(), before + w->Run().ScansPerBlock());
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsRecording(); }, 20000));
+    const QString log = w->Logs.measurement.join('\n');
+    EXPECT_TRUE(log.contains("Overruns: 0")) << log.toStdString();
+
+    const TSampler& s = *w->Sampler();
+    const double range = RangeVolts(s.GainCodeOf(0), s.PglModel);
+    const QString primary = w->LastPrimaryFile;
+    const QByteArray bytes = ReadAll(primary);
+    const int64_t header = ReadHeaderFile(primary);
+    const int64_t points = w->PointsSoFar();
+    ASSERT_EQ(w->PlannedPoints(), points);
+    ASSERT_EQ(bytes.size() - header, points * w->C * 4);
+    for (int64_t k = 0; k < points; ++k)
+        for (int c = 0; c < w->C; ++c) {
+            float v;
+            std::memcpy(&v, bytes.constData() + header + 4 * (k * w->C + c), 4);
+            ASSERT_EQ(v, float(dataq::DocumentedVolts(DataqSimulator::Value(GetParam().sim, c, k),
+                                                      range)))
+                << "channel " << c + 1 << " point " << k;
+        }
 }

@@ -302,14 +302,15 @@ TEST(OrvanLoop, BlocksOfTenFramesWithTheChannelSelectionBetween) {
         SCOPED_TRACE(channels);
         TSampler sampler("COM7", 38400, "ORVAN8D");
         sampler.ChannelCount = channels;
-        int pending = 2; // the user picked channel 3 before the first mark
-        int displayed = 0;
-        QStringList lines{"left from before"};
+        TChannelSelection selection;
+        selection.pending = 2; // the user picked channel 3 before the first mark
+        selection.displayed = 1;
+        selection.statusLines = {"left from before"};
+        int& pending = selection.pending;
+        QStringList& lines = selection.statusLines;
         QList<int> selected;
         TOrvanLoop loop;
-        loop.Pending = &pending;
-        loop.Displayed = [&] { return displayed; };
-        loop.StatusLines = &lines;
+        loop.Selection = &selection;
         loop.SelectChannel = [&](int channel) { selected << channel; };
         QList<int> counts, pendingAtEntry;
         QList<double> firstTimes;
@@ -324,11 +325,7 @@ TEST(OrvanLoop, BlocksOfTenFramesWithTheChannelSelectionBetween) {
             EXPECT_EQ(sampler.GetVolts(channels - 1, 10, v, 16), 10);
             lastVolts << v[9];
             // The main window's pending-selection step.
-            if (pending >= 0) {
-                displayed = pending;
-                pending = -1;
-                lines.clear();
-            }
+            if (selection.TakePending()) selection.ClearStatusLines();
         };
         loop.Begin(sampler);
         EXPECT_TRUE(sampler.Running);
@@ -354,7 +351,7 @@ TEST(OrvanLoop, BlocksOfTenFramesWithTheChannelSelectionBetween) {
         frames(10);
         EXPECT_EQ(pendingAtEntry, QList<int>({2, 2, -1, 2}));
         EXPECT_EQ(selected, QList<int>({3}));
-        EXPECT_EQ(displayed, 2);
+        EXPECT_EQ(selection.displayed, 3);
         EXPECT_EQ(counts, QList<int>(4, channels * 10));
         ASSERT_EQ(firstTimes.size(), 4);
         for (int i = 0; i < 4; ++i)

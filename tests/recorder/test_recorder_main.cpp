@@ -49,6 +49,14 @@ struct MainFixture : ::testing::Test {
     ScopedDataDirectory dataInstalled{dataDir};
 
     MainFixture() { SetProgramIdentity(kRecorderIdentity); }
+    // A demo recording under way, as START makes it.
+    static void startRecording(TfrmMain& w) {
+        w.edFile->setText("running");
+        w.edComment2->setText("plant 1");
+        w.edRecTime->setText("1");
+        w.bnStartMeasClick();
+        ASSERT_TRUE(w.IsRecording());
+    }
     void writeSettings(const QString& section, const QList<QPair<QString, QString>>& keys) {
         TStRegIni ini(SettingsFileName());
         ini.SetCurrentSection(section);
@@ -228,7 +236,7 @@ TEST_F(MainFixture, OptionsActionRebuildsAndSaves) {
     EXPECT_TRUE(ini.ReadBool("AlwaysDI710UL", false));
     EXPECT_TRUE(ini.ReadBool("InvertSignal", false));
 
-    // Cancel changes nothing; while the engine runs the pane does nothing at all.
+    // Cancel changes nothing; while a recording runs the pane does nothing at all.
     int opened = 0;
     w.OptionsDialogRunner = [&](TfrmOptions& dlg) {
         ++opened;
@@ -238,21 +246,24 @@ TEST_F(MainFixture, OptionsActionRebuildsAndSaves) {
     w.spOptionsClick();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(w.C, 8);
-    w.Sampler()->StartAcquisition(true, 400, 100);
+    startRecording(w);
     w.spOptionsClick();
     EXPECT_EQ(opened, 1);
     w.spDeviceClick(Qt::ShiftModifier); // would open the terminal window: nothing happens
-    w.Sampler()->StopAcquisition();
+    dialogs.yesNoAnswers = {false};
+    w.bnStartMeasClick();
+    EXPECT_FALSE(w.IsRecording());
 }
 
-TEST_F(MainFixture, CloseIsRefusedWhileTheEngineRuns) {
+TEST_F(MainFixture, CloseIsRefusedWhileARecordingRuns) {
     auto* w = new TfrmMain(false, {"rekorda"});
     w->FormActivate();
     w->show();
-    w->Sampler()->StartAcquisition(true, 200, 100);
+    startRecording(*w);
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
-    w->Sampler()->StopAcquisition();
+    dialogs.yesNoAnswers = {false};
+    w->bnStartMeasClick();
     EXPECT_TRUE(w->close());
     w->move(40, 30);
     delete w; // placement saved on the way out

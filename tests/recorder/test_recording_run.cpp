@@ -88,14 +88,10 @@ struct RunFixture : ::testing::Test {
     }
     // A DATAQ device through the simulated control in place of the demo source.
     TSimulatedDataq& useDataq(const QString& name = "DATAQ DI-158", const QString& port = "COM4") {
-        // Only a device of section "SimulatedDevices" is recorded from the device in software;
-        // the entry goes again so that the next window's scan does not list it.
-        TStRegIni ini(SettingsFileName());
-        ini.SetCurrentSection("SimulatedDevices");
-        ini.WriteString("DATAQ1", name.section(' ', 1, 1) + "," + port);
-        w->Dataq.Add(name, port);
+        // Only an entry that came from section "SimulatedDevices" is recorded from the device
+        // in software.
+        w->Dataq.Add(name, port, TDeviceOrigin::Simulated);
         w->ChooseDevice(w->Dataq.Count() - 1, 4);
-        ini.WriteString("DATAQ1", "");
         return *static_cast<TSimulatedDataq*>(w->DataqSdk1());
     }
     // Moves the clock on by one block after another until the run ends (or `ticks` blocks).
@@ -356,13 +352,14 @@ TEST_F(RunFixture, UserStopWithAndWithoutConversion) {
         }
     }
 
-    // STOP pressed while a block is being processed: the block is written completely, the stop
-    // sequence runs once and the statistics follow.
+    // STOP pressed while the window is busy: it comes after the block in hand, which is written
+    // completely; the stop sequence runs once and the statistics follow.
     dialogs.yesNoAnswers = {true, false};
     w->bnStartMeasClick();
     runDemo(4);
     QTimer::singleShot(0, w.get(), [this] { w->bnStartMeasClick(); });
     runDemo(1);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(w->IsRecording());
     EXPECT_EQ(w->PointsSoFar(), 125);
     EXPECT_EQ(log().filter("Stopped at").size(), 1);
@@ -427,22 +424,28 @@ TEST_F(RunFixture, ControlErrorsStopTheRun) {
     EXPECT_EQ(converted.size(), 1);
 }
 
-TEST_F(RunFixture, ReenteredHandlerCountsAnOverrun) {
+// A block announced between two of the timer's, while the window is busy with anything else,
+// is stored after the ones before it: the handler never lets the window's events in halfway, so
+// no block is ever dropped for coming at the wrong moment. Only the device's own overrun counts.
+TEST_F(RunFixture, ABlockBetweenTicksIsStoredInOrderNotAnOverrun) {
     make({"rekorda"});
     w->bnStartMeasClick();
     runDemo(3);
-    // A block that arrives while the handler lets the window work is dropped and counted.
     QTimer::singleShot(0, w.get(), [this] { w->DataqSdk1NewData(100); });
+    QCoreApplication::processEvents();
     runDemo(1);
-    EXPECT_EQ(w->Sampler()->Overruns, 1);
-    EXPECT_EQ(w->spOverruns->text(), "Overruns: 1");
-    EXPECT_TRUE(log().contains("    1000: Data handler busy - overrun (data count=100)"));
-    EXPECT_EQ(w->PointsSoFar(), 100);
+    EXPECT_EQ(w->Sampler()->Overruns, 0);
+    EXPECT_EQ(w->spOverruns->text(), "Overruns: 0");
+    EXPECT_FALSE(log().join('\n').contains("overrun"));
+    EXPECT_EQ(w->PointsSoFar(), 125);
+    const double* t = w->Display.Times();
+    for (int64_t i = 1; i < w->PointsSoFar(); ++i)
+        ASSERT_LT(t[i - 1], t[i]) << i;
     w->DataqSdk1OverRun(); // the control's own overrun event
-    EXPECT_EQ(w->spOverruns->text(), "Overruns: 2");
+    EXPECT_EQ(w->spOverruns->text(), "Overruns: 1");
     EXPECT_TRUE(log().contains("Data overrun"));
     runDemo();
-    EXPECT_TRUE(log().contains("Overruns: 2"));
+    EXPECT_TRUE(log().contains("Overruns: 1"));
 }
 
 TEST_F(RunFixture, FailedAppendStopsLikeAUserStop) {
@@ -591,7 +594,7 @@ TEST_F(RunFixture, SeparateConversionOfOldStyleAndResynchedFiles) {
     EXPECT_EQ(w->StripCount(), 3);
     EXPECT_EQ(w->Display.Count(), 9000);
     EXPECT_EQ(w->Display.Values(3)[8999], 89992.0f);
-    EXPECT_EQ(w->Display.Times()[8999], float(89.99));
+    EXPECT_DOUBLE_EQ(w->Display.Times()[8999], 89.99);
     EXPECT_EQ(w->spInfo->text(), "Read 9000 samples/chan");
     const QByteArray h3 = HeaderBytes({"ZOR: old", "three channels", "converted"});
     std::vector<float> ch2;

@@ -131,7 +131,7 @@ TEST_F(ClockedRun, DemoRecordingOfAHundredthOfAnHour) {
     EXPECT_EQ(run.PointsSoFar(), 3600);
     EXPECT_EQ(pointsShown, 3600);
     EXPECT_EQ(memory.Count(), 3600);
-    EXPECT_FLOAT_EQ(memory.Times()[3599], 35.99f);
+    EXPECT_NEAR(memory.Times()[3599], 35.99, 1e-9);
     EXPECT_EQ(run.CallCount(), 144);
     EXPECT_FALSE(run.AbortedFlag());
     EXPECT_FALSE(run.PrimaryFileOpen());
@@ -232,14 +232,14 @@ TEST(RecordingRunCore, EveryEndKeepsWhatWasWritten) {
         EXPECT_EQ(bytes.size(), header.size() + p.run.ByteTotal());
         EXPECT_EQ(bytes.left(header.size()), header);
         EXPECT_EQ(p.log().filter(QRegularExpression("^Stopped at ")).size(), 1);
-        const bool handlerSawTheEnd = c.end == RunEnd::Planned || fileFailed;
-        EXPECT_EQ(p.log().filter("Calls to NewData").size(), handlerSawTheEnd ? 1 : 0);
+        // Every end but the device's own error gives the statistics, once.
+        EXPECT_EQ(p.log().filter("Calls to NewData").size(), c.end == RunEnd::DeviceError ? 0 : 1);
         EXPECT_TRUE(QFile::exists(p.file("plant7_log.txt")));
     }
 }
 
-// STOP pressed while a block lets events through: the block is written whole, the run ends once,
-// and the interrupted block still gives the statistics.
+// STOP pressed by something the block's display runs: the block is written whole, the run ends
+// once, and the statistics are logged once.
 TEST_F(ClockedRun, StopInsideABlockEndsTheRunOnce) {
     use("", "Demo", 4);
     afterBlock = [this](int64_t n) {
