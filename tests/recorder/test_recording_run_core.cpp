@@ -238,6 +238,41 @@ TEST(RecordingRunCore, EveryEndKeepsWhatWasWritten) {
     }
 }
 
+// A device whose clock cannot make the rate asked for (a two-channel DI-158 without padding made
+// 112.50 Hz for 100 Hz) is refused at START with both rates named, and nothing is created; one
+// within 1 % records at the rate it makes, which the header then carries.
+TEST_F(ClockedRun, ARateTheDeviceCannotMakeIsRefusedAtStart) {
+    class OffRate : public IAcquisitionSource {
+    public:
+        explicit OffRate(double made)
+            : IAcquisitionSource(std::make_unique<TSampler>("COM3", 38400, "158"), {}),
+              made_(made) {}
+        bool Start(const TSourceStart&, IBlockSink&) override { return false; }
+        int ReadBlock(int, int) override { return -1; }
+        double RateFor(double) override { return made_; }
+
+    private:
+        double made_;
+    };
+    OffRate off(112.5018);
+    run.SetSource(&off);
+    EXPECT_FALSE(run.Start(request(0.01, 2)));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0],
+              "Device cannot record at 100.00 Hz per channel with 2 channels: the nearest rate it "
+              "makes is 112.50 Hz.\rChoose a sample rate it can make in the options.");
+    EXPECT_EQ(run.State(), RunState::Idle);
+    EXPECT_FALSE(QFile::exists(file("plant7.aq2")));
+
+    OffRate close(100.5);
+    run.SetSource(&close);
+    run.Start(request(0.01, 2)); // the source refuses to start, after the checks
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(run.Rate(), 100.5);
+    EXPECT_TRUE(run.Comment1().endsWith("smpl.frq= 100.500Hz"));
+    run.SetSource(nullptr);
+}
+
 // STOP pressed by something the block's display runs: the block is written whole, the run ends
 // once, and the statistics are logged once.
 TEST_F(ClockedRun, StopInsideABlockEndsTheRunOnce) {
