@@ -93,6 +93,11 @@ public:
     // the end of a run (bytes refused for a broken sync pattern).
     virtual QStringList StartLogLines() const { return {}; }
     virtual QStringList EndLogLines() const { return {}; }
+    // One line for each place where the device's stream lost scans since the previous call,
+    // oldest first: which scan of the run, its time and how many were lost (each lost scan is in
+    // the data as a placeholder scan, TSampler::kLostCount in every channel, so that time is
+    // kept). For the measurement log while the run goes on; empty for a control that loses none.
+    virtual QStringList TakeLossLines() { return {}; }
     // Milliseconds since the device last sent data, on the recording's clock, for a watch on
     // silence; -1 for a control that cannot tell (its events are its own watch).
     virtual int64_t MsSinceData() const { return -1; }

@@ -49,6 +49,9 @@ struct TDataqSerial::Shared {
     QString name, firmware, serial;
     QList<QByteArray> sent;
     std::vector<int16_t> counts;
+    // Scans the stream lost and the decoder put placeholders for, not yet taken for the log.
+    std::vector<TScanLoss> scanLosses;
+    int64_t lostScans = 0;
     bool lost = false;
     QString lostText;
     bool woken = false;
@@ -205,7 +208,7 @@ QString RangeText(double v) {
 
 // Talks the device through open, identity, configuration and start. An empty result: streaming.
 QString StartDevice(TDataqSerial::Shared& s, Link& link) {
-    const ModelTraits* t = TraitsOf(s.model);
+    const TDataqModel* t = ModelOf(s.model);
     if (!t) return Format("%s: this model is not supported by the serial driver", s.label);
     QString error;
     if (!link.open(&error)) return Format("%s: the port does not open: %s", s.label, error);
@@ -253,31 +256,26 @@ QString StartDevice(TDataqSerial::Shared& s, Link& link) {
         return Format("%s reports itself as \"%s\", not as a %s", s.label, answers.value(0),
                       QString::fromLatin1(t->name));
 
-    // Gains: the device range equal to the range the recorder shows for each code.
-    const QString serial = answers.value(2);
-    // A DI-710 is PGH when its reply has twelve characters or more and ends in an odd digit,
-    // PGL otherwise, unless the recorder says which column it shows.
-    const bool pgh =
-        serial.size() >= 12 && serial.back().isDigit() && serial.back().digitValue() % 2 == 1;
-    const bool pgl = s.pgl >= 0 ? s.pgl == 1 : !pgh;
-    const QString options = t->family == Family::NulPrefixed ? serial.right(2) : QString();
-    const auto ranges = DeviceRanges(s.model, pgl, options);
+    // Gains: the range of each recorder code in the variant the device says it is (the serial
+    // number reply names it), except that a DI-710's column is the one the recorder shows when it
+    // was told (it may be forced in the options). A range the variant does not have is refused
+    // here, before anything is started, naming what the device offers.
+    const TVariant& named = t->VariantFromSerial(answers.value(2));
+    const TVariant& variant = s.pgl >= 0 ? t->RangeVariant(named.name, s.pgl == 1) : named;
     ScanConfig config;
     config.model = s.model;
     config.rate = s.plan;
     for (int i = 0; i < s.channels; ++i) {
         const int code = RecorderGainCode(s.model, s.recorderGains.value(i));
-        const double shown = RangeVolts(code, s.model == DeviceModel::DI710 && pgl);
-        const int field = GainFieldForRange(ranges, shown);
-        if (field < 0) {
-            QStringList offered;
-            for (const DeviceRange& r : ranges)
-                offered << RangeText(r.volts);
+        const TRange* range = variant.RangeOf(code);
+        if (!range) {
+            const double shown = RangeVolts(code, variant.pgl);
             return Format("%s has no %s range for channel %d (gain code %d); it offers %s", s.label,
-                          RangeText(shown), i + 1, code, offered.join(", "));
+                          shown > 0 ? RangeText(shown) : QStringLiteral("such"), i + 1, code,
+                          variant.RangesText());
         }
         config.channels << s.deviceChannels.value(i);
-        config.gainFields << field;
+        config.gainFields << range->field;
     }
 
     // Configuration: the NUL family echoes every command; the other may or may not.
@@ -330,7 +328,9 @@ void RunReader(std::shared_ptr<TDataqSerial::Shared> sp) {
             s.setPhase(Phase::Failed, failure);
         } else {
             s.setPhase(Phase::Running);
-            TScanDecoder decoder(s.channels);
+            // The padded entries of the scan list are dropped, and the bits below the model's
+            // resolution (its digital inputs) cleared, as the scans are cut out.
+            TScanDecoder decoder(s.plan.entries, s.channels, ModelOf(s.model)->valueBits);
             std::vector<int16_t> batch;
             bool counting = true;
             auto decode = [&] {
@@ -339,6 +339,12 @@ void RunReader(std::shared_ptr<TDataqSerial::Shared> sp) {
                 if (counting) {
                     s.refused = decoder.Refused();
                     s.losses = decoder.SyncLosses();
+                    std::vector<TScanLoss> lost = decoder.TakeLosses();
+                    if (!lost.empty()) {
+                        std::lock_guard<std::mutex> lock(s.mutex);
+                        s.scanLosses.insert(s.scanLosses.end(), lost.begin(), lost.end());
+                        s.lostScans = decoder.LostScans();
+                    }
                 }
                 s.publish(batch);
             };
@@ -356,7 +362,7 @@ void RunReader(std::shared_ptr<TDataqSerial::Shared> sp) {
                 s.publish(batch);
             } else {
                 // Scans already on their way still count; the stop's answer is not data.
-                const ModelTraits* t = TraitsOf(s.model);
+                const TDataqModel* t = ModelOf(s.model);
                 decode();
                 counting = false;
                 for (const QByteArray& c : StopCommands(s.model))
@@ -399,7 +405,7 @@ TDataqSerial::~TDataqSerial() {
 }
 
 QString TDataqSerial::label() const {
-    const ModelTraits* t = TraitsOf(model_);
+    const TDataqModel* t = ModelOf(model_);
     QString s = Format("The DATAQ %s on COM%d", t ? QString::fromLatin1(t->name) : "device", port_);
     if (!path_.isEmpty() && !path_.startsWith("COM")) s += " (" + path_ + ")";
     return s;
@@ -433,7 +439,7 @@ void TDataqSerial::SetADGainList(const QVector<int32_t>& gains) {
 }
 
 QString TDataqSerial::ConfigurationError() const {
-    const ModelTraits* t = TraitsOf(model_);
+    const TDataqModel* t = ModelOf(model_);
     if (!t) return Format("%s: this model is not supported by the serial driver", label());
     if (path_.isEmpty()) return Format("%s: COM%d does not exist", label(), port_);
     if (channelCount_ < 1 || channelCount_ > t->maxChannels)
@@ -598,8 +604,9 @@ TDataqBlock TDataqSerial::GetData() {
 }
 
 int64_t TDataqSerial::BufferCapacity() const {
-    // A minute at the highest rate a model makes, and never less than four events.
-    return std::max<int64_t>(int64_t(4) * eventPoint_, 60 * 14400);
+    // A minute at the highest rate the model makes, and never less than four events.
+    const TDataqModel* t = ModelOf(model_);
+    return std::max<int64_t>(int64_t(4) * eventPoint_, 60 * int64_t(t ? t->maxThroughputHz : 0));
 }
 
 QString TDataqSerial::ReportedName() const {
@@ -619,20 +626,8 @@ QString TDataqSerial::InfoSerial() const {
 }
 
 int16_t TDataqSerial::InfoBoardID() const {
-    switch (model_) {
-    case DeviceModel::DI158:
-        return 158;
-    case DeviceModel::DI148:
-        return 148;
-    case DeviceModel::DI710:
-        return 710;
-    case DeviceModel::DI149:
-        return 149;
-    case DeviceModel::DI155:
-        return 155;
-    default:
-        return 0;
-    }
+    const TDataqModel* t = ModelOf(model_);
+    return int16_t(t ? t->boardId : 0);
 }
 
 int16_t TDataqSerial::InfoRev() const {
@@ -642,7 +637,7 @@ int16_t TDataqSerial::InfoRev() const {
 }
 
 QString TDataqSerial::Describe() const {
-    const ModelTraits* t = TraitsOf(model_);
+    const TDataqModel* t = ModelOf(model_);
     QString s = Format("%s on COM%d", t ? QString::fromLatin1(t->name) : "DATAQ device", port_);
     const QString serial = InfoSerial();
     if (!serial.isEmpty()) s += Format(", serial %s, firmware %s", serial, Firmware());
@@ -657,7 +652,30 @@ QStringList TDataqSerial::StartLogLines() const {
 
 QStringList TDataqSerial::EndLogLines() const {
     return {Format("Bytes refused for a broken sync pattern: %d (sync lost %d times)",
-                   RefusedBytes(), SyncLosses())};
+                   RefusedBytes(), SyncLosses()),
+            Format("Scans lost in the stream and kept as gaps: %d", LostScans())};
+}
+
+std::vector<TScanLoss> TDataqSerial::TakeScanLosses() {
+    if (!shared_) return {};
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return std::exchange(shared_->scanLosses, {});
+}
+
+QStringList TDataqSerial::TakeLossLines() {
+    QStringList lines;
+    const double rate = plan_.perChannelHz;
+    for (const TScanLoss& l : TakeScanLosses())
+        lines << Format("Scan %d (%.2f s): %d %s lost in the stream, kept as a gap", l.scan,
+                        rate > 0 ? double(l.scan) / rate : 0.0, l.count,
+                        l.count == 1 ? "scan" : "scans");
+    return lines;
+}
+
+int64_t TDataqSerial::LostScans() const {
+    if (!shared_) return 0;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->lostScans;
 }
 
 int64_t TDataqSerial::MsSinceData() const {
@@ -679,10 +697,17 @@ QList<QByteArray> TDataqSerial::SentBytes() const {
 
 DataqIdentity QueryDataqIdentity(int port, const QString& devicePath, DeviceModel hint) {
     QList<DeviceModel> tries;
-    if (TraitsOf(hint))
+    if (ModelOf(hint)) {
         tries << hint;
-    else
-        tries << DeviceModel::DI158 << DeviceModel::DI155; // one of each family
+    } else {
+        // One model of each family: the identity questions are the same within a family.
+        for (Family f : {Family::NulPrefixed, Family::AsciiLines})
+            for (const TDataqModel& m : Models())
+                if (m.family == f) {
+                    tries << m.model;
+                    break;
+                }
+    }
     for (DeviceModel m : tries) {
         TDataqSerial::Shared s;
         s.model = m;
@@ -691,7 +716,7 @@ DataqIdentity QueryDataqIdentity(int port, const QString& devicePath, DeviceMode
         Link link(s);
         QString error;
         if (devicePath.isEmpty() || !link.open(&error)) return {};
-        const Family f = TraitsOf(m)->family;
+        const Family f = ModelOf(m)->family;
         for (const QByteArray& c : StopCommands(m))
             link.write(Framed(f, c));
         link.drain(60, 400);
@@ -712,11 +737,17 @@ DataqIdentity QueryDataqIdentity(int port, const QString& devicePath, DeviceMode
     return {};
 }
 
-std::unique_ptr<TDataqSdk> MakeDataqControl(const QString& modelId, const QString& portName) {
-    const DeviceModel model = ParseModel(modelId);
-    const int port = ComNumberFromText(portName);
-    if (IsSimulatedDataq(modelId, port)) return std::make_unique<TSimulatedDataq>(modelId);
-    return std::make_unique<TDataqSerial>(model, port);
+std::unique_ptr<TDataqSdk> MakeDataqControl(const TDeviceEntry& entry, bool pgl) {
+    // Where the entry came from decides, never its model and port: a settings entry that names a
+    // real device's model and port does not turn that device into a simulation.
+    if (entry.origin == TDeviceOrigin::Simulated && IsDataqModel(entry.model) &&
+        entry.model != DeviceModel::Unknown)
+        return std::make_unique<TSimulatedDataq>(entry.modelId);
+    auto serial = std::make_unique<TDataqSerial>(entry.model, ComNumberFromText(entry.port));
+    if (const TDataqModel* t = ModelOf(entry.model);
+        t && t->serialRule == SerialRule::LastDigitParity)
+        serial->SetRecorderPgl(pgl);
+    return serial;
 }
 
 } // namespace recorder

@@ -84,6 +84,14 @@ public:
     // the last Start.
     int64_t RefusedBytes() const;
     int64_t SyncLosses() const;
+    // Scans the stream lost, each handed over as a placeholder scan (TSampler::kLostCount in
+    // every channel) in its place, since the last Start; and where they were, taken once: the
+    // scan of the run (placeholders counted) at which each stretch of losses begins.
+    int64_t LostScans() const;
+    std::vector<dataq::TScanLoss> TakeScanLosses();
+    // The same as lines for the measurement log: "Scan 1234 (12.34 s): 1 scan lost in the
+    // stream, kept as a gap".
+    QStringList TakeLossLines() override;
     // Milliseconds since the last scan came, or since Start before the first, on the
     // recording's clock (Clock.h), for a silence watchdog.
     int64_t MsSinceData() const override;
@@ -124,12 +132,12 @@ private:
     bool lostAnnounced_ = false;
 };
 
-// The control for a device of the list: the device in software only for an entry of section
-// "SimulatedDevices" (same COM number and model); every other device, found by the scan or named
-// in section "SerialDevices", is spoken to with its model's serial protocol. A model the driver
-// does not speak still gets the serial driver, whose Start refuses it: never a simulation under
-// a real device's name.
-std::unique_ptr<TDataqSdk> MakeDataqControl(const QString& modelId, const QString& portName);
+// The control for an entry of the device list: the device in software for a DATAQ entry that came
+// from section "SimulatedDevices", whatever model and port it names; every other entry, found by
+// the scan or named in section "SerialDevices", is spoken to with its model's serial protocol. A
+// model the driver does not speak still gets the serial driver, whose Start refuses it: never a
+// simulation under a real device's name. `pgl`: the DI-710 column the recorder shows.
+std::unique_ptr<TDataqSdk> MakeDataqControl(const TDeviceEntry& entry, bool pgl = false);
 
 // Asks the device on COM<port> (at devicePath) who it is in its family's protocol: stop, then
 // name, firmware and serial number, each allowed TDataqSerial::kReplyMs. A model the list does

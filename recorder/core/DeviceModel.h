@@ -26,42 +26,14 @@ inline DeviceModel ParseModel(const QString& modelId) {
     return DeviceModel::Unknown;
 }
 
-// The channels a model records at most, 0 for an unknown one.
-inline int ModelMaxChannels(DeviceModel m) {
-    switch (m) {
-    case DeviceModel::DI158:
-    case DeviceModel::DI155:
-    case DeviceModel::Demo:
-        return 4;
-    case DeviceModel::DI148:
-    case DeviceModel::DI149:
-    case DeviceModel::DI710:
-    case DeviceModel::Orvan8d:
-        return 8;
-    case DeviceModel::Unknown:
-        break;
-    }
-    return 0;
-}
+// The channels a model records at most, 0 for an unknown one (a DATAQ model's from its table,
+// DataqModels.h).
+int ModelMaxChannels(DeviceModel m);
 
-// The gain code a new channel of the model gets; pgl picks the DI-710's low-gain column.
-inline int ModelDefaultGainCode(DeviceModel m, bool pgl) {
-    switch (m) {
-    case DeviceModel::DI158:
-    case DeviceModel::Demo:
-        return 1;
-    case DeviceModel::DI155:
-        return 104;
-    case DeviceModel::DI710:
-        return pgl ? 0 : 1;
-    case DeviceModel::DI148:
-    case DeviceModel::DI149:
-    case DeviceModel::Orvan8d:
-    case DeviceModel::Unknown:
-        break;
-    }
-    return 0;
-}
+// The gain code a new channel of the model gets when nothing is known of its variant; pgl picks
+// the DI-710's low-gain column. A DATAQ device of a known variant takes its variant's default
+// (DataqModels.h).
+int ModelDefaultGainCode(DeviceModel m, bool pgl);
 
 // What the windows that configure or pick a device need to know of its model.
 struct TModelFeatures {

@@ -64,19 +64,22 @@ QString InstanceId(const SerialDeviceInfo& d) {
 
 // Asks a DATAQ device who it is and names it after the model it reports; a device that does
 // not answer keeps the name it was found under (and its START will say that it did not answer).
-QString IdentifyDataq(TDataq& list, const QString& name, const QString& portName) {
+TDeviceEntry IdentifyDataq(TDataq& list, const QString& name, const QString& portName,
+                           TDeviceOrigin origin) {
     QStringList& t = list.Trace;
-    if (!list.Identify) return name;
+    TDeviceEntry e = MakeDeviceEntry(name, portName, origin);
+    if (!list.Identify) return e;
     const DataqIdentity id =
         list.Identify(ComNumberFromText(portName), ModelIdFromName(name.section(' ', 1, 1)));
     if (!id.Answered()) {
         t << "  No answer to the DATAQ identity query";
-        return name;
+        return e;
     }
     t << Format("  Device reply: [%s] firmware [%s] serial [%s]", id.name, id.firmware, id.serial);
-    list.SetIdentity(portName, id);
-    const dataq::ModelTraits* traits = dataq::TraitsOf(ParseModel(id.name));
-    return traits ? Format("DATAQ %s (%s)", QString::fromLatin1(traits->name), portName) : name;
+    e.identity = id;
+    if (const dataq::TDataqModel* m = dataq::ModelOf(ParseModel(id.name)))
+        e.name = Format("DATAQ %s (%s)", QString::fromLatin1(m->name), portName);
+    return e;
 }
 
 // One driver's devices: the counterpart of one service key with its instance list.
@@ -107,7 +110,7 @@ int ScanDriver(TDataq& list, const QString& key, const QList<Instance>& instance
         t << "  Friendly name: " + friendly;
         t << "  Manufacturer: " + in.info.manufacturer;
         t << "Key: [" + k + "\\Device Parameters]";
-        QString name = friendly;
+        TDeviceEntry entry = MakeDeviceEntry(friendly, portName, TDeviceOrigin::Scanned);
         if (com > 0) {
             t << "  Port name: " + portName;
         } else {
@@ -121,11 +124,11 @@ int ScanDriver(TDataq& list, const QString& key, const QList<Instance>& instance
                 t << " ";
                 continue;
             }
-            name = Format("ZOD %s (COM%d)", "ORVAN8D", com > 0 ? com : 1);
+            entry.name = Format("ZOD %s (COM%d)", "ORVAN8D", com > 0 ? com : 1);
         } else if (com > 0) {
-            name = IdentifyDataq(list, name, portName);
+            entry = IdentifyDataq(list, friendly, portName, TDeviceOrigin::Scanned);
         }
-        list.Add(name, portName);
+        list.Add(entry);
         ++added;
         t << "  Device ID    : " + list.ModelId(list.Count() - 1);
         t << " ";
@@ -161,14 +164,6 @@ QList<SimulatedDevice> SimulatedDevices() {
     return out;
 }
 
-bool IsSimulatedDataq(const QString& modelId, int port) {
-    const DeviceModel model = ParseModel(modelId);
-    if (port <= 0 || !IsDataqModel(model) || model == DeviceModel::Unknown) return false;
-    for (const SimulatedDevice& d : SimulatedDevices())
-        if (d.dataq && d.port == port && ParseModel(d.model) == model) return true;
-    return false;
-}
-
 QList<SerialDeviceEntry> SerialDevicesFromSettings() {
     QList<SerialDeviceEntry> out;
     TStRegIni ini(SettingsFileName());
@@ -200,7 +195,8 @@ void ScanSerialDevices(TDataq& list) {
             const QString port = d.port > 0 ? Format("COM%d", d.port) : QStringLiteral("COM??");
             const QString name = Format("DATAQ %s (%s)", d.model, port);
             t << "  Serial DATAQ device: " + name;
-            list.Add(d.port > 0 ? IdentifyDataq(list, name, port) : name, port);
+            list.Add(d.port > 0 ? IdentifyDataq(list, name, port, TDeviceOrigin::Named)
+                                : MakeDeviceEntry(name, port, TDeviceOrigin::Named));
             t << "  Device ID    : " + list.ModelId(list.Count() - 1);
         }
         t << " ";
@@ -214,13 +210,17 @@ void ScanSerialDevices(TDataq& list) {
         if (d.dataq) {
             const QString name = Format("DATAQ %s (COM%d)", d.model, d.port);
             t << "  Simulated DATAQ device: " + name;
-            list.Add(name, d.port > 0 ? Format("COM%d", d.port) : QStringLiteral("COM??"));
+            // Never asked on its port: a device in software answers from its settings entry.
+            list.Add(MakeDeviceEntry(name,
+                                     d.port > 0 ? Format("COM%d", d.port) : QStringLiteral("COM??"),
+                                     TDeviceOrigin::Simulated, d.serial));
         } else {
             t << Format("  Check for ORVAN8d on COM%d", d.port);
             const QString reply = d.port > 0 ? OrvanLink::AboutReply(d.port) : QString();
             t << "  Device reply: [" + reply + "]";
             if (reply.isEmpty()) continue;
-            list.Add(Format("ZOD %s (COM%d)", "ORVAN8D", d.port), Format("COM%d", d.port));
+            list.Add(Format("ZOD %s (COM%d)", "ORVAN8D", d.port), Format("COM%d", d.port),
+                     TDeviceOrigin::Simulated);
         }
         t << "  Device ID    : " + list.ModelId(list.Count() - 1);
     }
@@ -229,8 +229,6 @@ void ScanSerialDevices(TDataq& list) {
 }
 
 QString ReadDataqSerial(int port) {
-    for (const SimulatedDevice& d : SimulatedDevices())
-        if (d.dataq && d.port == port && ComPortPath(port).isEmpty()) return d.serial;
     QSerialPort p;
     if (!OpenComPort(p, port, 38400)) return {};
     const char query[3] = {0, 'N', '0'};

@@ -14,7 +14,9 @@
 //   DATAQ1=DI-158,COM5             model, port (map COM5 to a device path in "ComPorts")
 //
 // Devices for trying the recorder without hardware are configured in section "SimulatedDevices"
-// of the recorder's settings file, one key per device:
+// of the recorder's settings file, one key per device; the list marks their entries as simulated,
+// and only such an entry is recorded from the device in software (a real device on the same port
+// under the same model stays itself):
 //   DATAQ1=DI-158,COM90,56001200   a DATAQ device: model, port, serial number it answers with
 //   Orvan1=COM7                    an amplifier (simulator) on COM7; map COM7 to the simulator's
 //                                  device in section "ComPorts": COM7=/dev/pts/5
@@ -32,7 +34,8 @@ class TDataq;
 void ScanSerialDevices(TDataq& list);
 // The DATAQ serial number query on COM<port>: bytes 0, "N", "0" (the argument the devices'
 // command list gives), then every byte until 500 ms pass without one, less an echo of the
-// command. Empty on any failure. A simulated DATAQ device answers with its number.
+// command. Empty on any failure. (A simulated DATAQ entry of the list answers from its settings
+// entry and never gets here.)
 QString ReadDataqSerial(int port);
 // Installs both on a device list.
 void UseSystemDevices(TDataq& list);
@@ -45,9 +48,6 @@ struct SimulatedDevice {
     QString serial;
 };
 QList<SimulatedDevice> SimulatedDevices();
-// Whether the DATAQ device of that model on COM<port> is one of section "SimulatedDevices":
-// only those are recorded from the device in software.
-bool IsSimulatedDataq(const QString& modelId, int port);
 
 // One entry of section "SerialDevices".
 struct SerialDeviceEntry {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Options.h"
 
+#include "DataqModels.h"
 #include "MyStRegIni.h"
 #include "acqclasses.h"
 
@@ -17,6 +18,22 @@ int Interval(const TStRegIni& ini, const char* key) {
 int Channels(const TStRegIni& ini, const char* key, int dflt, bool eightAllowed, int fallback) {
     const int v = ini.ReadInteger(key, dflt);
     return v == 2 || v == 4 || (eightAllowed && v == 8) ? v : fallback;
+}
+
+QString RangeKey(const QString& choiceKey) {
+    return "Range_" + choiceKey;
+}
+
+// Every key a range choice can be kept under, one per variant with ranges of its own.
+QStringList RangeChoiceKeys() {
+    QStringList keys;
+    for (const dataq::TDataqModel& m : dataq::Models())
+        for (const dataq::TVariant& v : m.variants)
+            for (bool pgl : {false, true}) {
+                const QString k = dataq::RangeChoiceKey(m.model, v.name, pgl);
+                if (!keys.contains(k)) keys << k;
+            }
+    return keys;
 }
 } // namespace
 
@@ -37,6 +54,12 @@ void TOptions::Load(const QString& iniFile) {
     ProcessPriority = priority < 0 || priority > 2 ? 1 : priority;
     AlwaysDI710UL = ini.ReadBool("AlwaysDI710UL", false);
     InvertSignal = ini.ReadBool("InvertSignal", false);
+    // A code that is no range of its variant stays out: the variant's default then applies.
+    RangeChoices.clear();
+    for (const QString& k : RangeChoiceKeys()) {
+        const int code = ini.ReadInteger(RangeKey(k), -1);
+        if (code >= 0) RangeChoices.insert(k, code);
+    }
 }
 
 void TOptions::Save(const QString& iniFile) const {
@@ -54,6 +77,23 @@ void TOptions::Save(const QString& iniFile) const {
     ini.WriteInteger("ProcessPriority", ProcessPriority);
     ini.WriteBool("AlwaysDI710UL", AlwaysDI710UL);
     ini.WriteBool("InvertSignal", InvertSignal);
+    for (auto it = RangeChoices.cbegin(); it != RangeChoices.cend(); ++it)
+        ini.WriteInteger(RangeKey(it.key()), it.value());
+}
+
+void TOptions::SaveRangeChoice(const QString& iniFile, const QString& key) const {
+    if (!RangeChoices.contains(key)) return;
+    TStRegIni ini(iniFile);
+    ini.SetCurrentSection(kSection);
+    ini.WriteInteger(RangeKey(key), RangeChoices.value(key));
+}
+
+int TOptions::GainCodeFor(DeviceModel m, const QString& variant, bool pgl) const {
+    const dataq::TDataqModel* d = dataq::ModelOf(m);
+    if (!d) return ModelDefaultGainCode(m, pgl);
+    const dataq::TVariant& v = d->RangeVariant(variant, pgl);
+    const int chosen = RangeChoices.value(dataq::RangeChoiceKey(m, variant, pgl), -1);
+    return v.RangeOf(chosen) ? chosen : v.defaultGainCode;
 }
 
 int TOptions::ChannelsForModel(const QString& m) const {

@@ -2,6 +2,9 @@
 #pragma once
 // The recorder's acquisition options, kept in the section "Options" of its settings file.
 
+#include "DeviceModel.h"
+
+#include <QMap>
 #include <QString>
 
 namespace recorder {
@@ -23,6 +26,10 @@ public:
     bool InvertSignal = false;
     // Not stored: every program start begins at 100 Hz.
     double SampleRate = 100;
+    // The input range chosen in the device selection for a DATAQ model variant, as the gain code
+    // of every channel, by dataq::RangeChoiceKey ("DI158_UP"); stored as "Range_DI158_UP". A
+    // variant without a choice records at its default range.
+    QMap<QString, int> RangeChoices;
 
     // Reads the section from the file (missing keys keep the defaults above) and puts values
     // outside their ranges back to the fallbacks.
@@ -33,6 +40,15 @@ public:
     // The channel count the options give a device model ("158", "Demo", ...); a model they do
     // not name (the DI-149) records all its channels.
     int ChannelsForModel(const QString& modelId) const;
+
+    // The gain code a new engine gives every channel of a device of that model and variant: the
+    // range chosen for the variant when the variant has it (a choice the device cannot make is
+    // forgotten, not sent), else the variant's default; the model's own for the demo and the
+    // amplifier. pgl: the DI-710 column the engine shows.
+    int GainCodeFor(DeviceModel m, const QString& variant, bool pgl) const;
+    // Writes the choice kept under `key` (nothing but that key); throws EStoreWriteError when
+    // the file cannot be written.
+    void SaveRangeChoice(const QString& iniFile, const QString& key) const;
 };
 
 } // namespace recorder

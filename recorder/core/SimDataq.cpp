@@ -2,6 +2,7 @@
 #include "SimDataq.h"
 
 #include "Clock.h"
+#include "DataqModels.h"
 #include "Numbers.h"
 #include "acqclasses.h"
 
@@ -18,9 +19,10 @@ QString Join(const QVector<int32_t>& v) {
     return s.join(',');
 }
 
-// Highest gain code each model takes (the DI-155 codes arrive less 100).
+// The highest code the model's control takes (the DI-155's codes arrive less 100).
 int MaxGainCode(const QString& model) {
-    return model.contains("155") ? 6 : 3;
+    const dataq::TDataqModel* m = dataq::ModelOf(ParseModel(model));
+    return m ? m->MaxReceivedGainCode() : -1;
 }
 } // namespace
 
@@ -140,14 +142,14 @@ TDataqBlock TSimulatedDataq::GetData() {
 }
 
 int16_t TSimulatedDataq::InfoBoardID() const {
-    bool ok = false;
-    const int id = model_.toInt(&ok);
-    return int16_t(ok ? id : 0);
+    const dataq::TDataqModel* m = dataq::ModelOf(ParseModel(model_));
+    return int16_t(m ? m->boardId : 0);
 }
 
 QString TSimulatedDataq::Describe() const {
     // Every report of this device says that its data are made up.
-    return "DI-" + model_ + " (simulated)";
+    const dataq::TDataqModel* m = dataq::ModelOf(ParseModel(model_));
+    return (m ? QString::fromLatin1(m->name) : "DI-" + model_) + " (simulated)";
 }
 
 QString TSimulatedDataq::InfoSerial() const {

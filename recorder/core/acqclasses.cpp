@@ -2,6 +2,7 @@
 #include "acqclasses.h"
 
 #include "Clock.h"
+#include "DataqModels.h"
 #include "DataqSdk.h"
 #include "HourFile.h"
 #include "Numbers.h"
@@ -15,34 +16,10 @@
 namespace recorder {
 
 double RangeVolts(int code, bool pgl) {
-    switch (code) {
-    case 0:
-        return 10;
-    case 1:
-        return pgl ? 1 : 5;
-    case 2:
-        return pgl ? 0.1 : 2.5;
-    case 3:
-        return pgl ? 0.01 : 1.25;
-    case 100:
-        return 50;
-    case 101:
-        return 25;
-    case 102:
-        return 12.5;
-    case 103:
-        return 10;
-    case 104:
-        return 6.25;
-    case 105:
-        return 3.125;
-    case 106:
-        return 2.5;
-    default:
-        break;
-    }
+    // Codes 10 .. 99 are a scale of their own, halving from +-64 V, which no DATAQ variant uses;
+    // every other code is a DATAQ range (the demo draws at code 1's +-5 V).
     if (code >= 10 && code <= 99) return 64.0 / std::ldexp(1.0, code - 10);
-    return 0;
+    return dataq::GainCodeVolts(code, pgl);
 }
 
 QString DataqErrorText(int code) {

@@ -11,24 +11,24 @@
 namespace recorder {
 
 int TDataq::Enumerate() {
-    names_.clear();
-    ports_.clear();
-    identities_.clear();
-    Add("Demo device", "Demo port");
+    entries_.clear();
+    serials_.clear();
+    Add("Demo device", "Demo port", TDeviceOrigin::Demo);
     if (ScanDevices) ScanDevices(*this);
     return Count();
 }
 
-void TDataq::Add(const QString& name, const QString& port) {
-    names_ << name;
-    ports_ << port;
+void TDataq::Add(TDeviceEntry entry) {
+    entry.modelId = entry.name == "Demo device" ? QStringLiteral("Demo")
+                                                : ModelIdFromName(entry.name.section(' ', 1, 1));
+    entry.model = ParseModel(entry.modelId);
+    entries_.push_back(std::move(entry));
+    serials_.emplace_back();
 }
 
-QString TDataq::DeviceName(int i) const {
-    return i >= 0 && i < Count() ? names_[i] : QString();
-}
-QString TDataq::PortName(int i) const {
-    return i >= 0 && i < Count() ? ports_[i] : QString();
+const TDeviceEntry& TDataq::Entry(int i) const {
+    static const TDeviceEntry none;
+    return i >= 0 && i < Count() ? entries_[size_t(i)] : none;
 }
 
 int TDataq::PortNumber(int i) const {
@@ -42,64 +42,73 @@ int TDataq::PortNumber(int i) const {
 }
 
 void TDataq::SetPortNumber(int i, int n) {
-    if (i >= 0 && i < Count()) ports_[i] = "COM" + QString::number(n);
-}
-
-QString TDataq::ModelId(int i) const {
-    if (i < 0 || i >= Count()) return {};
-    if (names_[i] == "Demo device") return "Demo";
-    return ModelIdFromName(names_[i].section(' ', 1, 1));
+    if (i < 0 || i >= Count()) return;
+    entries_[size_t(i)].port = "COM" + QString::number(n);
+    serials_[size_t(i)].reset();
 }
 
 QString TDataq::SerialReply(int i) const {
-    const DataqIdentity id = IdentityOf(i);
-    if (id.Answered()) return id.serial;
-    const int port = PortNumber(i);
-    return ReadSerial && port > 0 ? ReadSerial(port) : QString();
+    if (i < 0 || i >= Count()) return {};
+    const TDeviceEntry& e = entries_[size_t(i)];
+    // A device in software answers with its own number; its port is never asked.
+    if (e.origin == TDeviceOrigin::Simulated) return e.simulatedSerial;
+    if (e.identity.Answered()) return e.identity.serial;
+    std::optional<QString>& kept = serials_[size_t(i)];
+    if (!kept) {
+        const int port = PortNumber(i);
+        kept = ReadSerial && port > 0 ? ReadSerial(port) : QString();
+    }
+    return *kept;
 }
 
 QString TDataq::ModelVariant(int i) const {
     if (i < 0 || i >= Count()) return "Undefined";
     const QString m = ModelId(i);
-    if (m == "158" || m == "148" || m == "710") return ModelVariantFromSerial(m, SerialReply(i));
+    // Only a model whose variants its serial number names is asked for it.
+    const dataq::TDataqModel* d = dataq::ModelOf(Model(i));
+    if (d && d->serialRule != dataq::SerialRule::None)
+        return ModelVariantFromSerial(m, SerialReply(i));
     return ModelVariantFromSerial(m, QString());
 }
 
 QString ModelIdFromName(const QString& w) {
-    if (w.contains("DI158") || w.contains("DI-158")) return "158";
-    if (w.contains("DI155") || w.contains("DI-155")) return "155";
-    if (w.contains("DI148") || w.contains("DI-148")) return "148";
-    if (w.contains("DI149") || w.contains("DI-149")) return "149";
-    if (w.contains("DI710") || w.contains("DI-710")) return "710";
+    for (const dataq::TDataqModel& d : dataq::Models()) {
+        const QString name = QString::fromLatin1(d.name); // "DI-158", and "DI158" as well
+        if (w.contains(name) || w.contains(QString(name).remove('-')))
+            return QString::fromLatin1(d.id);
+    }
     if (w.contains("ORVAN8D")) return "ORVAN8D";
     if (w.contains("Demo")) return "Demo";
     return {};
 }
 
 QString ModelVariantFromSerial(const QString& m, const QString& reply) {
-    if (m == "158") {
-        if (reply.endsWith("00")) return "U";
-        if (reply.endsWith("01")) return "UP";
-        return "Undefined";
-    }
-    if (m == "155" || m == "149" || m == "ORVAN8D") return "Std";
-    if (m == "148") return reply.endsWith("00") ? "U" : "Undefined";
-    if (m == "710") {
-        if (reply.size() >= 12 && reply.back().isDigit())
-            return reply.back().digitValue() % 2 == 0 ? "PGL" : "PGH";
-        return "Undefined";
-    }
-    if (m == "Demo") return "Demo";
+    const DeviceModel model = ParseModel(m);
+    if (const dataq::TDataqModel* d = dataq::ModelOf(model))
+        return QString::fromLatin1(d->VariantFromSerial(reply).name);
+    if (model == DeviceModel::Orvan8d) return "Std";
+    if (model == DeviceModel::Demo) return "Demo";
     return "Unknown device";
 }
 
 bool HasModelVariant(const QString& m) {
-    return !m.contains("Demo") && !m.contains("155") && !m.contains("149");
+    // A DATAQ model of a single variant has none to show.
+    const DeviceModel model = ParseModel(m);
+    if (model == DeviceModel::Demo) return false;
+    const dataq::TDataqModel* d = dataq::ModelOf(model);
+    return !d || d->variants.size() > 1;
 }
 
 bool PglModelFor(const QString& m, const QString& variant, bool alwaysDI710UL) {
     if (m != "710") return false;
     return alwaysDI710UL || variant != "PGH";
+}
+
+const dataq::TVariant* RangeVariantOf(const TDataq& list, int i, bool alwaysDI710UL) {
+    const dataq::TDataqModel* d = dataq::ModelOf(list.Model(i));
+    if (!d) return nullptr;
+    const QString variant = list.ModelVariant(i);
+    return &d->RangeVariant(variant, PglModelFor(list.ModelId(i), variant, alwaysDI710UL));
 }
 
 QString DataqPortProcessName(int port) {
@@ -125,16 +134,19 @@ QStringList DeviceReportLines(const TDataq& list, int n, bool alwaysDI710UL) {
         QString variant = list.ModelVariant(i);
         const bool pgl = PglModelFor(model, variant, alwaysDI710UL);
         if (kind == DeviceModel::DI710 && alwaysDI710UL) variant = "PGL (forced)";
-        const int g = TSampler::DefaultGainCode(kind, pgl);
-        // The DI-155's gain codes count from 100; the report shows the range's own number.
+        // A DATAQ device's default range is its variant's.
+        const dataq::TVariant* ranges = RangeVariantOf(list, i, alwaysDI710UL);
+        const int g = ranges ? ranges->defaultGainCode : TSampler::DefaultGainCode(kind, pgl);
+        // The report shows the code the control receives (the DI-155's count from 100 here).
+        const dataq::TDataqModel* d = dataq::ModelOf(kind);
         r << Format("  Range       : +/- %.2f V (%d)", RangeVolts(g, pgl),
-                    kind == DeviceModel::DI155 ? g - 100 : g);
+                    g - (d ? d->gainCodeOffset : 0));
         if (IsDataqModel(kind)) {
             r << Format("  Serial num  : %s", list.SerialReply(i))
               << Format("  Model       : %s", variant);
             const DataqIdentity id = list.IdentityOf(i);
             if (id.Answered()) r << Format("  Firmware    : %s", id.firmware);
-            if (IsSimulatedDataq(model, list.PortNumber(i)))
+            if (list.Origin(i) == TDeviceOrigin::Simulated)
                 r << "  Simulated   : yes, a device in software (its data are synthetic)";
         }
         r << " ";

@@ -7,8 +7,10 @@
 #include "DeviceScan.h"
 #include "Dialogs.h"
 #include "Numbers.h"
+#include "Options.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,10 +19,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace recorder {
 
-TfrmSelDev::TfrmSelDev(QWidget* parent, std::function<void(TDataq&)> setupList) : QDialog(parent) {
+TfrmSelDev::TfrmSelDev(QWidget* parent, std::function<void(TDataq&)> setupList,
+                       const TOptions* options)
+    : QDialog(parent), options_(options) {
     setWindowTitle("Select recording device");
     resize(640, 440);
 
@@ -29,6 +34,11 @@ TfrmSelDev::TfrmSelDev(QWidget* parent, std::function<void(TDataq&)> setupList) 
     lbConnection = new QListWidget(this);
     lbConnection->setAccessibleName("Connected to");
     cbShowPortDetails = new QCheckBox("Show details", this);
+    cbRange = new QComboBox(this);
+    cbRange->setAccessibleName("Input range");
+    cbRange->setToolTip("The input range of every channel of the DATAQ device; the ranges offered "
+                        "are those its model and variant have");
+    cbRange->setPlaceholderText("Not a DATAQ device");
     bnOK = new QPushButton("OK", this);
     bnOK->setDefault(true);
     bnTest = new QPushButton("Test", this);
@@ -44,6 +54,10 @@ TfrmSelDev::TfrmSelDev(QWidget* parent, std::function<void(TDataq&)> setupList) 
     grid->addWidget(lbDevice, 1, 0);
     grid->addWidget(lbConnection, 1, 1);
     grid->addWidget(cbShowPortDetails, 2, 1);
+    auto* rangeLabel = new QLabel("Input range", this);
+    rangeLabel->setBuddy(cbRange);
+    grid->addWidget(rangeLabel, 2, 0);
+    grid->addWidget(cbRange, 3, 0);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(bnOK);
     buttons->addWidget(bnTest);
@@ -96,6 +110,27 @@ int TfrmSelDev::SelectedPortNumber() const {
     return item ? ComNumberFromText(item->text()) : -1;
 }
 
+int TfrmSelDev::SelectedGainCode() const {
+    return cbRange->currentIndex() >= 0 ? cbRange->currentData().toInt() : -1;
+}
+
+void TfrmSelDev::fillRanges() {
+    cbRange->clear();
+    const int i = SelectedDevice();
+    const bool forcePgl = options_ && options_->AlwaysDI710UL;
+    const dataq::TVariant* v = RangeVariantOf(dataq_, i, forcePgl);
+    cbRange->setEnabled(v && v->ranges.size() > 1);
+    if (!v) return;
+    for (const dataq::TRange& r : v->ranges)
+        cbRange->addItem(Format("+/- %.2f V", r.volts), r.gainCode);
+    const QString variant = dataq_.ModelVariant(i);
+    const int code = options_
+                         ? options_->GainCodeFor(dataq_.Model(i), variant,
+                                                 PglModelFor(dataq_.ModelId(i), variant, forcePgl))
+                         : v->defaultGainCode;
+    cbRange->setCurrentIndex(std::max(0, cbRange->findData(code)));
+}
+
 void TfrmSelDev::lbDeviceClick() {
     const int i = SelectedDevice();
     bnTest->setEnabled(ModelFeatures(ParseModel(dataq_.ModelId(i))).answersTest);
@@ -104,6 +139,7 @@ void TfrmSelDev::lbDeviceClick() {
         if (port >= 0 && ComNumberFromText(lbConnection->item(r)->text()) == port)
             lbConnection->setCurrentRow(r);
     lbConnection->setEnabled(dataq_.DeviceName(i) != "Demo device");
+    fillRanges();
 }
 
 void TfrmSelDev::cbShowPortDetailsClick() {

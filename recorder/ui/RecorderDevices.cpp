@@ -65,7 +65,7 @@ void TfrmMain::manualDeviceChoice() {
     const int before = C;
     std::optional<TBusyCursor> busy(std::in_place);
     Dataq.Enumerate();
-    TfrmSelDev dlg(this, DeviceListSetup);
+    TfrmSelDev dlg(this, DeviceListSetup, &Options);
     busy.reset();
     const int result = SelDevRunner ? SelDevRunner(dlg) : dlg.exec();
     if (result != QDialog::Accepted) return;
@@ -80,6 +80,21 @@ void TfrmMain::manualDeviceChoice() {
     spDevice->setText(caption);
     const int n = TSampler::MaxChannels(model);
     Dataq.SetPortNumber(i, dlg.SelectedPortNumber());
+    // The range chosen for a DATAQ device is kept for its variant (as the device on the chosen
+    // port gives it), for this choice and the next.
+    const QString portVariant = Dataq.ModelVariant(i);
+    const QString rangeKey = dataq::RangeChoiceKey(
+        Dataq.Model(i), portVariant, PglModelFor(model, portVariant, Options.AlwaysDI710UL));
+    if (const int code = dlg.SelectedGainCode(); code >= 0 && !rangeKey.isEmpty()) {
+        Options.RangeChoices.insert(rangeKey, code);
+        try {
+            Options.SaveRangeChoice(SettingsFileName(), rangeKey);
+        } catch (const EZorError& e) {
+            Dialogs().showMessage("The input range is used but not kept for the next start: " +
+                                      e.text(),
+                                  MsgKind::Error);
+        }
+    }
     ChooseDevice(i, n);
     if (n != before) BuildStrips(n);
     processCheck();
@@ -146,9 +161,11 @@ bool TfrmMain::ChooseDevice(int i, int channels) {
     if (run_->State() != RunState::Idle) return false;
     devicePane_->ShowSilence(0);
     const QString model = Dataq.ModelId(i);
-    const bool pgl = PglModelFor(model, Dataq.ModelVariant(i), Options.AlwaysDI710UL);
-    // The device's own protocol, or the device in software for a simulated one.
-    std::unique_ptr<TDataqSdk> control = MakeDataqControl(model, Dataq.PortName(i));
+    const QString variant = Dataq.ModelVariant(i);
+    const bool pgl = PglModelFor(model, variant, Options.AlwaysDI710UL);
+    // The device's own protocol, or the device in software for an entry that came from the
+    // simulated devices of the settings.
+    std::unique_ptr<TDataqSdk> control = MakeDataqControl(Dataq.Entry(i), pgl);
     auto source = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, control.get());
     run_->SetSource(source.get());
     // The old source lets go of the old control before either goes.
@@ -157,8 +174,10 @@ bool TfrmMain::ChooseDevice(int i, int channels) {
     dataqSdk_ = std::move(control);
     demoTimer = run_->DemoTimer();
     Sampler()->PglModel = pgl;
+    // A DATAQ device records at the range chosen for its variant, or the variant's default.
+    const int gain = Options.GainCodeFor(Dataq.Model(i), variant, pgl);
     for (int k = 0; k < channels; ++k)
-        Sampler()->SetChannel(k, k, Sampler()->DefaultGainCode());
+        Sampler()->SetChannel(k, k, gain);
     C = std::max(0, channels);
     // A source with a rate of its own (the amplifier streams at 100 Hz) overrides the options.
     if (source_->Traits().fixedRate > 0) fs = source_->Traits().fixedRate;

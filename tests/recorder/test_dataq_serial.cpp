@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial DATAQ driver against the device simulator on a pseudo-terminal, for every model:
-// what it sends, what it receives, and how it takes a silent, garbling or vanishing device.
+// what it sends, what it receives (every value, digital inputs and all), and how it takes a
+// silent, garbling, stalling or vanishing device.
 #include "DataqSerial.h"
 #include "DataqSimulator.h"
 #include "DeviceScan.h"
 #include "MyStRegIni.h"
+#include "Numbers.h"
+#include "Options.h"
 #include "Paths.h"
 #include "SerialPorts.h"
 #include "SimDataq.h"
@@ -13,7 +16,9 @@
 #include "acqclasses.h"
 #include "acqdataq.h"
 
+#include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace recorder;
@@ -95,14 +100,18 @@ const ModelCase kModels[] = {
       Cr("slist 1 1025"), Cr("slist 2 1026"), Cr("slist 3 1027"), Cr("srate 1875"), Cr("start")}},
 };
 
-// The driver configured as the engine configures the control: every channel of the model with
-// its default gain code at 100 Hz, an event every 25 scans.
+// The driver configured as the engine configures the control: every channel of the model (or
+// `channels`) with the default gain code of the simulator's variant (or `gain`) at 100 Hz, an
+// event every 25 scans.
 struct Recording {
-    explicit Recording(const ModelCase& c, const QString& path, int port = 7)
-        : model(c.model), control(c.model, port, path) {
-        channels = TSampler::MaxChannels(c.model);
+    explicit Recording(const ModelCase& c, const QString& path, int port = 7, int channelCount = 0,
+                       int gainCode = -1)
+        : model(c.model), sim(c.sim), control(c.model, port, path) {
+        channels = channelCount > 0 ? channelCount : TSampler::MaxChannels(c.model);
         pgl = c.model == DeviceModel::DI710;
-        gain = TSampler::DefaultGainCode(c.model, pgl);
+        const QString variant =
+            ModelVariantFromSerial(ModelOf(c.model)->id, DataqSimulator::DefaultSerial(c.sim));
+        gain = gainCode >= 0 ? gainCode : TOptions().GainCodeFor(c.model, variant, pgl);
         control.OnNewData = [this](int16_t) { fetch(); };
         control.OnDeviceLost = [this](const QString& e) {
             lost = e;
@@ -128,29 +137,44 @@ struct Recording {
             scans.push_back(scan);
         }
     }
-    // Whether scans [from, end) are the simulator's signal from scan number first on, in volts.
-    ::testing::AssertionResult signalFrom(size_t from, int64_t first) const {
+    // Whether scans [from, end) are the simulator's signal from scan number first on, in volts,
+    // as the model resolves it, with a placeholder (every channel) exactly where `lost` says.
+    ::testing::AssertionResult signalFrom(size_t from, int64_t first,
+                                          const std::vector<TScanLoss>& lost = {}) const {
         const double range = RangeVolts(gain, pgl);
-        for (size_t k = from; k < scans.size(); ++k)
+        for (size_t k = from; k < scans.size(); ++k) {
+            const int64_t n = first + int64_t(k - from);
+            const bool placeholder = std::any_of(lost.begin(), lost.end(), [&](const TScanLoss& l) {
+                return n >= l.scan && n < l.scan + l.count;
+            });
             for (int c = 0; c < channels; ++c) {
-                const int v = DataqSimulator::Value(c, first + int64_t(k - from));
-                const double got = RawToVolts(scans[k][size_t(c)], range, -range);
+                const int16_t count = scans[k][size_t(c)];
+                if (placeholder || count == TSampler::kLostCount) {
+                    if (placeholder != (count == TSampler::kLostCount))
+                        return ::testing::AssertionFailure()
+                               << "scan " << k << " channel " << c << ": count " << count
+                               << (placeholder ? ", expected a placeholder" : ", not lost");
+                    continue;
+                }
+                const int v = DataqSimulator::Value(sim, c, n);
+                const double got = RawToVolts(count, range, -range);
                 if (got != DocumentedVolts(v, range))
                     return ::testing::AssertionFailure()
                            << "scan " << k << " channel " << c << ": " << got << " V, expected "
                            << DocumentedVolts(v, range);
             }
+        }
         return ::testing::AssertionSuccess();
     }
-    // The scan number of the signal that scan k carries (channel 0 alone fixes it).
+    // The scan number of the signal that scans k .. end carry.
     int64_t scanNumberOf(size_t k) const {
-        const int v0 = scans[k][0] / 4 + kValueMid;
         for (int64_t s = 0; s < 16384; ++s)
-            if (DataqSimulator::Value(0, s) == v0) return s;
+            if (signalFrom(k, s)) return s;
         return -1;
     }
 
     DeviceModel model;
+    DataqSimulator::Model sim;
     TDataqSerial control;
     int channels = 0, gain = 0;
     bool pgl = false;
@@ -181,10 +205,13 @@ TEST_P(DataqSerialModels, RecordsTheKnownSignalExactlyAfterTheDocumentedCommands
     EXPECT_TRUE(rec.control.StartLogLines().join('\n').contains("the device makes"));
 
     ASSERT_TRUE(WaitUntil([&] { return rec.scans.size() >= 300; }, 20000));
+    // Every value in order, the digital inputs of the 12-bit models cleared.
     EXPECT_TRUE(rec.signalFrom(0, 0));
     rec.control.Stop();
     EXPECT_TRUE(WaitUntil([&] { return !dev.get<bool>([&] { return dev.sim->streaming(); }); }));
     EXPECT_EQ(rec.control.RefusedBytes(), 0);
+    EXPECT_EQ(rec.control.LostScans(), 0);
+    EXPECT_TRUE(rec.control.TakeLossLines().isEmpty());
     EXPECT_EQ(rec.lostCount, 0);
 }
 
@@ -211,11 +238,40 @@ TEST(DataqSerial, APortThatNeverAnswersRefusesStartNamingDeviceAndPort) {
     }
 }
 
+// Two channels of a DI-158 at 100 Hz: a third scan-list entry that nobody records makes the
+// divisor reachable and the rate exact, and its values never reach the recorder.
+TEST(DataqSerial, APaddedScanListRecordsTheRateAskedForExactly) {
+    DataqSimThread dev(DataqSimulator::Model::DI158);
+    Recording rec(kModels[0], dev.sim->devicePath(), 7, 2);
+    ASSERT_NO_THROW(rec.control.Start());
+    EXPECT_EQ(rec.control.SampleRate(), 100);
+    EXPECT_EQ(rec.control.SentBytes().mid(4),
+              QList<QByteArray>({Nul("MC000"), Nul("L00010001010100"), Nul("C03"), Nul("S1")}));
+    EXPECT_EQ(dev.get<double>([&] { return dev.sim->throughputHz(); }), 300);
+    ASSERT_TRUE(WaitUntil([&] { return rec.scans.size() >= 200; }, 20000));
+    ASSERT_EQ(rec.scans[0].size(), 2u);
+    EXPECT_TRUE(rec.signalFrom(0, 0));
+    EXPECT_EQ(rec.control.RefusedBytes(), 0);
+    rec.control.Stop();
+}
+
 TEST(DataqSerial, RefusesWhatTheDeviceCannotDoBeforeStartingIt) {
-    // A DI-158 without the gain option has +-10 V only; the recorder shows +-5 V for its code 1.
+    // A DI-158 without the gain option has +-10 V only: at its variant's default it records...
     DataqSimThread dev(DataqSimulator::Model::DI158);
     dev.run([&] { dev.sim->setSerial("5610012300"); });
-    Recording rec(kModels[0], dev.sim->devicePath());
+    const int byDefault = TOptions().GainCodeFor(DeviceModel::DI158, "U", false);
+    EXPECT_EQ(RangeVolts(byDefault, false), 10);
+    {
+        Recording rec(kModels[0], dev.sim->devicePath(), 7, 0, byDefault);
+        ASSERT_NO_THROW(rec.control.Start());
+        ASSERT_TRUE(WaitUntil([&] { return rec.scans.size() >= 50; }));
+        EXPECT_TRUE(rec.signalFrom(0, 0));
+        rec.control.Stop();
+        EXPECT_TRUE(
+            WaitUntil([&] { return !dev.get<bool>([&] { return dev.sim->streaming(); }); }));
+    }
+    // ...and asked for +-5 V it refuses, naming the range it has, before anything starts.
+    Recording rec(kModels[0], dev.sim->devicePath(), 7, 0, 1);
     try {
         rec.control.Start();
         ADD_FAILURE() << "started with a range the device does not have";
@@ -235,28 +291,74 @@ TEST(DataqSerial, RefusesWhatTheDeviceCannotDoBeforeStartingIt) {
     EXPECT_TRUE(unknown.ConfigurationError().contains("not supported"));
 }
 
-TEST(DataqSerial, GarbageIsRefusedCountedAndTheSignalResumes) {
+// Garbage in place of scans: refused, counted, and every garbled scan kept as a placeholder in its
+// place, so that every scan after it is the signal of its own scan number.
+TEST(DataqSerial, GarbageIsRefusedAndKeptAsGapsThatKeepTime) {
     DataqSimThread dev(DataqSimulator::Model::DI158);
     Recording rec(kModels[0], dev.sim->devicePath());
     rec.control.Start();
     ASSERT_TRUE(WaitUntil([&] { return rec.scans.size() >= 50; }));
     dev.run([&] { dev.sim->setMode(DataqSimulator::Mode::Garbage); });
     ASSERT_TRUE(WaitUntil([&] { return rec.control.RefusedBytes() >= 400; }));
-    const size_t before = rec.scans.size();
     dev.run([&] { dev.sim->setMode(DataqSimulator::Mode::Normal); });
-    ASSERT_TRUE(WaitUntil([&] { return rec.scans.size() >= before + 100; }));
+    const int64_t resumedAt = dev.get<int64_t>([&] { return dev.sim->scansSent(); });
+    ASSERT_TRUE(WaitUntil([&] { return int64_t(rec.scans.size()) >= resumedAt + 100; }));
     EXPECT_GE(rec.control.SyncLosses(), 1);
     EXPECT_TRUE(rec.control.EndLogLines().join(' ').contains("broken sync pattern"));
-    // Everything before the garbage is the signal from its start; everything after it is the
-    // signal again, scan after scan, from wherever the device had got to.
-    size_t k = 0;
-    while (k < rec.scans.size() &&
-           rec.scans[k][0] / 4 + kValueMid == DataqSimulator::Value(0, int64_t(k)))
-        ++k;
-    EXPECT_GE(k, 50u);
-    const size_t resumed = rec.scans.size() - 100;
-    EXPECT_TRUE(rec.signalFrom(resumed, rec.scanNumberOf(resumed)));
+    const std::vector<TScanLoss> losses = rec.control.TakeScanLosses();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_GE(losses[0].scan, 50);
+    EXPECT_EQ(losses[0].count, rec.control.LostScans());
+    // The garbage took whole scans' places: as many bytes as the scans it stood for.
+    EXPECT_EQ(rec.control.RefusedBytes(), losses[0].count * 8);
+    EXPECT_TRUE(rec.signalFrom(0, 0, losses));
     rec.control.Stop();
+}
+
+// A device that stops in the middle of a scan: when the rest comes late nothing is lost; when it
+// never comes the scan is one placeholder in its place, named in the log, and time goes on.
+TEST(DataqSerial, AScanLateOrBrokenMidwayKeepsTime) {
+    for (const ModelCase& c : {kModels[0], kModels[4]}) {
+        DataqSimThread dev(c.sim);
+        Recording rec(c, dev.sim->devicePath());
+        ASSERT_NO_THROW(rec.control.Start());
+        auto heldScan = [&] {
+            dev.run([&] { dev.sim->pauseMidScan(); });
+            EXPECT_TRUE(
+                WaitUntil([&] { return dev.get<bool>([&] { return dev.sim->paused(); }); }));
+            return dev.get<int64_t>([&] { return dev.sim->scansSent(); }) - 1;
+        };
+        ASSERT_TRUE(WaitUntil([&] { return rec.scans.size() >= 30; }));
+        const int64_t late = heldScan();
+        // All before it has come, and nothing of it.
+        ASSERT_TRUE(WaitUntil([&] {
+            rec.fetch();
+            return int64_t(rec.scans.size()) == late;
+        }));
+        dev.run([&] { dev.sim->resume(false); });
+        ASSERT_TRUE(WaitUntil([&] {
+            rec.fetch();
+            return int64_t(rec.scans.size()) >= late + 30;
+        }));
+        EXPECT_EQ(rec.control.LostScans(), 0) << ModelOf(c.model)->name;
+
+        const int64_t broken = heldScan();
+        dev.run([&] { dev.sim->resume(true); });
+        ASSERT_TRUE(WaitUntil([&] {
+            rec.fetch();
+            return int64_t(rec.scans.size()) >= broken + 30;
+        }));
+        EXPECT_EQ(rec.control.LostScans(), 1) << ModelOf(c.model)->name;
+        EXPECT_TRUE(rec.signalFrom(0, 0, {{broken, 1}})) << ModelOf(c.model)->name;
+        const QStringList lines = rec.control.TakeLossLines();
+        EXPECT_EQ(lines, QStringList{Format("Scan %d (%.2f s): 1 scan lost in the stream, kept as "
+                                            "a gap",
+                                            broken, double(broken) / rec.control.SampleRate())});
+        EXPECT_TRUE(rec.control.TakeLossLines().isEmpty());
+        EXPECT_TRUE(
+            rec.control.EndLogLines().contains("Scans lost in the stream and kept as gaps: 1"));
+        rec.control.Stop();
+    }
 }
 
 TEST(DataqSerial, SilenceAndHangUpKeepWhatCameBefore) {
@@ -292,25 +394,55 @@ TEST(DataqSerial, SilenceAndHangUpKeepWhatCameBefore) {
     EXPECT_EQ(rec.lostCount, 1);
 }
 
-TEST(DataqSerial, TheFactoryGivesTheSimulationOnlyToSimulatedDevices) {
+// Where an entry came from decides: a "SimulatedDevices" entry naming the model and port of a
+// device the scan found makes a simulated entry of its own, and the device found stays itself.
+TEST(DataqSerial, TheFactoryGivesTheSimulationOnlyToSimulatedEntries) {
     ScopedProgramFolder folder;
+    TempFolder data;
+    ScopedDataDirectory dataInstalled(data.path());
+    DataqSimThread real(DataqSimulator::Model::DI158, 1);
+    FixedSerialEnumerator devices(
+        {{"ttyACM0", real.sim->devicePath(), "DI-158", "DATAQ", "", true, 0x0683, 0x1580}});
+    ScopedSerialEnumerator devicesInstalled(devices);
     {
         TStRegIni ini(SettingsFileName());
         ini.SetCurrentSection("SimulatedDevices");
-        ini.WriteString("DATAQ1", "DI-158,COM90,56001200");
-        ini.SetCurrentSection("ComPorts");
-        ini.WriteString("COM5", "/dev/null");
+        ini.WriteString("DATAQ1", "DI-158,COM61,56001200");
     }
-    const auto sim = MakeDataqControl("158", "COM90");
-    EXPECT_TRUE(sim->Simulated());
-    EXPECT_EQ(sim->Describe(), "DI-158 (simulated)");
-    const auto real = MakeDataqControl("158", "COM5");
-    EXPECT_FALSE(real->Simulated());
-    ASSERT_NE(dynamic_cast<TDataqSerial*>(real.get()), nullptr);
-    EXPECT_EQ(static_cast<TDataqSerial*>(real.get())->DevicePath(), "/dev/null");
-    // The same port under another model is no simulated device.
-    EXPECT_FALSE(MakeDataqControl("148", "COM90")->Simulated());
-    EXPECT_FALSE(MakeDataqControl("", "COM90")->Simulated());
+    TDataq list;
+    UseSystemDevices(list);
+    ASSERT_EQ(list.Enumerate(), 3);
+    ASSERT_EQ(list.DeviceName(1), "DATAQ DI-158 (COM61)");
+    ASSERT_EQ(list.DeviceName(2), "DATAQ DI-158 (COM61)");
+    EXPECT_EQ(list.Origin(1), TDeviceOrigin::Scanned);
+    EXPECT_EQ(list.Origin(2), TDeviceOrigin::Simulated);
+    // Each answers for itself: the device with its own serial number, the simulation with its
+    // settings entry's.
+    EXPECT_EQ(list.ModelVariant(1), "UP");
+    EXPECT_EQ(list.ModelVariant(2), "U");
+
+    const auto found = MakeDataqControl(list.Entry(1));
+    EXPECT_FALSE(found->Simulated());
+    ASSERT_NE(dynamic_cast<TDataqSerial*>(found.get()), nullptr);
+    EXPECT_EQ(static_cast<TDataqSerial*>(found.get())->DevicePath(), real.sim->devicePath());
+    const auto simulated = MakeDataqControl(list.Entry(2));
+    EXPECT_TRUE(simulated->Simulated());
+    EXPECT_EQ(simulated->Describe(), "DI-158 (simulated)");
+    const QStringList report = DeviceReportLines(list, list.Count(), false);
+    EXPECT_EQ(report.filter("  Simulated   :").size(), 1);
+    // Said of the simulated entry (variant U), not of the device found (UP).
+    EXPECT_EQ(report.indexOf(QRegularExpression("  Simulated   :.*")),
+              report.indexOf("  Model       : U") + 1);
+
+    // An entry of the list without an origin of its own is a real device, and the demo and
+    // amplifier entries are never simulated DATAQ devices.
+    TDataq plain;
+    plain.Enumerate();
+    plain.Add("DATAQ DI-158 (COM61)", "COM61");
+    EXPECT_FALSE(MakeDataqControl(plain.Entry(1))->Simulated());
+    EXPECT_FALSE(MakeDataqControl(plain.Entry(0))->Simulated());
+    plain.Add("ZOD ORVAN8D (COM7)", "COM7", TDeviceOrigin::Simulated);
+    EXPECT_FALSE(MakeDataqControl(plain.Entry(2))->Simulated());
 }
 
 // The scan lists the model a DATAQ device reports and shows its serial number and firmware; a

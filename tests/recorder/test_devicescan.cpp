@@ -81,6 +81,10 @@ TEST(DeviceScan, FindsTheAmplifierAndDataqDevices) {
     EXPECT_EQ(list.ModelId(2), "158");
     EXPECT_EQ(ReadDataqSerial(61), "5610012301");
     EXPECT_EQ(list.ModelVariant(2), "UP");
+    EXPECT_EQ(list.Origin(0), TDeviceOrigin::Demo);
+    EXPECT_EQ(list.Origin(1), TDeviceOrigin::Scanned);
+    EXPECT_EQ(list.Origin(2), TDeviceOrigin::Scanned);
+    EXPECT_EQ(list.Model(2), DeviceModel::DI158);
     EXPECT_TRUE(list.Trace.contains("Key: [USB\\VID_0403&PID_6001\\A1]"));
     EXPECT_TRUE(list.Trace.contains("  Device reply: []"));
     EXPECT_TRUE(list.Trace.contains("  Not a DATAQ or FTDI device (not VID_0683 or VID_0403)"));
@@ -107,7 +111,11 @@ TEST(DeviceScan, SimulatedDevicesFromTheSettings) {
     EXPECT_EQ(list.ModelVariant(1), "U");
     EXPECT_EQ(list.DeviceName(2), "DATAQ DI-710 (COM91)");
     EXPECT_EQ(list.ModelVariant(2), "PGH");
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(list.Origin(i), TDeviceOrigin::Simulated) << i;
     EXPECT_EQ(list.DeviceName(3), "ZOD ORVAN8D (COM7)");
     EXPECT_EQ(list.ModelId(3), "ORVAN8D");
-    EXPECT_EQ(ReadDataqSerial(92), "");
+    // A simulated device answers from its settings entry; its port is never asked.
+    EXPECT_EQ(list.SerialReply(1), "56001200");
+    EXPECT_EQ(ReadDataqSerial(90), "");
 }

@@ -3,12 +3,18 @@
 #include "CommandSequencer.h"
 #include "Dialogs.h"
 #include "FrmSelDev.h"
+#include "Options.h"
 #include "OrvanSimulator.h"
+#include "Paths.h"
+#include "RecorderMain.h"
 #include "SerialPorts.h"
 #include "TestSupport.h"
+#include "acqclasses.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +30,26 @@ void ThreeDevices(TDataq& d) {
         l.Add("DATAQ DI-158 (COM3)", "COM3");
         l.Add("ZOD ORVAN8D (COM7)", "COM7");
     };
+}
+
+// A DI-158 with the gain option, one without, a DI-710 PGH and the amplifier.
+void FourDevices(TDataq& d) {
+    d.ScanDevices = [](TDataq& l) {
+        l.Add("DATAQ DI-158 (COM3)", "COM3");
+        l.Add("DATAQ DI-158 (COM4)", "COM4");
+        l.Add("DATAQ DI-710 (COM5)", "COM5");
+        l.Add("ZOD ORVAN8D (COM7)", "COM7");
+    };
+    d.ReadSerial = [](int port) {
+        return QString(port == 3 ? "5610012301" : port == 4 ? "5610012300" : "710000456781");
+    };
+}
+
+QStringList Items(const QComboBox* box) {
+    QStringList s;
+    for (int i = 0; i < box->count(); ++i)
+        s << box->itemText(i);
+    return s;
 }
 } // namespace
 
@@ -96,4 +122,95 @@ TEST(FrmSelDev, TestOnAPortThatDoesNotOpen) {
     w.bnTest->click();
     EXPECT_EQ(dialogs.messages, QStringList({"Test error: COM7 does not exist"}));
     EXPECT_FALSE(w.timerCmd->busy());
+}
+
+// A DATAQ device's range is chosen among those of its variant, starting at the one chosen for the
+// variant before, else the variant's default; the demo and the amplifier have none.
+TEST(FrmSelDev, OffersTheRangesOfTheSelectedDataqVariant) {
+    ScopedProgramFolder folder;
+    FixedSerialEnumerator none({});
+    ScopedSerialEnumerator noneInstalled(none);
+    TOptions options;
+    options.RangeChoices.insert("DI158_UP", 3);
+    options.RangeChoices.insert("DI158_U", 2); // no range of that variant: forgotten
+    const QStringList binary{"+/- 10.00 V", "+/- 5.00 V", "+/- 2.50 V", "+/- 1.25 V"};
+    struct Case {
+        int row;
+        QStringList ranges;
+        int code;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {0, {}, -1, false},             // the demo
+        {1, binary, 3, true},           // UP, as chosen before
+        {2, {"+/- 10.00 V"}, 0, false}, // U: +-10 V only
+        {3, binary, 1, true},           // PGH at its default
+        {4, {}, -1, false},             // the amplifier
+    };
+    TfrmSelDev w(nullptr, FourDevices, &options);
+    EXPECT_EQ(w.cbRange->accessibleName(), "Input range");
+    for (const Case& c : cases) {
+        w.lbDevice->setCurrentRow(c.row);
+        w.lbDeviceClick();
+        EXPECT_EQ(Items(w.cbRange), c.ranges) << c.row;
+        EXPECT_EQ(w.SelectedGainCode(), c.code) << c.row;
+        EXPECT_EQ(w.cbRange->isEnabled(), c.enabled) << c.row;
+    }
+    // The DI-710's low-gain column forced in the options.
+    options.AlwaysDI710UL = true;
+    TfrmSelDev forced(nullptr, FourDevices, &options);
+    forced.lbDevice->setCurrentRow(3);
+    forced.lbDeviceClick();
+    EXPECT_EQ(Items(forced.cbRange),
+              QStringList({"+/- 10.00 V", "+/- 1.00 V", "+/- 0.10 V", "+/- 0.01 V"}));
+    EXPECT_EQ(forced.SelectedGainCode(), 0);
+}
+
+// The range chosen in the window is the one the engine records at, and is kept for the variant:
+// the next start, and the next automatic choice, take it.
+TEST(FrmSelDev, TheChosenRangeIsRecordedAtAndKept) {
+    ScopedProgramFolder program;
+    TempFolder data;
+    ScopedScriptedDialogs dialogs;
+    SetProgramIdentity(kRecorderIdentity);
+    ScopedDataDirectory dataInstalled(data.path());
+    // The device's port, for the window's list of connections.
+    FixedSerialEnumerator ports({{"ttyACM0", "/dev/ttyACM0", "DI-158", "", "", false, 0, 0}});
+    ScopedSerialEnumerator portsInstalled(ports);
+    auto devices = [](TDataq& d) {
+        d.ScanDevices = [](TDataq& l) { l.Add("DATAQ DI-158 (COM61)", "COM61"); };
+        d.ReadSerial = [](int) { return QString("5610012301"); };
+    };
+    TfrmMain w(true, {"rekorda"});
+    w.DeviceListSetup = devices;
+    devices(w.Dataq);
+    w.FormActivate();
+    ASSERT_EQ(w.spDevice->text(), "DATAQ DI-158 (COM61)/UP");
+    auto codes = [&] {
+        std::vector<int> c;
+        for (int k = 0; k < w.Sampler()->ChannelCount; ++k)
+            c.push_back(w.Sampler()->GainCodeOf(k));
+        return c;
+    };
+    EXPECT_EQ(codes(), std::vector<int>(4, 1)); // the variant's default, +-5 V
+
+    w.SelDevRunner = [](TfrmSelDev& dlg) {
+        dlg.lbDevice->setCurrentRow(1);
+        dlg.lbDeviceClick();
+        EXPECT_EQ(dlg.SelectedPortNumber(), 61);
+        dlg.cbRange->setCurrentIndex(dlg.cbRange->findText("+/- 1.25 V"));
+        return int(QDialog::Accepted);
+    };
+    w.spDeviceClick(Qt::NoModifier);
+    EXPECT_EQ(codes(), std::vector<int>(4, 3));
+    double lo = 0, hi = 0;
+    w.Sampler()->ValueRange(lo, hi);
+    EXPECT_EQ(hi, 1.25);
+    TOptions stored;
+    stored.Load(SettingsFileName());
+    EXPECT_EQ(stored.RangeChoices.value("DI158_UP", -1), 3);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    w.CheckDevices();
+    EXPECT_EQ(codes(), std::vector<int>(4, 3));
 }

@@ -111,6 +111,43 @@ TEST(Options, ChannelsPerModel) {
     EXPECT_EQ(o.ChannelsForModel(""), 0);
 }
 
+// The range chosen for a DATAQ variant is kept under its own key and taken only where the variant
+// has it; everything else records at the variant's default (the model's own for the others).
+TEST(Options, RangeChoicesPerVariant) {
+    TempFolder dir;
+    WriteOptions(dir.file("r.ini"), {{"Range_DI158_UP", "3"},
+                                     {"Range_DI158_U", "2"}, // +-10 V only: not there
+                                     {"Range_DI710_PGL", "2"},
+                                     {"Range_DI155_Std", "x"}});
+    TOptions o;
+    o.Load(dir.file("r.ini"));
+    struct Case {
+        DeviceModel model;
+        const char* variant;
+        bool pgl;
+        int code;
+    } cases[] = {
+        {DeviceModel::DI158, "UP", false, 3},        {DeviceModel::DI158, "U", false, 0},
+        {DeviceModel::DI158, "Undefined", false, 1}, {DeviceModel::DI710, "PGH", true, 2},
+        {DeviceModel::DI710, "PGH", false, 1},       {DeviceModel::DI155, "Std", false, 104},
+        {DeviceModel::Demo, "Demo", false, 1},       {DeviceModel::Orvan8d, "Std", false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(o.GainCodeFor(c.model, c.variant, c.pgl), c.code) << c.variant << " " << c.pgl;
+
+    // One choice written alone, and all of them by Save; none for a variant never chosen.
+    o.RangeChoices.insert("DI710_PGH", 3);
+    o.SaveRangeChoice(dir.file("one.ini"), "DI710_PGH");
+    TOptions one;
+    one.Load(dir.file("one.ini"));
+    EXPECT_EQ(one.RangeChoices, (QMap<QString, int>{{"DI710_PGH", 3}}));
+    o.Save(dir.file("all.ini"));
+    TOptions all;
+    all.Load(dir.file("all.ini"));
+    EXPECT_EQ(all.RangeChoices, o.RangeChoices);
+    EXPECT_FALSE(QString::fromLatin1(dir.read("all.ini")).contains("Range_DI148"));
+}
+
 TEST(OptionsWindow, ShowsTheOptionsResetAndHelp) {
     ScopedScriptedDialogs dialogs;
     TOptions o; // nothing loaded: 250 ms

@@ -227,6 +227,13 @@ TEST(SimulatedDataq, RefusedConfigurationsArriveAsControlErrors) {
     five.start(50, 100);
     five.sim.Poll();
     EXPECT_EQ(five.errors, (std::vector<int32_t>{14, 11}));
+
+    // A range the model does not have: the DI-149 has +-10 V only.
+    Rig di149("149", "COM4", 0);
+    di149.engine.SetChannel(0, 0, 1);
+    di149.start(50, 100);
+    di149.sim.Poll();
+    EXPECT_EQ(di149.errors, std::vector<int32_t>{11});
 }
 
 TEST(SimulatedDataq, PacesItselfWithItsOwnTimer) {

@@ -139,8 +139,24 @@ void DataqSimulator::send(const QByteArray& bytes) {
     }
 }
 
-int DataqSimulator::Value(int channel, int64_t scan) {
+int DataqSimulator::Signal(int channel, int64_t scan) {
     return int((331 * (2 * int64_t(channel) + 1) * scan + 2048 * int64_t(channel)) % 16384);
+}
+
+int DataqSimulator::ValueBits(Model m) {
+    // The DI-148/158 and the DI-149 are 12-bit devices in a 14-bit word; the DI-710 and the
+    // DI-155 fill the word.
+    return m == Model::DI710 || m == Model::DI155 ? 14 : 12;
+}
+
+int DataqSimulator::Value(Model m, int channel, int64_t scan) {
+    const int unused = 14 - ValueBits(m);
+    return (Signal(channel, scan) >> unused) << unused;
+}
+
+int DataqSimulator::DigitalInputs(int64_t scan) {
+    // D1 D0: 01, 10, 11 in turn, a few scans each.
+    return int((scan / 5) % 3) + 1;
 }
 
 double DataqSimulator::throughputHz() const {
@@ -307,6 +323,18 @@ void DataqSimulator::executeLine(const QByteArray& line) {
     }
 }
 
+void DataqSimulator::pauseMidScan(int bytes) {
+    pauseAt_ = bytes;
+}
+
+void DataqSimulator::resume(bool dropRest) {
+    pauseAt_ = -1;
+    if (!held_) return;
+    held_ = false;
+    if (!dropRest) send(rest_);
+    rest_.clear();
+}
+
 void DataqSimulator::startStream() {
     const int n = std::min(channelCount_, listLength_);
     if (n < 1) return;
@@ -316,13 +344,17 @@ void DataqSimulator::startStream() {
     streaming_ = true;
     scansDue_ = 0;
     scansSent_ = 0; // the signal starts again with every start
+    held_ = false;
+    rest_.clear();
     clock_.start();
 }
 
 QByteArray DataqSimulator::scanBytes(int64_t scan) const {
     QByteArray out(2 * channels_.size(), '\0');
     for (int i = 0; i < channels_.size(); ++i) {
-        const int v = Value(channels_[i], scan);
+        int v = Value(model_, channels_[i], scan);
+        // The digital inputs ride in the bits below the resolution of the scan's first word.
+        if (i == 0 && ValueBits(model_) < 14) v |= DigitalInputs(scan);
         out[2 * i] = char(((v & 0x7f) << 1) | (i == 0 ? 0 : 1));
         out[2 * i + 1] = char((((v >> 7) & 0x7f) << 1) | 1);
     }
@@ -341,21 +373,34 @@ void DataqSimulator::onTick() {
     // A NUL-family scan list ends when the host pauses after it.
     if (inCommand_ && !command_.isEmpty() && command_[0] == 'L' && commandIdle_.elapsed() > 20)
         finishNul();
-    if (master_ < 0 || !streaming_ || mode_ == Mode::Silent) return;
+    if (master_ < 0 || !streaming_ || mode_ == Mode::Silent || held_) return;
     const double scanRate = throughputHz() / channels_.size();
     const int64_t due = int64_t(double(clock_.nsecsElapsed()) * 1e-9 * scanRate * pace_);
     QByteArray out;
     for (; scansDue_ < due; ++scansDue_) {
         if (mode_ == Mode::Garbage) {
-            // Even bytes only: a scan's second byte always has its sync bit set, so no scan can
-            // be read out of these.
+            // Even bytes only, a scan's worth in each scan's place: a scan's second byte always
+            // has its sync bit set, so no scan can be read out of these, and the scan is lost
+            // where it stood.
             for (int i = 0; i < 2 * channels_.size(); ++i) {
                 garbageSeed_ = garbageSeed_ * 1103515245u + 12345u;
                 out += char((garbageSeed_ >> 16) & 0xfe);
             }
+            ++scansSent_;
             continue;
         }
-        out += scanBytes(scansSent_++);
+        const QByteArray scan = scanBytes(scansSent_++);
+        if (pauseAt_ >= 0) {
+            const int cut =
+                pauseAt_ > 0 ? std::min<int>(pauseAt_, int(scan.size()) - 1) : int(scan.size()) - 1;
+            out += scan.left(cut);
+            rest_ = scan.mid(cut);
+            held_ = true;
+            pauseAt_ = -1;
+            ++scansDue_;
+            break;
+        }
+        out += scan;
     }
     send(out);
 }

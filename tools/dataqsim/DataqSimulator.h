@@ -4,13 +4,21 @@
 // family (DI-148, DI-158, DI-710: NUL + letter + hexadecimal argument, every character echoed)
 // or the ASCII family (DI-149, DI-155: lower-case commands ended by CR, answered by a line that
 // repeats the command). Once started it streams scans of a known signal in the models' binary
-// layout (two bytes per channel, bit 0 of each byte a sync bit, 14-bit offset-binary values),
-// paced by the rate its clock and divisor give. It can fall silent, send garbage that breaks the
-// sync pattern, or hang up, so the recorder's handling of a misbehaving device can be tried.
+// layout (two bytes per scan-list entry, bit 0 of each byte a sync bit, 14-bit offset-binary
+// words), paced by the rate its clock and divisor give. It can fall silent, send garbage in place
+// of scans, stop in the middle of a scan, or hang up, so the recorder's handling of a misbehaving
+// device can be tried.
 //
 // The known signal: channel c (the device's channel number) at scan s (counted from 0 at every
-// start) carries the value (331 x (2c + 1) x s + 2048 x c) mod 16384, that is full scale x
-// (value / 8192 - 1) volts.
+// start) carries the value (331 x (2c + 1) x s + 2048 x c) mod 16384, resolved to the model's
+// bits: a DI-148, DI-158 or DI-149 measures with 12 of the 14 bits (the two lowest are zero),
+// a DI-710 or DI-155 with all 14. Volts are full scale x (value / 8192 - 1). The two lowest bits
+// of each scan's first word of a 12-bit model carry its digital inputs D1 D0, as the devices
+// send them: never both off, and changing every few scans.
+//
+// The device's facts here (clocks, bits, commands) are written down apart from the recorder's
+// model table on purpose: a simulator that asked the recorder what a device does could not find
+// the recorder's mistakes.
 //
 // Commands a model does not know get no echo and no answer, and change nothing (nothing
 // documents what the devices do; silence is what a driver has to survive anyway).
@@ -53,13 +61,22 @@ public:
     Mode mode() const { return mode_; }
     // Streams `pace` times faster than the configured rate; the scans are the same.
     void setPace(int pace) { pace_ = pace < 1 ? 1 : pace; }
+    // The next scan goes out only up to `bytes` of its bytes (at least one, never all; 0 or
+    // less: all but its last), then the device sends nothing until resume. Its scan number is
+    // taken.
+    void pauseMidScan(int bytes = 0);
+    // Goes on after pauseMidScan: with the rest of the held scan (a late scan, nothing lost), or
+    // without it (a broken scan: its rest never comes) and with the scans that fell due meanwhile.
+    void resume(bool dropRest);
+    // Whether a scan is held in the middle.
+    bool paused() const { return held_; }
     void hangUp();
 
     Model model() const { return model_; }
     bool streaming() const { return streaming_; }
     // Every command received, framed as it came (NUL + text, or text + CR), in order.
     const QList<QByteArray>& commands() const { return commands_; }
-    // Scans sent since the last start.
+    // Scan numbers used since the last start (garbage and broken scans take theirs too).
     int64_t scansSent() const { return scansSent_; }
     // The scan list's channels and gain fields, and the samples a second over all channels the
     // configuration gives.
@@ -67,8 +84,14 @@ public:
     QVector<int> gainFields() const { return gains_; }
     double throughputHz() const;
 
-    // The 14-bit value of channel c at scan s.
-    static int Value(int channel, int64_t scan);
+    // The 14-bit signal of channel c at scan s, and its value as model m resolves it (what a
+    // recorder must read back).
+    static int Signal(int channel, int64_t scan);
+    static int Value(Model m, int channel, int64_t scan);
+    // The bits of the 14-bit word that measure (12 or 14).
+    static int ValueBits(Model m);
+    // The digital inputs D1 D0 a 12-bit model sends with scan s (1 .. 3).
+    static int DigitalInputs(int64_t scan);
     // The bytes of scans [first, first + count) of the current scan list, as the device sends
     // them; for a benchmark that writes them onto the line itself as fast as it takes them.
     QByteArray scanStream(int64_t first, int64_t count) const;
@@ -119,6 +142,9 @@ private:
     QElapsedTimer clock_;
     int64_t scansDue_ = 0;
     int64_t scansSent_ = 0;
+    int pauseAt_ = -1; // bytes of the next scan before a pause; -1: none asked for
+    bool held_ = false;
+    QByteArray rest_; // the held scan's bytes not sent yet
     uint32_t garbageSeed_ = 12345;
     QList<QByteArray> commands_;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // dataqsim: a DATAQ acquisition device on a pseudo-terminal, for trying DATAQ recordings without
 // hardware. It prints the device path to give the recorder, then reads control words from its
-// standard input: "normal", "silent", "garbage", "hangup", "quit".
+// standard input: "normal", "silent", "garbage", "pause", "late", "break", "hangup", "quit".
 
 #include "CommandLine.h"
 #include "DataqSimulator.h"
@@ -28,17 +28,23 @@ int main(int argc, char** argv) {
         "model does not know get no answer.\n"
         "\n"
         "While started it streams scans at the rate the configuration gives (DI-148/158:\n"
-        "14745600 / M samples a second over all channels; DI-710: 14400 / (X (channels + M))\n"
-        "per channel; DI-149/155: 750000 / srate over all channels), two bytes per channel, low\n"
-        "byte first, bit 0 of each byte a sync bit (clear only in the first byte of a scan), the\n"
-        "other 7 + 7 bits a 14-bit offset-binary value.\n"
+        "14745600 / M samples a second over all scan-list entries; DI-710: 14400 / (X (channels\n"
+        "+ M)) per channel; DI-149/155: 750000 / srate over all channels), two bytes per entry,\n"
+        "low byte first, bit 0 of each byte a sync bit (clear only in the first byte of a scan),\n"
+        "the other 7 + 7 bits a 14-bit offset-binary word.\n"
         "\n"
         "The signal: channel c (the device's channel number) at scan s, counted from 0 at each\n"
         "start, carries the value v = (331 x (2c + 1) x s + 2048 x c) mod 16384, which is\n"
         "full scale x (v / 8192 - 1) volts. Example: channel 1 at scan 2 is 1986 + 2048 = 4034.\n"
+        "The DI-148, DI-158 and DI-149 measure with 12 bits: the two lowest bits of v are zero,\n"
+        "and in the first word of each scan they carry the digital inputs D1 D0 (01, 10, 11 in\n"
+        "turn, five scans each). The DI-710 and DI-155 send all 14 bits.\n"
         "\n"
         "Standard input: normal, silent (no answers, no data), garbage (bytes that break the\n"
-        "sync pattern in place of scans), hangup (the device goes away), quit.");
+        "sync pattern in place of scans, each taking its scan's number), pause (the next scan\n"
+        "stops before its last byte and nothing follows), late (after pause: the rest of the\n"
+        "scan follows, nothing is lost), break (after pause: the rest never comes, the scans\n"
+        "due meanwhile follow), hangup (the device goes away), quit.");
     p.addHelpOption();
     p.addOption({{"v", "version"}, "Show the version and the licence, and exit."});
     p.addOption(
@@ -94,12 +100,19 @@ int main(int argc, char** argv) {
             sim.setMode(DataqSimulator::Mode::Garbage);
         else if (word == "normal")
             sim.setMode(DataqSimulator::Mode::Normal);
+        else if (word == "pause")
+            sim.pauseMidScan();
+        else if (word == "late")
+            sim.resume(false);
+        else if (word == "break")
+            sim.resume(true);
         else if (word == "hangup")
             sim.hangUp();
         else if (word == "quit")
             app.quit();
         else
-            std::fprintf(stderr, "dataqsim: words: normal, silent, garbage, hangup, quit\n");
+            std::fprintf(stderr, "dataqsim: words: normal, silent, garbage, pause, late, break, "
+                                 "hangup, quit\n");
     });
     const int rc = app.exec();
     if (!link.isEmpty()) QFile::remove(link);
