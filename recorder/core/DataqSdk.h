@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+class QObject;
+
 namespace recorder {
 
 // What GetData hands back: a two-dimensional array of counts, channel row by scan, or nothing
@@ -78,6 +80,10 @@ public:
     virtual void Stop() = 0;
     // Everything gathered since the previous call.
     virtual TDataqBlock GetData() = 0;
+    // From the next start on, the events (and the answer of BeginStart) are raised on the thread
+    // `context` lives on, for a control that reads its device on a thread of its own; null:
+    // on the thread that started it. A control driven by the starting thread's timers ignores it.
+    virtual void SetEventContext(QObject* /*context*/) {}
 
     virtual int16_t InfoBoardID() const = 0;
     virtual QString InfoSerial() const = 0;

@@ -392,9 +392,16 @@ void RunReader(std::shared_ptr<TDataqSerial::Shared> sp) {
 TDataqSerial::TDataqSerial(DeviceModel model, int portNumber, const QString& devicePath)
     : model_(model), port_(portNumber),
       path_(devicePath.isEmpty() ? ComPortPath(portNumber) : devicePath),
-      guard_(std::make_unique<QObject>()) {}
+      guard_(std::make_unique<QObject>()), gate_(std::make_shared<Gate>()) {
+    gate_->owner = this;
+}
 
 TDataqSerial::~TDataqSerial() {
+    {
+        // A delivery under way on another thread ends first; a queued one finds nobody.
+        std::lock_guard<std::recursive_mutex> lock(gate_->mutex);
+        gate_->owner = nullptr;
+    }
     if (!shared_) return;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -466,6 +473,7 @@ void TDataqSerial::letGoOfPreviousThread() {
 }
 
 void TDataqSerial::BeginStart(std::function<void(const QString& error)> done) {
+    std::unique_lock<std::recursive_mutex> gateLock(gate_->mutex);
     std::shared_ptr<Shared> previous = shared_;
     letGoOfPreviousThread();
     pending_.clear();
@@ -475,6 +483,7 @@ void TDataqSerial::BeginStart(std::function<void(const QString& error)> done) {
     const QString error = ConfigurationError();
     if (!error.isEmpty()) {
         shared_.reset();
+        gateLock.unlock();
         if (done) done(error);
         return;
     }
@@ -490,10 +499,16 @@ void TDataqSerial::BeginStart(std::function<void(const QString& error)> done) {
     s->plan = plan_;
     s->previous = std::move(previous);
     s->lastDataMs = Clock().tickCount();
-    QObject* guard = guard_.get();
-    s->wake = [guard, this] {
+    QObject* target = eventContext_ ? eventContext_ : guard_.get();
+    std::shared_ptr<Gate> gate = gate_;
+    s->wake = [target, gate] {
         QMetaObject::invokeMethod(
-            guard, [this] { deliver(); }, Qt::QueuedConnection);
+            target,
+            [gate] {
+                std::lock_guard<std::recursive_mutex> lock(gate->mutex);
+                if (gate->owner) gate->owner->deliver();
+            },
+            Qt::QueuedConnection);
     };
     shared_ = s;
     startDone_ = std::move(done);
@@ -534,6 +549,7 @@ void TDataqSerial::Start() {
 }
 
 void TDataqSerial::Stop() {
+    std::lock_guard<std::recursive_mutex> lock(gate_->mutex);
     scanning_ = false;
     startDone_ = nullptr;
     if (shared_) shared_->stop = true;
@@ -591,6 +607,7 @@ void TDataqSerial::deliver() {
 }
 
 TDataqBlock TDataqSerial::GetData() {
+    std::lock_guard<std::recursive_mutex> lock(gate_->mutex);
     const int rows = std::max(1, channelCount_);
     const int scans = int(pending_.size() / size_t(rows));
     if (scans == 0) return {};

@@ -11,8 +11,9 @@
 // and stops it. The owner's thread never waits on the port: Stop only asks the thread to stop,
 // and the destructor waits at most a few milliseconds before leaving the thread to finish on its
 // own (it then touches nothing but its own shared state). Decoded scans are handed over in
-// batches; OnNewData, OnOverRun and OnDeviceLost are raised on the owner's thread, from its
-// event loop. The one wait is Start's, which has to answer whether the device started: a device
+// batches; OnNewData, OnOverRun, OnDeviceLost and the answer of BeginStart are raised from the
+// event loop of the owner's thread, or of the thread SetEventContext names (a recording's own
+// thread, so that its blocks are stored whatever the window is doing), one after another. The one wait is Start's, which has to answer whether the device started: a device
 // that answers takes a few milliseconds, one that does not is given up after kReplyMs for its
 // first question. BeginStart is the same start without the wait.
 
@@ -21,9 +22,11 @@
 #include "acqdataq.h"
 
 #include <QObject>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace recorder {
 
@@ -58,6 +61,7 @@ public:
     // arrive meanwhile are still handed over.
     void Stop() override;
     TDataqBlock GetData() override;
+    void SetEventContext(QObject* context) override { eventContext_ = context; }
 
     int16_t InfoBoardID() const override;
     QString InfoSerial() const override;
@@ -73,7 +77,7 @@ public:
     // has answered (a model the driver does not speak, too many channels, no rate); empty: none.
     QString ConfigurationError() const;
 
-    bool Scanning() const { return scanning_; }
+    bool Scanning() const { return scanning_.load(); }
     DeviceModel Model() const { return model_; }
     int PortNumber() const { return port_; }
     QString DevicePath() const { return path_; }
@@ -122,10 +126,19 @@ private:
     dataq::RatePlan plan_;
     QVector<int32_t> channels_, gains_;
     int pgl_ = -1;
-    bool scanning_ = false;
+    std::atomic<bool> scanning_{false};
 
     std::shared_ptr<Shared> shared_;
-    std::unique_ptr<QObject> guard_; // queued deliveries are sent to it
+    std::unique_ptr<QObject> guard_; // queued deliveries are sent to it without a context
+    QObject* eventContext_ = nullptr;
+    // What a queued delivery finds: this object, or nothing once it has gone. Held while
+    // delivering and while the owner's side below is changed from another thread (recursive:
+    // a delivery's own event fetches the data).
+    struct Gate {
+        std::recursive_mutex mutex;
+        TDataqSerial* owner = nullptr;
+    };
+    std::shared_ptr<Gate> gate_;
     std::function<void(const QString&)> startDone_;
     std::deque<int16_t> pending_; // scans waiting for GetData, channel by channel
     int64_t samplesSinceEvent_ = 0;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -131,7 +132,8 @@ public:
     void SetStopTick(uint32_t t) { stopTick_ = t; }
 
     QString LastError;
-    bool Running = false;
+    // Set and cleared on the window's thread, read where blocks are stored too.
+    std::atomic<bool> Running{false};
     int ChannelCount = 0;
     int32_t Overruns = 0;
     bool PglModel = false;

@@ -42,7 +42,7 @@ void TfrmMain::installDeviceSupport() {
         if (!HasDeviceInformation()) {
             runView_->SetChannelLabel(Format("Ch%d", Selection().displayed));
         } else if (IsRecording()) {
-            runView_->SetChannelLabel(ChannelLabelFromStatus(ch, Selection().statusLines));
+            runView_->SetChannelLabel(ChannelLabelFromStatus(ch, Selection().StatusLines()));
         } else {
             runView_->SetChannelLabel(ChannelLabel(ch, frmOrvan->ChannelGainText(ch),
                                                    frmOrvan->ChannelResistanceText(ch)));
@@ -108,35 +108,38 @@ void TfrmMain::timerChanInfoTimer() {
     // One query at a time: the timer goes on once the reply is in.
     timerChanInfo->stop();
     IAcquisitionSource* asked = source_.get();
-    asked->QueryInfo(-1,
-                     [this, self = QPointer<TfrmMain>(this), asked](const TOrvanInfoReply& reply) {
-                         // The window or the device may have gone while the query waited.
-                         if (!self || asked != source_.get()) return;
-                         frmOrvan->ShowReply(reply);
-                         if (RebuildChannelLabel) RebuildChannelLabel();
-                         if (frmOrvan->ErrorFlag()) Status("Error: " + frmOrvan->ErrorText());
-                         if (!IsRecording() && run_->State() == RunState::Idle)
-                             timerChanInfo->start();
-                     });
+    IDeviceInformation* information = asked->DeviceInformation();
+    if (!information) return;
+    information->QueryInfo(
+        -1, [this, self = QPointer<TfrmMain>(this), asked](const TOrvanInfoReply& reply) {
+            // The window or the device may have gone while the query waited.
+            if (!self || asked != source_.get()) return;
+            frmOrvan->ShowReply(reply);
+            if (RebuildChannelLabel) RebuildChannelLabel();
+            if (frmOrvan->ErrorFlag()) Status("Error: " + frmOrvan->ErrorText());
+            if (!IsRecording() && run_->State() == RunState::Idle) timerChanInfo->start();
+        });
 }
 
 void TfrmMain::miShowOrvanSettingsClick() {
     if (!HasDeviceInformation() || IsRecording()) return;
-    Selection().statusLines.clear();
+    Selection().ClearStatusLines();
     frmInfo->Clear();
     frmInfo->ShowInfo();
     const bool timerRan = timerChanInfo->isActive();
     timerChanInfo->stop();
     // The dump takes a few seconds of the amplifier's stream; its lines come as they are read.
     IAcquisitionSource* asked = source_.get();
+    IDeviceInformation* information = asked->DeviceInformation();
+    if (!information) return;
     const QPointer<TfrmMain> self(this);
-    asked->SettingsDump(
+    information->SettingsDump(
         [this, self](const QString& l) {
             if (self) frmInfo->AddLine(l);
         },
         [this, self, asked, timerRan](const QStringList& status) {
             if (!self || asked != source_.get()) return;
-            Selection().statusLines = status;
+            Selection().SetStatusLines(status);
             if (timerRan && !IsRecording()) timerChanInfo->start();
             frmInfo->ShowInfo();
         });
