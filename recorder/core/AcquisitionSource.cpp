@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AcquisitionSource.h"
 
+#include "DataqModels.h"
 #include "DataqSdk.h"
 #include "Numbers.h"
 #include "OrvanLink.h"
@@ -86,13 +87,7 @@ public:
         timer_.stop();
         IAcquisitionSource::Stop();
     }
-    int ReadBlock(int count, int) override {
-        if (!sampler_->Control()) {
-            sampler_->LastError = "DataqSdk object not defined";
-            return -1;
-        }
-        return sampler_->StoreBlock(block(count), rate_);
-    }
+    int ReadBlock(int count, int) override { return sampler_->StoreBlock(block(count), rate_); }
     QStringList Describe() const override { return {"Demo device"}; }
     ITimerPaced* TimerPacing() override { return this; }
     QTimer* BlockTimer() override { return &timer_; }
@@ -168,6 +163,10 @@ public:
         sink_ = &sink;
         silentSeconds_ = 0;
         held_ = TDataqBlock();
+        if (!sampler_->Control()) {
+            sampler_->LastError = "DataqSdk not defined";
+            return false;
+        }
         if (!sampler_->PrepareRun(true)) return false;
         TDataqSdk& c = *sampler_->Control();
         try {
@@ -217,6 +216,10 @@ public:
         const TDataqSdk* c = sampler_->Control();
         return c ? c->EndLogLines() : QStringList();
     }
+    QStringList TakeLossLines() override {
+        TDataqSdk* c = sampler_->Control();
+        return c ? c->TakeLossLines() : QStringList();
+    }
     int ReadBlock(int count, int) override {
         TDataqSdk* c = sampler_->Control();
         if (!c) {
@@ -259,8 +262,11 @@ public:
         return seconds > 0 ? double(sampler_->SampleCount()) / seconds : requested;
     }
     QString VariantLine() const override {
-        if (sampler_->Model() != DeviceModel::DI710) return {};
-        return Format("DI-710 model            : %s", sampler_->PglModel ? "PGL" : "PGH");
+        // A model whose variant is a column of ranges the recorder shows names it.
+        const dataq::TDataqModel* facts = dataq::ModelOf(sampler_->Model());
+        if (!facts || facts->serialRule != dataq::SerialRule::LastDigitParity) return {};
+        return Format("%s model            : %s", QString::fromLatin1(facts->name),
+                      sampler_->PglModel ? "PGL" : "PGH");
     }
 
     static constexpr int kSilenceMs = 2000;
@@ -291,20 +297,19 @@ private:
         const DeviceModel model = s.Model();
         c.SetDeviceDriver(QString());
         c.SetDeviceID(s.PortName() + ' ' + s.ModelId() + ' ' + QString::number(s.BaudRate()));
+        const dataq::TDataqModel* facts = dataq::ModelOf(model);
         QVector<int32_t> channels, gains;
         for (int i = 0; i < s.ChannelCount; ++i) {
             channels << s.ChannelOf(i);
             const int g = s.GainCodeOf(i);
-            // The DI-155's gains are numbered from 0 on the device, from 100 in the options.
-            gains << (model == DeviceModel::DI155 && g >= 100 ? g - 100 : g);
+            // The control numbers some models' gains apart from the options (the DI-155's from
+            // 0 on the device, from 100 in the options).
+            const int offset = facts ? facts->gainCodeOffset : 0;
+            gains << (g >= offset ? g - offset : g);
         }
         c.SetADChannelCount(int16_t(s.ChannelCount));
-        double burst = s.BaudRate() / 32;
-        if (model == DeviceModel::DI710)
-            burst = 2400;
-        else if (model == DeviceModel::DI149 || model == DeviceModel::DI155)
-            burst = 5000 / s.ChannelCount;
-        c.SetMaxBurstRate(burst);
+        c.SetMaxBurstRate(facts ? facts->BurstRate(s.ChannelCount, s.BaudRate())
+                                : s.BaudRate() / 32.0);
         c.SetEventPoint(eventPoint);
         c.SetSampleRate(rate);
         c.SetADChannelList(channels);
@@ -501,7 +506,8 @@ std::unique_ptr<IAcquisitionSource> MakeAcquisitionSource(const QString& portNam
                                                           const QString& modelId,
                                                           TDataqSdk* control) {
     auto sampler = std::make_unique<TSampler>(portName, baudRate, modelId);
-    sampler->AttachControl(control);
+    // Only a DATAQ device is driven through a control.
+    if (IsDataqModel(sampler->Model())) sampler->AttachControl(control);
     switch (sampler->Model()) {
     case DeviceModel::Demo:
         return std::make_unique<TDemoSource>(std::move(sampler));

@@ -177,6 +177,9 @@ public:
     virtual double RateFor(double requested) { return requested; }
     // Lines for the log when the run stops: what the source refused or could not place.
     virtual QStringList StopLines() const { return {}; }
+    // Scans the device lost since the last call (kept as gaps), a line each for the log; safe
+    // from any thread.
+    virtual QStringList TakeLossLines() { return {}; }
 
     // Runs `use` as soon as nothing of the source's holds its port (at once for a source without
     // one), for whoever opens the port itself: the device scan, the terminal.

@@ -477,6 +477,7 @@ void TDataqSerial::BeginStart(std::function<void(const QString& error)> done) {
     std::shared_ptr<Shared> previous = shared_;
     letGoOfPreviousThread();
     pending_.clear();
+    droppedScans_ = 0;
     samplesSinceEvent_ = 0;
     lostAnnounced_ = false;
     scanning_ = false;
@@ -586,6 +587,9 @@ void TDataqSerial::deliver() {
             int64_t drop = int64_t(pending_.size()) - cap;
             drop += (channelCount_ - drop % channelCount_) % channelCount_;
             pending_.erase(pending_.begin(), pending_.begin() + drop);
+            // What was dropped comes back as placeholders, so that the scans after it keep
+            // their time.
+            droppedScans_ += drop / channelCount_;
             if (auto f = OnOverRun) f();
         }
         while (eventPoint_ > 0 && samplesSinceEvent_ >= eventPoint_) {
@@ -609,11 +613,17 @@ void TDataqSerial::deliver() {
 TDataqBlock TDataqSerial::GetData() {
     std::lock_guard<std::recursive_mutex> lock(gate_->mutex);
     const int rows = std::max(1, channelCount_);
-    const int scans = int(pending_.size() / size_t(rows));
+    const int held = int(pending_.size() / size_t(rows));
+    const int lost = int(std::min<int64_t>(droppedScans_, INT32_MAX - held));
+    const int scans = lost + held;
     if (scans == 0) return {};
     TDataqBlock b(rows, scans);
+    for (int s = 0; s < lost; ++s)
+        for (int r = 0; r < rows; ++r)
+            b.Set(r, s, TSampler::kLostCount);
+    droppedScans_ -= lost;
     auto it = pending_.begin();
-    for (int s = 0; s < scans; ++s)
+    for (int s = lost; s < scans; ++s)
         for (int r = 0; r < rows; ++r)
             b.Set(r, s, *it++);
     pending_.erase(pending_.begin(), it);

@@ -13,9 +13,10 @@
 // own (it then touches nothing but its own shared state). Decoded scans are handed over in
 // batches; OnNewData, OnOverRun, OnDeviceLost and the answer of BeginStart are raised from the
 // event loop of the owner's thread, or of the thread SetEventContext names (a recording's own
-// thread, so that its blocks are stored whatever the window is doing), one after another. The one wait is Start's, which has to answer whether the device started: a device
-// that answers takes a few milliseconds, one that does not is given up after kReplyMs for its
-// first question. BeginStart is the same start without the wait.
+// thread, so that its blocks are stored whatever the window is doing), one after another. The one
+// wait is Start's, which has to answer whether the device started: a device that answers takes a
+// few milliseconds, one that does not is given up after kReplyMs for its first question. BeginStart
+// is the same start without the wait.
 
 #include "DataqProtocol.h"
 #include "DataqSdk.h"
@@ -141,6 +142,7 @@ private:
     std::shared_ptr<Gate> gate_;
     std::function<void(const QString&)> startDone_;
     std::deque<int16_t> pending_; // scans waiting for GetData, channel by channel
+    int64_t droppedScans_ = 0;    // dropped from the front when nobody fetched: placeholders
     int64_t samplesSinceEvent_ = 0;
     bool lostAnnounced_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include "AcquisitionSource.h"
 #include "Clock.h"
+#include "DataqProtocol.h"
 #include "DataqSdk.h"
 #include "Dialogs.h"
 #include "DiskWatch.h"
@@ -134,12 +135,11 @@ bool TRecordingRun::Start(const RunRequest& request) {
     }
     // A device whose clock cannot make the rate asked for would record at another one under
     // the rate the user expects: the run refuses rather than record a file whose time is wrong.
-    if (!(r.rate > 0) || std::fabs(r.rate - requestedRate_) > 0.01 * requestedRate_) {
-        Dialogs().showMessage(
-            Format("%s cannot record at %.2f Hz per channel with %d channels: the nearest rate it "
-                   "makes is %.2f Hz.\rChoose a sample rate it can make in the options.",
-                   source_->Traits().deviceTitle, requestedRate_, r.channels, r.rate),
-            MsgKind::Error);
+    const QString refusal =
+        dataq::RateRefusal(source_->Model(), r.channels, requestedRate_, r.rate);
+    if (!refusal.isEmpty()) {
+        Dialogs().showMessage(refusal + ".\rChoose a sample rate it can make in the options.",
+                              MsgKind::Error);
         return false;
     }
     if (!StartChecks(r)) return false;
@@ -558,6 +558,9 @@ void TRecordingRun::afterBlock(const BlockReport& r) {
     }
     if (r.added < r.offered)
         log(pre + Format("NewData - Enough points, adding only %d points", r.added));
+    if (source_)
+        for (const QString& line : source_->TakeLossLines())
+            log(pre + line);
     if (level >= 2) {
         log(Format("NewData - Data count so far=%d", C == 1 ? nAfter : r.from));
         if (r.written > 0 || r.added > 0)

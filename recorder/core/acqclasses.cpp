@@ -116,10 +116,6 @@ uint32_t TSampler::ticks() const {
 
 bool TSampler::PrepareRun(bool clearData) {
     LastError.clear();
-    if (!control_) {
-        LastError = "DataqSdk not defined";
-        return false;
-    }
     if (ChannelCount == 0) {
         LastError = "No channels defined";
         return false;
@@ -141,7 +137,6 @@ void TSampler::StartAcquisition(bool clearData, int32_t, double) {
 }
 
 void TSampler::StopAcquisition() {
-    if (!control_) return;
     stopTick_ = ticks();
     Running = false;
 }

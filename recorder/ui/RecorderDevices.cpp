@@ -168,7 +168,8 @@ bool TfrmMain::ChooseDevice(int i, int channels) {
     const bool pgl = PglModelFor(model, variant, Options.AlwaysDI710UL);
     // The device's own protocol, or the device in software for an entry that came from the
     // simulated devices of the settings.
-    std::unique_ptr<TDataqSdk> control = MakeDataqControl(Dataq.Entry(i), pgl);
+    std::unique_ptr<TDataqSdk> control;
+    if (IsDataqModel(ParseModel(model))) control = MakeDataqControl(Dataq.Entry(i), pgl);
     auto source = MakeAcquisitionSource(Dataq.PortName(i), 38400, model, control.get());
     run_->SetSource(source.get());
     // The old source lets go of the old control before either goes.

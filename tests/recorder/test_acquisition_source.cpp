@@ -33,7 +33,8 @@ TEST(AcquisitionSource, ModelIdsAndWhatEachKindOfSourceAnswers) {
         EXPECT_EQ(TSampler::MaxChannels(c.id), c.maxChannels);
         const auto s = MakeAcquisitionSource("COM4", 38400, c.id, &control);
         EXPECT_EQ(s->Model(), c.model);
-        EXPECT_EQ(&s->Sampler().Control()[0], &control);
+        // Only a DATAQ device is driven through a control.
+        EXPECT_EQ(s->Sampler().Control(), IsDataqModel(c.model) ? &control : nullptr);
         const TSourceTraits& t = s->Traits();
         EXPECT_EQ(t.measuresRate, c.measuresRate);
         EXPECT_EQ(t.pacedByTimer, c.pacedByTimer);

@@ -150,19 +150,23 @@ TEST(Engine, PacingRule) {
 TEST(Engine, StartFailures) {
     TSimulatedDataq sim("158");
     TSampler s("COM4", 38400, "158");
-    s.StartAcquisition(true, 100, 100); // neither control nor channels: the control first
-    EXPECT_EQ(s.LastError, "DataqSdk not defined");
-    EXPECT_FALSE(s.Running);
     s.AttachControl(&sim);
     s.StartAcquisition(true, 100, 100);
     EXPECT_EQ(s.LastError, "No channels defined");
     EXPECT_FALSE(s.Running);
     EXPECT_TRUE(sim.Calls().isEmpty());
 
+    // A DATAQ device without its control does not start; the demo needs none and gets none.
     const auto none = MakeAcquisitionSource("COM4", 38400, "158", nullptr);
+    none->Sampler().SetChannel(0, 0, none->Sampler().DefaultGainCode());
+    TNullSink sink;
+    EXPECT_FALSE(none->Start(TSourceStart{}, sink));
+    EXPECT_EQ(none->Sampler().LastError, "DataqSdk not defined");
     EXPECT_EQ(none->ReadBlock(100, 1), -1);
     EXPECT_EQ(none->Sampler().LastError, "DataqSdk object not defined");
     none->Stop(); // no control: nothing happens
+    const auto demo = MakeAcquisitionSource("", 38400, "Demo", &sim);
+    EXPECT_EQ(demo->Sampler().Control(), nullptr);
 }
 
 TEST(Engine, DemoSourceBlocksFollowTheWallClock) {

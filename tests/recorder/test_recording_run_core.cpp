@@ -259,8 +259,9 @@ TEST_F(ClockedRun, ARateTheDeviceCannotMakeIsRefusedAtStart) {
     EXPECT_FALSE(run.Start(request(0.01, 2)));
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0],
-              "Device cannot record at 100.00 Hz per channel with 2 channels: the nearest rate it "
-              "makes is 112.50 Hz.\rChoose a sample rate it can make in the options.");
+              "The DATAQ DI-158 cannot record at 100.00 Hz per channel with 2 channels; the "
+              "nearest rate it makes is 112.50 Hz.\rChoose a sample rate it can make in the "
+              "options.");
     EXPECT_EQ(run.State(), RunState::Idle);
     EXPECT_FALSE(QFile::exists(file("plant7.aq2")));
 
