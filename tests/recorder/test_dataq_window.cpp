@@ -227,9 +227,7 @@ TEST_P(DataqWindow, SilenceAndUnpluggingAreToldAndTheDataKept) {
 TEST_P(DataqWindow, AWindowHeldBusyLosesAndReordersNothing) {
     w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
     w->FormActivate();
-    w->ConvertAfterRecording = [](int, const QString&, const QStringList&, double) {
-        return true;
-    };
+    w->ConvertAfterRecording = [](int, const QString&, const QStringList&, double) { return true; };
     w->edFile->setText("busy");
     w->edComment2->setText("bean 4");
     w->edRecTime->setText("0.01");
@@ -276,3 +274,59 @@ TEST_P(DataqWindow, AWindowHeldBusyLosesAndReordersNothing) {
                 << "channel " << c + 1 << " point " << k;
         }
 }
+
+// Two channels of a DI-158 at the standard 100 Hz: two scan-list entries would need a divisor
+// its clock cannot reach (it used to make 112.50 Hz and the files said so while every reader took
+// 100 Hz). The list is padded, the device makes exactly 100 Hz, and the hour files say so: sample
+// i of hour 1 lies at i / 100 s for every reader.
+class TwoChannelDi158 : public DataqWindow {};
+
+TEST_P(TwoChannelDi158, RecordsAtExactlyTheRateAskedForAndItsFilesSaySo) {
+    w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
+    w->FormActivate();
+    ASSERT_TRUE(w->ChooseDevice(1, 2));
+    int converted = 0;
+    w->ConvertAfterRecording = [&](int c, const QString& path, const QStringList& lines,
+                                   double rate) {
+        ++converted;
+        TfrmConvert dlg;
+        dlg.SetUp(c, path, false, lines, rate);
+        dlg.Convert();
+        return dlg.Completed();
+    };
+    w->edFile->setText("two");
+    w->edComment2->setText("bean 4");
+    w->edRecTime->setText("0.01");
+    w->bnStartMeasClick();
+    ASSERT_TRUE(WaitUntil([&] { return w->Run().State() != RunState::Starting; }, 5000));
+    ASSERT_TRUE(w->IsRecording()) << w->Logs.measurement.join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsRecording(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return converted == 1; }));
+    EXPECT_EQ(w->C, 2);
+    EXPECT_EQ(w->Run().Rate(), 100.0);
+    EXPECT_TRUE(w->Logs.measurement.contains("Actual    sample rate   : 100.00 Hz"));
+    EXPECT_EQ(w->PlannedPoints(), 3600);
+    const TSampler& s = *w->Sampler();
+    const double range = RangeVolts(s.GainCodeOf(0), s.PglModel);
+    for (int c = 0; c < 2; ++c) {
+        const QString path = file(Format("two-ch%d.D01", c + 1));
+        QStringList lines;
+        const int64_t header = ReadHeaderFile(path, &lines);
+        const THourRate rate = HeaderRate(lines);
+        EXPECT_TRUE(rate.fromHeader) << lines.value(0).toStdString();
+        EXPECT_EQ(rate.rate, 100.0);
+        const QByteArray hour = ReadAll(path);
+        ASSERT_EQ(hour.size() - header, 3600 * 4);
+        for (int k = 0; k < 3600; ++k) {
+            float v;
+            std::memcpy(&v, hour.constData() + header + 4 * k, 4);
+            ASSERT_EQ(v, float(dataq::DocumentedVolts(DataqSimulator::Value(GetParam().sim, c, k),
+                                                      range)))
+                << "channel " << c + 1 << " point " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Standard, TwoChannelDi158,
+                         ::testing::Values(WindowCase{"DI-158", DataqSimulator::Model::DI158}),
+                         [](const auto&) { return std::string("DI158"); });
