@@ -165,8 +165,12 @@ void BM_StoreHour8x300(benchmark::State& state) {
         r.comment2 = "benchmark";
         r.channels = 8;
         r.rate = 300;
-        if (!run.Start(r)) {
-            state.SkipWithError("recording did not start");
+        QFile::remove(QDir(data.path()).filePath("hour.aq8")); // the last iteration's
+        if (!run.Start(r) || !run.Recording()) {
+            const std::string why = dialogs.messages.isEmpty()
+                                        ? dialogs.questions.join('|').toStdString()
+                                        : dialogs.messages.last().toStdString();
+            state.SkipWithError(("recording did not start: " + why).c_str());
             return;
         }
         source->TimerPacing()->BlockTimer()->stop(); // blocks as fast as they can be stored

@@ -435,7 +435,31 @@ void TRecordingRun::lowerProcessPriority() {
 
 void TRecordingRun::DataHandler(int16_t count) {
     BlockReport r = storeBlock(count);
-    onHome([this, r = std::move(r)] { afterBlock(r); });
+    if (QThread::currentThread() == home_.thread()) {
+        afterBlock(r);
+        return;
+    }
+    // The reports wait in order; the run's thread is woken once for all that gather before it
+    // gets to them.
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(reportsMutex_);
+        wake = reports_.empty();
+        reports_.push_back(std::move(r));
+    }
+    if (wake)
+        QMetaObject::invokeMethod(
+            &home_, [this] { takeReports(); }, Qt::QueuedConnection);
+}
+
+void TRecordingRun::takeReports() {
+    std::vector<BlockReport> reports;
+    {
+        std::lock_guard<std::mutex> lock(reportsMutex_);
+        reports.swap(reports_);
+    }
+    for (const BlockReport& r : reports)
+        afterBlock(r);
 }
 
 TRecordingRun::BlockReport TRecordingRun::storeBlock(int16_t count) {

@@ -218,6 +218,7 @@ private:
     // Stores no more blocks from here on; waits for one being stored.
     void stopStoring();
     void startDone();
+    void takeReports();
     void plannedEnd(const BlockReport& r, const QString& blockLine);
 
     void log(const QString& text);
@@ -292,6 +293,9 @@ private:
     bool storing_ = false;
     // Lives on the thread that made the run: what follows a block is queued to it.
     QObject home_;
+    // Reports of blocks stored on another thread, oldest first, for the run's own thread.
+    std::mutex reportsMutex_;
+    std::vector<BlockReport> reports_;
     // The run's own thread, and an object living on it, for sources whose data come from a
     // thread of their own (TSourceStart::context).
     std::unique_ptr<QThread> runThread_;
