@@ -5,6 +5,7 @@
 // device simulator answers the driver's start; then the benchmark writes the device's bytes onto
 // the line itself, as fast as the terminal takes them.
 
+#include "DataqModels.h"
 #include "DataqSerial.h"
 #include "DataqSimulator.h"
 
@@ -20,7 +21,9 @@ using namespace recorder;
 
 namespace {
 constexpr int kChannels = 8;
-constexpr double kDeviceScansPerSecond = 14400.0 / kChannels;
+// The most the model's clock makes over all channels, shared by the eight.
+const double kDeviceScansPerSecond =
+    dataq::ModelOf(DeviceModel::DI148)->maxThroughputHz / kChannels;
 
 void WriteAll(int fd, const QByteArray& bytes) {
     for (qsizetype done = 0; done < bytes.size();) {
