@@ -104,6 +104,10 @@ TEST_P(DataqWindow, RecordsTheSimulatorsSignalIntoHourFiles) {
     w->edComment2->setText("bean 4");
     w->edRecTime->setText("0.01"); // 3600 points a channel at 100 Hz
     w->bnStartMeasClick();
+    // A second press while the device is still starting changes nothing (it used to stop the
+    // run and leave a file of a header alone).
+    ASSERT_EQ(w->Run().State(), RunState::Starting);
+    w->bnStartMeasClick();
     // The device answers on its own time; the window goes on meanwhile.
     ASSERT_TRUE(WaitUntil([&] { return w->Run().State() != RunState::Starting; }, 5000));
     ASSERT_TRUE(w->IsRecording()) << w->Logs.measurement.join('\n').toStdString();
