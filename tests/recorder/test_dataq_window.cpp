@@ -75,6 +75,17 @@ protected:
         simThread.quit();
         simThread.wait();
     }
+    // The conversion at the end of a recording, as its window runs it, counted.
+    void convertAfterRecording(int& converted) {
+        w->ConvertAfterRecording = [&converted](int c, const QString& path,
+                                                const QStringList& lines, double rate) {
+            ++converted;
+            TfrmConvert dlg;
+            dlg.SetUp(c, path, false, lines, rate);
+            dlg.Convert();
+            return dlg.Completed();
+        };
+    }
     template <typename F> void onSim(F f) {
         QMetaObject::invokeMethod(sim, f, Qt::BlockingQueuedConnection);
     }
@@ -87,14 +98,7 @@ TEST_P(DataqWindow, RecordsTheSimulatorsSignalIntoHourFiles) {
     w = std::make_unique<TfrmMain>(true, QStringList{"rekorda"});
     w->FormActivate();
     int converted = 0;
-    w->ConvertAfterRecording = [&](int c, const QString& path, const QStringList& lines,
-                                   double rate) {
-        ++converted;
-        TfrmConvert dlg;
-        dlg.SetUp(c, path, false, lines, rate);
-        dlg.Convert();
-        return dlg.Completed();
-    };
+    convertAfterRecording(converted);
     const QString name = Format("DATAQ %s (COM7)", GetParam().model);
     ASSERT_TRUE(w->spDevice->text().startsWith(name)) << w->spDevice->text().toStdString();
     EXPECT_TRUE(w->Logs.deviceReport.contains("  Firmware    : 65"));
@@ -290,14 +294,7 @@ TEST_P(TwoChannelDi158, RecordsAtExactlyTheRateAskedForAndItsFilesSaySo) {
     w->FormActivate();
     ASSERT_TRUE(w->ChooseDevice(1, 2));
     int converted = 0;
-    w->ConvertAfterRecording = [&](int c, const QString& path, const QStringList& lines,
-                                   double rate) {
-        ++converted;
-        TfrmConvert dlg;
-        dlg.SetUp(c, path, false, lines, rate);
-        dlg.Convert();
-        return dlg.Completed();
-    };
+    convertAfterRecording(converted);
     w->edFile->setText("two");
     w->edComment2->setText("bean 4");
     w->edRecTime->setText("0.01");
