@@ -105,6 +105,12 @@ int TfrmSelDev::SelectedDevice() const {
     return lbDevice->currentRow();
 }
 
+void TfrmSelDev::ShowDeviceInUse(int device) {
+    if (device < 0 || device >= dataq_.Count() || device >= lbDevice->count()) return;
+    lbDevice->setCurrentRow(device);
+    lbDeviceClick();
+}
+
 int TfrmSelDev::SelectedPortNumber() const {
     const auto* item = lbConnection->currentItem();
     return item ? ComNumberFromText(item->text()) : -1;

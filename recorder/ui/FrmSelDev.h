@@ -40,6 +40,8 @@ public:
 
     const TDataq& Devices() const { return dataq_; }
     int SelectedDevice() const;
+    // Opens on the device in use (its row in the list), with its port and range.
+    void ShowDeviceInUse(int device);
     // The COM number of the selected connection line; -1 for "Demo port" or none.
     int SelectedPortNumber() const;
     // The gain code of the range chosen for the selected DATAQ device; -1 for any other device.

@@ -66,11 +66,20 @@ void TfrmMain::manualDeviceChoice() {
     std::optional<TBusyCursor> busy(std::in_place);
     Dataq.Enumerate();
     TfrmSelDev dlg(this, DeviceListSetup, &Options);
+    // It opens on the device in use: a look and Enter must not switch the recorder to another
+    // device (the demo recording a night in place of the insects).
+    dlg.ShowDeviceInUse(deviceInUse_);
     busy.reset();
     const int result = SelDevRunner ? SelDevRunner(dlg) : dlg.exec();
     if (result != QDialog::Accepted) return;
     const int i = dlg.SelectedDevice();
     if (i < 0 || i >= Dataq.Count()) return;
+    // OK with nothing changed changes nothing: the same device, on the same port, at the range
+    // its channels have.
+    const int inUseCode = source_ && Sampler()->ChannelCount > 0 ? Sampler()->GainCodeOf(0) : -1;
+    if (source_ && i == deviceInUse_ && dlg.SelectedPortNumber() == Dataq.PortNumber(i) &&
+        (dlg.SelectedGainCode() < 0 || dlg.SelectedGainCode() == inUseCode))
+        return;
     const QString model = Dataq.ModelId(i);
     const QString variant = Dataq.ModelVariant(i);
     const QString forced = ForcedModelLine(model, Options.AlwaysDI710UL);
@@ -159,9 +168,9 @@ void TfrmMain::CheckDevices() {
 }
 
 bool TfrmMain::ChooseDevice(int i, int channels) {
-    // A device change in the middle of a run (its handler lets events through) would free the
-    // source under it.
+    // A device change in the middle of a run would free the source under it.
     if (run_->State() != RunState::Idle) return false;
+    deviceInUse_ = i;
     devicePane_->ShowSilence(0);
     const QString model = Dataq.ModelId(i);
     const QString variant = Dataq.ModelVariant(i);

@@ -232,6 +232,7 @@ private:
     void processCheck();
     void installDeviceSupport();
     void manualDeviceChoice();
+    int deviceInUse_ = 0; // the device list's row of the source in use
     void spDeviceAction(Qt::KeyboardModifiers modifiers);
     void optionsAccepted();
     int ExecOptions(TfrmOptions& dlg);

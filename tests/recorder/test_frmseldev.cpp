@@ -213,4 +213,20 @@ TEST(FrmSelDev, TheChosenRangeIsRecordedAtAndKept) {
 
     w.CheckDevices();
     EXPECT_EQ(codes(), std::vector<int>(4, 3));
+
+    // The window opens on the device in use, and OK with nothing changed keeps it: the same
+    // source, the same channels, never the demo.
+    const IAcquisitionSource* before = w.Source();
+    int shownRow = -1;
+    w.SelDevRunner = [&](TfrmSelDev& dlg) {
+        shownRow = dlg.SelectedDevice();
+        EXPECT_EQ(dlg.SelectedPortNumber(), 61);
+        EXPECT_EQ(dlg.cbRange->currentText(), "+/- 1.25 V");
+        return int(QDialog::Accepted);
+    };
+    w.spDeviceClick(Qt::NoModifier);
+    EXPECT_EQ(shownRow, 1);
+    EXPECT_EQ(w.Source(), before);
+    EXPECT_EQ(w.spDevice->text(), "DATAQ DI-158 (COM61)/UP");
+    EXPECT_EQ(codes(), std::vector<int>(4, 3));
 }
