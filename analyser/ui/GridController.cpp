@@ -140,6 +140,7 @@ void TGridController::AddMark(int code, double x, double y) {
     const TGridRows before = GridRows();
     if (before.empty() || gridRecording_.isEmpty())
         gridRecording_ = HourFileRecording(doc_.Hour().file);
+    const size_t repeatsBefore = EpgRepeatFindings(doc_.Findings()).size();
     doc_.AddMark(row);
     RecordGridEdit(
         QStringLiteral("Mark %1 at %2 s").arg(doc_.WaveWithCode(row[gcWave]), row[gcStart]),
@@ -147,9 +148,12 @@ void TGridController::AddMark(int code, double x, double y) {
 
     if (const int show = PhloemButtonsAfterMark(code); show >= 0 && waves_.UsesDefaultWaveNames())
         emit phloemButtonsShown(show == 1);
-    if (!gridValid_)
+    // Said once, when this mark makes a repeat; the list of findings keeps it after that, and
+    // later marks elsewhere do not ask again.
+    const TEpgFindings repeats = EpgRepeatFindings(doc_.Findings());
+    if (!gridValid_ && repeats.size() > repeatsBefore)
         Dialogs().showMessage(QStringLiteral("WARNING\r \rSame waveform as the mark before: ") +
-                                  EpgRepeatRowsText(EpgRepeatFindings(doc_.Findings())) +
+                                  EpgRepeatRowsText(repeats) +
                                   QStringLiteral(".\rPlease correct analysis grid."),
                               MsgKind::Error);
 }
@@ -181,6 +185,8 @@ bool TGridController::GridCellEdited(int row, int column, const QString& text) {
         return false;
     }
     const TGridRows before = GridRows();
+    // An editor closed without a change is no step and leaves the grid as saved.
+    if (before[size_t(row)][size_t(column)] == t) return true;
     const int number = MarkNumberOfRow(row);
     const int moved = doc_.SetCell(row, column, t);
     RecordGridEdit(QStringLiteral("Edit row %1").arg(number), before);

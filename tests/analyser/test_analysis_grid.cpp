@@ -372,10 +372,13 @@ TEST_F(AnalysisGridTest, RepeatedWaveformTurnsRedUntilCorrected) {
     const QImage normal = w.GridPanel()->Table()->viewport()->grab().toImage();
     EXPECT_NE(normal.pixelColor(cell.right() - 2, cell.center().y()), QColor(Qt::red));
 
-    // Marking again while any repetition stands warns again, also for an unrelated mark.
+    // A repetition left standing is not said again at every later mark: the grid's red cells
+    // and the list of findings keep it. A new one is said when it is made.
     w.Grid()->GridCellEdited(1, 0, "2");
     EXPECT_FALSE(w.Grid()->GridShownValid());
     MarkAt(w, 30, 1);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    MarkAt(w, 40, 1);
     EXPECT_EQ(dialogs.messages.size(), 2);
     w.close();
 }

@@ -160,6 +160,11 @@ TEST_F(GridAndFile, UndoBringsBackWhatDeleteRowTook) {
     EXPECT_EQ(w.windowTitle(), "*x-ch2_.ANA - Velmora");
     Press(w, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w.windowTitle(), "x-ch2_.ANA - Velmora");
+    // An editor closed without a change is no step: undo and the title stay as they were.
+    const QString undo = w.Menus()->miUndo()->text();
+    EXPECT_TRUE(w.Grid()->GridCellEdited(0, 1, w.Grid()->GridRows()[0][1]));
+    EXPECT_EQ(w.Menus()->miUndo()->text(), undo);
+    EXPECT_EQ(w.windowTitle(), "x-ch2_.ANA - Velmora");
     dialogs.questions.clear();
     w.close();
     EXPECT_TRUE(dialogs.questions.isEmpty());
