@@ -16,7 +16,6 @@
 #include "RecorderLogs.h"
 #include "RecorderMain.h"
 #include "RecordingRun.h"
-#include "SimDataq.h"
 #include "acqclasses.h"
 
 #include <QApplication>
@@ -149,13 +148,12 @@ void BM_StoreHour8x300(benchmark::State& state) {
     TOptions options;
     TRecorderLogs logs;
     TDisplayMemory memory;
-    TSimulatedDataq control;
     int64_t points = 0;
     for (auto _ : state) {
         TRecordingRun run(options, logs, memory);
         run.Hooks.freeSpace = [](const QString&) { return int64_t(1) << 40; };
         run.Hooks.writeLogFile = [] {};
-        auto source = MakeAcquisitionSource("", 38400, "Demo", &control);
+        auto source = MakeAcquisitionSource("", 38400, "Demo", nullptr);
         for (int k = 0; k < 8; ++k)
             source->Sampler().SetChannel(k, k, source->Sampler().DefaultGainCode());
         run.SetSource(source.get());
