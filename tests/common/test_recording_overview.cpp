@@ -104,13 +104,7 @@ TRecordingOverview BuildFrom(const QString& file, TOverviewBuildControl& control
 // An hour file with comment line 1 as given and n samples of value(i).
 void WriteRateHour(const QString& path, const QString& line1, int64_t n,
                    const std::function<float(int64_t)>& value) {
-    WriteHeader(path, {line1, "plant 7"});
-    QByteArray bytes(qsizetype(n * 4), Qt::Uninitialized);
-    for (int64_t i = 0; i < n; ++i)
-        qToLittleEndian(value(i), bytes.data() + i * 4);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::Append));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    WriteHourSamples(path, {line1, "plant 7"}, n, value);
 }
 
 const QDateTime kStart(QDate(2010, 7, 5), QTime(14, 12, 54));

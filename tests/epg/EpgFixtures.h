@@ -5,6 +5,7 @@
 
 #include "EpgVariables.h"
 #include "HourFile.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QMap>
@@ -17,13 +18,8 @@
 // An hour file as the recorder writes it: the header, then n samples of value(i).
 inline void WriteEpgHourFile(const QString& path, int64_t n,
                              const std::function<float(int64_t)>& value) {
-    WriteHeader(path, {"ZOR: 05-07-2010 14:12:54/rec.time= 1.00/smpl.frq= 100.000Hz", "aphid 3"});
-    QByteArray bytes(qsizetype(n * 4), Qt::Uninitialized);
-    for (int64_t i = 0; i < n; ++i)
-        qToLittleEndian(value(i), bytes.data() + i * 4);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::Append));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    WriteHourSamples(
+        path, {"ZOR: 05-07-2010 14:12:54/rec.time= 1.00/smpl.frq= 100.000Hz", "aphid 3"}, n, value);
 }
 
 // The bytes of ASCII text as the analyser saves it: UTF-16 little-endian after FF FE.

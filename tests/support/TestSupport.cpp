@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
+#include "HourFile.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -135,4 +136,14 @@ QStringList FailingDisk::entries() const {
         QDir(path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     l.removeAll(QStringLiteral("filler"));
     return l;
+}
+
+void WriteHourSamples(const QString& path, const QStringList& header, int64_t n,
+                      const std::function<float(int64_t)>& value) {
+    QByteArray bytes = HeaderBytes(header);
+    const qsizetype at = bytes.size();
+    bytes.resize(at + qsizetype(n * 4));
+    for (int64_t i = 0; i < n; ++i)
+        qToLittleEndian(value(i), bytes.data() + at + i * 4);
+    WriteAll(path, bytes);
 }

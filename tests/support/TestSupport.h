@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 
 // Readable failure messages for Qt texts.
@@ -40,6 +42,9 @@ private:
 
 QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);
+// An hour file as the recorder writes it: the header lines, then n samples of value(i).
+void WriteHourSamples(const QString& path, const QStringList& header, int64_t n,
+                      const std::function<float(int64_t)>& value);
 
 // Switches the default locale (decimal separator) for the lifetime of the object.
 class ScopedLocale {
