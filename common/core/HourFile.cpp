@@ -94,16 +94,19 @@ QString CommentLine1(const QDateTime& start, double hours, double sampleRate) {
                   sampleRate);
 }
 
-bool ParseHeaderRate(const QString& line1, double& rate) {
-    static const QLatin1String kField("smpl.frq=");
-    const qsizetype at = line1.indexOf(kField);
+namespace {
+
+// The number of a field of comment line 1: after the field's name and the spaces of its padding,
+// digits with at most one separator (either of "." and ",") and digits after it, as "%5.2f" or
+// "%8.3f" write it with any decimal separator, then optional spaces and the text that ends the
+// field. Nothing else is a number here (no sign, no exponent, no grouping).
+bool HeaderNumber(const QString& line1, QLatin1String field, QLatin1String after, double& value) {
+    const qsizetype at = line1.indexOf(field);
     if (at < 0) return false;
-    qsizetype i = at + kField.size();
+    qsizetype i = at + field.size();
     const qsizetype n = line1.size();
     while (i < n && line1[i] == ' ')
         ++i;
-    // Digits, then at most one separator with digits after it: what "%8.3f" gives with either
-    // separator, and nothing else (no sign, no exponent, no grouping).
     QByteArray number;
     const auto digits = [&] {
         const qsizetype from = i;
@@ -119,11 +122,29 @@ bool ParseHeaderRate(const QString& line1, double& rate) {
     }
     while (i < n && line1[i] == ' ')
         ++i;
-    if (line1.mid(i, 2) != QLatin1String("Hz")) return false;
+    if (after.isEmpty() ? i != n : line1.mid(i, after.size()) != after) return false;
     bool ok = false;
-    const double r = number.toDouble(&ok); // the C locale's "."
-    if (!ok || !(r >= kMinHeaderRate && r <= kMaxHeaderRate)) return false;
+    value = number.toDouble(&ok); // the C locale's "."
+    return ok;
+}
+
+} // namespace
+
+bool ParseHeaderRate(const QString& line1, double& rate) {
+    double r = 0;
+    if (!HeaderNumber(line1, QLatin1String("smpl.frq="), QLatin1String("Hz"), r)) return false;
+    if (!(r >= kMinHeaderRate && r <= kMaxHeaderRate)) return false;
     rate = r;
+    return true;
+}
+
+bool ParseHeaderHours(const QString& line1, double& hours) {
+    double h = 0;
+    if (!HeaderNumber(line1, QLatin1String("rec.time="), QLatin1String("/"), h) &&
+        !HeaderNumber(line1, QLatin1String("rec.time="), QLatin1String(), h))
+        return false;
+    if (!(h > 0 && h <= kMaxHeaderHours)) return false;
+    hours = h;
     return true;
 }
 

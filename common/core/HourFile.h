@@ -47,6 +47,13 @@ constexpr double kMaxHeaderRate = 100000.0;
 // kMaxHeaderRate (zero, negative, absurd).
 bool ParseHeaderRate(const QString& line1, double& rate);
 
+// The hours the recording was planned to last, in comment line 1 ("/rec.time=", the number as
+// CommentLine1 writes it, then "/" or the line's end). False, and hours untouched, when the field
+// is missing, the number is no plain decimal number, or it is not above 0 and at most
+// kMaxHeaderHours. A recording may have stopped early: what was recorded is in the hour files.
+constexpr double kMaxHeaderHours = 24.0;
+bool ParseHeaderHours(const QString& line1, double& hours);
+
 // The rate an hour file is timed by.
 struct THourRate {
     double rate = kFallbackSampleRate;

@@ -149,6 +149,42 @@ TEST(HourFile, HeaderRateTable) {
     }
 }
 
+// The planned hours: what CommentLine1 writes in either locale, and nothing that is no such
+// number or no length a recording can have.
+TEST(HourFile, PlannedHoursOfTheHeader) {
+    const QDateTime t(QDate(2010, 7, 5), QTime(14, 12, 54));
+    for (double hours : {24.0, 1.0, 0.01, 12.5}) {
+        double read = 0;
+        EXPECT_TRUE(ParseHeaderHours(CommentLine1(t, hours, 100), read)) << hours;
+        EXPECT_EQ(read, hours);
+        ScopedLocale de(QLocale::German, QLocale::Germany);
+        read = 0;
+        EXPECT_TRUE(ParseHeaderHours(CommentLine1(t, hours, 100), read)) << hours;
+        EXPECT_EQ(read, hours);
+    }
+    const struct {
+        const char* line;
+        bool ok;
+        double hours;
+    } cases[] = {
+        {"ZOR: 05-07-2010 14:12:54/rec.time= 1.00", true, 1.0}, // the end of the line ends it
+        {"/rec.time=24/", true, 24.0},
+        {"", false, 0},
+        {"ZOR: 05-07-2010 14:12:54/smpl.frq= 100.000Hz", false, 0},
+        {"/rec.time= 0.00/", false, 0},
+        {"/rec.time=-1.00/", false, 0},
+        {"/rec.time=24.01/", false, 0},
+        {"/rec.time= 1.0.0/", false, 0},
+        {"/rec.time= 1.00h/", false, 0},
+        {"/rec.time= 1e1/", false, 0},
+    };
+    for (const auto& c : cases) {
+        double hours = -7;
+        EXPECT_EQ(ParseHeaderHours(QString::fromLatin1(c.line), hours), c.ok) << c.line;
+        EXPECT_EQ(hours, c.ok ? c.hours : -7) << c.line;
+    }
+}
+
 // What CommentLine1 writes, in either locale, reads back; a header without one is 100 Hz and
 // says so.
 TEST(HourFile, RateOfTheHeaderAndTheFile) {
