@@ -430,6 +430,44 @@ TRecordingOverview TRecordingOverview::Build(const std::vector<QString>& hourFil
     return Build(hourFiles, sampleRate, false, control);
 }
 
+std::unique_ptr<THourFileBlocks> TRecordingOverview::OpenHour(size_t i, const QString& path,
+                                                              double rate, bool headerRate) {
+    TOverviewHour& hour = hours_[i];
+    hour.path = path;
+    if (path.isEmpty()) return nullptr;
+    try {
+        QStringList lines;
+        auto reader = std::make_unique<THourFileBlocks>(path, &lines);
+        if (lines.size() < 3)
+            throw EFileError(
+                QStringLiteral("It is not an hour file: its header is missing or damaged."));
+        hour.state = EOverviewHour::Present;
+        hour.rate = rate;
+        if (headerRate) {
+            const THourRate r = HeaderRate(lines);
+            hour.rate = r.rate;
+            hour.rateGuessed = !r.fromHeader;
+        }
+        const auto maxSamples = int64_t(std::ceil(kSecondsPerHour * hour.rate));
+        hour.samples = std::min(reader->Count(), maxSamples);
+        if (double hours = 0; planned_ <= 0 && ParseHeaderHours(lines.first(), hours))
+            planned_ = hours * kSecondsPerHour;
+        return reader;
+    } catch (const EFileError& e) {
+        hour.state = EOverviewHour::Unreadable;
+        hour.reason = e.text();
+        return nullptr;
+    }
+}
+
+TRecordingOverview TRecordingOverview::Survey(const std::vector<QString>& hourFiles) {
+    TRecordingOverview o;
+    o.hours_.resize(hourFiles.size());
+    for (size_t i = 0; i < hourFiles.size(); ++i)
+        o.OpenHour(i, hourFiles[i], kFallbackSampleRate, true);
+    return o;
+}
+
 TRecordingOverview TRecordingOverview::Build(const std::vector<QString>& hourFiles,
                                              double sampleRate, bool headerRates,
                                              TOverviewBuildControl& control) {
@@ -442,31 +480,8 @@ TRecordingOverview TRecordingOverview::Build(const std::vector<QString>& hourFil
     std::vector<std::unique_ptr<THourFileBlocks>> readers(hourFiles.size());
     int64_t total = 0;
     for (size_t i = 0; i < hourFiles.size(); ++i) {
-        TOverviewHour& hour = o.hours_[i];
-        hour.path = hourFiles[i];
-        if (hour.path.isEmpty()) continue;
-        try {
-            QStringList lines;
-            readers[i] = std::make_unique<THourFileBlocks>(hour.path, &lines);
-            if (lines.size() < 3) {
-                readers[i].reset();
-                throw EFileError(
-                    QStringLiteral("It is not an hour file: its header is missing or damaged."));
-            }
-            hour.state = EOverviewHour::Present;
-            hour.rate = given;
-            if (headerRates) {
-                const THourRate rate = HeaderRate(lines);
-                hour.rate = rate.rate;
-                hour.rateGuessed = !rate.fromHeader;
-            }
-            const auto maxSamples = int64_t(std::ceil(kSecondsPerHour * hour.rate));
-            hour.samples = std::min(readers[i]->Count(), maxSamples);
-            total += hour.samples;
-        } catch (const EFileError& e) {
-            hour.state = EOverviewHour::Unreadable;
-            hour.reason = e.text();
-        }
+        readers[i] = o.OpenHour(i, hourFiles[i], given, headerRates);
+        total += o.hours_[i].samples;
     }
     control.total_.store(total, std::memory_order_relaxed);
     if (control.progress) control.progress(0, total);

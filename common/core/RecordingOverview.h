@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Recordings last at most a day.
@@ -107,7 +108,14 @@ public:
     static TRecordingOverview Build(const std::vector<QString>& hourFiles, double sampleRate,
                                     TOverviewBuildControl& control);
 
+    // What Build knows before it reads a sample: every hour's state, samples and rate, and the
+    // planned length; no levels, so that Envelope gives gaps. A header read per hour.
+    static TRecordingOverview Survey(const std::vector<QString>& hourFiles);
+
     bool Cancelled() const { return cancelled_; }
+    // The length the recording was planned to have: the hours the header of its first readable
+    // hour names (ParseHeaderHours), in seconds; 0 when that header names none.
+    double PlannedSeconds() const { return planned_; }
     // The rate of the first hour that could be read (of every hour when Build was given one);
     // kFallbackSampleRate when none could. Each hour's own is Hour(h).rate.
     double SampleRate() const;
@@ -143,6 +151,12 @@ private:
     static TRecordingOverview Build(const std::vector<QString>& hourFiles, double sampleRate,
                                     bool headerRates, TOverviewBuildControl& control);
 
+    // Opens hour i + 1 at path (empty: missing) and fills in what its header and size say: the
+    // reader of its samples, or null when it is missing or cannot be read (the reason kept).
+    std::unique_ptr<THourFileBlocks> OpenHour(size_t i, const QString& path, double rate,
+                                              bool headerRate);
+
     bool cancelled_ = false;
+    double planned_ = 0;
     std::vector<TOverviewHour> hours_;
 };

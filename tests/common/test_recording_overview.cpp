@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HourFile.h"
 #include "RecordingOverview.h"
+#include "RecordingSpan.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -432,4 +433,110 @@ TEST(RecordingOverview, LostScansShowAsZeroAndNeverAsNaN) {
     EXPECT_EQ(env[0].hi, 0.0f);
     EXPECT_FALSE(env[44].gap); // 5000 samples are 44.4 s
     EXPECT_TRUE(env[45].gap);
+}
+
+// The span of the recording above: planned for 8 hours, so hour 8's last 40 minutes are a gap as
+// much as hours 5 to 7 are; a survey of the headers knows the same before any sample is read.
+TEST(RecordingSpan, NamesEveryStretchWithoutSamples) {
+    Recording r;
+    TOverviewBuildControl control;
+    const TRecordingOverview built = BuildFrom(r.Path(1), control);
+    const TRecordingOverview surveyed =
+        TRecordingOverview::Survey(FindRecordingHourFiles(r.Path(1)));
+    EXPECT_EQ(surveyed.PlannedSeconds(), 8 * 3600.0);
+    for (const TRecordingOverview* o : {&built, &surveyed}) {
+        const TRecordingSpan span(*o, 0);
+        EXPECT_EQ(span.End(), 8 * 3600.0);
+        EXPECT_EQ(span.HourCount(), 8);
+        EXPECT_EQ(span.GapsText(), "hours 5-6 missing, hour 7 unreadable, hour 8 ends at 0:20:34");
+        ASSERT_EQ(span.Gaps().size(), 3u);
+        EXPECT_EQ(span.Gaps()[0].start, 4 * 3600.0);
+        EXPECT_EQ(span.Gaps()[0].end, 6 * 3600.0);
+        EXPECT_EQ(span.Gaps()[2].start, 7 * 3600 + 1234.5);
+        EXPECT_EQ(span.GapAt(5.5 * 3600), &span.Gaps()[0]);
+        EXPECT_TRUE(span.GapAt(6.5 * 3600)->reason.startsWith("It is not an hour file"));
+        EXPECT_EQ(span.GapAt(7 * 3600 + 1234), nullptr);
+        EXPECT_EQ(span.GapAt(8 * 3600.0), &span.Gaps()[2]);
+        EXPECT_EQ(span.GapAt(3.9 * 3600), nullptr);
+    }
+}
+
+// How far the span reaches and what it names, for recordings at 1 Hz (3600 samples an hour):
+// the planned length, samples or marks beyond it, hours alike named together, a whole hour at a
+// rate that does not fit the hour, and a file that belongs to no set of hour files.
+TEST(RecordingSpan, ReachesThePlannedLengthTheSamplesOrTheMarks) {
+    constexpr int kMissing = -1;
+    const struct {
+        const char* name;
+        const char* line1;
+        std::vector<int64_t> hours; // samples of hours 1, 2, ...
+        double marksEnd;
+        double end;
+        const char* gaps;
+    } cases[] = {
+        {"a day of one insect",
+         "ZOR: 05-07-2010 14:12:54/rec.time=24.00/smpl.frq=   1.000Hz",
+         {3600, 3600, 3600, 3600, 3600, 3600, kMissing, 3600, 3600, 3600, 3600,
+          1200, 3600, 3600, 3600, 3600, 3600, 3600,     3600, 3600, 3600, 3600},
+         0,
+         24 * 3600.0,
+         "hour 7 missing, hour 12 ends at 0:20:00, hours 23-24 missing"},
+        {"marks past the planned end",
+         "ZOR: 05-07-2010 14:12:54/rec.time= 2.00/smpl.frq=   1.000Hz",
+         {3600, 3600},
+         3 * 3600 + 600,
+         3 * 3600 + 600,
+         "hours 3-4 missing"},
+        {"samples past the planned end",
+         "ZOR: 05-07-2010 14:12:54/rec.time= 1.00/smpl.frq=   1.000Hz",
+         {60, 60, 60, kMissing, 60},
+         120,
+         4 * 3600 + 60,
+         "hours 1-3 end at 0:01:00, hour 4 missing"},
+        {"no planned length",
+         "ZOR: 05-07-2010 14:12:54/smpl.frq=   1.000Hz",
+         {3600, kMissing, 1800},
+         0,
+         2.5 * 3600,
+         "hour 2 missing"},
+        {"a whole hour a fraction short",
+         "ZOR: 05-07-2010 14:12:54/rec.time= 2.00/smpl.frq= 112.502Hz",
+         {405006, 405006},
+         0,
+         2 * 3600.0,
+         ""},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const auto path = [&](size_t h) {
+            return dir.filePath(QStringLiteral("day-ch1.D%1").arg(h + 1, 2, 10, QChar('0')));
+        };
+        for (size_t h = 0; h < c.hours.size(); ++h)
+            if (c.hours[h] != kMissing)
+                WriteRateHour(path(h), QString::fromLatin1(c.line1), c.hours[h],
+                              [](int64_t i) { return float(i % 7); });
+        const TRecordingSpan span(TRecordingOverview::Survey(FindRecordingHourFiles(path(0))),
+                                  c.marksEnd, 99999);
+        EXPECT_DOUBLE_EQ(span.End(), c.end) << c.name;
+        EXPECT_EQ(span.GapsText(), c.gaps) << c.name;
+    }
+    // No hour files: the hour on show, and nothing named.
+    const TRecordingSpan none(TRecordingOverview::Survey({}), 100, 7200);
+    EXPECT_EQ(none.End(), 7200);
+    EXPECT_TRUE(none.Gaps().empty());
+}
+
+TEST(RecordingSpan, TimesAndAxisSteps) {
+    const std::pair<double, const char*> times[] = {
+        {0, "0:00:00"},      {59.999, "0:00:59"}, {3600, "1:00:00"},         {4800.3, "1:20:00"},
+        {86400, "24:00:00"}, {-5, "0:00:00"},     {10800 - 1e-9, "3:00:00"}, // a tick summed from
+                                                                             // steps
+    };
+    for (const auto& [t, text] : times)
+        EXPECT_EQ(RecordingTimeText(t), text) << t;
+    EXPECT_EQ(TimeAxisStep(86400, 1600, 50), 3600);
+    EXPECT_EQ(TimeAxisStep(86400, 1600, 100), 7200);
+    EXPECT_EQ(TimeAxisStep(60, 1000, 50), 5);
+    EXPECT_EQ(TimeAxisStep(86400, 10, 50), 43200);
+    EXPECT_EQ(TimeAxisStep(0, 1000, 50), 43200);
 }
