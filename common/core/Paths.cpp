@@ -253,10 +253,20 @@ void ListSerialPorts(bool details, QStringList& list) {
             list << p.portName;
             continue;
         }
-        // The system records no driver version or date for these devices; the form stays.
-        list << p.portName + "=" + p.description + "/" +
-                    Format("%s (v%s %s)", p.manufacturer, QString(), QString());
+        list << p.portName + "=" + PortDetailText(p);
     }
+}
+
+QString PortDetailText(const SerialDeviceInfo& p) {
+    // What the system knows of the device, without empty slots: it records no driver version or
+    // date here, and a pseudo-terminal has neither description nor maker.
+    QString text = p.description;
+    if (text.isEmpty())
+        text = p.systemLocation.startsWith(QLatin1String("/dev/pts/"))
+                   ? QStringLiteral("pseudo-terminal")
+                   : QStringLiteral("serial port");
+    if (!p.manufacturer.isEmpty()) text += "/" + p.manufacturer;
+    return text;
 }
 
 int64_t FreeDiskSpace(const QString& path) {

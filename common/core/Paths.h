@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <cstdint>
 
+struct SerialDeviceInfo;
+
 struct ProgramIdentity {
     QString name, description, version, date;
 };
@@ -113,6 +115,8 @@ QString TextAfter(const QString& text, const QString& separator);
 int64_t ProcessIdByName(const QString& name, bool currentUserOnly = false);
 // Appends the serial port names (with details: "name=display/provider (vversion date)").
 void ListSerialPorts(bool details, QStringList& list);
+// The description of a serial device after "=" in a detailed port list ("FT232R USB UART/FTDI").
+QString PortDetailText(const SerialDeviceInfo& info);
 // Free bytes on the file system that holds path (current folder for an empty path); -1 if none.
 int64_t FreeDiskSpace(const QString& path);
 // The file's size in bytes; 0 when it does not exist.

@@ -98,9 +98,10 @@ QStringList ListComPorts(bool details) {
         QString line = QStringLiteral("COM%1").arg(it.key());
         if (details) {
             SerialDeviceInfo info;
+            info.systemLocation = it.value();
             for (const SerialDeviceInfo& d : devices)
                 if (d.systemLocation == it.value()) info = d;
-            line += "=" + info.description + "/" + info.manufacturer + " (v ) [" + it.value() + "]";
+            line += "=" + PortDetailText(info) + " [" + it.value() + "]";
         }
         out << line;
     }

@@ -137,6 +137,15 @@ int ScanDriver(TDataq& list, const QString& key, const QList<Instance>& instance
     return added;
 }
 
+// Why the amplifier configured on a COM port did not answer, in the user's words.
+QString AmplifierAbsence(int port) {
+    if (port <= 0) return QStringLiteral("no port is given for it in the settings");
+    const QString path = ComPortPath(port);
+    if (path.isEmpty()) return Format("COM%d does not exist", port);
+    if (!QFileInfo::exists(path)) return Format("COM%d (%s) does not exist", port, path);
+    return Format("no answer on COM%d (%s)", port, path);
+}
+
 } // namespace
 
 QList<SimulatedDevice> SimulatedDevices() {
@@ -218,9 +227,12 @@ void ScanSerialDevices(TDataq& list) {
             t << Format("  Check for ORVAN8d on COM%d", d.port);
             const QString reply = d.port > 0 ? OrvanLink::AboutReply(d.port) : QString();
             t << "  Device reply: [" + reply + "]";
-            if (reply.isEmpty()) continue;
-            list.Add(Format("ZOD %s (COM%d)", "ORVAN8D", d.port), Format("COM%d", d.port),
-                     TDeviceOrigin::Simulated);
+            TDeviceEntry entry = MakeDeviceEntry(Format("ZOD %s (COM%d)", "ORVAN8D", d.port),
+                                                 Format("COM%d", d.port), TDeviceOrigin::Simulated);
+            // An amplifier the settings name but that does not answer stays in the list, marked,
+            // instead of vanishing without a word.
+            if (reply.isEmpty()) entry.unavailable = AmplifierAbsence(d.port);
+            list.Add(entry);
         }
         t << "  Device ID    : " + list.ModelId(list.Count() - 1);
     }

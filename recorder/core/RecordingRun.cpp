@@ -116,7 +116,11 @@ void TRecordingRun::stampedStatus(const QString& text, bool addToLog) {
     if (addToLog) log(text);
 }
 
-void TRecordingRun::setComment1(const QString& text) {
+void TRecordingRun::setComment1(const QDateTime& start, double rate) {
+    // A recording that holds no device's data says so in its own header, where every hour file
+    // and every later reader sees it. The note keeps the line's length from start to stop.
+    QString text = CommentLine1(start, request_.hours, rate);
+    if (!request_.sourceNote.isEmpty()) text += " (" + request_.sourceNote + ")";
     comment1_ = text;
     if (Hooks.comment1Changed) Hooks.comment1Changed(text);
 }
@@ -179,6 +183,8 @@ bool TRecordingRun::Start(const RunRequest& request) {
     }
     if (Hooks.prepared) Hooks.prepared();
     logs_.measurement.clear();
+    if (!request_.sourceNote.isEmpty())
+        log("Source: " + request_.sourceNote + ", no device is recording");
     minProc_ = 100000;
     maxProc_ = 0;
     calls_ = 0;
@@ -244,7 +250,7 @@ bool TRecordingRun::StartChecks(const RunRequest& r) {
 bool TRecordingRun::createPrimaryFile() {
     const QString path = PrimaryFilePath(DataDirectory(), request_.fileName, request_.channels);
     // Comment line 1 is generated now, so the header written at the stop has the same length.
-    setComment1(CommentLine1(Clock().now(), request_.hours, request_.rate));
+    setComment1(Clock().now(), request_.rate);
     if (!primary_.Create(path, HeaderLines())) {
         if (primary_.FailedStage() == TPrimaryFile::Stage::Header) {
             status("File error (header)", true);
@@ -316,11 +322,22 @@ void TRecordingRun::sourceStartAnswered() {
         log(" ");
         log(prefix(Counter()) + Format("Recording started %s", now));
     } else {
-        Abandon();
-        state_ = RunState::Idle;
-        status("Start failed: " + (s.LastError.isEmpty() ? QString("Control error") : s.LastError),
-               true);
+        startFailed(s.LastError.isEmpty() ? QStringLiteral("Control error") : s.LastError);
     }
+}
+
+void TRecordingRun::startFailed(const QString& reason) {
+    Abandon();
+    // The file holds a header and nothing else: no recording is left behind that never was.
+    if (!path_.isEmpty() && QFileInfo(path_).size() <= primary_.HeaderBytes()) QFile::remove(path_);
+    state_ = RunState::Idle;
+    status("Start failed: " + reason, true);
+    if (Hooks.startFailed) Hooks.startFailed(reason);
+    // Said aloud: a user who presses START and leaves must not come back to nothing.
+    Dialogs().showMessage("The recording did not start.\r" + reason +
+                              ".\rNothing was recorded. Check that the device is connected and "
+                              "switched on, and that no other program uses its port.",
+                          MsgKind::Error);
 }
 
 TSourceStart TRecordingRun::sourceStart() {
@@ -358,12 +375,24 @@ void TRecordingRun::deviceLost(const QString& systemText) {
         " lost: " + (systemText.isEmpty() ? QStringLiteral("the port closed") : systemText));
     if (!source_->Running()) return;
     ++depth_;
-    Dialogs().showMessage(t.deviceTitle + " lost: " + t.deviceNoun +
-                              "'s connection was broken; it may have been unplugged or switched "
-                              "off.\rThe recording has been stopped. The data written before "
-                              "are kept.",
-                          MsgKind::Error);
-    deviceErrorStop(RunEnd::DeviceLost);
+    // One box: what happened, that the data are kept, and whether to convert them now.
+    const QString what = t.deviceTitle + " lost: " + t.deviceNoun +
+                         "'s connection was broken; it may have been unplugged or switched "
+                         "off.\rThe recording has been stopped. The data written before are "
+                         "kept in " +
+                         QDir::toNativeSeparators(path_) + ".";
+    end_ = RunEnd::DeviceLost;
+    StopSequence();
+    writeLogFile();
+    if (n_ > 0) {
+        aborted_ = true;
+        if (Dialogs().askYesNo(what + "\r\rConvert them to hour files now? You can also convert "
+                                      "them later with Recording > Open file for separate "
+                                      "conversion."))
+            runConversion();
+    } else {
+        Dialogs().showMessage(what, MsgKind::Error);
+    }
     --depth_;
     finishIfOver();
 }
@@ -383,6 +412,8 @@ void TRecordingRun::portUnavailable(const QString& systemText) {
                               " is not connected. Nothing was recorded.",
                           MsgKind::Error);
     deviceErrorStop(RunEnd::DeviceError);
+    // Nothing came through the port: the file holds a header and nothing else.
+    if (n_ == 0 && QFileInfo(path_).size() <= primary_.HeaderBytes()) QFile::remove(path_);
     --depth_;
     finishIfOver();
 }
@@ -408,7 +439,7 @@ void TRecordingRun::deviceDataAgain(int seconds) {
 void TRecordingRun::markRecordingStarted() {
     startTime_ = Clock().now();
     startCounter_ = Counter();
-    setComment1(CommentLine1(startTime_, request_.hours, request_.rate));
+    setComment1(startTime_, request_.rate);
     if (Hooks.started) Hooks.started();
     setRecordingState(true);
 }
@@ -690,7 +721,7 @@ void TRecordingRun::StopSequence() {
         if (Hooks.deviceSilent) Hooks.deviceSilent(0);
     }
     const double rate = source_ ? source_->MeasuredRate(request_.rate) : request_.rate;
-    setComment1(CommentLine1(startTime_, request_.hours, rate));
+    setComment1(startTime_, rate);
     if (PrimaryFileOpen()) {
         log("Save header to file");
         bool rewritten;

@@ -79,6 +79,9 @@ struct RecordingHooks {
     // The device has sent no data for `seconds` (from 2 s on, once a second); 0 when data come
     // again or the run ends.
     std::function<void(int seconds)> deviceSilent;
+    // The device did not start (not there, not answering, its port not opening): why, naming
+    // the device and its port. Nothing was recorded and the run is idle again.
+    std::function<void(const QString& reason)> startFailed;
     // The device's port could not be opened for the run (the system's text).
     std::function<void(const QString& systemText)> portUnavailable;
     // Seconds of recording the data folder's disk still holds at the run's rate (-1 unknown),
@@ -95,6 +98,9 @@ struct RunRequest {
     QString comment2, comment3;
     int channels = 0;
     double rate = 100;
+    // What the recording holds when no device's data ("demo source"); empty for a device. It
+    // goes into comment line 1 and the measurement log.
+    QString sourceNote;
 };
 
 // The run is the sink of its source: every block, overrun, error, loss and silence comes to it
@@ -224,7 +230,8 @@ private:
     void log(const QString& text);
     void status(const QString& text, bool addToLog = false);
     void stampedStatus(const QString& text, bool addToLog = false);
-    void setComment1(const QString& text);
+    void setComment1(const QDateTime& start, double rate);
+    void startFailed(const QString& reason);
     bool createPrimaryFile();
     void startSource();
     void sourceStartAnswered();

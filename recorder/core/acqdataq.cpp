@@ -149,6 +149,8 @@ QStringList DeviceReportLines(const TDataq& list, int n, bool alwaysDI710UL) {
             if (list.Origin(i) == TDeviceOrigin::Simulated)
                 r << "  Simulated   : yes, a device in software (its data are synthetic)";
         }
+        if (!list.Entry(i).unavailable.isEmpty())
+            r << "  Available   : no, " + list.Entry(i).unavailable;
         r << " ";
     }
     return r;

@@ -45,6 +45,9 @@ struct TDeviceEntry {
     // Filled by TDataq::Add from the name: the model identifier ("158") and the model it names.
     QString modelId;
     DeviceModel model = DeviceModel::Unknown;
+    // Why a configured device cannot be used now ("COM7 does not answer"); empty when it can.
+    // Such an entry stays in the list, so that its absence is seen, but is never chosen.
+    QString unavailable;
 };
 inline TDeviceEntry MakeDeviceEntry(const QString& name, const QString& port, TDeviceOrigin origin,
                                     const QString& simulatedSerial = {}) {

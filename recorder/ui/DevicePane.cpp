@@ -11,6 +11,15 @@ const char* kWarningStyle = "QLabel { background-color: #ffd24d; color: black; }
 
 TDevicePane::TDevicePane(QWidget* parent) : TElidedLabel("?", parent, Qt::ElideRight) {}
 
+void TDevicePane::ShowDevice(const QString& name) {
+    if (!caption_.isEmpty()) {
+        setToolTip(tip_);
+        setStyleSheet(QString());
+        caption_.clear();
+    }
+    setText(name);
+}
+
 void TDevicePane::ShowSilence(int seconds) {
     if (seconds > 0) {
         if (caption_.isEmpty()) {

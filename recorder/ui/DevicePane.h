@@ -12,6 +12,8 @@ class TDevicePane : public TElidedLabel {
 public:
     explicit TDevicePane(QWidget* parent);
 
+    // The name of the device chosen now; whatever the pane said of the last one is gone.
+    void ShowDevice(const QString& name);
     // The device sends nothing for this many seconds; 0 brings back the device's name.
     void ShowSilence(int seconds);
     // The device's port cannot be opened; the hint gives the system's words. Stays until the next

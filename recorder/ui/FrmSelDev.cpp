@@ -84,8 +84,18 @@ TfrmSelDev::TfrmSelDev(QWidget* parent, std::function<void(TDataq&)> setupList,
     else
         UseSystemDevices(dataq_);
     dataq_.Enumerate();
-    for (int i = 0; i < dataq_.Count(); ++i)
-        lbDevice->addItem(dataq_.DeviceName(i));
+    for (int i = 0; i < dataq_.Count(); ++i) {
+        const TDeviceEntry& e = dataq_.Entry(i);
+        if (e.unavailable.isEmpty()) {
+            lbDevice->addItem(e.name);
+            continue;
+        }
+        // Configured but not there: listed, so that its absence is seen, and not choosable.
+        auto* item = new QListWidgetItem(e.name + " - not available: " + e.unavailable);
+        item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        item->setToolTip(e.unavailable);
+        lbDevice->addItem(item);
+    }
     if (lbDevice->count() == 0) {
         lbDevice->addItem("No devices found");
         bnOK->setEnabled(false);

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <optional>
@@ -73,7 +74,7 @@ void TfrmMain::manualDeviceChoice() {
     const int result = SelDevRunner ? SelDevRunner(dlg) : dlg.exec();
     if (result != QDialog::Accepted) return;
     const int i = dlg.SelectedDevice();
-    if (i < 0 || i >= Dataq.Count()) return;
+    if (i < 0 || i >= Dataq.Count() || !Dataq.Entry(i).unavailable.isEmpty()) return;
     // OK with nothing changed changes nothing: the same device, on the same port, at the range
     // its channels have.
     const int inUseCode = source_ && Sampler()->ChannelCount > 0 ? Sampler()->GainCodeOf(0) : -1;
@@ -86,7 +87,7 @@ void TfrmMain::manualDeviceChoice() {
     if (!forced.isEmpty()) Logs.deviceReport << forced;
     QString caption = Dataq.DeviceName(i);
     if (i != 0) caption += "/" + variant;
-    spDevice->setText(caption);
+    devicePane_->ShowDevice(caption);
     const int n = TSampler::MaxChannels(model);
     Dataq.SetPortNumber(i, dlg.SelectedPortNumber());
     // The range chosen for a DATAQ device is kept for its variant (as the device on the chosen
@@ -106,7 +107,7 @@ void TfrmMain::manualDeviceChoice() {
     }
     ChooseDevice(i, n);
     if (n != before) BuildStrips(n);
-    processCheck();
+    if (source_->Traits().usesDriverProcess) processCheck();
     Status(i == 0 ? "OK (demo)" : "OK");
     if (RebuildChannelLabel) RebuildChannelLabel();
 }
@@ -159,11 +160,19 @@ void TfrmMain::CheckDevices() {
     const int n = Dataq.Enumerate();
     if (n == 1) Status("No DATAQ or Orvan8d device found.");
     Logs.deviceReport = DeviceReportLines(Dataq, n, Options.AlwaysDI710UL);
-    const int chosen = n > 1 ? 1 : 0;
+    // The first device that can be used; the demo when there is none.
+    int chosen = 0;
+    for (int i = 1; i < n && chosen == 0; ++i)
+        if (Dataq.Entry(i).unavailable.isEmpty()) chosen = i;
+    for (int i = 1; i < n && chosen == 0; ++i)
+        if (const TDeviceEntry& e = Dataq.Entry(i); !e.unavailable.isEmpty()) {
+            Status(e.name + " is not available: " + e.unavailable);
+            break;
+        }
     const QString model = Dataq.ModelId(chosen);
     QString caption = Dataq.DeviceName(chosen);
     if (chosen != 0 && HasModelVariant(model)) caption += "/" + Dataq.ModelVariant(chosen);
-    spDevice->setText(caption);
+    devicePane_->ShowDevice(caption);
     ChooseDevice(chosen, Options.ChannelsForModel(model));
 }
 
@@ -200,10 +209,52 @@ bool TfrmMain::ChooseDevice(int i, int channels) {
     else
         timerChanInfo->stop();
     updateOverrunPane();
+    if (SyntheticSourceNote().isEmpty()) realDeviceUsed_ = true;
+    syntheticConfirmed_ = false;
+    showSourceKind();
+    return true;
+}
+
+QString TfrmMain::SyntheticSourceNote() const {
+    if (!source_) return {};
+    const TDeviceEntry& e = Dataq.Entry(deviceInUse_);
+    if (e.origin == TDeviceOrigin::Demo) return QStringLiteral("demo source");
+    // A simulated DATAQ device makes its signal itself; an amplifier named in the same section
+    // is a real one on a configured port.
+    if (e.origin == TDeviceOrigin::Simulated && IsDataqModel(e.model))
+        return "simulated " + QString(e.name).remove(QRegularExpression(" \\(COM.*\\)$"));
+    return {};
+}
+
+void TfrmMain::showSourceKind() {
+    // Whoever looks at the window sees at once that no device is recording.
+    const QString note = SyntheticSourceNote();
+    setWindowTitle(note.isEmpty() ? QStringLiteral("Trisken") : "Trisken - " + note);
+    lbSyntheticSource_->setVisible(!note.isEmpty());
+    if (!note.isEmpty())
+        lbSyntheticSource_->setText(
+            QString(note).replace(0, 1, note.left(1).toUpper()) +
+            ": the program makes this signal itself, no device is recording.");
+}
+
+bool TfrmMain::confirmSyntheticStart() {
+    const QString note = SyntheticSourceNote();
+    if (note.isEmpty() || !realDeviceUsed_ || syntheticConfirmed_) return true;
+    if (!Dialogs().askYesNo("The " + note +
+                            " is selected, not a device: START records the program's own "
+                            "signal.\rRecord from the " +
+                            note + " anyway?"))
+        return false;
+    syntheticConfirmed_ = true;
     return true;
 }
 
 void TfrmMain::processCheck() {
+#ifndef Q_OS_WIN
+    // The DATAQ driver program that could hold the port is a Windows program: here there is
+    // nothing to look for.
+    return;
+#endif
     const QString p = DataqPortProcessName(source_ ? Sampler()->PortNumber() : 1);
     Status("Checking process: " + p);
     Logs.deviceReport << "Checking process: " + p;

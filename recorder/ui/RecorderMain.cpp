@@ -115,6 +115,12 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     l->addWidget(gbMeasurement);
     l->addWidget(runView_->pnProgress());
     l->addWidget(runView_->pnDetail(), 1);
+    lbSyntheticSource_ = new QLabel(central);
+    lbSyntheticSource_->setObjectName("lbSyntheticSource");
+    lbSyntheticSource_->setStyleSheet("QLabel { background-color: #ffd24d; color: black; }");
+    lbSyntheticSource_->setWordWrap(true);
+    lbSyntheticSource_->hide();
+    l->addWidget(lbSyntheticSource_);
     l->addWidget(pnCharts_, 1);
     pnCharts_->setMinimumHeight(kChartsMinHeight);
     connect(runView_->bnInspect(), &QPushButton::clicked, this, &TfrmMain::bnInspectClick);
@@ -265,7 +271,11 @@ void TfrmMain::buildStatusBar() {
     };
     gsInvert = pane(label(QString()), QString(), 26);
     gsInvert->setAccessibleName("Signal polarity");
-    spCount = pane(label("0 (0)"), "Number of samples (processing time)", 90);
+    // The hint alone leaves "100 (3)" a riddle: its second line says what the figures are.
+    spCount = pane(label("0 (0)"),
+                   "Number of samples (processing time)\nPoints per channel in the last block, "
+                   "and the milliseconds it took to store and show them",
+                   90);
     spOverruns = pane(label("Overruns: ?"), QString(), 100);
     spVersion = pane(label(QString()), "Click to show application info", 170);
     spInfo = pane(label(QString()), "Click to show log window", 0);

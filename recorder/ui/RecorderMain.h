@@ -199,6 +199,10 @@ public:
     static QPixmap PlusMinusPicture();
     static QPixmap MinusPlusPicture();
 
+    // What the recording will hold when the source in use is no device ("demo source",
+    // "simulated DATAQ DI-155"); empty for a device.
+    QString SyntheticSourceNote() const;
+
     // ---- devices: the amplifier and the device choice ----
     TfrmOrvan* frmOrvan = nullptr;
     // The manual device choice through the selection window.
@@ -233,6 +237,15 @@ private:
     void installDeviceSupport();
     void manualDeviceChoice();
     int deviceInUse_ = 0; // the device list's row of the source in use
+    // A real device was chosen in this session, and the demo source chosen after it was
+    // confirmed for recording (asked once per choice).
+    bool realDeviceUsed_ = false;
+    bool syntheticConfirmed_ = false;
+    // Shown over the strips while the source in use is no device.
+    QLabel* lbSyntheticSource_ = nullptr;
+    void showSourceKind();
+    // False when the user declined to record from the demo source after a real device.
+    bool confirmSyntheticStart();
     void spDeviceAction(Qt::KeyboardModifiers modifiers);
     void optionsAccepted();
     int ExecOptions(TfrmOptions& dlg);

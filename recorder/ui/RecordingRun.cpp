@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 namespace recorder {
 
@@ -63,6 +65,12 @@ void TfrmMain::installRun() {
     h.deviceSilent = [this](int seconds) { devicePane_->ShowSilence(seconds); };
     h.portUnavailable = [this](const QString& systemText) {
         devicePane_->ShowPortUnavailable(systemText);
+        runView_->ClearProgress();
+    };
+    h.startFailed = [this](const QString& reason) {
+        devicePane_->ShowPortUnavailable(reason);
+        // The fields of the last run would say a recording started.
+        runView_->ClearProgress();
     };
     h.diskTimeLeft = [this](int64_t seconds) { runView_->ShowDiskTimeLeft(seconds); };
 }
@@ -75,6 +83,7 @@ RunRequest TfrmMain::runRequest() const {
     r.comment3 = edComment3->text();
     r.channels = C;
     r.rate = fs;
+    r.sourceNote = SyntheticSourceNote();
     return r;
 }
 
@@ -92,6 +101,7 @@ void TfrmMain::bnStartMeasClick() {
         C = Sampler()->ChannelCount;
         BuildStrips(C);
     }
+    if (!confirmSyntheticStart()) return;
     run_->Start(runRequest());
 }
 
@@ -116,7 +126,11 @@ void TfrmMain::resetDisplayForRun() {
     Display.SetValueRange(lo, hi);
     Display.SetCount(0);
     Display.ResetWindow();
-    runView_->ResetForRun(Selection().displayed, source_->Traits().detailRange);
+    // A DATAQ device's detail chart spans the input range its strips show, so that neither
+    // clips what the other draws.
+    const double detail = IsDataqModel(source_->Model()) ? std::max(std::abs(lo), std::abs(hi))
+                                                         : source_->Traits().detailRange;
+    runView_->ResetForRun(Selection().displayed, detail > 0 ? detail : 5);
 }
 
 void TfrmMain::advanceDisplay(int64_t from, double newest) {

@@ -201,7 +201,7 @@ TEST(Paths, SerialPortListSkipsPrinterPorts) {
     EXPECT_EQ(list, QStringList({"Demo port", "ttyUSB0", "COM3"}));
     QStringList details;
     ListSerialPorts(true, details);
-    EXPECT_EQ(details, QStringList({"ttyUSB0=FT232R USB UART/FTDI (v )", "COM3=/ (v )"}));
+    EXPECT_EQ(details, QStringList({"ttyUSB0=FT232R USB UART/FTDI", "COM3=serial port"}));
 }
 
 TEST(Paths, DiskSpaceAndFileSize) {

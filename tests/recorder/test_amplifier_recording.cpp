@@ -189,18 +189,21 @@ TEST_F(AmplifierFixture, UnpluggedDuringARecordingStopsCleanlyAndKeepsTheData) {
     m.bnStartMeasClick();
     ASSERT_TRUE(WaitUntil([&] { return m.Run().State() == RunState::Idle; }));
     EXPECT_FALSE(m.IsRecording());
-    ASSERT_FALSE(dialogs.messages.isEmpty());
-    // What happened in plain words; the system's text ("Inappropriate ioctl for device" on a
+    // One box, a question in plain words: what happened, that the data are kept, and whether
+    // to convert them now. The system's text ("Inappropriate ioctl for device" on a
     // pseudo-terminal) only in the log.
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Amplifier lost: the amplifier's connection was "
-                                               "broken; it may have been unplugged or switched "
-                                               "off."))
-        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.log.join('\n').toStdString();
+    ASSERT_EQ(dialogs.questions.size(), 1) << dialogs.log.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.questions[0].startsWith("Amplifier lost: the amplifier's connection was "
+                                                "broken; it may have been unplugged or switched "
+                                                "off."))
+        << dialogs.questions[0].toStdString();
+    EXPECT_TRUE(dialogs.questions[0].contains(QDir::toNativeSeparators(file("amp.aq8"))));
+    EXPECT_TRUE(dialogs.questions[0].endsWith(
+        "Convert them to hour files now? You can also convert them later with Recording > Open "
+        "file for separate conversion."));
     EXPECT_TRUE(m.spInfo->text().endsWith("> Amplifier lost: its connection was broken"))
         << m.spInfo->text().toStdString();
-    EXPECT_EQ(dialogs.questions,
-              QStringList({"Measurement aborted by hardware (control) error. Convert data to "
-                           "hour-based files?"}));
     const int64_t primary = QFile(file("amp.aq8")).size();
     EXPECT_GT(primary, 8 * 4 * 50);
     ASSERT_EQ(converted.size(), 1);

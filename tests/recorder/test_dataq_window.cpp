@@ -15,6 +15,7 @@
 #include "Numbers.h"
 #include "Paths.h"
 #include "RecorderMain.h"
+#include "RunView.h"
 #include "SerialPorts.h"
 #include "TestSupport.h"
 #include "WaitUntil.h"
@@ -169,10 +170,35 @@ TEST_P(DataqWindow, ADeviceThatNeverAnswersRefusesStart) {
     ASSERT_TRUE(WaitUntil([&] { return w->Run().State() == RunState::Idle; }, 5000));
     EXPECT_FALSE(w->IsRecording());
     const QString log = w->Logs.measurement.join('\n');
-    EXPECT_TRUE(log.contains(Format("Start failed: The DATAQ %s on COM7 (%s) did not answer",
-                                    GetParam().model, sim->devicePath())))
-        << log.toStdString();
+    const QString reason =
+        Format("The DATAQ %s on COM7 (%s) did not answer", GetParam().model, sim->devicePath());
+    EXPECT_TRUE(log.contains("Start failed: " + reason)) << log.toStdString();
+    // Said aloud, in a box naming the device, its port and why; the pane says so too, and the
+    // run fields no longer show the last run.
+    ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.log.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.messages[0].startsWith("The recording did not start.\r" + reason))
+        << dialogs.messages[0].toStdString();
+    EXPECT_EQ(w->spDevice->text(), "Port not available");
+    EXPECT_TRUE(w->spDevice->toolTip().startsWith(reason));
+    for (auto* e : {w->RunView().edRecStarted(), w->RunView().edRecEnds()})
+        EXPECT_EQ(e->text(), "---");
+    // Nothing recorded is left behind: no primary file, no hour file.
+    EXPECT_FALSE(QFile::exists(w->LastPrimaryFile)) << w->LastPrimaryFile.toStdString();
     EXPECT_FALSE(QFile::exists(file("dq-ch1.D01")));
+
+    // A port that does not open (the device's node gone): the same, with the system's reason.
+    SetComPortPath(7, file("no-such-tty"));
+    w->CheckDevices();
+    dialogs.messages.clear();
+    w->bnStartMeasClick();
+    ASSERT_TRUE(WaitUntil([&] { return w->Run().State() == RunState::Idle; }, 5000));
+    ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.log.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains(
+        Format("The DATAQ %s on COM7 (%s): the port does not open: ", GetParam().model,
+               file("no-such-tty"))))
+        << dialogs.messages[0].toStdString();
+    EXPECT_EQ(w->spDevice->text(), "Port not available");
+    EXPECT_FALSE(QFile::exists(w->LastPrimaryFile));
 }
 
 // A device that falls silent is said to be silent, in the status bar, the device pane and the
@@ -211,10 +237,10 @@ TEST_P(DataqWindow, SilenceAndUnpluggingAreToldAndTheDataKept) {
     onSim([&] { sim->hangUp(); });
     ASSERT_TRUE(WaitUntil([&] { return w->Run().State() == RunState::Idle; }, 10000));
     EXPECT_EQ(w->Run().LastEnd(), RunEnd::DeviceLost);
-    ASSERT_FALSE(dialogs.messages.isEmpty());
-    EXPECT_TRUE(dialogs.messages[0].startsWith("DATAQ device lost: the DATAQ device's connection "
-                                               "was broken"))
-        << dialogs.messages[0].toStdString();
+    ASSERT_EQ(dialogs.questions.size(), 1) << dialogs.log.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.questions[0].startsWith("DATAQ device lost: the DATAQ device's "
+                                                "connection was broken"))
+        << dialogs.questions[0].toStdString();
     const QStringList& log = w->Logs.measurement;
     EXPECT_EQ(
         log.filter(QRegularExpression("^ *\\d+: No data from the DATAQ device for \\d+ s$")).size(),

@@ -10,6 +10,7 @@
 #include "acqdataq.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -103,10 +104,19 @@ TEST(DeviceScan, SimulatedDevicesFromTheSettings) {
     ini.WriteString("DATAQ1", "DI-158,COM90,56001200");
     ini.WriteString("DATAQ2", "DI-710,COM91,123456789013");
     ini.WriteString("Orvan1", "COM7");
-    ini.WriteString("Orvan2", "COM8"); // nothing there: not listed
+    ini.WriteString("Orvan2", "COM8"); // nothing there: listed as not available
+    SetComPortPath(9, folder.path() + "/ttyQuiet");
+    QFile quiet(folder.path() + "/ttyQuiet");
+    ASSERT_TRUE(quiet.open(QIODevice::WriteOnly)); // there, but no amplifier answers
+    quiet.close();
+    ini.WriteString("Orvan3", "COM9");
     TDataq list;
     UseSystemDevices(list);
-    ASSERT_EQ(list.Enumerate(), 4);
+    ASSERT_EQ(list.Enumerate(), 6);
+    EXPECT_EQ(list.DeviceName(4), "ZOD ORVAN8D (COM8)");
+    EXPECT_EQ(list.Entry(4).unavailable, "COM8 does not exist");
+    EXPECT_EQ(list.Entry(5).unavailable, "no answer on COM9 (" + folder.path() + "/ttyQuiet)");
+    EXPECT_TRUE(list.Entry(3).unavailable.isEmpty());
     EXPECT_EQ(list.DeviceName(1), "DATAQ DI-158 (COM90)");
     EXPECT_EQ(list.ModelVariant(1), "U");
     EXPECT_EQ(list.DeviceName(2), "DATAQ DI-710 (COM91)");

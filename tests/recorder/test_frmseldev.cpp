@@ -78,7 +78,7 @@ TEST(FrmSelDev, ListsDevicesAndConnections) {
 
     w.cbShowPortDetails->setChecked(true);
     w.cbShowPortDetailsClick();
-    EXPECT_EQ(w.lbConnection->item(1)->text(), "COM3=16550A/ (v ) [/dev/ttyS2]");
+    EXPECT_EQ(w.lbConnection->item(1)->text(), "COM3=16550A [/dev/ttyS2]");
     EXPECT_EQ(w.lbConnection->currentRow(), 2);
     w.lbConnection->setCurrentRow(0);
     EXPECT_EQ(w.SelectedPortNumber(), -1);

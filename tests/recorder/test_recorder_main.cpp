@@ -7,6 +7,7 @@
 #include "FrmInfo.h"
 #include "FrmMessage.h"
 #include "FrmOptions.h"
+#include "FrmSelDev.h"
 #include "HourFile.h"
 #include "MyStRegIni.h"
 #include "Paths.h"
@@ -24,6 +25,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -273,6 +275,67 @@ TEST_F(MainFixture, CloseIsRefusedWhileARecordingRuns) {
     EXPECT_TRUE(ini.ValueExists("WinWidth"));
 }
 
+// The demo source is named wherever a recording is seen, and START from it after a real device
+// asks once: a night must not be recorded from sines and noise by a look into the device list.
+TEST_F(MainFixture, TheDemoSourceIsNamedAndAskedForAfterARealDevice) {
+    auto devices = [](TDataq& d) {
+        d.ScanDevices = [](TDataq& l) { l.Add("DATAQ DI-158 (COM61)", "COM61"); };
+        d.ReadSerial = [](int) { return QString("5610012301"); };
+    };
+    TfrmMain w(true, {"rekorda"});
+    w.DeviceListSetup = devices;
+    devices(w.Dataq);
+    w.FormActivate();
+    auto* banner = w.findChild<QLabel*>("lbSyntheticSource");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(w.windowTitle(), "Trisken");
+    EXPECT_TRUE(banner->isHidden());
+
+    w.SelDevRunner = [](TfrmSelDev& dlg) {
+        dlg.lbDevice->setCurrentRow(0);
+        dlg.lbDeviceClick();
+        return int(QDialog::Accepted);
+    };
+    w.spDeviceClick(Qt::NoModifier);
+    EXPECT_EQ(w.windowTitle(), "Trisken - demo source");
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_TRUE(banner->text().startsWith("Demo source: ")) << banner->text().toStdString();
+
+    // Declined: nothing starts, no file.
+    w.edFile->setText("night");
+    w.edComment2->setText("plant 1");
+    w.edRecTime->setText("1");
+    dialogs.yesNoAnswers = {false};
+    w.bnStartMeasClick();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith("The demo source is selected, not a device"));
+    EXPECT_FALSE(w.IsRecording());
+    EXPECT_TRUE(w.LastPrimaryFile.isEmpty());
+
+    // Confirmed once: the log's first line, comment line 1 and the file's header say it.
+    dialogs.yesNoAnswers = {true, false}; // record; then no conversion at the stop
+    w.bnStartMeasClick();
+    ASSERT_TRUE(w.IsRecording());
+    EXPECT_EQ(w.Logs.measurement.value(0), "Source: demo source, no device is recording");
+    EXPECT_TRUE(w.edComment1->text().endsWith("Hz (demo source)"))
+        << w.edComment1->text().toStdString();
+    w.bnStartMeasClick();
+    EXPECT_FALSE(w.IsRecording());
+    QStringList header;
+    ReadHeaderFile(w.LastPrimaryFile, &header);
+    ASSERT_FALSE(header.isEmpty());
+    EXPECT_TRUE(header[0].endsWith("Hz (demo source)")) << header[0].toStdString();
+    EXPECT_EQ(HeaderRate(header).rate, 100.0);
+
+    // Asked once for this choice: the next START records at once.
+    const int asked = dialogs.questions.size();
+    dialogs.yesNoAnswers = {true, false}; // overwrite the file; no conversion
+    w.bnStartMeasClick();
+    EXPECT_TRUE(w.IsRecording());
+    w.bnStartMeasClick();
+    EXPECT_FALSE(dialogs.questions.mid(asked).join('\n').contains("demo source is selected"));
+}
+
 TEST_F(MainFixture, StatusMessagesAndTheMeasurementLog) {
     TfrmMain w(false, {"rekorda"});
     w.FormActivate();
@@ -317,7 +380,7 @@ TEST_F(MainFixture, VersionPaneMenu) {
     EXPECT_EQ(w.spInfo->toolTip(), "Click to show log window");
     EXPECT_EQ(w.spDevice->toolTip(), "Click to select recording device");
     EXPECT_EQ(w.spOptions->text(), "Options");
-    EXPECT_EQ(w.spCount->toolTip(), "Number of samples (processing time)");
+    EXPECT_TRUE(w.spCount->toolTip().startsWith("Number of samples (processing time)\n"));
     w.bnChartClick(3);
     EXPECT_EQ(w.RunView().labSelChan()->text(), "Ch3");
     EXPECT_EQ(w.Selection().displayed, 3);

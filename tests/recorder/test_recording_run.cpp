@@ -217,8 +217,8 @@ TEST_F(RunFixture, DemoRunFromStartToHourFiles) {
     EXPECT_EQ(w->CallCount(), 144);
 
     // The primary file: the header as rewritten at the stop, 3600 frames of four channels.
-    const QStringList header{"ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz",
-                             "plant 7", ""};
+    const QStringList header{
+        "ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz (demo source)", "plant 7", ""};
     const QByteArray primary = ReadAll(file("plant7.aq4"));
     EXPECT_TRUE(primary.startsWith(HeaderBytes(header)));
     EXPECT_EQ(primary.size(), HeaderBytes(header).size() + 3600 * 16);
@@ -305,8 +305,9 @@ TEST_F(RunFixture, SimulatedDataqRunWithInversionWritesExactBytes) {
     EXPECT_FALSE(w->IsRecording());
     EXPECT_FALSE(sim.Scanning());
 
-    const QStringList header{"ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz",
-                             "plant 7", ""};
+    const QStringList header{
+        "ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz (simulated DATAQ DI-158)",
+        "plant 7", ""};
     const QByteArray h = HeaderBytes(header);
     std::vector<float> frames;
     std::vector<std::vector<float>> channels(4);

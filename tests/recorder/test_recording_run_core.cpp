@@ -268,9 +268,12 @@ TEST_F(ClockedRun, ARateTheDeviceCannotMakeIsRefusedAtStart) {
     OffRate close(100.5);
     run.SetSource(&close);
     run.Start(request(0.01, 2)); // the source refuses to start, after the checks
-    EXPECT_EQ(dialogs.messages.size(), 1);
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[1].startsWith("The recording did not start.\rControl error."));
     EXPECT_EQ(run.Rate(), 100.5);
     EXPECT_TRUE(run.Comment1().endsWith("smpl.frq= 100.500Hz"));
+    // The file of a start that failed held a header alone: it is not left behind.
+    EXPECT_FALSE(QFile::exists(file("plant7.aq2")));
     run.SetSource(nullptr);
 }
 
@@ -360,19 +363,16 @@ TEST_F(AmplifierRun, UnpluggedAmplifierEndsTheRunAndKeepsTheData) {
     ASSERT_TRUE(run.Start(request(0.01, 8)));
     ASSERT_TRUE(WaitUntil([&] { return run.State() == RunState::Idle; }, 20000));
     EXPECT_EQ(ends, QList<RunEnd>({RunEnd::DeviceLost}));
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    // Plain words for the user; the system's own text only in the log.
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Amplifier lost: the amplifier's connection was "
-                                               "broken; it may have been unplugged or switched "
-                                               "off."))
-        << dialogs.messages[0].toStdString();
+    // One question in plain words; the system's own text only in the log.
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith("Amplifier lost: the amplifier's connection was "
+                                                "broken; it may have been unplugged or switched "
+                                                "off.\rThe recording has been stopped. The data "
+                                                "written before are kept in "))
+        << dialogs.questions[0].toStdString();
     EXPECT_EQ(log().filter(QRegularExpression("^ *\\d+: Amplifier lost: \\S")).size(), 1)
         << log().join('\n').toStdString();
-    EXPECT_TRUE(dialogs.messages[0].endsWith(
-        "\rThe recording has been stopped. The data written before are kept."));
-    EXPECT_EQ(dialogs.questions,
-              QStringList({"Measurement aborted by hardware (control) error. Convert data to "
-                           "hour-based files?"}));
     const int64_t n = run.PointsSoFar();
     EXPECT_GE(n, 50);
     EXPECT_LT(n, 3600);
