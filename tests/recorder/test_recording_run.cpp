@@ -240,7 +240,8 @@ TEST_F(RunFixture, DemoRunFromStartToHourFiles) {
 
     // The measurement log, also in plant7_log.txt.
     const QStringList& l = log();
-    EXPECT_EQ(l.first(), "Issuing start");
+    EXPECT_EQ(l.mid(0, 2),
+              QStringList({"Source: demo source, no device is recording", "Issuing start"}));
     for (const char* line :
          {"Demo device", "Requested sample rate   : 100 Hz",
           "Requested recording time: 36 sec = 3600 points/channel", "Number of channels      : 4",
