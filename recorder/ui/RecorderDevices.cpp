@@ -235,6 +235,7 @@ void TfrmMain::showSourceKind() {
         lbSyntheticSource_->setText(
             QString(note).replace(0, 1, note.left(1).toUpper()) +
             ": the program makes this signal itself, no device is recording.");
+    placeSyntheticSourceCaption();
 }
 
 bool TfrmMain::confirmSyntheticStart() {

@@ -115,13 +115,15 @@ TfrmMain::TfrmMain(bool shiftHeld, const QStringList& arguments, QWidget* parent
     l->addWidget(gbMeasurement);
     l->addWidget(runView_->pnProgress());
     l->addWidget(runView_->pnDetail(), 1);
+    l->addWidget(pnCharts_, 1);
+    // The strips' caption while no device records: over the strips' top right corner, so that
+    // it takes no height from a small screen.
     lbSyntheticSource_ = new QLabel(central);
     lbSyntheticSource_->setObjectName("lbSyntheticSource");
-    lbSyntheticSource_->setStyleSheet("QLabel { background-color: #ffd24d; color: black; }");
-    lbSyntheticSource_->setWordWrap(true);
+    lbSyntheticSource_->setStyleSheet(
+        "QLabel { background-color: #ffd24d; color: black; padding: 1px 6px; }");
     lbSyntheticSource_->hide();
-    l->addWidget(lbSyntheticSource_);
-    l->addWidget(pnCharts_, 1);
+    pnCharts_->installEventFilter(this);
     pnCharts_->setMinimumHeight(kChartsMinHeight);
     connect(runView_->bnInspect(), &QPushButton::clicked, this, &TfrmMain::bnInspectClick);
     connect(pnCharts_, &TStripsPanel::channelClicked, this, &TfrmMain::bnChartClick);
@@ -310,6 +312,16 @@ void TfrmMain::FormResize() {
     for (auto* e : {edComment1, edComment2, edComment3})
         e->resize(std::max(40, gbMeasurement->width() - e->x() - 8), e->height());
     pnCharts_->Arrange();
+}
+
+void TfrmMain::placeSyntheticSourceCaption() {
+    if (!lbSyntheticSource_ || lbSyntheticSource_->isHidden()) return;
+    lbSyntheticSource_->adjustSize();
+    const QRect strips = pnCharts_->geometry();
+    const int w = std::min(lbSyntheticSource_->width(), strips.width());
+    lbSyntheticSource_->setGeometry(strips.right() - w + 1, strips.top(), w,
+                                    lbSyntheticSource_->height());
+    lbSyntheticSource_->raise();
 }
 
 void TfrmMain::fitMinimumToScreen() {
@@ -572,6 +584,10 @@ void TfrmMain::bnChartClick(int channel) {
 bool TfrmMain::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::Resize && o == gbMeasurement) {
         FormResize();
+        return false;
+    }
+    if ((e->type() == QEvent::Resize || e->type() == QEvent::Move) && o == pnCharts_) {
+        placeSyntheticSourceCaption();
         return false;
     }
     if (e->type() == QEvent::MouseButtonRelease) {

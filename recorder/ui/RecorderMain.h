@@ -244,6 +244,7 @@ private:
     // Shown over the strips while the source in use is no device.
     QLabel* lbSyntheticSource_ = nullptr;
     void showSourceKind();
+    void placeSyntheticSourceCaption();
     // False when the user declined to record from the demo source after a real device.
     bool confirmSyntheticStart();
     void spDeviceAction(Qt::KeyboardModifiers modifiers);
