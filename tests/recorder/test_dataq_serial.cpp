@@ -505,3 +505,30 @@ TEST(DataqSerial, StopReturnsAtOnceAndStartCanFollowRightAway) {
     EXPECT_LT(rec.control.MsSinceData(), 5000);
     rec.control.Stop();
 }
+
+// With the EPG signal, channel c carries insect c of the seed at the rate the device makes, as
+// volts of its +-10 V full scale.
+TEST(DataqSerial, TheEpgSignalIsEachChannelsInsect) {
+    const ModelCase& c = kModels[0];
+    DataqSimThread dev(c.sim);
+    ASSERT_TRUE(dev.opened);
+    dev.run([&] { dev.sim->setSignal(DataqSimulator::SignalKind::Epg, 8); });
+    Recording rec(c, dev.sim->devicePath());
+    ASSERT_NO_THROW(rec.control.Start());
+    ASSERT_TRUE(WaitUntil([&] { return rec.scans.size() >= 200; }, 20000));
+    rec.control.Stop();
+    TEpgSynthOptions options;
+    options.rate = dev.get<double>([&] { return dev.sim->throughputHz(); }) / rec.channels;
+    const double range = RangeVolts(rec.gain, rec.pgl);
+    for (int ch = 0; ch < rec.channels; ++ch) {
+        TEpgSynth insect(8, ch, options);
+        for (size_t k = 0; k < rec.scans.size(); ++k) {
+            float volts = 0;
+            insect.Generate(&volts, 1);
+            const int v = DataqSimulator::ValueOfVolts(c.sim, volts);
+            ASSERT_EQ(RawToVolts(rec.scans[k][size_t(ch)], range, -range),
+                      DocumentedVolts(v, range))
+                << "scan " << k << ", channel " << ch;
+        }
+    }
+}

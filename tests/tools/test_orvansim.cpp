@@ -129,3 +129,40 @@ TEST(OrvanSimulator, ChannelsDifferAndStayInRange) {
         }
     EXPECT_NE(OrvanSimulator::ChannelValue(0, 1.0), OrvanSimulator::ChannelValue(5, 1.0));
 }
+
+TEST(OrvanSimulator, TheEpgSignalIsEachChannelsInsectFromEveryStart) {
+    OrvanSimulator sim;
+    sim.setSignal(OrvanSimulator::SignalKind::Epg, 5);
+    sim.setPace(10);
+    ASSERT_TRUE(sim.open());
+    Host host(sim.devicePath());
+    ASSERT_TRUE(host.ok);
+    for (int start = 0; start < 2; ++start) {
+        std::vector<TEpgSynth> insects;
+        for (int c = 0; c < 8; ++c)
+            insects.emplace_back(5, c);
+        host.send("Start");
+        for (int frame = 0; frame < 120;) {
+            const QByteArray type = host.read(1);
+            ASSERT_EQ(type.size(), 1);
+            if (type != "S") {
+                ASSERT_EQ(host.read(type == "R" ? 15 : 49).size(), type == "R" ? 15 : 49);
+                continue;
+            }
+            const QByteArray f = host.read(18);
+            ASSERT_EQ(f.size(), 18);
+            for (int c = 0; c < 8; ++c) {
+                float volts = 0;
+                insects[size_t(c)].Generate(&volts, 1);
+                ASSERT_EQ((quint8(f[2 * c]) << 8) | quint8(f[2 * c + 1]),
+                          OrvanSimulator::ValueOfVolts(volts))
+                    << "start " << start << ", frame " << frame << ", channel " << c;
+            }
+            ++frame;
+        }
+        host.send("Stop");
+        for (int i = 0; i < 200 && !host.line(300).endsWith("OK"); ++i) {
+        }
+        host.buffer.clear();
+    }
+}

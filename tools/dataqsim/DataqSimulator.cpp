@@ -5,7 +5,9 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
@@ -152,6 +154,12 @@ int DataqSimulator::ValueBits(Model m) {
 int DataqSimulator::Value(Model m, int channel, int64_t scan) {
     const int unused = 14 - ValueBits(m);
     return (Signal(channel, scan) >> unused) << unused;
+}
+
+int DataqSimulator::ValueOfVolts(Model m, double volts) {
+    const int v = std::clamp(int(std::lround((volts / 10 + 1) * 8192)), 0, 16383);
+    const int unused = 14 - ValueBits(m);
+    return (v >> unused) << unused;
 }
 
 int DataqSimulator::DigitalInputs(int64_t scan) {
@@ -344,15 +352,36 @@ void DataqSimulator::startStream() {
     streaming_ = true;
     scansDue_ = 0;
     scansSent_ = 0; // the signal starts again with every start
+    insects_.clear();
+    if (signal_ == SignalKind::Epg) {
+        TEpgSynthOptions options;
+        options.rate = throughputHz() / double(channels_.size());
+        for (int c : channels_)
+            insects_.emplace_back(seed_, c, options);
+    }
     held_ = false;
     rest_.clear();
     clock_.start();
 }
 
-QByteArray DataqSimulator::scanBytes(int64_t scan) const {
+const QVector<int>& DataqSimulator::scanValues(int64_t scan) {
+    values_.resize(channels_.size());
+    for (int i = 0; i < channels_.size(); ++i) {
+        if (size_t(i) < insects_.size()) {
+            float volts = 0;
+            insects_[size_t(i)].Generate(&volts, 1);
+            values_[i] = ValueOfVolts(model_, volts);
+        } else {
+            values_[i] = Value(model_, channels_[i], scan);
+        }
+    }
+    return values_;
+}
+
+QByteArray DataqSimulator::scanBytes(int64_t scan, const QVector<int>& values) const {
     QByteArray out(2 * channels_.size(), '\0');
     for (int i = 0; i < channels_.size(); ++i) {
-        int v = Value(model_, channels_[i], scan);
+        int v = values[i];
         // The digital inputs ride in the bits below the resolution of the scan's first word.
         if (i == 0 && ValueBits(model_) < 14) v |= DigitalInputs(scan);
         out[2 * i] = char(((v & 0x7f) << 1) | (i == 0 ? 0 : 1));
@@ -364,8 +393,12 @@ QByteArray DataqSimulator::scanBytes(int64_t scan) const {
 QByteArray DataqSimulator::scanStream(int64_t first, int64_t count) const {
     QByteArray out;
     out.reserve(int(count * 2 * channels_.size()));
-    for (int64_t s = first; s < first + count; ++s)
-        out += scanBytes(s);
+    QVector<int> values(channels_.size());
+    for (int64_t s = first; s < first + count; ++s) {
+        for (int i = 0; i < channels_.size(); ++i)
+            values[i] = Value(model_, channels_[i], s);
+        out += scanBytes(s, values);
+    }
     return out;
 }
 
@@ -389,7 +422,8 @@ void DataqSimulator::onTick() {
             ++scansSent_;
             continue;
         }
-        const QByteArray scan = scanBytes(scansSent_++);
+        const QByteArray scan = scanBytes(scansSent_, scanValues(scansSent_));
+        ++scansSent_;
         if (pauseAt_ >= 0) {
             const int cut =
                 pauseAt_ > 0 ? std::min<int>(pauseAt_, int(scan.size()) - 1) : int(scan.size()) - 1;

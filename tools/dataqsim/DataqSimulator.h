@@ -22,6 +22,12 @@
 //
 // Commands a model does not know get no echo and no answer, and change nothing (nothing
 // documents what the devices do; silence is what a driver has to survive anyway).
+//
+// In place of the known signal it can send made-up insects' EPG signals: channel c carries
+// insect c of a seed (the generator of marked recordings) at the rate the configuration gives,
+// as volts of a +-10 V full scale, starting anew at every start.
+
+#include "EpgSynth.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -39,6 +45,7 @@ class DataqSimulator : public QObject {
 public:
     enum class Model { DI158, DI148, DI710, DI149, DI155 };
     enum class Mode { Normal, Silent, Garbage };
+    enum class SignalKind { Test, Epg };
 
     // "DI-158", "DI158" or "158"; false for a model the simulator does not speak.
     static bool ParseModel(const QString& text, Model* model);
@@ -58,6 +65,10 @@ public:
     void setSerial(const QString& serial) { serial_ = serial.toLatin1(); }
     void setFirmware(const QString& firmware) { firmware_ = firmware.toLatin1(); }
     void setMode(Mode m) { mode_ = m; }
+    void setSignal(SignalKind signal, uint64_t seed = 1) {
+        signal_ = signal;
+        seed_ = seed;
+    }
     Mode mode() const { return mode_; }
     // Streams `pace` times faster than the configured rate; the scans are the same.
     void setPace(int pace) { pace_ = pace < 1 ? 1 : pace; }
@@ -90,10 +101,13 @@ public:
     static int Value(Model m, int channel, int64_t scan);
     // The bits of the 14-bit word that measure (12 or 14).
     static int ValueBits(Model m);
+    // The value model m sends for a voltage of the EPG signal (+-10 V full scale).
+    static int ValueOfVolts(Model m, double volts);
     // The digital inputs D1 D0 a 12-bit model sends with scan s (1 .. 3).
     static int DigitalInputs(int64_t scan);
-    // The bytes of scans [first, first + count) of the current scan list, as the device sends
-    // them; for a benchmark that writes them onto the line itself as fast as it takes them.
+    // The bytes of scans [first, first + count) of the known signal on the current scan list, as
+    // the device sends them; for a benchmark that writes them onto the line itself as fast as it
+    // takes them.
     QByteArray scanStream(int64_t first, int64_t count) const;
     // The simulator's end of the line (the terminal's master), -1 when closed.
     int lineFd() const { return master_; }
@@ -113,7 +127,10 @@ private:
     void executeLine(const QByteArray& line);
     void send(const QByteArray& bytes);
     void startStream();
-    QByteArray scanBytes(int64_t scan) const;
+    // The scan's bytes of the given values, one per scan-list entry.
+    QByteArray scanBytes(int64_t scan, const QVector<int>& values) const;
+    // The values of the next scan, scan number `scan`, of the signal being sent.
+    const QVector<int>& scanValues(int64_t scan);
 
     Model model_;
     int master_ = -1;
@@ -147,4 +164,8 @@ private:
     QByteArray rest_; // the held scan's bytes not sent yet
     uint32_t garbageSeed_ = 12345;
     QList<QByteArray> commands_;
+    SignalKind signal_ = SignalKind::Test;
+    uint64_t seed_ = 1;
+    std::vector<TEpgSynth> insects_; // one per scan-list entry while the EPG signal streams
+    QVector<int> values_;
 };

@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
         "and in the first word of each scan they carry the digital inputs D1 D0 (01, 10, 11 in\n"
         "turn, five scans each). The DI-710 and DI-155 send all 14 bits.\n"
         "\n"
+        "With --signal epg, channel c carries instead the EPG signal of insect c of the seed (as\n"
+        "epgsynth makes it) at the rate the configuration gives, as volts of a +-10 V full\n"
+        "scale: v = 8192 x (volts / 10 + 1), starting anew at each start.\n"
+        "\n"
         "Standard input: normal, silent (no answers, no data), garbage (bytes that break the\n"
         "sync pattern in place of scans, each taking its scan's number), pause (the next scan\n"
         "stops before its last byte and nothing follows), late (after pause: the rest of the\n"
@@ -54,6 +58,11 @@ int main(int argc, char** argv) {
                  "digits, 00 without the gain option).",
                  "text"});
     p.addOption({"pace", "Stream <n> times faster than the configured rate.", "n", "1"});
+    p.addOption({"signal",
+                 "What the channels carry: \"test\", the known signal (the default), or "
+                 "\"epg\", made-up insects' EPG signals.",
+                 "signal", "test"});
+    p.addOption({"seed", "The insects' seed for --signal epg (default 1).", "seed", "1"});
     p.addOption({"link", "Also make the device reachable as <path> (a symbolic link).", "path"});
     p.process(app);
     if (p.isSet("version")) return PrintInfo(ToolVersionText("dataqsim"));
@@ -63,7 +72,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dataqsim: unknown model %s\n", qPrintable(p.value("model")));
         return 2;
     }
+    const QString signal = p.value("signal").toLower();
+    bool seedOk = false;
+    const uint64_t seed = p.value("seed").toULongLong(&seedOk);
+    if (signal != "test" && signal != "epg") {
+        std::fprintf(stderr, "dataqsim: --signal must be test or epg, not %s\n",
+                     qPrintable(p.value("signal")));
+        return 2;
+    }
+    if (!seedOk) {
+        std::fprintf(stderr, "dataqsim: --seed must be a whole number from 0 up, not %s\n",
+                     qPrintable(p.value("seed")));
+        return 2;
+    }
     DataqSimulator sim(model);
+    if (signal == "epg") sim.setSignal(DataqSimulator::SignalKind::Epg, seed);
     if (p.isSet("serial")) sim.setSerial(p.value("serial"));
     sim.setPace(p.value("pace").toInt());
     if (!sim.open()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OrvanSimulator.h"
 
+#include "EpgSynth.h"
 #include "PseudoDevice.h"
 
 #include <QRandomGenerator>
@@ -38,6 +39,12 @@ OrvanSimulator::OrvanSimulator(QObject* parent) : QObject(parent) {
 OrvanSimulator::~OrvanSimulator() {
     hangUp();
     if (slaveKeep_ >= 0) ::close(slaveKeep_);
+}
+
+void OrvanSimulator::setSignal(SignalKind signal, uint64_t seed) {
+    signal_ = signal;
+    seed_ = seed;
+    insects_.clear();
 }
 
 bool OrvanSimulator::open() {
@@ -137,6 +144,11 @@ void OrvanSimulator::handleCommand(const QString& cmd) {
         streaming_ = true;
         clock_.restart();
         framesDue_ = 0;
+        // The insects start anew, like the test signal's time.
+        insects_.clear();
+        if (signal_ == SignalKind::Epg)
+            for (int c = 0; c < 8; ++c)
+                insects_.emplace_back(seed_, c, TEpgSynthOptions{});
     } else if (c.compare("Stop", Qt::CaseInsensitive) == 0) {
         streaming_ = false;
         send("OK\r\n");
@@ -176,15 +188,26 @@ int OrvanSimulator::ChannelValue(int channel, double t) {
         v += 0.08 * std::sin(2 * M_PI * 5.0 * std::fmod(t, 0.2));
     else if (phase < 5.6)
         v -= 0.8;
-    const int value = int(std::lround((v + 6.144) / 0.00075));
+    return ValueOfVolts(v);
+}
+
+int OrvanSimulator::ValueOfVolts(double volts) {
+    const int value = int(std::lround((volts + 6.144) / 0.00075));
     return std::clamp(value, 0, 16383);
 }
 
-QByteArray OrvanSimulator::dataFrame(double t) const {
+QByteArray OrvanSimulator::dataFrame(int64_t frame) {
+    std::array<float, 8> epg{};
+    if (!insects_.empty())
+        for (int k = 0; k < 8; ++k)
+            insects_[size_t(k)].Generate(&epg[size_t(k)], 1);
+    const double t = double(frame) / kFrameRate;
     QByteArray f(19, '\0');
     f[0] = 'S';
     for (int k = 0; k < 9; ++k) {
-        const int v = k < 8 ? ChannelValue(k, t) : 0;
+        const int v = k == 8             ? 0
+                      : insects_.empty() ? ChannelValue(k, t)
+                                         : ValueOfVolts(epg[size_t(k)]);
         f[1 + 2 * k] = char((v >> 8) & 0xff);
         f[2 + 2 * k] = char(v & 0xff);
     }
@@ -206,7 +229,7 @@ void OrvanSimulator::onTick() {
             out += junk;
             continue;
         }
-        QByteArray frame = dataFrame(double(framesDue_) / kFrameRate);
+        QByteArray frame = dataFrame(framesDue_);
         ++framesSent_;
         if (corruptEvery_ > 0 && framesSent_ % corruptEvery_ == 0) frame[1] = char(0xff);
         out += frame;

@@ -4,7 +4,9 @@
 // started, streams data frames at 100 Hz with gain, plant and resistance status frames between
 // them. It can be told to fall silent, to send garbage, to spoil data frames, or to hang up in
 // mid-stream, so that the recorder's handling of a misbehaving device can be tried without
-// hardware.
+// hardware. Its channels carry a known test signal, or made-up insects' EPG signals.
+
+#include "EpgSynth.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -13,6 +15,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -21,6 +25,10 @@ class OrvanSimulator : public QObject {
     Q_OBJECT
 public:
     enum class Mode { Normal, Silent, Garbage };
+    // What the channels carry: the known test signal (ChannelValue), or on channel c the EPG
+    // signal of insect c of a seed (the generator of marked recordings), starting anew with every
+    // Start.
+    enum class SignalKind { Test, Epg };
 
     explicit OrvanSimulator(QObject* parent = nullptr);
     ~OrvanSimulator() override;
@@ -32,6 +40,7 @@ public:
     QString errorText() const { return error_; }
 
     void setMode(Mode m) { mode_ = m; }
+    void setSignal(SignalKind signal, uint64_t seed = 1);
     // Streams `pace` times faster than the amplifier (1, the default, is its 100 frames a
     // second). The frames are the same, in the same order with the same status frames between
     // them: only the time between them shrinks. For tests, together with the recorder's
@@ -65,6 +74,8 @@ public:
 
     // The raw frame value the simulator sends for channel (0..7) at time t seconds.
     static int ChannelValue(int channel, double t);
+    // The raw frame value of a voltage (the amplifier's 14 bits over +-6.144 V).
+    static int ValueOfVolts(double volts);
 
 signals:
     void commandReceived(const QString& command);
@@ -75,7 +86,7 @@ private:
     void handleCommand(const QString& cmd);
     void send(const QByteArray& bytes);
     QByteArray statusFrame(char type, int length) const;
-    QByteArray dataFrame(double t) const;
+    QByteArray dataFrame(int64_t frame);
 
     int master_ = -1;
     int slaveKeep_ = -1;
@@ -95,4 +106,7 @@ private:
     int statusTurn_ = 0;
     QStringList commands_;
     QByteArray dataqSerial_;
+    SignalKind signal_ = SignalKind::Test;
+    uint64_t seed_ = 1;
+    std::vector<TEpgSynth> insects_;
 };

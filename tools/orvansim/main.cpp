@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orvansim: an eight-channel amplifier on a pseudo-terminal, for trying amplifier recordings
 // without hardware. It prints the device path to give the recorder, then reads control words
-// from its standard input: "silent", "garbage", "normal", "hangup", "quit".
+// from its standard input: "silent", "garbage", "normal", "hangup", "quit". Its channels carry a
+// known test signal or, with --signal epg, made-up insects' EPG signals.
 
 #include "CommandLine.h"
 #include "OrvanSimulator.h"
@@ -30,13 +31,34 @@ int main(int argc, char** argv) {
                  "Spoil every <n>th data frame (a value beyond 14 bits), which the recorder "
                  "refuses and records as a gap.",
                  "n"});
+    p.addOption({"signal",
+                 "What the channels carry: \"test\", the known test signal (the default), or "
+                 "\"epg\", on channel c the EPG signal of insect c - 1 of the seed, as epgsynth "
+                 "makes it, starting anew at every Start.",
+                 "signal", "test"});
+    p.addOption({"seed", "The insects' seed for --signal epg (default 1).", "seed", "1"});
     p.addOption({"dataq-serial",
                  "Also answer the DATAQ serial number query with <text>, as a DATAQ device does.",
                  "text"});
     p.process(app);
     if (p.isSet("version")) return PrintInfo(ToolVersionText("orvansim"));
 
+    const QString signal = p.value("signal").toLower();
+    bool seedOk = false;
+    const uint64_t seed = p.value("seed").toULongLong(&seedOk);
+    if (signal != "test" && signal != "epg") {
+        std::fprintf(stderr, "orvansim: --signal must be test or epg, not %s\n",
+                     qPrintable(p.value("signal")));
+        return 2;
+    }
+    if (!seedOk) {
+        std::fprintf(stderr, "orvansim: --seed must be a whole number from 0 up, not %s\n",
+                     qPrintable(p.value("seed")));
+        return 2;
+    }
+
     OrvanSimulator sim;
+    if (signal == "epg") sim.setSignal(OrvanSimulator::SignalKind::Epg, seed);
     if (!sim.open()) {
         std::fprintf(stderr, "orvansim: cannot create a pseudo-terminal: %s\n",
                      qPrintable(sim.errorText()));
