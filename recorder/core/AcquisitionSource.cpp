@@ -3,11 +3,14 @@
 
 #include "DataqModels.h"
 #include "DataqSdk.h"
+#include "EpgSynth.h"
 #include "Numbers.h"
+#include "Options.h"
 #include "OrvanLink.h"
 #include "OrvanLoop.h"
 #include "OrvanPace.h"
 #include "OrvanPort.h"
+#include "Paths.h"
 
 #include <QObject>
 #include <QThread>
@@ -63,8 +66,9 @@ TSourceTraits OrvanTraits() {
     return t;
 }
 
-// Sine and noise made up on the spot; its own timer asks for a block every block period, of the
-// points due since the last tick by the clock.
+// Sine and noise made up on the spot, or, when the settings ask for it, the EPG signals of
+// made-up insects; its own timer asks for a block every block period, of the points due since
+// the last tick by the clock.
 class TDemoSource : public IAcquisitionSource, public ITimerPaced {
 public:
     explicit TDemoSource(std::unique_ptr<TSampler> s)
@@ -78,6 +82,15 @@ public:
         sampler_->TimeByClock();
         sampler_->MarkStarted();
         const int channels = std::max(1, sampler_->ChannelCount);
+        // New insects for every recording, one a channel, at the rate asked for.
+        insects_.clear();
+        if (TOptions::StoredDemoSignal(SettingsFileName()) == TDemoSignal::Epg) {
+            insectSeed_ = std::uniform_int_distribution<uint32_t>()(random_);
+            TEpgSynthOptions options;
+            options.rate = rate_ > 0 ? rate_ : 100;
+            for (int c = 0; c < channels; ++c)
+                insects_.emplace_back(insectSeed_, c, options);
+        }
         timer_.setInterval(int(RoundHalfEven(r.eventPoint / channels * 1000.0 / r.rate)));
         lastTick_ = 0;
         timer_.start();
@@ -88,7 +101,13 @@ public:
         IAcquisitionSource::Stop();
     }
     int ReadBlock(int count, int) override { return sampler_->StoreBlock(block(count), rate_); }
-    QStringList Describe() const override { return {"Demo device"}; }
+    QStringList Describe() const override {
+        QStringList lines{"Demo device"};
+        if (!insects_.empty())
+            lines << QStringLiteral("EPG-like signal of made-up insects (seed %1), one a channel")
+                         .arg(insectSeed_);
+        return lines;
+    }
     ITimerPaced* TimerPacing() override { return this; }
     QTimer* BlockTimer() override { return &timer_; }
     void Tick() override {
@@ -103,7 +122,7 @@ public:
 
 private:
     // The samples due: even rows a 6 Hz sine of 16384 counts, odd rows noise, at the rate the
-    // clock shows so far.
+    // clock shows so far; or each row its insect's next samples, in counts of the demo's +-5 V.
     TDataqBlock block(int sampleCount) {
         const int channels = sampler_->ChannelCount;
         const int n = channels > 0 ? std::max(0, sampleCount) / channels : 0;
@@ -113,6 +132,17 @@ private:
         if (rate == 0) rate = rate_;
         const double dt = rate > 0 ? 1.0 / rate : 0;
         TDataqBlock b(channels, n);
+        if (!insects_.empty()) {
+            std::vector<float> volts(static_cast<size_t>(n));
+            for (int r = 0; r < channels && r < int(insects_.size()); ++r) {
+                insects_[size_t(r)].Generate(volts.data(), n);
+                int32_t* row = b.Row(r);
+                for (int s = 0; s < n; ++s)
+                    row[s] = int32_t(std::clamp<double>(
+                        RoundHalfEven(double(volts[size_t(s)]) / 5.0 * 32768.0), -32768, 32767));
+            }
+            return b;
+        }
         std::uniform_int_distribution<int32_t> noise(-8192, 8191);
         for (int r = 0; r < channels; ++r) {
             int32_t* row = b.Row(r);
@@ -129,6 +159,8 @@ private:
     double rate_ = 100;
     double lastTick_ = 0;
     std::mt19937 random_{std::random_device{}()};
+    std::vector<TEpgSynth> insects_;
+    uint32_t insectSeed_ = 0;
 };
 
 // A DATAQ device: its control raises the events, which this source passes on to the sink, and

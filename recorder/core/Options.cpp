@@ -20,6 +20,11 @@ int Channels(const TStRegIni& ini, const char* key, int dflt, bool eightAllowed,
     return v == 2 || v == 4 || (eightAllowed && v == 8) ? v : fallback;
 }
 
+TDemoSignal DemoSignalOf(const TStRegIni& ini) {
+    return ini.ReadInteger("DemoSignal", 0) == int(TDemoSignal::Epg) ? TDemoSignal::Epg
+                                                                     : TDemoSignal::SineAndNoise;
+}
+
 QString RangeKey(const QString& choiceKey) {
     return "Range_" + choiceKey;
 }
@@ -54,6 +59,7 @@ void TOptions::Load(const QString& iniFile) {
     ProcessPriority = priority < 0 || priority > 2 ? 1 : priority;
     AlwaysDI710UL = ini.ReadBool("AlwaysDI710UL", false);
     InvertSignal = ini.ReadBool("InvertSignal", false);
+    DemoSignal = DemoSignalOf(ini);
     // A code that is no range of its variant stays out: the variant's default then applies.
     RangeChoices.clear();
     for (const QString& k : RangeChoiceKeys()) {
@@ -77,8 +83,15 @@ void TOptions::Save(const QString& iniFile) const {
     ini.WriteInteger("ProcessPriority", ProcessPriority);
     ini.WriteBool("AlwaysDI710UL", AlwaysDI710UL);
     ini.WriteBool("InvertSignal", InvertSignal);
+    ini.WriteInteger("DemoSignal", int(DemoSignal));
     for (auto it = RangeChoices.cbegin(); it != RangeChoices.cend(); ++it)
         ini.WriteInteger(RangeKey(it.key()), it.value());
+}
+
+TDemoSignal TOptions::StoredDemoSignal(const QString& iniFile) {
+    TStRegIni ini(iniFile);
+    ini.SetCurrentSection(kSection);
+    return DemoSignalOf(ini);
 }
 
 void TOptions::SaveRangeChoice(const QString& iniFile, const QString& key) const {

@@ -9,6 +9,10 @@
 
 namespace recorder {
 
+// What the demo source draws: the sine and noise it always drew, or the EPG signals of made-up
+// insects, one a channel.
+enum class TDemoSignal { SineAndNoise = 0, Epg = 1 };
+
 class TOptions {
 public:
     int DataReqTime_2chan_msec = 250;
@@ -24,6 +28,7 @@ public:
     int ProcessPriority = 1;
     bool AlwaysDI710UL = false;
     bool InvertSignal = false;
+    TDemoSignal DemoSignal = TDemoSignal::SineAndNoise;
     // Not stored: every program start begins at 100 Hz.
     double SampleRate = 100;
     // The input range chosen in the device selection for a DATAQ model variant, as the gain code
@@ -36,6 +41,11 @@ public:
     void Load(const QString& iniFile);
     // Writes every key; throws EStoreWriteError when the file cannot be written.
     void Save(const QString& iniFile) const;
+
+    // The demo's signal as the file keeps it: what the demo source reads when a recording
+    // starts, so that the choice made in the settings window (written to the file once it is
+    // accepted) applies to the next recording.
+    static TDemoSignal StoredDemoSignal(const QString& iniFile);
 
     // The channel count the options give a device model ("158", "Demo", ...); a model they do
     // not name (the DI-149) records all its channels.

@@ -115,6 +115,11 @@ TfrmOptions::TfrmOptions(TOptions& options, DeviceModel model, QWidget* parent)
         modelGroup("DI-158", {&rbDI158_2chan, &rbDI158_4chan}, {"2 channels", "4channels"});
     auto* gbDemo = modelGroup("Demo", {&rbDemo_2chan, &rbDemo_4chan, &rbDemo_8chan},
                               {"2 channels", "4 channels", "8 channels"});
+    cbDemoEpgSignal = new QCheckBox("EPG-like signal", gbDemo);
+    cbDemoEpgSignal->setAccessibleName("EPG-like signal, Demo");
+    cbDemoEpgSignal->setToolTip("Made-up insects, one a channel, instead of the sine and noise");
+    // Below the channel counts, above the stretch that ends the group.
+    static_cast<QVBoxLayout*>(gbDemo->layout())->insertWidget(3, cbDemoEpgSignal);
     auto* gbOrvan =
         modelGroup("Orvan-8d/dd", {&rbOrvan8d_2chan, &rbOrvan8d_4chan, &rbOrvan8d_8chan},
                    {"2 channels", "4 channels", "8 channels"});
@@ -195,6 +200,7 @@ TfrmOptions::TfrmOptions(TOptions& options, DeviceModel model, QWidget* parent)
     check3(options.NumChan_DI148, rbDI148_2chan, rbDI148_4chan, rbDI148_8chan);
     (options.NumChan_DI158 == 2 ? rbDI158_2chan : rbDI158_4chan)->setChecked(true);
     check3(options.NumChan_Demo, rbDemo_2chan, rbDemo_4chan, rbDemo_8chan);
+    cbDemoEpgSignal->setChecked(options.DemoSignal == TDemoSignal::Epg);
     check3(options.NumChan_Orvan8d, rbOrvan8d_2chan, rbOrvan8d_4chan, rbOrvan8d_8chan);
     if (auto* b = rgProcessPriority->button(options.ProcessPriority)) b->setChecked(true);
     edOtherSampleFreq->setText(FormatGeneral(options.SampleRate));
@@ -245,6 +251,8 @@ void TfrmOptions::bnOKClick() {
     options_.NumChan_DI148 = count3(rbDI148_2chan, rbDI148_4chan);
     options_.NumChan_DI158 = rbDI158_2chan->isChecked() ? 2 : 4;
     options_.NumChan_Demo = count3(rbDemo_2chan, rbDemo_4chan);
+    options_.DemoSignal =
+        cbDemoEpgSignal->isChecked() ? TDemoSignal::Epg : TDemoSignal::SineAndNoise;
     options_.NumChan_Orvan8d = count3(rbOrvan8d_2chan, rbOrvan8d_4chan);
     options_.SampleRate = rbStdSampleFreq->isChecked() || fixedRate_ ? 100 : other;
     options_.ProcessPriority = std::max(0, rgProcessPriority->checkedId());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The settings window: update intervals, channels per device model, process priority, sample
-// rate and signal inversion.
+// The settings window: update intervals, channels per device model, the demo's signal, process
+// priority, sample rate and signal inversion.
 
 #include "DeviceModel.h"
 #include "Options.h"
@@ -35,6 +35,8 @@ public:
     QRadioButton *rbDI148_2chan, *rbDI148_4chan, *rbDI148_8chan;
     QRadioButton *rbDI158_2chan, *rbDI158_4chan;
     QRadioButton *rbDemo_2chan, *rbDemo_4chan, *rbDemo_8chan;
+    // The demo draws made-up insects' EPG signals instead of its sine and noise.
+    QCheckBox* cbDemoEpgSignal = nullptr;
     QRadioButton *rbOrvan8d_2chan, *rbOrvan8d_4chan, *rbOrvan8d_8chan;
     QButtonGroup* rgProcessPriority = nullptr;
     QWidget* pnSampling = nullptr;

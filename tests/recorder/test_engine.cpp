@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AcquisitionSource.h"
 #include "Clock.h"
+#include "EpgSynth.h"
+#include "MyStRegIni.h"
+#include "Options.h"
+#include "Paths.h"
 #include "SimDataq.h"
 #include "TestSupport.h"
 #include "acqclasses.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -251,6 +256,54 @@ TEST(Engine, DemoWithTwoChannelsAndNoTimeYet) {
                     float(RawToVolts(std::nearbyint(std::sin(12 * M_PI * 0.05) * 16384), 5, -5)));
     EXPECT_EQ(demo->ReadBlock(0, 2), 0);
     EXPECT_EQ(s.SampleCount(), 10);
+}
+
+// Asked for by the settings, the demo draws a made-up insect on each channel: the log names the
+// seed, and that seed's insects give the volts recorded, to the demo's resolution.
+TEST(Engine, DemoDrawsMadeUpInsectsWhenTheSettingsAskForThem) {
+    struct ScopedDemoSignal {
+        explicit ScopedDemoSignal(TDemoSignal s) { Write(s); }
+        ~ScopedDemoSignal() { Write(TDemoSignal::SineAndNoise); }
+        static void Write(TDemoSignal s) {
+            TStRegIni ini(SettingsFileName());
+            ini.SetCurrentSection("Options");
+            ini.WriteInteger("DemoSignal", int(s));
+        }
+    } epg(TDemoSignal::Epg);
+    ScopedManualClock clock;
+    TSimulatedDataq control;
+    const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
+    TSampler& s = demo->Sampler();
+    Configure(s, 2);
+    TNullSink sink;
+    ASSERT_TRUE(demo->Start(Request(100, 100), sink));
+    const QStringList described = demo->Describe();
+    ASSERT_EQ(described.size(), 2);
+    EXPECT_EQ(described[0], "Demo device");
+    const QRegularExpressionMatch m =
+        QRegularExpression("^EPG-like signal of made-up insects \\(seed (\\d+)\\), one a channel$")
+            .match(described[1]);
+    ASSERT_TRUE(m.hasMatch()) << described[1].toStdString();
+    clock.advance(1000);
+    ASSERT_EQ(demo->ReadBlock(200, 2), 100);
+    for (int ch : {0, 1}) {
+        TEpgSynth insect(m.captured(1).toULongLong(), ch);
+        std::vector<float> expected(100);
+        insect.Generate(expected.data(), 100);
+        const std::vector<float> v = Volts(s, ch, 100);
+        for (size_t i = 0; i < v.size(); ++i)
+            ASSERT_NEAR(v[i], expected[i], 0.5 * 5 / 32768 + 1e-6) << ch << "/" << i;
+    }
+    demo->Stop();
+
+    // The settings are read at every start: the sine and noise are back.
+    ScopedDemoSignal::Write(TDemoSignal::SineAndNoise);
+    ASSERT_TRUE(demo->Start(Request(100, 100), sink));
+    EXPECT_EQ(demo->Describe(), QStringList{"Demo device"});
+    clock.advance(100);
+    ASSERT_EQ(demo->ReadBlock(20, 2), 10);
+    EXPECT_FLOAT_EQ(Volts(s, 0, 10)[5],
+                    float(RawToVolts(std::nearbyint(std::sin(12 * M_PI * 0.05) * 16384), 5, -5)));
 }
 
 TEST(Engine, GetVoltsFillsFromTheNewestBackwards) {

@@ -36,6 +36,27 @@ TEST(Options, DefaultsWithoutTheSection) {
     EXPECT_EQ(o.ProcessPriority, 1);
     EXPECT_FALSE(o.AlwaysDI710UL);
     EXPECT_EQ(o.SampleRate, 100);
+    EXPECT_EQ(o.DemoSignal, TDemoSignal::SineAndNoise);
+}
+
+// The demo's signal: 1 is the insects' EPG signal, anything else the sine and noise; the demo
+// reads it from the file as the settings window leaves it.
+TEST(Options, DemoSignal) {
+    struct Case {
+        const char* value;
+        TDemoSignal expected;
+    } cases[] = {{"1", TDemoSignal::Epg},
+                 {"0", TDemoSignal::SineAndNoise},
+                 {"2", TDemoSignal::SineAndNoise},
+                 {"epg", TDemoSignal::SineAndNoise}};
+    for (const auto& c : cases) {
+        TempFolder dir;
+        WriteOptions(dir.file("r.ini"), {{"DemoSignal", c.value}});
+        TOptions o;
+        o.Load(dir.file("r.ini"));
+        EXPECT_EQ(o.DemoSignal, c.expected) << c.value;
+        EXPECT_EQ(TOptions::StoredDemoSignal(dir.file("r.ini")), c.expected) << c.value;
+    }
 }
 
 TEST(Options, LoadRules) {
@@ -73,6 +94,7 @@ TEST(Options, SaveWritesEveryKeyInOrder) {
     TOptions o;
     o.NumChan_Orvan8d = 4;
     o.InvertSignal = true;
+    o.DemoSignal = TDemoSignal::Epg;
     o.Save(dir.file("s.ini"));
     const QString text = QString::fromLatin1(dir.read("s.ini")).remove(QChar(0x20));
     const char* keys[] = {"DataReqTime_2chan_msec=250",
@@ -86,7 +108,8 @@ TEST(Options, SaveWritesEveryKeyInOrder) {
                           "NumChan_Orvan8d=4",
                           "ProcessPriority=1",
                           "AlwaysDI710UL=0",
-                          "InvertSignal=1"};
+                          "InvertSignal=1",
+                          "DemoSignal=1"};
     qsizetype at = text.indexOf("[Options]");
     ASSERT_GE(at, 0);
     for (const char* k : keys) {
@@ -98,6 +121,7 @@ TEST(Options, SaveWritesEveryKeyInOrder) {
     back.Load(dir.file("s.ini"));
     EXPECT_EQ(back.NumChan_Orvan8d, 4);
     EXPECT_TRUE(back.InvertSignal);
+    EXPECT_EQ(back.DemoSignal, TDemoSignal::Epg);
 }
 
 TEST(Options, ChannelsPerModel) {
@@ -233,6 +257,8 @@ TEST(OptionsWindow, OkStoresEverything) {
     w.rbDI710_4chan->setChecked(true);
     w.rbDI148_2chan->setChecked(true);
     w.rbDemo_8chan->setChecked(true);
+    EXPECT_FALSE(w.cbDemoEpgSignal->isChecked());
+    w.cbDemoEpgSignal->setChecked(true);
     w.rbOrvan8d_2chan->setChecked(true);
     w.rbDI158_2chan->setChecked(true);
     w.rgProcessPriority->button(0)->setChecked(true);
@@ -246,6 +272,7 @@ TEST(OptionsWindow, OkStoresEverything) {
     EXPECT_EQ(o.NumChan_DI710, 4);
     EXPECT_EQ(o.NumChan_DI148, 2);
     EXPECT_EQ(o.NumChan_Demo, 8);
+    EXPECT_EQ(o.DemoSignal, TDemoSignal::Epg);
     EXPECT_EQ(o.NumChan_Orvan8d, 2);
     EXPECT_EQ(o.NumChan_DI158, 2);
     EXPECT_EQ(o.NumChan_DI155, 4);
@@ -255,6 +282,7 @@ TEST(OptionsWindow, OkStoresEverything) {
 
     // Opened again, "Other" is checked for a rate that is not 100.
     TfrmOptions again(o, DeviceModel::Demo);
+    EXPECT_TRUE(again.cbDemoEpgSignal->isChecked());
     EXPECT_TRUE(again.rbOtherSampleFreq->isChecked());
     EXPECT_EQ(again.edOtherSampleFreq->text(), "200");
 }
