@@ -3,6 +3,8 @@
 
 #include "Numbers.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -18,7 +20,7 @@ double TimeAxisStep(double span, double pixels, double labelPixels) {
                                         600, 900, 1800, 3600, 7200, 10800, 14400, 21600, 43200};
     if (span > 0 && pixels > 0)
         for (double step : kSteps)
-            if (step / span * pixels >= labelPixels) return step;
+            if (step / span * pixels >= labelPixels + kTimeTickGap) return step;
     return kSteps[std::size(kSteps) - 1];
 }
 
@@ -36,6 +38,19 @@ QString TSpanGap::Text() const {
     }
     return hours + (one ? QStringLiteral(" ends at ") : QStringLiteral(" end at ")) +
            RecordingTimeText(endsAt);
+}
+
+QString MissingHourText(int hour, const QString& hourFile) {
+    return QStringLiteral("Hour %1 is missing: there is no file %2")
+        .arg(hour)
+        .arg(QFileInfo(hourFile).fileName());
+}
+
+QString ShortHourText(const TSpanGap& gap) {
+    return QStringLiteral("Hour %1 ends at %2: nothing was recorded from %3 to %4")
+        .arg(gap.firstHour)
+        .arg(RecordingTimeText(gap.endsAt), RecordingTimeText(gap.start),
+             RecordingTimeText(gap.end));
 }
 
 TRecordingSpan::TRecordingSpan(const TRecordingOverview& o, double marksEnd, double leastEnd) {

@@ -15,9 +15,12 @@
 // seconds cut as a clock does, hours past 24 as they come; times before the start read 0:00:00.
 QString RecordingTimeText(double seconds);
 
-// The step between the ticks of a time axis over span seconds that is pixels wide: the smallest
-// of 1, 2, 5, 10, 15 and 30 s, 1, 2, 5, 10, 15 and 30 min and 1, 2, 3, 4, 6 and 12 h that leaves
-// labelPixels from one tick to the next; 12 h when none does.
+// The step between the ticks of a time axis over span seconds that is pixels wide, whose widest
+// time text is labelPixels wide: the smallest of 1, 2, 5, 10, 15 and 30 s, 1, 2, 5, 10, 15 and
+// 30 min and 1, 2, 3, 4, 6 and 12 h that leaves the text and kTimeTickGap from one tick to the
+// next; 12 h when none does. Every time axis of the recording takes its ticks from here, so that
+// axes of the same width tick alike.
+constexpr double kTimeTickGap = 20;
 double TimeAxisStep(double span, double pixels, double labelPixels);
 
 // The end of an hour that stops less than this before the hour does is no gap: at a rate that
@@ -37,6 +40,12 @@ struct TSpanGap {
     // "hour 7 missing", "hours 23-24 missing", "hour 7 unreadable", "hour 12 ends at 0:20:00".
     QString Text() const;
 };
+
+// What is said of a time in a missing hour: "Hour 7 is missing: there is no file day-ch1.D07".
+QString MissingHourText(int hour, const QString& hourFile);
+// Of a time after a short hour's last sample: "Hour 12 ends at 0:20:00: nothing was recorded
+// from 11:20:00 to 12:00:00".
+QString ShortHourText(const TSpanGap& gap);
 
 class TRecordingSpan {
 public:

@@ -2,6 +2,7 @@
 #include "EpgTimeline.h"
 
 #include "FileReplace.h"
+#include "RecordingSpan.h"
 #include "ZorErrors.h"
 
 #include <QBuffer>
@@ -65,11 +66,6 @@ double LayOutLegend(const QFontMetricsF& fm, double width, const std::vector<Leg
         x += w;
     }
     return y + rowHeight;
-}
-
-QString TickText(double seconds, double step) {
-    if (step >= 3600) return QStringLiteral("%1 h").arg(std::lround(seconds / 3600));
-    return QStringLiteral("%1 min").arg(std::lround(seconds / 60));
 }
 
 } // namespace
@@ -220,14 +216,12 @@ void DrawEpgTimeAxis(QPainter& painter, const QRectF& rect, double t0, double t1
     painter.setPen(Qt::black);
     painter.drawLine(QPointF(rect.left(), rect.top()), QPointF(rect.right(), rect.top()));
     const double span = t1 - t0;
-    double step = span >= 2 * 3600 ? 3600 : 600;
-    // No more ticks than the labels leave room for.
-    while (rect.width() / (span / step) < fm.horizontalAdvance(QStringLiteral("000 min")) + 8)
-        step *= 2;
+    const double step =
+        TimeAxisStep(span, rect.width(), fm.horizontalAdvance(QStringLiteral("00:00:00")));
     for (double t = std::ceil(t0 / step) * step; t <= t1 + 1e-9; t += step) {
         const double x = rect.left() + (t - t0) / span * rect.width();
         painter.drawLine(QPointF(x, rect.top()), QPointF(x, rect.top() + 4));
-        const QString text = TickText(t, step);
+        const QString text = RecordingTimeText(t);
         const double w = fm.horizontalAdvance(text);
         const double left = std::clamp(x - w / 2, rect.left(), rect.right() - w);
         painter.drawText(QPointF(left, rect.top() + 5 + fm.ascent()), text);

@@ -54,7 +54,8 @@ void DrawEpgSignal(QPainter& painter, const QRectF& rect, const TRecordingOvervi
 // The legend: a square of colour and the label, for every label the bands use, in the order of
 // first use; returns the height it took (it wraps at rect's width).
 double DrawEpgLegend(QPainter& painter, const QRectF& rect, const std::vector<TEpgBand>& bands);
-// Hour ticks ("0 h", "1 h", ...; every 10 min under two hours) below a band drawn over [t0, t1].
+// Ticks with their times ("0:00:00", "2:00:00", ...; as many as their texts leave room for) below
+// a band drawn over [t0, t1].
 void DrawEpgTimeAxis(QPainter& painter, const QRectF& rect, double t0, double t1);
 
 // The picture of many insects: the legend on top, one labelled band per insect (with its signal

@@ -534,9 +534,9 @@ TEST(RecordingSpan, TimesAndAxisSteps) {
     };
     for (const auto& [t, text] : times)
         EXPECT_EQ(RecordingTimeText(t), text) << t;
-    EXPECT_EQ(TimeAxisStep(86400, 1600, 50), 3600);
-    EXPECT_EQ(TimeAxisStep(86400, 1600, 100), 7200);
-    EXPECT_EQ(TimeAxisStep(60, 1000, 50), 5);
+    EXPECT_EQ(TimeAxisStep(86400, 1600, 30), 3600);
+    EXPECT_EQ(TimeAxisStep(86400, 1600, 80), 7200);
+    EXPECT_EQ(TimeAxisStep(60, 1000, 30), 5);
     EXPECT_EQ(TimeAxisStep(86400, 10, 50), 43200);
     EXPECT_EQ(TimeAxisStep(0, 1000, 50), 43200);
 }

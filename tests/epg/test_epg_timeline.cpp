@@ -91,7 +91,7 @@ TEST(EpgTimeline, SvgPictureHasOneRectanglePerWaveform) {
                                       EpgRoleColour(erPath).name() + " 540 350",
                                       EpgRoleColour(erIng).name() + " 890 700"}));
     EXPECT_TRUE(svg.contains("a-ch1_.ANA"));
-    for (const char* label : {"np", "C", "E2", "0 h", "2 h"})
+    for (const char* label : {"np", "C", "E2", "0:00:00", "2:00:00"})
         EXPECT_TRUE(svg.contains(QStringLiteral(">%1<").arg(label))) << label;
 
     EXPECT_FALSE(SaveEpgTimelinePicture(tmp.file("t.gif"), bands, error));
