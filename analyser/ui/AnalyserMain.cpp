@@ -31,6 +31,7 @@
 #include "FormPlacement.h"
 #include "Numbers.h"
 #include "Paths.h"
+#include "RecordingSpan.h"
 #include "ZorApplication.h"
 #include "ZorErrors.h"
 
@@ -137,6 +138,14 @@ void TfrmMain::ConnectPanels() {
             &TControlPanel::ShowCursorBox);
     connect(detailPanel_, &TDetailPanel::cursorChanged, controls_,
             &TControlPanel::ShowCursorPosition);
+    // The box gives seconds, as the grid does; its tip gives the time as the overview, the
+    // timeline and the findings write it.
+    connect(detailPanel_, &TDetailPanel::cursorChanged, this, [this](double x, double) {
+        controls_->gbCursorPos()->setToolTip(
+            QStringLiteral("%1 from the start of the recording (hour %2)")
+                .arg(RecordingTimeText(x))
+                .arg(int(x / kSecondsPerHour) + 1));
+    });
     connect(detailPanel_, &TDetailPanel::cursorMovedTo, grid_, &TGridController::SelectRowNear);
 
     connect(controls_, &TControlPanel::scaleChanged, detailPanel_, &TDetailPanel::SetVerticalScale);
@@ -160,6 +169,10 @@ void TfrmMain::ConnectPanels() {
     connect(grid_, &TGridController::fileUsed, menus_, &TAnalyserMenus::RememberRecentFile);
 
     checks_->Timeline()->onClick = [this](double t) { pbTimelineClick(t); };
+    // One time axis: the timeline shows the stretch the overview shows.
+    checks_->Timeline()->SetRange(overview_->ViewStart(), overview_->ViewEnd());
+    connect(overview_, &TOverviewPanel::viewChanged, this,
+            [this](double t0, double t1) { checks_->Timeline()->SetRange(t0, t1); });
     connect(checks_, &TChecksPanel::findingClicked, grid_, &TGridController::SelectFinding);
     connect(checks_, &TChecksPanel::status, this, &TfrmMain::ShowStatus);
 }
@@ -268,7 +281,7 @@ void TfrmMain::ShowHour(const THourInfo& info, int hour) {
     loading_ = false;
     hourPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
     ShowStatus(HourStatusText(info, rateBefore));
-    RunMarkChecks(); // the timeline spans the recording now loaded
+    RunMarkChecks(); // the frame outlined on the timeline
 }
 
 void TfrmMain::OpenHour(const QString& name, int hour) {
@@ -325,14 +338,23 @@ bool TfrmMain::ShowTime(double t) {
     if (t >= detailPanel_->FrameStart() && t <= detailPanel_->FrameEnd()) return true;
     const QCPRange hour = hourPanel_->Chart()->xAxis->range();
     if (t < hour.lower || t > hour.upper) {
-        const int delta = int(RoundHalfEven(t / kSecondsPerHour + 0.5)) - doc_.Hour().number;
-        if (!StepHour(delta)) return false;
+        const int target = int(RoundHalfEven(t / kSecondsPerHour + 0.5));
+        // A mark or a click in a missing hour is said where it is seen, once, not in a box at
+        // every click.
+        const QString name = HourFileName(doc_.Hour().file, target);
+        if (!QFileInfo(name).isFile()) {
+            ShowStatus(MissingHourText(target, name));
+            return false;
+        }
+        if (!StepHour(target - doc_.Hour().number)) return false;
     }
     const int length = detailPanel_->FrameLength();
     double start = (doc_.Hour().number - 1) * double(kSecondsPerHour);
     while (start + length < t)
         start += length;
     detailPanel_->ShowFrameAt(start);
+    if (const TSpanGap* gap = overview_->Span().GapAt(t); gap && gap->kind == ESpanGap::Short)
+        ShowStatus(ShortHourText(*gap));
     return true;
 }
 
@@ -350,7 +372,6 @@ void TfrmMain::AddMark(int code) {
 }
 
 void TfrmMain::RunMarkChecks() {
-    checks_->SetHourEnd(hourMax_);
     checks_->Show();
     checks_->Timeline()->SetFrame(detailPanel_->FrameStart(), detailPanel_->FrameEnd());
 }

@@ -5,6 +5,7 @@
 #include "EpgTimelineBar.h"
 #include "Numbers.h"
 #include "Paths.h"
+#include "RecordingSpan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,16 @@
 #include <algorithm>
 
 namespace analyser {
+
+namespace {
+
+// The grid's start cell as the recording's time; the cell itself when it is no number.
+QString MarkTimeText(const QString& startCell) {
+    double t = 0;
+    return GridCellNumber(startCell, t) ? RecordingTimeText(t) : startCell;
+}
+
+} // namespace
 
 TChecksPanel::TChecksPanel(const TAnalysisDocument& doc, QWidget* timelineParent,
                            QWidget* statusParent)
@@ -72,11 +83,12 @@ void TChecksPanel::Show() {
             for (int r : {row, doc_.RowOfMarkNumber(f.otherRow)})
                 if (r >= 0) repeatedRows_[size_t(r)] = true;
         }
-        // "Row 18, 4800.30 s, E2 (5): ...": the row as the grid numbers it, then the mark.
+        // "Row 18, 1:20:00, E2 (5): ...": the row as the grid numbers it, then the mark, its
+        // time written as the overview and the timeline write it.
         const QString mark = row < 0 ? QString()
-                                     : QStringLiteral("Row %1, %2 s, %3: ")
+                                     : QStringLiteral("Row %1, %2, %3: ")
                                            .arg(f.row)
-                                           .arg(rows[size_t(row)][gcStart],
+                                           .arg(MarkTimeText(rows[size_t(row)][gcStart]),
                                                 doc_.WaveWithCode(rows[size_t(row)][gcWave]));
         auto* item = new QListWidgetItem(mark + f.reason, list_);
         item->setToolTip(mark + f.reason + QStringLiteral(" (check ") + EpgRuleName(f.rule) + ')');
@@ -88,23 +100,8 @@ void TChecksPanel::Show() {
                                                 findings.size() == 1 ? "" : "s"));
     count_->setStyleSheet(findings.empty() ? QString() : QStringLiteral("color: #a05000"));
 
-    // The whole recording: its length from the hour files, or as far as the marks and the
-    // loaded hour reach.
-    // Every hour of a recording gives its length; another hour loaded changes nothing.
-    if (timelineFile_ != PathWithoutExtension(doc_.Hour().file)) {
-        timelineFile_ = PathWithoutExtension(doc_.Hour().file);
-        recordingSeconds_ = 0;
-        if (!doc_.Hour().file.isEmpty()) {
-            try {
-                recordingSeconds_ = RecordingDuration(doc_.Hour().file);
-            } catch (const std::exception&) {
-                recordingSeconds_ = 0; // the hour chart says what is wrong with the file
-            }
-        }
-    }
-    const TEpgBand band = EpgBandFromMarks(doc_.Marks(), doc_.CheckSettings().profile);
-    const double end = std::max({recordingSeconds_, band.end, hourEnd_, 1.0});
-    timeline_->SetBand(band, 0, end);
+    // Over the stretch the overview shows, which the window hands on.
+    timeline_->SetBand(EpgBandFromMarks(doc_.Marks(), doc_.CheckSettings().profile));
 }
 
 void TChecksPanel::SaveTimelinePicture() {

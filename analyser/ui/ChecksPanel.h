@@ -28,8 +28,6 @@ public:
     QLabel* Count() const { return count_; }
     TEpgTimelineBar* Timeline() const { return timeline_; }
 
-    // The end of the hour on show, which the band reaches at least.
-    void SetHourEnd(double seconds) { hourEnd_ = seconds; }
     // Shows the findings and the band of the document as they are.
     void Show();
     // Whether the grid row (0-based, as shown) has a finding, or is one of a repeat.
@@ -51,9 +49,6 @@ private:
     TEpgTimelineBar* timeline_ = nullptr;
     std::vector<bool> findingRows_;
     std::vector<bool> repeatedRows_;
-    double hourEnd_ = kSecondsPerHour;
-    QString timelineFile_; // the recording (its path without the hour) whose length is below
-    double recordingSeconds_ = 0;
 };
 
 } // namespace analyser

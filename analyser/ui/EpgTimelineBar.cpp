@@ -11,6 +11,7 @@ namespace analyser {
 
 namespace {
 constexpr int kLeft = 4, kRight = 4, kLegendTop = 2, kBandTop = 17, kBandHeight = 12;
+constexpr int kFoldedBandTop = 2;
 } // namespace
 
 TEpgTimelineBar::TEpgTimelineBar(QWidget* parent) : QWidget(parent) {
@@ -25,10 +26,20 @@ TEpgTimelineBar::TEpgTimelineBar(QWidget* parent) : QWidget(parent) {
     setFont(f);
 }
 
-void TEpgTimelineBar::SetBand(const TEpgBand& band, double t0, double t1) {
+void TEpgTimelineBar::SetBand(const TEpgBand& band) {
     band_ = band;
+    update();
+}
+
+void TEpgTimelineBar::SetRange(double t0, double t1) {
     t0_ = t0;
     t1_ = std::max(t1, t0 + 1);
+    update();
+}
+
+void TEpgTimelineBar::SetFolded(bool folded) {
+    if (folded == folded_) return;
+    folded_ = folded;
     update();
 }
 
@@ -40,7 +51,8 @@ void TEpgTimelineBar::SetFrame(double start, double end) {
 }
 
 QRectF TEpgTimelineBar::BandRect() const {
-    return QRectF(kLeft, kBandTop, std::max(10, width() - kLeft - kRight), kBandHeight);
+    return QRectF(kLeft, folded_ ? kFoldedBandTop : kBandTop,
+                  std::max(10, width() - kLeft - kRight), kBandHeight);
 }
 
 double TEpgTimelineBar::TimeAt(int x) const {
@@ -52,14 +64,16 @@ double TEpgTimelineBar::TimeAt(int x) const {
 void TEpgTimelineBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF band = BandRect();
-    DrawEpgLegend(p, QRectF(kLeft, kLegendTop, band.width(), kBandTop - kLegendTop), {band_});
+    if (!folded_)
+        DrawEpgLegend(p, QRectF(kLeft, kLegendTop, band.width(), kBandTop - kLegendTop), {band_});
     p.fillRect(band, Qt::white);
     DrawEpgBand(p, band, band_, t0_, t1_);
     p.setPen(QColor(0x80, 0x80, 0x80));
     p.drawRect(band);
-    DrawEpgTimeAxis(
-        p, QRectF(band.left(), band.bottom() + 1, band.width(), height() - band.bottom() - 1), t0_,
-        t1_);
+    if (!folded_)
+        DrawEpgTimeAxis(
+            p, QRectF(band.left(), band.bottom() + 1, band.width(), height() - band.bottom() - 1),
+            t0_, t1_);
     // The detail frame: at least three pixels wide so that a 10 s frame of 24 h stays visible.
     if (frameEnd_ > frameStart_) {
         const double x0 = band.left() + (frameStart_ - t0_) / (t1_ - t0_) * band.width();

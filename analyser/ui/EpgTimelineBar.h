@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The waveform timeline above the hour chart: the whole recording as one band of colour per
-// waveform, with its legend and hour ticks, the detail frame outlined. A click goes to that time;
-// the context menu saves the picture.
+// The waveform timeline above the hour chart: the recording as one band of colour per waveform,
+// with its legend and time ticks, the detail frame outlined. It shows the stretch the overview
+// above it shows, on the same pixel columns. Folded, only the band shows. A click goes to that
+// time; the context menu saves the picture.
 
 #include "EpgTimeline.h"
 
@@ -16,8 +17,12 @@ class TEpgTimelineBar : public QWidget {
 public:
     explicit TEpgTimelineBar(QWidget* parent = nullptr);
 
-    // The band and the time range it is drawn over (the whole recording).
-    void SetBand(const TEpgBand& band, double t0, double t1);
+    // The band, and the stretch of the recording it is drawn over.
+    void SetBand(const TEpgBand& band);
+    void SetRange(double t0, double t1);
+    // Folded, the band alone, without legend and ticks.
+    void SetFolded(bool folded);
+    bool Folded() const { return folded_; }
     void SetFrame(double start, double end);
     const TEpgBand& Band() const { return band_; }
     double TimeStart() const { return t0_; }
@@ -33,6 +38,7 @@ public:
     std::function<void()> onSavePicture;
 
     static constexpr int kHeight = 50;
+    static constexpr int kFoldedHeight = 16;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -43,6 +49,7 @@ private:
     TEpgBand band_;
     double t0_ = 0, t1_ = 3600;
     double frameStart_ = 0, frameEnd_ = 0;
+    bool folded_ = false;
 };
 
 } // namespace analyser

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "HourLoading.h"
 #include "Paths.h"
+#include "RecordingSpan.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -38,13 +39,10 @@ const QColor kHatchColour(0x90, 0x90, 0x90);
 const QColor kHourColour(0x00, 0x5a, 0xc8);
 const QSize kPictureSize(1600, 200);
 
-// "13:30" or, when seconds matter, "13:30:15".
-QString ClockText(double t, bool seconds) {
-    const long s = std::lround(std::max(0.0, t));
-    const QString hm =
-        QStringLiteral("%1:%2").arg(s / 3600).arg((s % 3600) / 60, 2, 10, QChar('0'));
-    return seconds ? hm + QStringLiteral(":%1").arg(s % 60, 2, 10, QChar('0')) : hm;
-}
+const QString kHowTo =
+    QStringLiteral("The signal of the whole recording: wheel or + and - to zoom, drag or Page Up "
+                   "and Page Down to move, double-click or Home to see it all; click to go to a "
+                   "time; right-click to save it as a picture");
 
 // A rectangle's edges as four fills, inside it: a stroked rectangle goes through the stroker.
 void Outline(QPainter& p, const QRectF& r, const QColor& colour, double width) {
@@ -77,10 +75,7 @@ TOverviewPanel::TOverviewPanel(const TAnalysisDocument& doc, QWidget* parent)
     qRegisterMetaType<std::shared_ptr<const TRecordingOverview>>();
     setObjectName(QStringLiteral("pbOverview"));
     setAccessibleName(QStringLiteral("Recording overview"));
-    setAccessibleDescription(
-        QStringLiteral("The signal of the whole recording: wheel or + and - to zoom, drag or Page "
-                       "Up and Page Down to move, double-click or Home to see it all; click to go "
-                       "to a time; right-click to save it as a picture"));
+    setAccessibleDescription(kHowTo);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -127,9 +122,11 @@ void TOverviewPanel::StartBuild(std::vector<QString> files) {
     CancelBuild();
     files_ = std::move(files);
     overview_.reset();
+    // What the headers say is there at once; the samples follow from the build.
+    survey_ = TRecordingOverview::Survey(files_);
     ++generation_;
     percent_ = 0;
-    whole_ = std::max<double>(1, double(files_.size())) * kSecondsPerHour;
+    UpdateSpan();
     ShowWhole();
     if (!files_.empty()) {
         control_ = std::make_shared<TOverviewBuildControl>();
@@ -187,13 +184,8 @@ void TOverviewPanel::Finished(quint64 generation, std::shared_ptr<const TRecordi
 }
 
 void TOverviewPanel::SetOverview(std::shared_ptr<const TRecordingOverview> overview) {
-    const bool wasWhole = view0_ <= 0 && view1_ >= whole_;
     overview_ = std::move(overview);
-    if (overview_ && overview_->Duration() > 0) whole_ = overview_->Duration();
-    if (wasWhole)
-        ShowWhole();
-    else
-        SetView(view0_, view1_);
+    UpdateSpan();
     UpdateStatus();
     update();
     emit overviewChanged();
@@ -214,49 +206,61 @@ void TOverviewPanel::UpdateStatus() {
     } else if (!overview_) {
         status_ = QStringLiteral("%1: the hours could not be read").arg(RecordingName());
     } else {
-        QStringList missing, unreadable, withoutRate;
-        for (int h = 1; h <= overview_->HourCount(); ++h) {
-            const EOverviewHour state = overview_->Hour(h).state;
-            if (state == EOverviewHour::Missing) missing << QString::number(h);
-            if (state == EOverviewHour::Unreadable) unreadable << QString::number(h);
-            if (state == EOverviewHour::Present && overview_->Hour(h).rateGuessed)
+        QStringList withoutRate;
+        for (int h = 1; h <= overview_->HourCount(); ++h)
+            if (overview_->Hour(h).state == EOverviewHour::Present &&
+                overview_->Hour(h).rateGuessed)
                 withoutRate << QString::number(h);
-        }
+        const int hours = span_.HourCount();
         status_ = QStringLiteral("%1: %2 %3")
                       .arg(RecordingName())
-                      .arg(overview_->HourCount())
-                      .arg(overview_->HourCount() == 1 ? QStringLiteral("hour")
-                                                       : QStringLiteral("hours"));
-        if (!missing.isEmpty())
-            status_ +=
-                QStringLiteral(", %1 %2 missing")
-                    .arg(missing.size() == 1 ? QStringLiteral("hour") : QStringLiteral("hours"),
-                         missing.join(QStringLiteral(", ")));
-        if (!unreadable.isEmpty())
-            status_ +=
-                QStringLiteral(", %1 %2 unreadable")
-                    .arg(unreadable.size() == 1 ? QStringLiteral("hour") : QStringLiteral("hours"),
-                         unreadable.join(QStringLiteral(", ")));
+                      .arg(hours)
+                      .arg(hours == 1 ? QStringLiteral("hour") : QStringLiteral("hours"));
+        if (const QString gaps = span_.GapsText(); !gaps.isEmpty())
+            status_ += QStringLiteral(", ") + gaps;
         if (!withoutRate.isEmpty())
             status_ +=
                 QStringLiteral(", %1 %2: %3")
                     .arg(withoutRate.size() == 1 ? QStringLiteral("hour") : QStringLiteral("hours"),
                          withoutRate.join(QStringLiteral(", ")), NoHeaderRateNote());
     }
+    setAccessibleDescription(status_ + QStringLiteral(". ") + kHowTo);
 }
 
 void TOverviewPanel::RefreshBand() {
     band_ = EpgBandFromMarks(doc_.Marks(), doc_.CheckSettings().profile);
+    // A mark past the recording's end takes the span with it.
+    if (UpdateSpan()) UpdateStatus();
     update();
+}
+
+bool TOverviewPanel::UpdateSpan() {
+    double marksEnd = 0;
+    for (const TEpgMark& m : doc_.Marks().marks)
+        marksEnd = std::max(marksEnd, m.t);
+    const double hourEnd = doc_.Hour().file.isEmpty() ? 0 : doc_.Hour().number * kSecondsPerHour;
+    const TRecordingSpan span(overview_ ? *overview_ : survey_, marksEnd, hourEnd);
+    const bool changed = span.End() != span_.End() || span.GapsText() != span_.GapsText();
+    const bool wasWhole = view0_ <= 0 && view1_ >= whole_;
+    span_ = span;
+    whole_ = span_.End();
+    if (wasWhole)
+        ShowWhole();
+    else
+        SetView(view0_, view1_);
+    return changed;
 }
 
 // --- View --------------------------------------------------------------------------------------
 
 void TOverviewPanel::SetView(double t0, double t1) {
     const double span = std::clamp(t1 - t0, std::min(kMinSpan, whole_), whole_);
-    view0_ = std::clamp(t0, 0.0, whole_ - span);
-    view1_ = view0_ + span;
+    const double v0 = std::clamp(t0, 0.0, whole_ - span);
+    if (v0 == view0_ && v0 + span == view1_) return;
+    view0_ = v0;
+    view1_ = v0 + span;
     update();
+    emit viewChanged(view0_, view1_);
 }
 
 void TOverviewPanel::ShowWhole() {
@@ -269,6 +273,18 @@ void TOverviewPanel::ZoomAt(double x, double factor) {
     const double t = view0_ + f * (view1_ - view0_);
     const double span = std::clamp((view1_ - view0_) * factor, std::min(kMinSpan, whole_), whole_);
     SetView(t - f * span, t - f * span + span);
+}
+
+void TOverviewPanel::SetFolded(bool folded) {
+    if (folded == folded_) return;
+    folded_ = folded;
+    update();
+}
+
+void TOverviewPanel::SetAxisShown(bool shown) {
+    if (shown == axisShown_) return;
+    axisShown_ = shown;
+    update();
 }
 
 void TOverviewPanel::SetFrame(double start, double end) {
@@ -291,29 +307,28 @@ double TOverviewPanel::TimeAt(double x) const {
 
 QString TOverviewPanel::TipAt(double x) const {
     const double t = TimeAt(x);
-    const int hour = int(t / kSecondsPerHour) + 1;
-    if (overview_ && hour <= overview_->HourCount()) {
-        const TOverviewHour& h = overview_->Hour(hour);
-        if (h.state == EOverviewHour::Missing)
-            return QStringLiteral("Hour %1 is missing: there is no file %2")
-                .arg(hour)
-                .arg(QFileInfo(HourFileName(file_, hour)).fileName());
-        if (h.state == EOverviewHour::Unreadable)
-            return QStringLiteral("Hour %1 could not be read: %2").arg(hour).arg(h.reason);
+    const int hour = std::min(int(t / kSecondsPerHour) + 1, span_.HourCount());
+    if (const TSpanGap* gap = span_.GapAt(t)) {
+        switch (gap->kind) {
+        case ESpanGap::Missing:
+            return MissingHourText(hour, HourFileName(file_, hour));
+        case ESpanGap::Unreadable:
+            return QStringLiteral("Hour %1 could not be read: %2").arg(hour).arg(gap->reason);
+        case ESpanGap::Short:
+            return ShortHourText(*gap);
+        }
     }
-    return QStringLiteral("%1 (hour %2)\n%3")
-        .arg(ClockText(t, view1_ - view0_ < 2 * kSecondsPerHour))
-        .arg(hour)
-        .arg(accessibleDescription());
+    return QStringLiteral("%1 (hour %2)\n%3").arg(RecordingTimeText(t)).arg(hour).arg(kHowTo);
 }
 
 // --- Drawing -----------------------------------------------------------------------------------
 
-TOverviewPanel::TAreas TOverviewPanel::Layout(const QRectF& r) {
+TOverviewPanel::TAreas TOverviewPanel::Layout(const QRectF& r) const {
     TAreas a;
     const double left = r.left() + kMargin, width = std::max(10.0, r.width() - 2 * kMargin);
     a.text = QRectF(left, r.top(), width, kTextHeight);
-    a.axis = QRectF(left, r.bottom() - kAxisHeight, width, kAxisHeight);
+    const double axis = axisShown_ ? kAxisHeight : 2;
+    a.axis = QRectF(left, r.bottom() - axis, width, axis);
     a.band = QRectF(left, a.axis.top() - kBandHeight, width, kBandHeight);
     const double top = a.text.bottom() + 1;
     a.envelope = QRectF(left, top, width, std::max(8.0, a.band.top() - 1 - top));
@@ -337,9 +352,8 @@ void TOverviewPanel::Paint(QPainter& p, const QRectF& rect, const QString& capti
     const QFontMetricsF fm(p.font());
 
     // The line of text: what is shown at the left, the stretch at the right.
-    const bool seconds = view1_ - view0_ < 2 * kSecondsPerHour;
     const QStaticText& range =
-        Text(ClockText(view0_, seconds) + QStringLiteral(" to ") + ClockText(view1_, seconds));
+        Text(RecordingTimeText(view0_) + QStringLiteral(" to ") + RecordingTimeText(view1_));
     const double rangeWidth = range.size().width();
     p.setPen(palette().windowText().color());
     const double top = a.text.top() + (a.text.height() - fm.height()) / 2;
@@ -349,6 +363,7 @@ void TOverviewPanel::Paint(QPainter& p, const QRectF& rect, const QString& capti
                                                    : fm.elidedText(caption, Qt::ElideRight, room));
     p.drawStaticText(QPointF(a.text.left(), top), left);
     p.drawStaticText(QPointF(a.text.right() - rangeWidth, top), range);
+    if (folded_) return;
 
     DrawEnvelope(p, a.envelope);
 
@@ -375,7 +390,7 @@ void TOverviewPanel::Paint(QPainter& p, const QRectF& rect, const QString& capti
         if (frame.intersects(both)) Outline(p, frame.intersected(both), Qt::black, 2);
     }
 
-    DrawAxis(p, a.axis);
+    if (axisShown_) DrawAxis(p, a.axis);
 }
 
 void TOverviewPanel::DrawEnvelope(QPainter& p, const QRectF& r) const {
@@ -396,24 +411,24 @@ void TOverviewPanel::DrawEnvelope(QPainter& p, const QRectF& r) const {
         p.fillRect(r, Qt::white);
     }
     const double span = view1_ - view0_;
-    if (overview_) {
-        // Hours without samples: hatched grey when missing, hatched pink when unreadable.
+    {
+        // Stretches without samples: hatched grey when missing or after a short hour's end,
+        // hatched pink when unreadable.
         QPainter gp;
         QPainter& g = raster ? (gp.begin(&image_), gp) : p;
         const QRectF area = raster ? QRectF(0, 0, columns, rows) : r;
         const auto x = [&](double t) { return area.left() + (t - view0_) / span * area.width(); };
-        for (int h = 1; h <= overview_->HourCount(); ++h) {
-            const EOverviewHour state = overview_->Hour(h).state;
-            if (state == EOverviewHour::Present) continue;
-            const double t0 = (h - 1) * kSecondsPerHour, t1 = t0 + kSecondsPerHour;
-            if (t1 <= view0_ || t0 >= view1_) continue;
-            const double x0 = std::max(area.left(), x(t0)), x1 = std::min(area.right(), x(t1));
-            const QRectF gap(x0, area.top(), x1 - x0, area.height());
-            g.fillRect(gap, state == EOverviewHour::Missing ? kMissingColour : kUnreadableColour);
-            g.fillRect(gap, QBrush(kHatchColour, Qt::BDiagPattern));
+        for (const TSpanGap& gap : span_.Gaps()) {
+            if (gap.end <= view0_ || gap.start >= view1_) continue;
+            const double x0 = std::max(area.left(), x(gap.start));
+            const double x1 = std::min(area.right(), x(gap.end));
+            const QRectF rect(x0, area.top(), std::max(1.0, x1 - x0), area.height());
+            g.fillRect(rect, gap.kind == ESpanGap::Unreadable ? kUnreadableColour : kMissingColour);
+            g.fillRect(rect, QBrush(kHatchColour, Qt::BDiagPattern));
         }
         if (gp.isActive()) gp.end();
-
+    }
+    if (overview_) {
         overview_->Envelope(view0_, view1_, columns, columns_);
         float lo = 0, hi = 0;
         const bool any = EnvelopeExtent(columns_, lo, hi);
@@ -455,7 +470,26 @@ void TOverviewPanel::DrawEnvelope(QPainter& p, const QRectF& r) const {
         image_.setDevicePixelRatio(ratio);
         p.drawImage(r.topLeft(), image_);
     }
+    NameGaps(p, r);
     Outline(p, r, kBorderColour, 1);
+}
+
+void TOverviewPanel::NameGaps(QPainter& p, const QRectF& r) const {
+    // Each gap says what it is at its top left where it is wide enough for its words, on a
+    // white ground that leaves the hatching below it in view.
+    const double span = view1_ - view0_;
+    p.setPen(palette().windowText().color());
+    for (const TSpanGap& gap : span_.Gaps()) {
+        if (gap.end <= view0_ || gap.start >= view1_) continue;
+        const double x0 = std::max(r.left(), r.left() + (gap.start - view0_) / span * r.width());
+        const double x1 = std::min(r.right(), r.left() + (gap.end - view0_) / span * r.width());
+        const QStaticText& text = Text(gap.Text());
+        const QSizeF size = text.size();
+        if (size.width() + 8 > x1 - x0 || 2 * size.height() > r.height()) continue;
+        const QPointF at(x0 + 4, r.top() + 2);
+        p.fillRect(QRectF(at, size).adjusted(-2, 0, 2, 0), Qt::white);
+        p.drawStaticText(at, text);
+    }
 }
 
 const QStaticText& TOverviewPanel::Text(const QString& text) const {
@@ -476,22 +510,14 @@ const QStaticText& TOverviewPanel::Text(const QString& text) const {
 void TOverviewPanel::DrawAxis(QPainter& p, const QRectF& r) const {
     const double span = view1_ - view0_;
     if (!(span > 0)) return;
-    static constexpr double kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,  300,
-                                        600, 900, 1800, 3600, 7200, 10800, 14400, 21600};
-    const double withSeconds = Text(QStringLiteral("00:00:00")).size().width() + 28;
-    const double withoutSeconds = Text(QStringLiteral("00:00")).size().width() + 28;
-    double step = kSteps[std::size(kSteps) - 1];
-    for (double s : kSteps) {
-        if (s / span * r.width() >= (s < 60 ? withSeconds : withoutSeconds)) {
-            step = s;
-            break;
-        }
-    }
+    // The timeline's ticks: the same steps and the same time texts.
+    const double step =
+        TimeAxisStep(span, r.width(), Text(QStringLiteral("00:00:00")).size().width());
     p.setPen(palette().windowText().color());
     for (double t = std::ceil(view0_ / step) * step; t <= view1_ + 1e-9; t += step) {
         const double x = r.left() + (t - view0_) / span * r.width();
         p.drawLine(QPointF(x, r.top()), QPointF(x, r.top() + 4));
-        const QStaticText& text = Text(ClockText(t, step < 60));
+        const QStaticText& text = Text(RecordingTimeText(t));
         const double w = text.size().width();
         p.drawStaticText(QPointF(std::clamp(x - w / 2, r.left(), r.right() - w), r.top() + 4),
                          text);
@@ -533,7 +559,7 @@ void TOverviewPanel::SavePicture() {
 // --- Mouse and keys ----------------------------------------------------------------------------
 
 void TOverviewPanel::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton || folded_) return QWidget::mousePressEvent(e);
     pressed_ = true;
     dragging_ = false;
     pressX_ = e->position().x();
@@ -565,12 +591,12 @@ void TOverviewPanel::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TOverviewPanel::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) ShowWhole();
+    if (e->button() == Qt::LeftButton && !folded_) ShowWhole();
 }
 
 void TOverviewPanel::wheelEvent(QWheelEvent* e) {
     const int dy = e->angleDelta().y();
-    if (dy == 0) return QWidget::wheelEvent(e);
+    if (dy == 0 || folded_) return QWidget::wheelEvent(e);
     // One notch in shows four fifths of the stretch.
     ZoomAt(e->position().x(), std::pow(0.8, dy / 120.0));
     e->accept();
@@ -640,7 +666,9 @@ void TOverviewPanel::contextMenuEvent(QContextMenuEvent* e) {
 bool TOverviewPanel::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
-        QToolTip::showText(help->globalPos(), TipAt(help->pos().x()), this);
+        // Over the line of text the whole of it, which may be cut short on the screen.
+        const bool onText = folded_ || help->pos().y() < EnvelopeRect().top();
+        QToolTip::showText(help->globalPos(), onText ? status_ : TipAt(help->pos().x()), this);
         return true;
     }
     if (e->type() == QEvent::FocusOut) update();

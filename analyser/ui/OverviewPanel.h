@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The overview panel: the whole recording of the loaded channel on one time axis in hours and
-// minutes. The min/max envelope of every hour file of the recording, the mark bands under it, the
-// loaded hour and the detail frame outlined. The wheel zooms around the mouse (from the whole
-// recording down to a minute), dragging pans, a double click or Home shows everything again, and a
-// click picks a time (where the frame then goes is the window's to say).
+// The overview panel: the whole recording of the loaded channel on one time axis, from its start
+// to the end it was planned to have (or its marks when later), times written h:mm:ss. The min/max
+// envelope of every hour file of the recording, the stretches without samples hatched and named
+// (missing hours, the rest of a short hour), the mark band under it, the loaded hour and the
+// detail frame outlined. The timeline under it shows the stretch this panel shows. The wheel zooms
+// around the mouse (from the whole recording down to a minute), dragging pans, a double click or
+// Home shows everything again, and a click picks a time (where the frame then goes is the window's
+// to say).
 //
 // It watches the document's hour: when a file of another recording or channel comes, the
 // pyramid of that recording is built on a worker thread while the window goes on; the next hour
@@ -14,6 +17,7 @@
 #include "AnalysisDocument.h"
 #include "EpgTimeline.h"
 #include "RecordingOverview.h"
+#include "RecordingSpan.h"
 
 #include <QHash>
 #include <QImage>
@@ -35,8 +39,11 @@ public:
     ~TOverviewPanel() override;
 
     // The height the window gives the panel: a line of text, the envelope, the mark band and the
-    // time axis.
+    // time axis; without the axis (when the timeline's is right under it); folded to its line of
+    // text.
     static constexpr int kHeight = 72;
+    static constexpr int kHeightWithoutAxis = 58;
+    static constexpr int kFoldedHeight = 17;
     // The narrowest stretch the wheel and the keys zoom into, in seconds.
     static constexpr double kMinSpan = 60;
 
@@ -47,6 +54,15 @@ public:
     const std::vector<QString>& HourFiles() const { return files_; }
     // The line above the envelope: how far a build is, or what the overview shows.
     const QString& StatusText() const { return status_; }
+    // The recording's span: how far it reaches and where it has no samples. The headers are
+    // surveyed as soon as a recording comes; the build then knows its hours for sure.
+    const TRecordingSpan& Span() const { return span_; }
+
+    // Folded, only the line of text shows; the axis may be left to the timeline under it.
+    void SetFolded(bool folded);
+    bool Folded() const { return folded_; }
+    void SetAxisShown(bool shown);
+    bool AxisShown() const { return axisShown_; }
 
     // Shows a pyramid built elsewhere, as a finished build would.
     void SetOverview(std::shared_ptr<const TRecordingOverview> overview);
@@ -87,6 +103,8 @@ signals:
     void timeClicked(double t);
     // A new pyramid is on show (or none).
     void overviewChanged();
+    // The stretch shown changed (zoom, pan, or a recording of another length).
+    void viewChanged(double t0, double t1);
 
     // From the worker thread, queued to the panel's own.
     void buildProgress(quint64 generation, int percent);
@@ -109,7 +127,7 @@ private:
     struct TAreas {
         QRectF text, envelope, band, axis;
     };
-    static TAreas Layout(const QRectF& r);
+    TAreas Layout(const QRectF& r) const;
     // A key the panel keeps for itself while it has the focus; true when it was one.
     bool PanelKey(int key);
     void HourMayHaveChanged();
@@ -117,14 +135,20 @@ private:
     void Finished(quint64 generation, std::shared_ptr<const TRecordingOverview> overview);
     void Progress(quint64 generation, int percent);
     void RefreshBand();
+    // The span of the hours known and the marks, the view kept on it; true when what the span
+    // names changed.
+    bool UpdateSpan();
     void UpdateStatus();
     QString RecordingName() const;
     void DrawEnvelope(QPainter& p, const QRectF& r) const;
     void DrawAxis(QPainter& p, const QRectF& r) const;
+    void NameGaps(QPainter& p, const QRectF& r) const;
     const QStaticText& Text(const QString& text) const;
 
     const TAnalysisDocument& doc_;
     std::shared_ptr<const TRecordingOverview> overview_;
+    TRecordingOverview survey_; // the headers of the recording on show
+    TRecordingSpan span_;
     std::vector<QString> files_;
     QString file_; // the hour file the recording was last looked up for
     bool checkQueued_ = false;
@@ -136,6 +160,7 @@ private:
     int percent_ = 0;
 
     TEpgBand band_;
+    bool folded_ = false, axisShown_ = true;
     QString status_;
     double view0_ = 0, view1_ = kSecondsPerHour, whole_ = kSecondsPerHour;
     double frameStart_ = 0, frameEnd_ = 0;

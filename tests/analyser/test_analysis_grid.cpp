@@ -443,13 +443,17 @@ TEST_F(AnalysisGridTest, EndMarkIsTheWholeRecordingAndRowClickLoadsItsHour) {
     EXPECT_DOUBLE_EQ(w.DetailPanel()->FrameStart(), 30);
     EXPECT_EQ(w.GridPanel()->Table()->currentRow(), 1);
 
-    // A missing hour leaves frame and cursor where they were.
+    // A missing hour leaves frame and cursor where they were, and says so in the status line,
+    // not in a box at every click.
     w.Grid()->SetGridRows({{"3", "9000.00", "0"}, {"2", "60.00", "0"}});
-    w.Grid()->grAnalysisClickCell(0, 0);
-    EXPECT_EQ(w.CurrentHour(), 1);
-    EXPECT_DOUBLE_EQ(w.DetailPanel()->FrameStart(), 30);
-    EXPECT_DOUBLE_EQ(w.DetailPanel()->CursorX(), 60);
-    EXPECT_EQ(dialogs.messages.size(), 1);
+    for (int click = 0; click < 2; ++click) {
+        w.Grid()->grAnalysisClickCell(0, 0);
+        EXPECT_EQ(w.CurrentHour(), 1);
+        EXPECT_DOUBLE_EQ(w.DetailPanel()->FrameStart(), 30);
+        EXPECT_DOUBLE_EQ(w.DetailPanel()->CursorX(), 60);
+        EXPECT_EQ(w.spStatus()->text(), "Hour 3 is missing: there is no file rec-ch1.D03");
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
 TEST_F(AnalysisGridTest, CursorSelectsTheNearestOfTwoOrMoreRows) {

@@ -71,9 +71,9 @@ TEST_F(MarkChecksWindow, FindingsAreListedTintedCountedAndLeadToTheirMark) {
     ASSERT_EQ(w.Checks()->List()->count(), 2);
     // Marks go by their number in the file, earliest first: the E2 is mark 3, shown second.
     EXPECT_EQ(w.Checks()->List()->item(0)->text(),
-              "Row 3, 3650.00 s, E2 (5): a probe opens with E2, not with pathway (C, pd or E1e)");
+              "Row 3, 1:00:50, E2 (5): a probe opens with E2, not with pathway (C, pd or E1e)");
     EXPECT_EQ(w.Checks()->List()->item(1)->text(),
-              "Row 3, 3650.00 s, E2 (5): E2 has no E1 before it in its phloem period");
+              "Row 3, 1:00:50, E2 (5): E2 has no E1 before it in its phloem period");
     EXPECT_EQ(w.GridPanel()->Table()->verticalHeaderItem(1)->text(), "3");
     EXPECT_EQ(w.Checks()->Count()->text(), "Marks checked: 2 findings");
     EXPECT_TRUE(w.Checks()->List()->isVisible());
@@ -174,7 +174,7 @@ TEST_F(MarkChecksWindow, ASameWaveformTwiceIsOneFindingEverywhere) {
     w.Grid()->LoadAnalysisFile(ana);
     ASSERT_EQ(w.Checks()->List()->count(), 1);
     EXPECT_EQ(w.Checks()->List()->item(0)->text(),
-              "Row 3, 20.00 s, C (2): same waveform as the mark "
+              "Row 3, 0:00:20, C (2): same waveform as the mark "
               "before: rows 2 and 3 are both C");
     EXPECT_TRUE(dialogs.messages.isEmpty()); // shown, not warned
     // The wave column names the waveform beside its code.

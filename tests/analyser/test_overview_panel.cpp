@@ -3,6 +3,7 @@
 #include "AnalyserMain.h"
 #include "AnalysisDocument.h"
 #include "ChecksPanel.h"
+#include "ControlPanel.h"
 #include "DetailPanel.h"
 #include "Dialogs.h"
 #include "EpgTimelineBar.h"
@@ -15,6 +16,8 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,18 +30,19 @@ using namespace analyser;
 
 namespace {
 
-// Hour files of a minute each (the analyser reads them at 100 Hz): a day of them stays small,
-// and what lies after each minute is the end of a short hour, not a gap.
-constexpr int64_t kMinute = 6000;
+// Hour files at 1 Hz, whole hours of 3600 samples: a day of them stays small. Their headers plan
+// an hour, so the recording reaches as far as its last file.
+constexpr double kRate = 1.0;
+constexpr int64_t kWholeHour = 3600;
 
 QString HourPath(const TempFolder& tmp, const QString& recording, int hour) {
     return tmp.file(QStringLiteral("%1.D%2").arg(recording).arg(hour, 2, 10, QChar('0')));
 }
 
 void WriteRecording(const TempFolder& tmp, const QString& recording,
-                    std::initializer_list<int> hours) {
+                    std::initializer_list<int> hours, int64_t samples = kWholeHour) {
     for (int h : hours)
-        WriteHourFile(HourPath(tmp, recording, h), kMinute);
+        WriteHourFile(HourPath(tmp, recording, h), samples, Wave, RateHeader(kRate));
 }
 
 bool WaitForOverview(const TOverviewPanel& panel) {
@@ -52,20 +56,23 @@ void Wheel(QWidget* w, double x, int notches) {
     QApplication::sendEvent(w, &e);
 }
 
-// The colours down the middle of the envelope at x.
+// The colour at time t low in the envelope: under the names the gaps carry at their top.
 QColor EnvelopeColour(const TOverviewPanel& panel, const QImage& img, double t) {
-    return img.pixelColor(int(panel.XOf(t)), int(panel.EnvelopeRect().center().y()));
+    const QRectF r = panel.EnvelopeRect();
+    return img.pixelColor(int(panel.XOf(t)), int(r.top() + 0.75 * r.height()));
 }
 
 } // namespace
 
-// The panel beside a document and no window: hours 1 to 4, 5 and 6 missing, 7 no hour file, 8.
-// Opening hour 1 builds the overview; the gaps show and say why; the wheel, a drag, the keys and
-// a double click move the view; a click picks a time; another hour of the recording keeps the
-// overview and another channel builds its own.
+// The panel beside a document and no window: hours 1 to 4 (3 stops after 20 minutes), 5 and 6
+// missing, 7 no hour file, 8 a minute. Opening hour 1 builds the overview; the gaps show and say
+// why; the wheel, a drag, the keys and a double click move the view; a click picks a time;
+// another hour of the recording keeps the overview and another channel builds its own.
 TEST(OverviewPanel, BuildsShowsGapsZoomsAndFollowsTheRecording) {
     TempFolder tmp;
-    WriteRecording(tmp, "rec-ch2", {1, 2, 3, 4, 8});
+    WriteRecording(tmp, "rec-ch2", {1, 2, 4});
+    WriteRecording(tmp, "rec-ch2", {3}, 1200);
+    WriteRecording(tmp, "rec-ch2", {8}, 60);
     WriteAll(HourPath(tmp, "rec-ch2", 7), "not an hour file");
     TAnalysisDocument doc;
     TOverviewPanel panel(doc);
@@ -82,7 +89,8 @@ TEST(OverviewPanel, BuildsShowsGapsZoomsAndFollowsTheRecording) {
     ASSERT_TRUE(WaitForOverview(panel));
     const std::shared_ptr<const TRecordingOverview> built = panel.Overview();
     ASSERT_EQ(built->HourCount(), 8);
-    EXPECT_EQ(panel.StatusText(), "rec-ch2: 8 hours, hours 5, 6 missing, hour 7 unreadable");
+    EXPECT_EQ(panel.StatusText(),
+              "rec-ch2: 8 hours, hour 3 ends at 0:20:00, hours 5-6 missing, hour 7 unreadable");
     // The last hour ends with its minute.
     EXPECT_DOUBLE_EQ(panel.WholeEnd(), 7 * 3600.0 + 60);
     EXPECT_EQ(panel.ViewStart(), 0);
@@ -90,15 +98,16 @@ TEST(OverviewPanel, BuildsShowsGapsZoomsAndFollowsTheRecording) {
 
     const QImage img = panel.grab().toImage();
     const QColor white(Qt::white);
-    EXPECT_NE(EnvelopeColour(panel, img, 5.5 * 3600), white);
-    EXPECT_NE(EnvelopeColour(panel, img, 6.5 * 3600), white);
-    EXPECT_EQ(EnvelopeColour(panel, img, 3.5 * 3600), white); // after hour 4's minute: no gap
+    for (double t : {2.5 * 3600, 5.5 * 3600, 6.5 * 3600})
+        EXPECT_NE(EnvelopeColour(panel, img, t), white) << t;
     EXPECT_TRUE(panel.TipAt(panel.XOf(4.5 * 3600))
                     .startsWith("Hour 5 is missing: there is no file rec-ch2.D05"));
     EXPECT_EQ(
         panel.TipAt(panel.XOf(6.5 * 3600)),
         "Hour 7 could not be read: It is not an hour file: its header is missing or damaged.");
-    EXPECT_TRUE(panel.TipAt(panel.XOf(2.5 * 3600)).startsWith("2:30 (hour 3)"));
+    EXPECT_EQ(panel.TipAt(panel.XOf(2.5 * 3600)),
+              "Hour 3 ends at 0:20:00: nothing was recorded from 2:20:00 to 3:00:00");
+    EXPECT_TRUE(panel.TipAt(panel.XOf(1.5 * 3600)).startsWith("1:30:00 (hour 2)"));
 
     // The wheel zooms around the mouse, down to a minute and no further.
     const double x = panel.XOf(3600);
@@ -145,6 +154,7 @@ TEST(OverviewPanel, BuildsShowsGapsZoomsAndFollowsTheRecording) {
     ASSERT_TRUE(WaitForOverview(panel));
     EXPECT_EQ(panel.Overview()->HourCount(), 2);
     EXPECT_EQ(panel.StatusText(), "rec-ch3: 2 hours");
+    EXPECT_EQ(panel.WholeEnd(), 2 * 3600.0);
 }
 
 // The picture goes where the dialog says, as SVG or PNG by its suffix; any other suffix is
@@ -257,11 +267,11 @@ TEST_F(OverviewWindow, GapsShowAndAnotherRecordingIsBuiltInstead) {
     TOverviewPanel& panel = *w->OverviewPanel();
     Start(*w, HourPath(tmp, "gap-ch1", 1));
     ASSERT_TRUE(WaitForOverview(panel));
-    EXPECT_EQ(panel.StatusText(), "gap-ch1: 8 hours, hours 5, 6 missing");
+    EXPECT_EQ(panel.StatusText(), "gap-ch1: 8 hours, hours 5-6 missing");
     const QImage img = panel.grab().toImage();
     for (double t : {4.2 * 3600, 5.5 * 3600, 5.9 * 3600})
         EXPECT_NE(EnvelopeColour(panel, img, t), QColor(Qt::white)) << t;
-    EXPECT_EQ(EnvelopeColour(panel, img, 6.5 * 3600), QColor(Qt::white));
+    EXPECT_EQ(EnvelopeColour(panel, img, 6.5 * 3600), QColor(0x20, 0x20, 0x20)); // samples
     EXPECT_TRUE(panel.TipAt(panel.XOf(5.5 * 3600)).startsWith("Hour 6 is missing"));
 
     QStringList shown;
@@ -310,8 +320,8 @@ TEST_F(OverviewWindow, ARecordingAt112HzSpansItsLengthAndMarksLandWherePlaced) {
 
     TOverviewPanel& panel = *w.OverviewPanel();
     ASSERT_TRUE(WaitForOverview(panel));
-    EXPECT_EQ(panel.StatusText(),
-              "dq-ch1: 4 hours, hour 4: no sample rate in the header; taken as 100 Hz");
+    EXPECT_EQ(panel.StatusText(), "dq-ch1: 4 hours, hour 3 ends at 0:16:40, hour 4: no sample "
+                                  "rate in the header; taken as 100 Hz");
     EXPECT_EQ(panel.Overview()->Hour(3).rate, kRate);
     EXPECT_DOUBLE_EQ(panel.WholeEnd(), 3 * 3600.0 + 1.0);
 
@@ -340,5 +350,70 @@ TEST_F(OverviewWindow, ARecordingAt112HzSpansItsLengthAndMarksLandWherePlaced) {
                                     "hour before was timed at 100.000 Hz");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_EQ(panel.Overview()->HourCount(), 4); // the same recording: not built again
+    w.close();
+}
+
+// A day of one insect, planned for 24 hours: hour 7 missing, hour 12 stopped after 20 minutes,
+// hours 23 and 24 never came. The overview spans the whole day and names each stretch without
+// samples; the timeline under it has the same time axis, edge to edge, also when the overview
+// zooms; a click in the missing hour says so in the status line, and one after hour 12's end
+// says where that hour ends; the Position box's tip gives the time as the overview writes it.
+TEST_F(OverviewWindow, ADayOfOneInsectNamesItsGapsOnTheTimelinesAxis) {
+    const QString line1 = CommentLine1(QDateTime(QDate(2010, 7, 5), QTime(14, 12, 54)), 24, kRate);
+    for (int h = 1; h <= 22; ++h)
+        if (h != 7)
+            WriteHourSamples(HourPath(tmp, "day-ch1", h), {line1, "insect 1"},
+                             h == 12 ? 1200 : kWholeHour, Wave);
+    TfrmMain w(true);
+    w.resize(1600, 1000);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TOverviewPanel& panel = *w.OverviewPanel();
+    TEpgTimelineBar& timeline = *w.Checks()->Timeline();
+    Start(w, HourPath(tmp, "day-ch1", 1));
+    // The headers tell the span at once, before a sample is read.
+    EXPECT_EQ(panel.WholeEnd(), 24 * 3600.0);
+    ASSERT_TRUE(WaitForOverview(panel));
+    EXPECT_EQ(panel.StatusText(), "day-ch1: 24 hours, hour 7 missing, hour 12 ends at 0:20:00, "
+                                  "hours 23-24 missing");
+
+    // One time axis: the same times at the same x in the window.
+    const auto overviewX = [&](double t) { return panel.mapTo(&w, QPointF(panel.XOf(t), 0)).x(); };
+    const auto timelineX = [&](double t) {
+        const QRectF band = timeline.BandRect();
+        const double x = band.left() + (t - timeline.TimeStart()) /
+                                           (timeline.TimeEnd() - timeline.TimeStart()) *
+                                           band.width();
+        return timeline.mapTo(&w, QPointF(x, 0)).x();
+    };
+    EXPECT_EQ(timeline.TimeStart(), 0);
+    EXPECT_EQ(timeline.TimeEnd(), 24 * 3600.0);
+    EXPECT_DOUBLE_EQ(overviewX(0), timeline.mapTo(&w, timeline.BandRect().topLeft()).x());
+    EXPECT_DOUBLE_EQ(overviewX(24 * 3600), timeline.mapTo(&w, timeline.BandRect().topRight()).x());
+    Wheel(&panel, panel.XOf(12 * 3600), 6);
+    ASSERT_LT(panel.ViewEnd() - panel.ViewStart(), 12 * 3600);
+    for (double t : {panel.ViewStart(), 11.5 * 3600, panel.ViewEnd()})
+        EXPECT_NEAR(overviewX(t), timelineX(t), 1e-9) << t;
+    QTest::mouseDClick(&panel, Qt::LeftButton, {}, QPoint(300, 30));
+
+    // The gaps are hatched, whatever is written over them.
+    const QImage img = panel.grab().toImage();
+    for (double t : {6.5 * 3600, 11.5 * 3600, 23.5 * 3600})
+        EXPECT_NE(EnvelopeColour(panel, img, t), QColor(Qt::white)) << t;
+    EXPECT_EQ(panel.TipAt(panel.XOf(23.5 * 3600)),
+              "Hour 24 is missing: there is no file day-ch1.D24");
+
+    // In the missing hour: said once in the status line, no box; the hour on show stays.
+    w.pbTimelineClick(6.5 * 3600);
+    EXPECT_EQ(w.spStatus()->text(), "Hour 7 is missing: there is no file day-ch1.D07");
+    EXPECT_EQ(w.CurrentHour(), 1);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    // After hour 12's end: the hour opens there and the status line says why it is empty.
+    w.pbTimelineClick(11.5 * 3600);
+    EXPECT_EQ(w.CurrentHour(), 12);
+    EXPECT_EQ(w.spStatus()->text(),
+              "Hour 12 ends at 0:20:00: nothing was recorded from 11:20:00 to 12:00:00");
+    EXPECT_EQ(w.Controls()->gbCursorPos()->toolTip(),
+              "11:30:00 from the start of the recording (hour 12)");
     w.close();
 }
