@@ -104,6 +104,15 @@ if [ -x "$stage/usr/bin/epgvars" ]; then
   [ -z "$(ini_files "$home")" ] || fail "epgvars wrote $(ini_files "$home")"
 fi
 
+if [ -x "$stage/usr/bin/epgsynth" ]; then
+  home="$work/home-epgsynth"
+  (exec_as_new_user "$home" "$stage/usr/bin/epgsynth" --hours 0.01 "$work/synth") \
+    >"$work/epgsynth.out" 2>&1 || { cat "$work/epgsynth.out" >&2; fail "epgsynth failed"; }
+  [ -f "$work/synth/synth01-ch1.D01" ] && [ -f "$work/synth/synth01-ch1_.ANA" ] ||
+    fail "epgsynth wrote no recording"
+  [ -z "$(ini_files "$home")" ] || fail "epgsynth wrote $(ini_files "$home")"
+fi
+
 if [ -x "$stage/usr/bin/orvansim" ]; then
   home="$work/home-orvansim"
   coproc sim { exec_as_new_user "$home" "$stage/usr/bin/orvansim" 2>"$work/orvansim.log"; }
