@@ -2,8 +2,10 @@
 #pragma once
 // Made-up EPG recordings with their true marks: the DC signal of one insect, sample by sample,
 // and the marks an analyst would give it. Everything follows from a seed and the insect's number,
-// on every computer alike, so tests, benchmarks and a new user's first try can share recordings
-// that nobody has to send around.
+// so tests, benchmarks and a new user's first try can share recordings that nobody has to send
+// around. The random numbers are drawn by our own rules from a generator the C++ standard fixes,
+// the same with every compiler and library; only the last digit of a sine or a logarithm may
+// round differently in another mathematics library.
 //
 // What the signal shows (levels, rhythms, usual durations and sequence) follows the published
 // descriptions of aphid recordings:

@@ -36,7 +36,7 @@ Writes made-up EPG recordings of aphids with their true marks into OUTDIR: for e
 insect its hour files (100 samples a second, the recorder's format and names) and, beside
 them, its analysis file in the analyser's format, named for the default label set, so that
 the analyser, epgvars and every tool that pairs hour files with analysis files find them.
-The same seed gives the same files on every computer.
+The same seed and options give the same files again.
 
 The signal follows the published descriptions of DC recordings: np at the open-circuit
 level; C, E1e, F and G at the extracellular level; pd, E1 and E2 at the intracellular
