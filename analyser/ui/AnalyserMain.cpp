@@ -169,10 +169,14 @@ void TfrmMain::ConnectPanels() {
     connect(grid_, &TGridController::fileUsed, menus_, &TAnalyserMenus::RememberRecentFile);
 
     checks_->Timeline()->onClick = [this](double t) { pbTimelineClick(t); };
-    // One time axis: the timeline shows the stretch the overview shows.
+    // One time axis: the timeline shows the stretch the overview shows, and all of the
+    // recording while the overview is folded or hidden.
     checks_->Timeline()->SetRange(overview_->ViewStart(), overview_->ViewEnd());
     connect(overview_, &TOverviewPanel::viewChanged, this,
             [this](double t0, double t1) { checks_->Timeline()->SetRange(t0, t1); });
+    connect(layout_, &TMainLayout::bandsChanged, this, [this] {
+        if (layout_->Heights().overview != EBandView::Shown) overview_->ShowWhole();
+    });
     connect(checks_, &TChecksPanel::findingClicked, grid_, &TGridController::SelectFinding);
     connect(checks_, &TChecksPanel::status, this, &TfrmMain::ShowStatus);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalyserMenus.h"
 
+#include "AnalyserLayout.h"
 #include "AnalyserMain.h"
 #include "ControlPanel.h"
 #include "DetailPanel.h"
@@ -14,6 +15,7 @@
 #include "Paths.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +23,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QUndoStack>
+#include <functional>
 
 namespace analyser {
 
@@ -199,6 +202,8 @@ void TAnalyserMenus::CreateMenuBar() {
     mnView_->addSeparator();
     clicks(mnView_, QStringLiteral("&Inspect hour chart"), w_.HourPanel()->InspectButton());
     clicks(mnView_, QStringLiteral("Inspect &detail chart"), detail->InspectButton());
+    mnView_->addSeparator();
+    CreateBandMenus();
 
     mnSignal_ = bar->addMenu(QStringLiteral("&Signal"));
     for (QAction* a : {miSmooth_, miFilter_, miSpectrum_}) {
@@ -240,6 +245,42 @@ void TAnalyserMenus::CreateEditMenu() {
     TGridController* grid = w_.Grid();
     connect(miNewGrid_, &QAction::triggered, this, [grid] { grid->miNewGridClick(); });
     mnFile_->insertAction(miLoadGrid_, miNewGrid_);
+}
+
+void TAnalyserMenus::CreateBandMenus() {
+    TMainLayout* layout = w_.Layout();
+    const auto band = [this](const QString& title, std::array<QAction*, 3>& items,
+                             const std::function<void(EBandView)>& choose) {
+        QMenu* menu = mnView_->addMenu(title);
+        auto* group = new QActionGroup(menu);
+        const std::pair<const char*, EBandView> choices[] = {
+            {"&Shown", EBandView::Shown},
+            {"&Folded", EBandView::Folded},
+            {"&Hidden", EBandView::Hidden},
+        };
+        for (size_t i = 0; i < items.size(); ++i) {
+            QAction* a = menu->addAction(QString::fromLatin1(choices[i].first));
+            a->setCheckable(true);
+            group->addAction(a);
+            connect(a, &QAction::triggered, this, [choose, v = choices[i].second] { choose(v); });
+            items[i] = a;
+        }
+        return menu;
+    };
+    mnOverview_ = band(QStringLiteral("Recording &overview"), miOverview_,
+                       [layout](EBandView v) { layout->SetOverviewChoice(v); });
+    mnTimeline_ = band(QStringLiteral("&Waveform timeline"), miTimeline_,
+                       [layout](EBandView v) { layout->SetTimelineChoice(v); });
+    connect(layout, &TMainLayout::bandsChanged, this, [this] { SyncBandChecks(); });
+    SyncBandChecks();
+}
+
+void TAnalyserMenus::SyncBandChecks() {
+    const TMainLayout* layout = w_.Layout();
+    for (size_t i = 0; i < 3; ++i) {
+        miOverview_[i]->setChecked(int(layout->OverviewChoice()) == int(i));
+        miTimeline_[i]->setChecked(int(layout->TimelineChoice()) == int(i));
+    }
 }
 
 void TAnalyserMenus::SyncMenuWithButtons() {

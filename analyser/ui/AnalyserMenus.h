@@ -57,6 +57,11 @@ public:
     QAction* miRedo() const { return miRedo_; }
     QAction* miNewGrid() const { return miNewGrid_; }
     const std::array<QAction*, 13>& miMark() const { return miMark_; }
+    // View: the recording overview and the waveform timeline shown, folded or hidden.
+    QMenu* mnOverview() const { return mnOverview_; }
+    QMenu* mnTimeline() const { return mnTimeline_; }
+    const std::array<QAction*, 3>& miOverview() const { return miOverview_; }
+    const std::array<QAction*, 3>& miTimeline() const { return miTimeline_; }
 
     // "Show waveform labels": the detail chart's labels on or off.
     void miShowLabelsClick();
@@ -68,6 +73,8 @@ private:
     void CreatePopup();
     void CreateMenuBar();
     void CreateEditMenu();
+    void CreateBandMenus();
+    void SyncBandChecks();
     void FillRecentMenu();
     // The menu items that stand for buttons follow the buttons' state.
     void SyncMenuWithButtons();
@@ -107,6 +114,10 @@ private:
     QAction* miRedo_ = nullptr;
     QAction* miNewGrid_ = nullptr;
     std::array<QAction*, 13> miMark_{};
+    QMenu* mnOverview_ = nullptr;
+    QMenu* mnTimeline_ = nullptr;
+    std::array<QAction*, 3> miOverview_{}; // shown, folded, hidden
+    std::array<QAction*, 3> miTimeline_{};
 };
 
 } // namespace analyser

@@ -9,9 +9,11 @@
 #include "AnalyserLayout.h"
 #include "AnalyserMain.h"
 #include "AnalyserMenus.h"
+#include "ChecksPanel.h"
 #include "ControlPanel.h"
 #include "DetailPanel.h"
 #include "Dialogs.h"
+#include "EpgTimelineBar.h"
 #include "EpgVariablesWindow.h"
 #include "FilePanel.h"
 #include "FrameStrip.h"
@@ -24,6 +26,7 @@
 #include "HourPanel.h"
 #include "Inspect.h"
 #include "Numbers.h"
+#include "OverviewPanel.h"
 #include "TestSupport.h"
 #include "WaveLabels.h"
 
@@ -486,6 +489,115 @@ TEST_F(EverydayTest, WindowFitsTheScreen) {
             << " " << c->width() << "x" << c->height() << " in " << w.Layout()->pnCanvas()->width()
             << "x" << w.Layout()->pnCanvas()->height();
     }
+}
+
+// How the canvas is shared out, without a window: at 1600x1000 everything shows; at 1280x720 the
+// timeline folds so that the detail chart keeps a third of the window; in the logical 800x500 of
+// a 1600x1000 screen at scale 2 both bands fold and everything still fits; bands the user folded
+// or hid stay so, and the least height follows them.
+TEST(MainLayout, PlanKeepsTheDetailChartsShareAndEveryControl) {
+    using V = EBandView;
+    const struct {
+        int canvas, window;
+        V overview, timeline;
+        V shownOverview, shownTimeline;
+        int least;
+    } cases[] = {
+        {950, 1000, V::Shown, V::Shown, V::Shown, V::Shown, 432},
+        {674, 720, V::Shown, V::Shown, V::Shown, V::Folded, 432},
+        {452, 500, V::Shown, V::Shown, V::Folded, V::Folded, 432},
+        {452, 500, V::Hidden, V::Hidden, V::Hidden, V::Hidden, 399},
+        {950, 1000, V::Folded, V::Hidden, V::Folded, V::Hidden, 416},
+    };
+    for (const auto& c : cases) {
+        const TMainHeights p = PlanMainHeights(c.canvas, c.window, c.overview, c.timeline);
+        const std::string at = std::to_string(c.canvas) + " in " + std::to_string(c.window);
+        EXPECT_EQ(p.overview, c.shownOverview) << at;
+        EXPECT_EQ(p.timeline, c.shownTimeline) << at;
+        EXPECT_EQ(p.least, c.least) << at;
+        EXPECT_LE(p.least, c.canvas) << at;
+        // Every part in the canvas, top to bottom (the frame strip and 2 px above the detail
+        // chart), and the detail chart's third where the window leaves it.
+        EXPECT_EQ(65 + p.overviewH + p.timelineH + p.hourH + 32 + p.detailH +
+                      TControlPanel::kHeight,
+                  c.canvas)
+            << at;
+        if (c.window >= 720) {
+            EXPECT_GE(p.detailH, c.window / 3) << at;
+        }
+        EXPECT_LE(p.hourH, 250) << at;
+    }
+}
+
+// At 1280x720, and at 800x500 (a 1600x1000 screen at scale factor 2), nothing scrolls: every
+// control of the window lies inside it, the control panel at the bottom of the charts. At
+// 1280x720 the detail chart keeps a third of the window's height.
+TEST_F(EverydayTest, EveryControlInsideTheWindowAtSmallSizes) {
+    WriteHourFile(file("s-ch1.D01"), 6000, Wave);
+    TfrmMain w(true);
+    w.show();
+    dialogs.fileAnswers = {file("s-ch1.D01")};
+    w.Files()->bnStartAnalysis()->click();
+    for (const QSize size : {QSize(1280, 720), QSize(800, 500)}) {
+        w.setMinimumSize(0, 0);
+        w.resize(size);
+        QCoreApplication::processEvents();
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        EXPECT_EQ(w.Layout()->sbCanvas()->verticalScrollBar()->maximum(), 0) << at;
+        EXPECT_EQ(w.Layout()->sbCanvas()->horizontalScrollBar()->maximum(), 0) << at;
+        std::vector<QWidget*> controls = {w.Controls()->tbOffset(),    w.Controls()->tbRange(),
+                                          w.Controls()->labOffset(),   w.Controls()->labRange(),
+                                          w.Controls()->gbCursorPos(), w.FrameStrip(),
+                                          w.Files()->bnStartAnalysis()};
+        for (QPushButton* b : w.Controls()->bnWave())
+            if (!b->isHidden()) controls.push_back(b);
+        const QRect inside = w.centralWidget()->geometry();
+        for (QWidget* c : controls) {
+            const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(inside.contains(r)) << at << " " << c->accessibleName().toStdString()
+                                            << " at " << r.y() << "+" << r.height();
+        }
+        if (size.height() == 720) {
+            EXPECT_GE(w.DetailPanel()->Chart()->height(), w.height() / 3) << at;
+        }
+    }
+}
+
+// The View menu shows, folds or hides each band, and the next window remembers; the arrow beside
+// a band folds it too.
+TEST_F(EverydayTest, BandsFoldAndHideFromTheViewMenuAndStaySo) {
+    {
+        TfrmMain w(true);
+        w.resize(1600, 1000);
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(MenuItem(w.menuBar(), "View/Recording overview/Shown")->isChecked());
+        const int detailBefore = w.DetailPanel()->height() + w.HourPanel()->height();
+        MenuItem(w.menuBar(), "View/Recording overview/Hidden")->trigger();
+        EXPECT_TRUE(w.OverviewPanel()->isHidden());
+        EXPECT_TRUE(w.Layout()->bnFoldOverview()->isHidden());
+        EXPECT_EQ(w.DetailPanel()->height() + w.HourPanel()->height(),
+                  detailBefore + TOverviewPanel::kHeightWithoutAxis);
+        MenuItem(w.menuBar(), "View/Waveform timeline/Folded")->trigger();
+        EXPECT_EQ(w.Checks()->Timeline()->height(), TEpgTimelineBar::kFoldedHeight);
+        EXPECT_TRUE(w.Checks()->Timeline()->Folded());
+        w.Layout()->bnFoldTimeline()->click();
+        EXPECT_FALSE(w.Checks()->Timeline()->Folded());
+        EXPECT_TRUE(MenuItem(w.menuBar(), "View/Waveform timeline/Shown")->isChecked());
+        w.Layout()->bnFoldTimeline()->click();
+        w.close();
+    }
+    TfrmMain again(true);
+    again.resize(1600, 1000);
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(again.OverviewPanel()->isHidden());
+    EXPECT_TRUE(again.Checks()->Timeline()->Folded());
+    EXPECT_TRUE(MenuItem(again.menuBar(), "View/Recording overview/Hidden")->isChecked());
+    EXPECT_TRUE(MenuItem(again.menuBar(), "View/Waveform timeline/Folded")->isChecked());
+    MenuItem(again.menuBar(), "View/Recording overview/Shown")->trigger();
+    EXPECT_TRUE(again.OverviewPanel()->isVisible());
+    EXPECT_EQ(again.OverviewPanel()->height(), TOverviewPanel::kHeight); // with its own axis
 }
 
 TEST_F(EverydayTest, EveryAnalyserWindowNamesItsInputs) {
