@@ -128,6 +128,18 @@ void THourPanel::Arrange() {
     inspect_->setGeometry(kCaptionWidth + 2, chart_->height() - 22, 20, 20);
     inspect_->raise();
     FitValueAxisTitle(chart_);
+    // A chart squeezed by a low window keeps its value labels more than a line apart: -5, 0 and
+    // 5, or 0 alone, rather than five labels on top of each other.
+    const QMargins m = chart_->axisRect()->margins();
+    const int line = QFontMetrics(chart_->yAxis->tickLabelFont()).height();
+    const int room = chart_->height() - std::max(m.top() + m.bottom(), 3 * line);
+    const auto apart = [&](int labels) { return room * 5 >= (labels - 1) * 6 * line; };
+    const double step = apart(5) ? 2.5 : apart(3) ? 5 : 10;
+    if (auto ticker = chart_->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
+        ticker && ticker->tickStep() != step) {
+        ticker->setTickStep(step);
+        chart_->replot(QCustomPlot::rpQueuedReplot);
+    }
 }
 
 bool THourPanel::Scale(double& left, double& scale, double& minimum, double& maximum) const {
