@@ -292,7 +292,11 @@ struct TEpgSynth::TState {
     double level = 0, alpha = 1;
     double hz = 1, phase = 0, jitterShare = 0.03;
     int64_t rampSamples = 1;
+    // Slow wanders, a new value every kSlowStep samples: how far the rhythm's frequency strays
+    // and how much the waves swell.
+    static constexpr int kSlowStep = 4;
     TWander jitter, swell;
+    double jitterNow = 0, swellNow = 0;
     TResonator c1, c2, plateau;
     TPeaks sharp{6}, blunt{4};
 
@@ -453,7 +457,6 @@ double TEpgSynth::TState::Wave(int code) {
     const double p = insect.reversed ? -1 : 1;
     const double membrane = std::abs(insect.membrane);
     // Waves swell and ebb over tens of seconds: strongly in pathway, a little in the rhythms.
-    const double swellNow = swell.Next(signal.Noise());
     switch (code) {
     case ewNp:
         return 0;
@@ -466,7 +469,7 @@ double TEpgSynth::TState::Wave(int code) {
         break;
     }
     // The rhythms wander a little around their frequency, as a living insect's do.
-    phase += hz * (1 + jitterShare * jitter.Next(signal.Noise())) * dt;
+    phase += hz * (1 + jitterShare * jitterNow) * dt;
     phase -= std::floor(phase);
     const double a = 1 + 0.12 * swellNow;
     switch (code) {
@@ -502,8 +505,13 @@ double TEpgSynth::TState::Artefacts(double t, double v) {
         }
         nextSpike = t + events.Exponential(perHour / (2 * spikesPerHour));
     }
-    v += spike;
-    spike *= spikeDecay;
+    if (spike != 0) {
+        v += spike;
+        spike *= spikeDecay;
+        // Long gone: decayed further it would reach the denormal numbers, which cost the
+        // processor a hundred times more to multiply.
+        if (std::abs(spike) < 1e-9) spike = 0;
+    }
     // Mains hum while the cage is open.
     if (t >= nextHum) {
         humUntil = t + events.Uniform(60, 900);
@@ -549,8 +557,8 @@ TEpgSynth::TEpgSynth(uint64_t seed, int insect, const TEpgSynthOptions& options)
     s.planner = std::make_unique<TPlanner>(planSeed, s.insect, s.habits, s.options.subPhases);
 
     const double rate = s.options.rate;
-    s.jitter = TWander(3, rate);
-    s.swell = TWander(20, rate);
+    s.jitter = TWander(3, rate / TState::kSlowStep);
+    s.swell = TWander(20, rate / TState::kSlowStep);
     s.c1 = TResonator(insectRandom.Uniform(0.3, 0.8), 0.8, rate);
     s.c2 = TResonator(insectRandom.Uniform(1.2, 2.5), 1.0, rate);
     s.plateau = TResonator(2, 1, rate);
@@ -593,6 +601,10 @@ void TEpgSynth::Generate(float* out, int64_t n) {
         const double t = double(s.position) * s.dt;
         // The drift takes hours: a new value every 32 samples is smooth enough.
         if ((s.position & 31) == 0) s.UpdateDrift(t);
+        if (s.position % TState::kSlowStep == 0) {
+            s.jitterNow = s.jitter.Next(s.signal.Noise());
+            s.swellNow = s.swell.Next(s.signal.Noise());
+        }
         s.level += (s.Target(s.episode.code) - s.level) * s.alpha;
         const int64_t into = s.position - s.episodeStart;
         const double ramp = into >= s.rampSamples ? 1.0 : double(into) / double(s.rampSamples);
