@@ -238,7 +238,9 @@ bool TOverviewPanel::UpdateSpan() {
     double marksEnd = 0;
     for (const TEpgMark& m : doc_.Marks().marks)
         marksEnd = std::max(marksEnd, m.t);
-    const double hourEnd = doc_.Hour().file.isEmpty() ? 0 : doc_.Hour().number * kSecondsPerHour;
+    // Before any file, and for a file of no set of hour files, as far as the hour on show.
+    const double hourEnd =
+        doc_.Hour().file.isEmpty() ? kSecondsPerHour : doc_.Hour().number * kSecondsPerHour;
     const TRecordingSpan span(overview_ ? *overview_ : survey_, marksEnd, hourEnd);
     const bool changed = span.End() != span_.End() || span.GapsText() != span_.GapsText();
     const bool wasWhole = view0_ <= 0 && view1_ >= whole_;

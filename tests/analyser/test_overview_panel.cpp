@@ -80,6 +80,7 @@ TEST(OverviewPanel, BuildsShowsGapsZoomsAndFollowsTheRecording) {
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     EXPECT_EQ(panel.Overview(), nullptr);
+    EXPECT_EQ(panel.WholeEnd(), 3600); // an hour until a file comes
 
     doc.SetHourFile(HourPath(tmp, "rec-ch2", 1), 1);
     // The result comes by the event loop: until then the line says how far the build is.
