@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libqcustomplot-dev libqcustomplot2.1-qt6
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libkissfft-dev
+  libxgboost-dev
   libgl-dev
   desktop-file-utils lintian clang-format
   "$@"

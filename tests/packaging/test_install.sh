@@ -113,6 +113,17 @@ if [ -x "$stage/usr/bin/epgsynth" ]; then
   [ -z "$(ini_files "$home")" ] || fail "epgsynth wrote $(ini_files "$home")"
 fi
 
+# A draft by the levels alone of the recording epgsynth made, with nothing learned and nothing
+# configured.
+if [ -x "$stage/usr/bin/epgmark" ] && [ -f "$work/synth/synth01-ch1.D01" ]; then
+  home="$work/home-epgmark"
+  (exec_as_new_user "$home" "$stage/usr/bin/epgmark" draft --rules --out "$work/draft.ANA" \
+    "$work/synth/synth01-ch1.D01") >"$work/epgmark.out" 2>&1 ||
+    { cat "$work/epgmark.out" >&2; fail "epgmark draft --rules failed"; }
+  [ -s "$work/draft.ANA" ] || fail "epgmark wrote no draft"
+  [ -z "$(ini_files "$home")" ] || fail "epgmark wrote $(ini_files "$home")"
+fi
+
 if [ -x "$stage/usr/bin/orvansim" ]; then
   home="$work/home-orvansim"
   coproc sim { exec_as_new_user "$home" "$stage/usr/bin/orvansim" 2>"$work/orvansim.log"; }
