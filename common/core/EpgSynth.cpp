@@ -331,10 +331,13 @@ void TEpgSynth::TState::DrawInsect(TRandom& r) {
     i.gain = r.Uniform(0.7, 1.4);
     i.npLevel = p * r.Uniform(-1.5, 0.5);
     i.step = p * i.gain * r.Uniform(0.7, 1.85);
-    i.membrane = p * i.gain * r.Uniform(0.7, 1.6);
+    // The membrane potential in proportion to the step, never so small that the intracellular
+    // level hides in the drift of the extracellular one (E1 against E1e, pd against C).
+    i.membrane =
+        i.step * Clamp(r.Uniform(0.45, 1.4), 0.4 / std::abs(i.step), 2.6 / std::abs(i.step));
     i.range = 5;
     i.noise = r.Uniform(0.003, 0.015);
-    i.drift = r.Uniform(0.05, 0.2);
+    i.drift = r.Uniform(0.04, 0.15);
     i.e1Hz = r.Uniform(2, 4);
     i.e2Hz = r.Uniform(4, 7);
     i.fHz = r.Uniform(11, 19);
