@@ -30,8 +30,9 @@ namespace analyser {
 // thousands of marks costs a row or two.
 class TGridEdit : public QUndoCommand {
 public:
-    TGridEdit(TGridController* owner, const QString& what, TGridRowsChange change)
-        : QUndoCommand(what), owner_(owner), change_(std::move(change)) {}
+    TGridEdit(TGridController* owner, const QString& what, TGridRowsChange change, quint64 from,
+              quint64 to)
+        : QUndoCommand(what), owner_(owner), change_(std::move(change)), from_(from), to_(to) {}
 
     void undo() override { Apply(false); }
     void redo() override {
@@ -44,11 +45,12 @@ private:
     void Apply(bool forward) {
         TGridRows rows = owner_->GridRows();
         ApplyGridRowsChange(rows, change_, forward);
-        owner_->RestoreGridRows(rows);
+        owner_->RestoreGridState(forward ? to_ : from_, rows);
     }
 
     TGridController* owner_;
     TGridRowsChange change_;
+    quint64 from_, to_; // the states before and after
     bool made_ = false;
 };
 
@@ -69,7 +71,6 @@ TGridController::TGridController(TAnalysisDocument& doc, TGridPanel* panel, cons
 
     history_ = new QUndoStack(this);
     history_->setUndoLimit(kUndoSteps);
-    connect(history_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
     connect(history_, &QUndoStack::indexChanged, this, [this] { UpdateTitle(); });
 }
 
@@ -244,20 +245,28 @@ void TGridController::miClearGridClick() {
 void TGridController::miNewGridClick() {
     if (!MaySetGridAside(QStringLiteral("starting a new grid"))) return;
     const TGridRows before = GridRows();
-    if (!before.empty()) {
-        doc_.SetRows({});
-        RecordGridEdit(QStringLiteral("New grid"), before);
-    }
-    GridMatchesFile(QString());
+    // A step of its own, so that an undo brings back the marks with the file they belong to.
+    if (before.empty() && gridFile_.isEmpty()) return;
+    doc_.SetRows({});
+    RecordGridEdit(QStringLiteral("New grid"), before, QString());
 }
 
 // --- Undo ----------------------------------------------------------------------------------------
 
-void TGridController::RecordGridEdit(const QString& what, const TGridRows& before) {
-    history_->push(new TGridEdit(this, what, DiffGridRows(before, GridRows())));
+void TGridController::RecordGridEdit(const QString& what, const TGridRows& before,
+                                     const QString& file) {
+    const quint64 from = state_;
+    state_ = ++lastState_;
+    gridFile_ = file;
+    owners_.insert(state_, {file, gridRecording_});
+    history_->push(new TGridEdit(this, what, DiffGridRows(before, GridRows()), from, state_));
 }
 
-void TGridController::RestoreGridRows(const TGridRows& rows) {
+void TGridController::RestoreGridState(quint64 state, const TGridRows& rows) {
+    state_ = state;
+    const TGridOwner owner = owners_.value(state);
+    gridFile_ = owner.file;
+    gridRecording_ = owner.recording; // cleared again when the rows are none
     QTableWidget* table = panel_->Table();
     const int current = table->currentRow();
     doc_.SetRows(rows);
@@ -269,13 +278,18 @@ void TGridController::RestoreGridRows(const TGridRows& rows) {
 
 void TGridController::GridMatchesFile(const QString& file) {
     gridFile_ = file;
-    history_->setClean();
+    owners_[state_].file = file;
+    owners_[state_].recording = gridRecording_;
+    // The file holds these rows now, and no longer those of any state before.
+    fileStates_.insert(file, state_);
     UpdateTitle();
 }
 
 bool TGridController::GridDiffersFromFile() const {
     // An empty grid has nothing to lose (and nothing a file could take).
-    return !history_->isClean() && !GridIsEmpty();
+    if (GridIsEmpty()) return false;
+    const auto saved = fileStates_.constFind(gridFile_);
+    return gridFile_.isEmpty() || saved == fileStates_.constEnd() || *saved != state_;
 }
 
 bool TGridController::HoldsOtherRecording(const QString& hourFile) const {
@@ -376,7 +390,7 @@ bool TGridController::LoadAnalysisFile(const QString& name) {
     const TGridRows before = GridRows();
     gridRecording_ = AnalysisFileRecording(name); // cleared again when the file has no marks
     doc_.SetRowsFromFileBytes(bytes, DecimalSeparator());
-    RecordGridEdit(QStringLiteral("Load grid %1").arg(QFileInfo(name).fileName()), before);
+    RecordGridEdit(QStringLiteral("Load grid %1").arg(QFileInfo(name).fileName()), before, name);
     GridMatchesFile(name);
     emit fileUsed(name);
     return true;

@@ -7,6 +7,7 @@
 
 #include "AnalysisDocument.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 
@@ -102,11 +103,22 @@ signals:
 
 private:
     friend class TGridEdit;
+    // What the grid belongs to in one state of the history: its analysis file (none for a new
+    // grid) and the recording of its marks.
+    struct TGridOwner {
+        QString file;
+        QString recording;
+    };
+
     void GridChanged();
-    // After a change of the rows already made: recorded for undo as one step named what.
-    void RecordGridEdit(const QString& what, const TGridRows& before);
-    // The rows as an undo or redo leaves them.
-    void RestoreGridRows(const TGridRows& rows);
+    // After a change of the rows already made: recorded for undo as one step named what, that
+    // leads to a new state; the grid then belongs to file.
+    void RecordGridEdit(const QString& what, const TGridRows& before, const QString& file);
+    void RecordGridEdit(const QString& what, const TGridRows& before) {
+        RecordGridEdit(what, before, gridFile_);
+    }
+    // The state an undo or redo arrives at, with the rows it leaves.
+    void RestoreGridState(quint64 state, const TGridRows& rows);
     // The grid now is the file's.
     void GridMatchesFile(const QString& file);
     void UpdateTitle();
@@ -125,6 +137,12 @@ private:
     bool gridEditing_ = false;
     QString saveGridFolder_; // the save dialog's folder, set by the first save of a run
     QString gridFile_;
+    // Every step of the history leads to a state of its own, so that an undo finds the file the
+    // grid belonged to there and whether that file still holds those very rows.
+    quint64 state_ = 0;
+    quint64 lastState_ = 0;
+    QHash<quint64, TGridOwner> owners_;
+    QHash<QString, quint64> fileStates_; // the state each file was last saved or loaded in
     // The recording and channel the grid's marks belong to (an hour's path without its hour), so
     // that an hour of another recording can be told from the next hour of this one.
     QString gridRecording_;

@@ -84,6 +84,55 @@ TEST(GridController, MarksUndoRedoAndTheTitle) {
     EXPECT_EQ(f.grid.GridRows().size(), 3u);
 }
 
+// Undoing a new grid or a loaded one brings the marks back with the file they belong to, saved
+// or not as they were then; the grid's recording comes back with them.
+TEST(GridController, UndoBringsBackTheFileTheMarksBelongTo) {
+    TGridFixture f;
+    f.doc.SetHourFile(f.tmp.file("rec-ch1.D01"), 1);
+    f.grid.AddMark(1, 10.0, 0);
+    f.grid.AddMark(2, 20.0, 0);
+    const QString a = f.tmp.file("rec-ch1_.ANA");
+    f.dialogs.fileAnswers.push_back(a);
+    ASSERT_TRUE(f.grid.SaveAnalysisFile());
+    QUndoStack* history = f.grid.GridHistory();
+
+    f.grid.miNewGridClick();
+    EXPECT_TRUE(f.grid.GridIsEmpty());
+    EXPECT_EQ(f.grid.GridFile(), "");
+    EXPECT_EQ(f.titles.last(), "Velmora");
+    history->undo();
+    EXPECT_EQ(f.Starts(), QStringList({"20.00", "10.00"}));
+    EXPECT_EQ(f.grid.GridFile(), a);
+    EXPECT_FALSE(f.grid.GridDiffersFromFile());
+    EXPECT_EQ(f.titles.last(), "rec-ch1_.ANA - Velmora");
+    EXPECT_FALSE(f.grid.HoldsOtherRecording(f.tmp.file("rec-ch1.D02")));
+    history->redo();
+    EXPECT_EQ(f.titles.last(), "Velmora");
+    history->undo();
+
+    // Marks not yet saved come back unsaved.
+    f.grid.AddMark(4, 30.0, 0);
+    f.dialogs.saveAnswers = {SaveChoice::Discard};
+    f.grid.miNewGridClick();
+    history->undo();
+    EXPECT_EQ(f.titles.last(), "*rec-ch1_.ANA - Velmora");
+
+    // Another grid loaded over them, and undone step by step.
+    const QString b = f.tmp.file("other_.ANA");
+    WriteAll(b, AnalysisFileBytes({{"1", "0.00", "0"}, {"99", "60.0", "0"}}));
+    ASSERT_TRUE(f.grid.LoadAnalysisFile(b));
+    EXPECT_EQ(f.titles.last(), "other_.ANA - Velmora");
+    history->undo();
+    EXPECT_EQ(f.titles.last(), "*rec-ch1_.ANA - Velmora");
+    history->undo();
+    EXPECT_EQ(f.Starts(), QStringList({"20.00", "10.00"}));
+    EXPECT_EQ(f.titles.last(), "rec-ch1_.ANA - Velmora");
+    history->redo();
+    history->redo();
+    EXPECT_EQ(f.titles.last(), "other_.ANA - Velmora");
+    EXPECT_FALSE(f.grid.GridDiffersFromFile());
+}
+
 // II-2 and II-3 follow a potential drop (8); a probe (2) or pathway (4) phase hides them again;
 // other marks leave them as they are.
 TEST(GridController, MarksShowOrHideThePhloemButtons) {
