@@ -31,6 +31,14 @@ QString Item(const QString& lead, const QString& text) {
     return out + row + '\n';
 }
 
+// The definition with the option that changes it, for readers of the command line's words:
+// "... counted one per C mark: --c-count literal)".
+QString DefinitionWithOption(const TEpgVariable& v) {
+    if (v.option.isEmpty()) return v.definition;
+    if (v.definition.endsWith(')')) return v.definition.chopped(1) + ": " + v.option + ')';
+    return v.definition + " (" + v.option + ')';
+}
+
 } // namespace
 
 bool IsRecalledEpgVariable(const QString& code) {
@@ -231,7 +239,8 @@ QString EpgVarsHelpText() {
          "denominator are NA.\nA median of an even number of events is the mean of the two in "
          "the middle.\n";
     for (const TEpgVariable& v : StandardEpgVariables())
-        h += Item(v.code + (IsRecalledEpgVariable(v.code) ? "*" : "") + ' ' + v.unit, v.definition);
+        h += Item(v.code + (IsRecalledEpgVariable(v.code) ? "*" : "") + ' ' + v.unit,
+                  DefinitionWithOption(v));
     h += Item("Num<R> ... <R> extra role",
               "NumD, TtlD, MnD, MaxD, NumLngD, PrcntPrbD, TmFrstPrbFrstD, DurNpBfrFrstD for an "
               "extra role D");
@@ -288,7 +297,8 @@ QString EpgVariablesHelpHtml() {
          "<tr><th>Variable</th><th>Unit</th><th>Definition</th></tr>";
     for (const TEpgVariable& v : StandardEpgVariables())
         l << "<tr><td>" + v.code + (IsRecalledEpgVariable(v.code) ? "*" : "") + "</td><td>" +
-                 v.unit.toHtmlEscaped() + "</td><td>" + v.definition.toHtmlEscaped() + "</td></tr>";
+                 v.unit.toHtmlEscaped() + "</td><td>" + DefinitionWithOption(v).toHtmlEscaped() +
+                 "</td></tr>";
     l << "</table>"
       << "* recalled from the literature without its exact wording at hand: the names stay "
          "stable, the formulas are the defaults to offer.<br><br><b>Choices made where the "

@@ -18,11 +18,14 @@ enum TEpgGroup : int { egProbes, egPathway, egPhloem, egXylem, egFurther, kEpgGr
 QString EpgGroupName(int group);
 
 struct TEpgVariable {
-    QString code; // as the literature spells it: NumPrb, TmFrstSusE2, ...
-    QString unit; // n, s, %, n/min or ratio
-    QString definition;
-    int role = -1; // the role it is about; -1 when every profile has it
+    QString code;       // as the literature spells it: NumPrb, TmFrstSusE2, ...
+    QString unit;       // n, s, %, n/min or ratio
+    QString definition; // in words, naming no option
+    int role = -1;      // the role it is about; -1 when every profile has it
     int group = egFurther;
+    // The convention that changes it, as the command line spells it ("--c-count literal"); empty
+    // when none does.
+    QString option = QString();
 };
 
 // The 119 standard variables in their order.

@@ -388,9 +388,15 @@ TEST_F(EpgVarsCommand, HelpAndProfileListing) {
     const TRunResult h = EpgVars({"--help"});
     EXPECT_EQ(h.code, evxOk);
     const QString text = QString::fromUtf8(h.out);
-    for (const TEpgVariable& v : StandardEpgVariables())
+    const QString flat = text.simplified();
+    for (const TEpgVariable& v : StandardEpgVariables()) {
         EXPECT_TRUE(text.contains("\n  " + v.code + ' ') || text.contains("\n  " + v.code + "* "))
             << v.code.toStdString();
+        // The definitions are in words; the command line's help adds the option that changes one.
+        if (!v.option.isEmpty()) {
+            EXPECT_TRUE(flat.contains(": " + v.option + ')')) << v.code.toStdString();
+        }
+    }
     for (const TEpgChoice& c : EpgChoices())
         EXPECT_TRUE(text.contains("--" + c.name + ' ' + c.values.join('|')))
             << c.name.toStdString();
