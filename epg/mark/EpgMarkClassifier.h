@@ -19,6 +19,10 @@ struct TEpgMarkTrainSettings {
     double columns = 0.8; // share of the features each tree may use
     int threads = 0;      // 0: every core
     uint64_t seed = 1;
+    // A waveform with more frames is learned from this many of them, spread evenly, each
+    // standing for the ones left out: hours of E2 teach no more than a few thousand frames of
+    // it do, and learning takes time in proportion to the frames.
+    int64_t framesPerWave = 10000;
 };
 
 class TEpgMarkClassifier {

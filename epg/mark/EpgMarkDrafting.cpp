@@ -25,8 +25,6 @@ constexpr double kMinClassWeight = 0.3, kMaxClassWeight = 10;
 // The shortest stretch of a waveform, as the model keeps it: this share of its stretches is
 // shorter (a few slips of the analyst's hand should not decide it).
 constexpr double kShortestQuantile = 0.02;
-// Frames of one waveform learned from at most (see TrainEpgMarkModel).
-constexpr int64_t kMaxFramesPerWave = 30000;
 
 // work(i, worker) for i in [0, count) on up to threads workers (numbered from 0); the calling
 // thread reports progress through tick when it is given, and works otherwise.
@@ -232,14 +230,13 @@ bool TrainEpgMarkModel(const std::vector<const TEpgMarkPrepared*>& examples,
             classWeight[c] =
                 std::clamp(std::pow(double(rows) / (double(n) * double(count[c])), kBalancePower),
                            kMinClassWeight, kMaxClassWeight);
-    // A waveform with more frames than kMaxFramesPerWave is learned from every so many of its
-    // frames, spread evenly, each standing for the ones left out: hours of E2 teach no more than
-    // a few of them do, and learning takes time in proportion to the frames.
+    // A waveform with more frames than settings.framesPerWave is learned from every so many.
+    const int64_t cap = std::max<int64_t>(1, settings.framesPerWave);
     std::vector<double> keepEvery(n, 1.0);
     int64_t kept = 0;
     for (size_t c = 0; c < n; ++c) {
-        if (count[c] > kMaxFramesPerWave) keepEvery[c] = double(count[c]) / kMaxFramesPerWave;
-        kept += std::min<int64_t>(count[c], kMaxFramesPerWave);
+        if (count[c] > cap) keepEvery[c] = double(count[c]) / double(cap);
+        kept += std::min<int64_t>(count[c], cap);
     }
     // Both looks learn from the same frames. The second look sees the levels of the marks, as
     // it will see those of the first look's draft.
