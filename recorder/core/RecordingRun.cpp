@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,7 @@ TRecordingRun::TRecordingRun(TOptions& options, TRecorderLogs& logs, TDisplayMem
     runContext_->moveToThread(runThread_.get());
     QObject::connect(runThread_.get(), &QThread::finished, runContext_, &QObject::deleteLater);
     runThread_->start();
+    reportClock_.start();
 }
 
 TRecordingRun::~TRecordingRun() {
@@ -470,17 +472,27 @@ void TRecordingRun::DataHandler(int16_t count) {
         afterBlock(r);
         return;
     }
-    // The reports wait in order; the run's thread is woken once for all that gather before it
-    // gets to them.
+    // The reports wait in order; the window's thread is woken once for all that gather before
+    // it gets to them, and at most once in kReportWakeMs: a device that delivers faster than
+    // that (a backlog, or a stream fed at many times its speed) does not make the window's
+    // thread wake for every block. A device's blocks come every 100 ms or more.
     bool wake;
     {
         std::lock_guard<std::mutex> lock(reportsMutex_);
         wake = reports_.empty();
         reports_.push_back(std::move(r));
     }
-    if (wake)
+    if (!wake) return;
+    const int64_t now = reportClock_.nsecsElapsed();
+    const int64_t since = now - lastReportWakeNs_.exchange(now);
+    if (since >= kReportWakeMs * 1000000)
         QMetaObject::invokeMethod(
             &home_, [this] { takeReports(); }, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(
+            &home_,
+            [this] { QTimer::singleShot(kReportWakeMs, &home_, [this] { takeReports(); }); },
+            Qt::QueuedConnection);
 }
 
 void TRecordingRun::takeReports() {

@@ -18,6 +18,7 @@
 #include "PrimaryFile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -303,6 +304,9 @@ private:
     // Reports of blocks stored on another thread, oldest first, for the run's own thread.
     std::mutex reportsMutex_;
     std::vector<BlockReport> reports_;
+    static constexpr int kReportWakeMs = 2;
+    QElapsedTimer reportClock_;
+    std::atomic<int64_t> lastReportWakeNs_{-kReportWakeMs * 1000000};
     // The run's own thread, and an object living on it, for sources whose data come from a
     // thread of their own (TSourceStart::context).
     std::unique_ptr<QThread> runThread_;
