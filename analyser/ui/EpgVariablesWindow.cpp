@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace analyser {
@@ -48,6 +49,71 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
     l->setBuddy(buddy);
     return l;
 }
+
+// A caption that asks for one line, and wraps where it gets less.
+class TWrappingLabel : public QLabel {
+public:
+    TWrappingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setWordWrap(true);
+    }
+    QSize sizeHint() const override {
+        // Measured as the label lays out its text, so that this width keeps it on one line.
+        const QRect line = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, height()),
+                                                      int(alignment()) | Qt::TextWordWrap, text());
+        const QMargins m = contentsMargins();
+        return QSize(line.width() + 1 + m.left() + m.right() + 2 * margin(),
+                     QLabel::sizeHint().height());
+    }
+};
+
+// A tool button whose text is cut with "..." where the window is too narrow for it: it asks for
+// room for the whole text, but makes do with room for its first word.
+class TElidedToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    void SetFullText(const QString& text) {
+        full_ = text;
+        setText(text);
+        Elide();
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        QSize s = QToolButton::sizeHint();
+        s.rwidth() +=
+            fontMetrics().horizontalAdvance(full_) - fontMetrics().horizontalAdvance(text());
+        return s;
+    }
+    QSize minimumSizeHint() const override {
+        const QString first = full_.section(QLatin1Char(' '), 0, 0) + QChar(0x2026);
+        QSize s = sizeHint();
+        s.setWidth(std::min(s.width(), Chrome() + fontMetrics().horizontalAdvance(first)));
+        return s;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QToolButton::resizeEvent(e);
+        Elide();
+    }
+
+private:
+    // The button's width beside its text: the arrow, margins and frame.
+    int Chrome() const {
+        return QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+    }
+    void Elide() {
+        // Measured as the size it asks for was, so that the room it asked for fits the whole
+        // text (elidedText measures in fractions and may find it a hair too wide).
+        const int room = std::max(0, width() - Chrome());
+        const QString shown = fontMetrics().horizontalAdvance(full_) <= room
+                                  ? full_
+                                  : fontMetrics().elidedText(full_, Qt::ElideRight, room);
+        if (shown != text()) setText(shown);
+    }
+
+    QString full_;
+};
 
 } // namespace
 
@@ -97,13 +163,13 @@ TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
     top->addWidget(edFilter, 1);
 
     // The conventions fold away: the table is what the window is for.
-    bnConventions = new QToolButton(this);
+    bnConventions = new TElidedToolButton(this);
+    // Narrower than its text when it must be (a tool button would rather not).
+    bnConventions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     bnConventions->setAccessibleName(QStringLiteral("Conventions"));
     bnConventions->setCheckable(true);
     bnConventions->setAutoRaise(true);
     bnConventions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bnConventions->setToolTip(QStringLiteral("Show or hide the conventions the variables are "
-                                             "computed with"));
     pnConventions = new QWidget(this);
     auto* conventions = new QGridLayout(pnConventions);
     conventions->setContentsMargins(18, 0, 0, 0);
@@ -111,13 +177,18 @@ TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
     int i = 0;
     for (const TEpgChoice& c : EpgChoices()) {
         auto* cb = new QComboBox(pnConventions);
+        // Each box shows its longest choice whole; on a narrow screen the captions beside the
+        // boxes wrap instead, so the window never has to grow past it.
+        cb->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         SetAnnouncedName(cb, c.caption);
         cb->setObjectName(c.name);
         for (int v = 0; v < c.values.size(); ++v)
             cb->addItem(EpgChoiceValueCaption(c, v, thresholds_), c.values[v]);
         cb->setToolTip(c.help + QStringLiteral("\nCommand line: ") + EpgChoiceOption(c));
         const int row = i / kConventionColumns, col = (i % kConventionColumns) * 2;
-        QLabel* l = BuddyLabel(c.caption + QLatin1Char(':'), cb, pnConventions);
+        auto* l = new TWrappingLabel(c.caption + QLatin1Char(':'), pnConventions);
+        l->setBuddy(cb);
         l->setToolTip(cb->toolTip());
         conventions->addWidget(l, row, col);
         conventions->addWidget(cb, row, col + 1);
@@ -129,12 +200,16 @@ TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
 
     labStatus = new QLabel(this);
     labStatus->setWordWrap(true);
+    // The line beside the conventions' button takes what the button leaves, and wraps; the
+    // button's own line is cut short only where the line would get narrower than this.
+    labStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    labStatus->setMinimumWidth(fontMetrics().averageCharWidth() * 30);
     labStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(bnConventions);
     statusRow->addWidget(labStatus, 1);
 
-    grVars = new QTableWidget(0, 4, this);
+    grVars = new TFrozenColumnTable(0, 4, this);
     grVars->setAccessibleName(QStringLiteral("EPG variables"));
     grVars->setHorizontalHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Value"),
                                        QStringLiteral("Unit"), QStringLiteral("Definition")});
@@ -162,7 +237,7 @@ TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
     split->addWidget(notes);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
-    split->setSizes({1000, 4 * fontMetrics().height() + 16});
+    split->setSizes({1000, 3 * fontMetrics().height() + 16});
 
     bnCopy = new QPushButton(QStringLiteral("&Copy"), this);
     bnCopy->setToolTip(QStringLiteral("Variables, values and units as tab-separated text, for a "
@@ -187,7 +262,9 @@ TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
     layout->addWidget(pnConventions);
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
-    resize(860, 700);
+    // Wide enough for the conventions on one line each, where the screen allows (a stored size
+    // wins, and either is cut to the screen).
+    resize(std::max(860, pnConventions->sizeHint().width() + 16), 700);
     RestoreFormPlacement(this, QStringLiteral("frmEpgVars"));
 
     LoadSettings();
@@ -286,6 +363,38 @@ void TfrmEpgVars::bnConventionsClick() {
     TStRegIni ini(SettingsFileName());
     ini.SetCurrentSection(kSection);
     ini.WriteBool(kConventionsShown, shown);
+    // Unfolded, the conventions may have made the window taller than the room below it.
+    KeepOnScreen();
+}
+
+void TfrmEpgVars::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    KeepOnScreen();
+    KeepFrameOnScreen(this);
+}
+
+void TfrmEpgVars::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    // The window system has put on the frame by now.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) KeepFrameOnScreen(this);
+}
+
+void TfrmEpgVars::KeepOnScreen() {
+    if (!isVisible() || isMaximized() || isFullScreen() || isMinimized()) return;
+    layout()->activate(); // the window takes the size its contents now need
+    const QRect inner = geometry(), frame = frameGeometry();
+    const QSize extra = frame.size() - inner.size();
+    const QRect area = AvailableArea(frame.center());
+    const QSize room(std::max(1, area.width() - extra.width()),
+                     std::max(1, area.height() - extra.height()));
+    const QSize size = inner.size().boundedTo(room).expandedTo(minimumSize());
+    if (size != inner.size()) resize(size);
+    const QSize outer = size + extra;
+    const int left = std::clamp(frame.left(), area.left(),
+                                std::max(area.left(), area.right() + 1 - outer.width()));
+    const int top = std::clamp(frame.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (left != frame.left() || top != frame.top()) move(left, top);
 }
 
 // Folded, the button still says which conventions differ from their defaults.
@@ -295,9 +404,13 @@ void TfrmEpgVars::ShowConventionsSummary() {
         if (cbConventions[i]->currentIndex() > 0)
             changed << EpgChoices()[i].caption + QStringLiteral(": ") +
                            cbConventions[i]->currentText();
-    bnConventions->setText(changed.isEmpty() ? QStringLiteral("Conventions: the defaults")
-                                             : QStringLiteral("Conventions: ") +
-                                                   changed.join(QStringLiteral("; ")));
+    const QString text = changed.isEmpty()
+                             ? QStringLiteral("Conventions: the defaults")
+                             : QStringLiteral("Conventions: ") + changed.join(QStringLiteral("; "));
+    static_cast<TElidedToolButton*>(bnConventions)->SetFullText(text);
+    bnConventions->setToolTip(QStringLiteral("Show or hide the conventions the variables are "
+                                             "computed with\n") +
+                              text);
 }
 
 void TfrmEpgVars::FillConventionCaptions() {
@@ -316,8 +429,25 @@ void TfrmEpgVars::ApplyFilter() {
         const bool inGroup = group < 0 || v.group == group;
         const bool found = text.isEmpty() || v.code.contains(text, Qt::CaseInsensitive) ||
                            v.definition.contains(text, Qt::CaseInsensitive);
-        grVars->setRowHidden(r, !(inGroup && found));
+        grVars->HideRow(r, !(inGroup && found));
     }
+    ShowStatus();
+}
+
+void TfrmEpgVars::ShowStatus() {
+    if (!result_.Ok()) {
+        labStatus->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+        labStatus->setText(QStringLiteral("Not computed: ") + result_.status);
+        return;
+    }
+    int shown = 0;
+    for (int r = 0; r < grVars->rowCount(); ++r)
+        if (!grVars->isRowHidden(r)) ++shown;
+    const int all = int(variables_.size());
+    labStatus->setStyleSheet(QString());
+    labStatus->setText(
+        (shown == all ? QString::number(all) : QStringLiteral("%1 of %2").arg(shown).arg(all)) +
+        QStringLiteral(" variables ") + computedFrom_);
 }
 
 void TfrmEpgVars::edWindowLengthChange() {
@@ -435,36 +565,33 @@ void TfrmEpgVars::Recalculate() {
     if (results_.empty()) results_ = {result_};
     const bool hourly = result_.hour > 0;
 
-    if (result_.Ok()) {
-        labStatus->setStyleSheet(QString());
-        labStatus->setText(QStringLiteral("%1 variables of %2 marks; %3")
-                               .arg(variables_.size())
-                               .arg(marks.size())
-                               .arg(labels) +
-                           (!hourly ? QString()
-                            : options.hourly == TEpgHourly::Discrete
-                                ? QStringLiteral("; %1 hours, each on its own").arg(results_.size())
-                                : QStringLiteral("; %1 hours, each from the window's start")
-                                      .arg(results_.size())));
-    } else {
-        labStatus->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
-        labStatus->setText(QStringLiteral("Not computed: ") + result_.status);
-    }
+    computedFrom_ =
+        QStringLiteral("of %1 marks; %2").arg(marks.size()).arg(labels) +
+        (!hourly ? QString()
+         : options.hourly == TEpgHourly::Discrete
+             ? QStringLiteral("; %1 hours, each on its own").arg(results_.size())
+             : QStringLiteral("; %1 hours, each from the window's start").arg(results_.size()));
     // A column of values, or hour by hour one for each hour.
     const int values = int(results_.size());
+    QStringList headers = {QStringLiteral("Variable")};
+    for (const TEpgResult& r : results_)
+        headers << (hourly ? QStringLiteral("Hour %1").arg(r.hour) : QStringLiteral("Value"));
+    headers << QStringLiteral("Unit") << QStringLiteral("Definition");
     if (grVars->columnCount() != values + 3) {
-        QStringList headers = {QStringLiteral("Variable")};
-        for (const TEpgResult& r : results_)
-            headers << (hourly ? QStringLiteral("Hour %1").arg(r.hour) : QStringLiteral("Value"));
-        headers << QStringLiteral("Unit") << QStringLiteral("Definition");
         grVars->setColumnCount(0); // the items of columns that move are made anew
         grVars->setColumnCount(values + 3);
-        grVars->setHorizontalHeaderLabels(headers);
         grVars->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         for (int c = 1; c <= values; ++c)
             grVars->setColumnWidth(c, hourly ? 80 : 90);
         grVars->setColumnWidth(values + 1, 40);
     }
+    grVars->setHorizontalHeaderLabels(headers);
+    // Hour by hour the table is scrolled sideways anyway: the definitions at its end are shown
+    // whole rather than squeezed into what the hours leave.
+    QHeaderView* header = grVars->horizontalHeader();
+    header->setStretchLastSection(!hourly);
+    header->setSectionResizeMode(values + 2,
+                                 hourly ? QHeaderView::ResizeToContents : QHeaderView::Interactive);
     grVars->setRowCount(int(variables_.size()));
     for (int r = 0; r < int(variables_.size()); ++r) {
         const TEpgVariable& v = variables_[size_t(r)];
@@ -478,7 +605,10 @@ void TfrmEpgVars::Recalculate() {
                         : c <= values     ? ValueText(v, results_[size_t(c - 1)].values[size_t(r)])
                         : c == values + 1 ? v.unit
                                           : v.definition);
-            it->setToolTip(v.code + QStringLiteral(": ") + v.definition);
+            // The definition in words; the option that changes it only here.
+            it->setToolTip(
+                v.code + QStringLiteral(": ") + v.definition +
+                (v.option.isEmpty() ? QString() : QStringLiteral("\nCommand line: ") + v.option));
             if (c >= 1 && c <= values) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
     }

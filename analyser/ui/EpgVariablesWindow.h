@@ -7,6 +7,7 @@
 
 #include "AnalysisDocument.h"
 #include "EpgVariables.h"
+#include "FrozenColumnTable.h"
 
 #include <QWidget>
 #include <vector>
@@ -16,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTableWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
@@ -46,6 +46,8 @@ public:
     void bnConventionsClick();
     // Shows the rows of the chosen group whose code or definition holds the typed text.
     void ApplyFilter();
+    // Keeps the window, frame and all, inside the free area of its screen.
+    void KeepOnScreen();
 
 signals:
     // The profile or a convention was chosen anew (and saved): the mark checks go by them.
@@ -63,11 +65,16 @@ public:
     QComboBox* cbGroup = nullptr; // "all groups", then the groups
     QLabel* labStatus = nullptr;
     QLabel* labSaved = nullptr; // where Save as CSV wrote
-    QTableWidget* grVars = nullptr;
+    // The Variable column stays in view while the values of the hours scroll sideways.
+    TFrozenColumnTable* grVars = nullptr;
     QListWidget* lbNotes = nullptr;
     QPushButton* bnCopy = nullptr;
     QPushButton* bnSaveCsv = nullptr;
     QPushButton* bnClose = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void LoadSettings();
@@ -76,6 +83,8 @@ private:
     QString ValueText(const TEpgVariable& v, double value) const;
     void FillConventionCaptions();
     void ShowConventionsSummary();
+    // The count of variables shown (of all) and what they were computed from, or why not.
+    void ShowStatus();
 
     const TAnalysisDocument& doc_;
     QTimer* recalc_; // the grid changes cell by cell; one calculation follows them all
@@ -83,6 +92,7 @@ private:
     TEpgResult result_;               // the first hour's, or the whole window's
     std::vector<TEpgResult> results_; // hour by hour, each hour's; else the one result
     TEpgThresholds thresholds_;       // of the profile shown, for the conventions' captions
+    QString computedFrom_;            // "of 6 marks; labels: default set; ..."
     bool loading_ = false;
 };
 

@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -93,6 +96,15 @@ TEST_F(EpgVarsWindowTest, OpensFromTheMenuAndFollowsTheGrid) {
               "NumPrb: number of probes (np to probing transitions, plus one if the window opens "
               "in a probe)");
     EXPECT_TRUE(e->labStatus->text().startsWith("119 variables of 6 marks; labels: default set"));
+    // Definitions in words; the option that changes one is named in its tooltip only.
+    for (int r = 0; r < e->grVars->rowCount(); ++r) {
+        const QTableWidgetItem* definition = e->grVars->item(r, 3);
+        EXPECT_FALSE(definition->text().contains("--")) << definition->text().toStdString();
+        if (e->grVars->item(r, 0)->text() != "NumC") continue;
+        EXPECT_EQ(definition->text(), "number of C periods (C joined across pd and E1e, unless C "
+                                      "periods are counted one per C mark)");
+        EXPECT_TRUE(definition->toolTip().endsWith(")\nCommand line: --c-count literal"));
+    }
     // Rows go by the marks' numbers in the file, earliest first, as in the grid.
     EXPECT_EQ(Notes(e), QStringList({"row 5, 600,00 s: E2 is cut off by the end of the recording: "
                                      "kept with its clipped duration",
@@ -238,6 +250,7 @@ TEST_F(EpgVarsWindowTest, ConventionsInWordsFoldingAndTheFilter) {
     QTest::mouseClick(e->bnConventions, Qt::LeftButton);
     EXPECT_TRUE(e->pnConventions->isVisible());
     sus->setCurrentIndex(1);
+    QApplication::processEvents(); // the button is given room for its new line
     EXPECT_EQ(e->bnConventions->text(), "Conventions: Sustained E2: at least 600 s");
     e->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -256,13 +269,106 @@ TEST_F(EpgVarsWindowTest, ConventionsInWordsFoldingAndTheFilter) {
                                          "NumF", "TtlF", "MnF", "PrcntPrbF", "MdnG", "MdnF"}));
     QTest::keyClicks(e->edFilter, "longest");
     EXPECT_EQ(shownCodes(), QStringList({"MaxG"}));
+    EXPECT_TRUE(e->labStatus->text().startsWith("1 of 119 variables of 6 marks;"));
     e->cbGroup->setCurrentIndex(0);
     EXPECT_EQ(shownCodes(), QStringList({"MaxPrb", "MaxC", "MaxE1", "MaxE2", "MaxG", "MaxNp",
                                          "MaxSnglE1", "MaxFrE1", "MaxE12"}));
-    // The grid changes: the filter still holds.
+    EXPECT_TRUE(e->labStatus->text().startsWith("9 of 119 variables of 6 marks;"));
+    // The grid changes: the filter still holds, and the count says so.
     w.Grid()->GridCellEdited(0, 1, "1300.0");
     QApplication::processEvents();
     EXPECT_EQ(shownCodes().size(), 9);
+    EXPECT_TRUE(e->labStatus->text().startsWith("9 of 119 variables of 6 marks;"));
+    e->edFilter->clear();
+    EXPECT_TRUE(e->labStatus->text().startsWith("119 variables of 6 marks;"));
+    e->close();
+}
+
+// Hour by hour, ten columns of values scroll sideways under the Variable column, which stays
+// where it is, row for row beside them, the filter's rows hidden in both.
+TEST_F(EpgVarsWindowTest, HourByHourTheVariableColumnStaysInView) {
+    TfrmMain w(false);
+    w.Grid()->SetGridRows(
+        {{"99", "36000.0", "0"}, {"5", "600.00", "0"}, {"4", "500.00", "0"}, {"2", "0.00", "0"}});
+    TfrmEpgVars* e = Open(w);
+    ASSERT_TRUE(e);
+    QComboBox* hourly = Convention(e, "hourly");
+    hourly->setCurrentIndex(hourly->findData("discrete"));
+    ASSERT_EQ(e->grVars->columnCount(), 13);
+    e->resize(760, 600);
+    QApplication::processEvents();
+    QScrollBar* sideways = e->grVars->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    e->grVars->verticalScrollBar()->setValue(200);
+    QApplication::processEvents();
+
+    QTableView* frozen = e->grVars->FrozenView();
+    ASSERT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->viewport()->mapTo(e->grVars, QPoint(0, 0)),
+              e->grVars->viewport()->mapTo(e->grVars, QPoint(0, 0)));
+    EXPECT_EQ(frozen->viewport()->width(), e->grVars->columnWidth(0));
+    EXPECT_EQ(frozen->columnAt(2), 0);
+    EXPECT_GT(e->grVars->rowAt(0), 0);
+    for (int y : {0, 40, 150})
+        EXPECT_EQ(frozen->rowAt(y), e->grVars->rowAt(y)) << y;
+    EXPECT_NE(e->grVars->columnAt(2), 0); // the table's own first column has scrolled away
+
+    // The keys bring a cell out beside the Variable column, never under it.
+    e->grVars->setCurrentCell(5, 1);
+    for (Qt::Key key : {Qt::Key_End, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}) {
+        QTest::keyClick(e->grVars, key);
+        EXPECT_GE(e->grVars->visualRect(e->grVars->currentIndex()).left(),
+                  e->grVars->columnWidth(0));
+    }
+    EXPECT_EQ(e->grVars->currentColumn(), 9); // hour 9
+
+    QTest::keyClicks(e->edFilter, "longest");
+    for (int r = 0; r < e->grVars->rowCount(); ++r)
+        EXPECT_EQ(frozen->isRowHidden(r), e->grVars->isRowHidden(r)) << r;
+    e->close();
+}
+
+// A size kept from a larger screen, every convention away from its default (the folded line at
+// its longest), hour by hour and unfolded: the window stays inside the screen's free area with
+// every control in it.
+TEST_F(EpgVarsWindowTest, NeverGrowsPastTheScreensFreeArea) {
+    {
+        TStRegIni ini(SettingsFileName());
+        ini.SetCurrentSection("frmEpgVars");
+        ini.WriteInteger("WinWidth", 5000);
+        ini.WriteInteger("WinHeight", 4000);
+        ini.SetCurrentSection("EpgVariables");
+        for (const TEpgChoice& c : EpgChoices())
+            ini.WriteString(c.name, c.values.back());
+    }
+    TfrmMain w(false);
+    w.Grid()->SetGridRows(Insect());
+    TfrmEpgVars* e = Open(w);
+    ASSERT_TRUE(e);
+    const QRect area = e->screen()->availableGeometry();
+    auto expectInside = [&](const char* when) {
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(e->frameGeometry()))
+            << when << ' ' << e->frameGeometry().width() << 'x' << e->frameGeometry().height()
+            << '+' << e->frameGeometry().x() << '+' << e->frameGeometry().y() << " in "
+            << area.width() << 'x' << area.height();
+        QList<QWidget*> controls = {e->cbProfile, e->edWindowLength, e->cbGroup,
+                                    e->edFilter,  e->bnConventions,  e->grVars,
+                                    e->bnCopy,    e->bnSaveCsv,      e->bnClose};
+        if (e->pnConventions->isVisible())
+            for (QComboBox* cb : e->cbConventions)
+                controls << cb;
+        for (QWidget* c : controls)
+            EXPECT_TRUE(e->rect().contains(QRect(c->mapTo(e, QPoint(0, 0)), c->size())))
+                << when << ' ' << c->accessibleName().toStdString();
+    };
+    expectInside("folded");
+    EXPECT_TRUE(e->bnConventions->toolTip().endsWith(
+        "Hour by hour: from the start to each hour")); // the whole line, however it is cut
+    QTest::mouseClick(e->bnConventions, Qt::LeftButton);
+    ASSERT_TRUE(e->pnConventions->isVisible());
+    expectInside("unfolded");
     e->close();
 }
 
