@@ -27,6 +27,68 @@ bool IsHeading(const QTextCharFormat& f) {
     return f.fontWeight() >= QFont::Bold && f.fontPointSize() >= 13;
 }
 
+QString UndoHelpHtml() {
+    return QStringLiteral(
+        "Every change of the marks is a step that <b>Undo</b> (menu Edit, Ctrl+Z) takes back "
+        "and <b>Redo</b> (Ctrl+Shift+Z) makes again: a mark, an edited value, a deleted row, "
+        "Clear grid, Load other grid and <b>New grid</b> (menu File, Ctrl+N). The menu names the "
+        "step (<tt>Undo Mark C (2) at 12.35 s</tt>); the last 1000 steps are kept until the "
+        "program closes. A value edited to what it was is no step."
+        "<br><br>The title names the analysis file the grid belongs to, with a star "
+        "(<tt>*rec-ch1_.ANA</tt>) while the grid holds marks that file does not, or "
+        "<tt>*unsaved grid</tt> for marks in no file. Undoing New grid or Load other grid brings "
+        "the marks back with their file: the title is starred again only when they were not "
+        "saved in it.");
+}
+
+QString QuestionsHelpHtml() {
+    return QStringLiteral(
+        "<ul>"
+        "<li><b>Save / Discard / Cancel</b>: before closing, New grid or Load other grid, when "
+        "the grid holds marks that are saved in no file or not in its file. <b>Save</b> saves "
+        "them as Save this grid does, then goes on; <b>Discard</b> goes on without them (after "
+        "New grid or Load other grid, Undo still brings them back); <b>Cancel</b> leaves "
+        "everything as it was.</li>"
+        "<li><b>Load other grid</b> over marks that are all in their file asks whether to "
+        "replace the grid's contents.</li>"
+        "<li><b>Save this grid</b> and <b>Save as CSV</b> (EPG variables) ask before they "
+        "replace a file that exists; Save this grid also asks while two marks in a row are of "
+        "the same waveform.</li>"
+        "<li><b>Save measured data as ASCII</b> asks before it replaces the text files of an "
+        "earlier export, and names them; afterwards it lists the files written and offers to "
+        "open their folder.</li>"
+        "<li><b>Delete row</b> names the mark and asks; <b>Clear grid</b> asks once for all "
+        "marks.</li>"
+        "<li>An analysis file opened with an hour of its recording beside it asks whether to "
+        "open that hour too; an hour opened with an empty grid brings the marks of its analysis "
+        "file along without asking.</li>"
+        "<li>A mark that makes two marks in a row of the same waveform says so once; the mark "
+        "checks keep the finding listed until it is corrected.</li>"
+        "</ul>");
+}
+
+QString OverviewHelpHtml() {
+    return QStringLiteral(
+        "The <b>recording overview</b> above the waveform timeline shows the signal of the whole "
+        "recording of the loaded channel, from every hour file beside the one opened (the "
+        "smallest and largest value at each point), with the marks' bands under it and the "
+        "detail frame outlined. It spans the recording as planned (the hours in the header), or "
+        "as far as its samples or marks go when further. A missing or unreadable hour, and the "
+        "rest of an hour that stopped short, are hatched and named in the line above it "
+        "(<tt>hour 7 missing</tt>, <tt>hour 12 ends at 0:20:00</tt>); hold the mouse over the "
+        "overview for the time there or the reason. A mark in a missing hour says so in the "
+        "status line. The timeline under the overview shows the same stretch on the same "
+        "pixels, and both write times as h:mm:ss from the start of the recording."
+        "<br><br>The wheel or + and - zoom (down to a minute), dragging or Page Up and Page Down "
+        "move, a double click or Home shows the whole recording again. Click to go to a time: "
+        "its hour is loaded when needed. Right-click to save the overview as an SVG or PNG "
+        "picture."
+        "<br><br><b>View &gt; Recording overview</b> and <b>View &gt; Waveform timeline</b> "
+        "show, fold (a single line) or hide each of them, and the choice is remembered; the "
+        "arrow at the left of each folds it too. A window too low for the detail chart folds "
+        "them until it is taller again.");
+}
+
 } // namespace
 
 TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -60,6 +122,9 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
         edSearch->setFocus();
         edSearch->selectAll();
     });
+    // Escape closes the window, as it closes a dialog, wherever the focus is in it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     labFound = new QLabel(this);
     auto* search = new QHBoxLayout;
     search->setContentsMargins(4, 4, 4, 0);
@@ -161,12 +226,17 @@ QString TfrmHelp::HelpDocument() {
          "<br><br></li>"
       << "<li><b>Save this grid</b><br>"
       << "Saves grid data in an Excel compatible .ana file."
-      << "Any existing file with this name will be overwritten.<br><br></li>"
+      << "When a file with this name exists, you are asked before it is replaced.<br><br></li>"
       << "</ol>"
       << "<hr></li>"
+      << "<li>" + heading.arg("Undo and redo") + "<br><br>" + UndoHelpHtml() + "<hr></li>"
+      << "<li>" + heading.arg("Questions the program asks") + "<br><br>" + QuestionsHelpHtml() +
+             "<hr></li>"
       << "<li>" + heading.arg("EPG variables") + "<br><br>" + EpgVariablesHelpHtml() + "<hr></li>"
       << "<li>" + heading.arg("Mark checks and the waveform timeline") + "<br><br>" +
              EpgChecksHelpHtml() + "<hr></li>"
+      << "<li>" + heading.arg("The recording overview") + "<br><br>" + OverviewHelpHtml() +
+             "<hr></li>"
       << "</ol>"
       << "</body></html>";
     // Consecutive lines run on as one paragraph.

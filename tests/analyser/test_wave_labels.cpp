@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -175,8 +176,10 @@ TEST_F(WaveLabelsTest, HelpWindowsAreIndependentAndRememberTheirPlace) {
     const QString doc = TfrmHelp::HelpDocument();
     for (const char* text : {"Direct corrections of grid cell values", "Options in this menu",
                              "first select it the list of defined sets",
-                             "Saves grid data in an Excel compatible .ana file."})
+                             "Saves grid data in an Excel compatible .ana file.",
+                             "you are asked before it is replaced"})
         EXPECT_TRUE(doc.contains(text)) << text;
+    EXPECT_FALSE(doc.contains("will be overwritten")); // a save asks first
     EXPECT_TRUE(
         doc.contains("automaticallys selected set whenever " + ProgramName() + " is run until"));
     EXPECT_FALSE(doc.contains("Filter"));
@@ -238,9 +241,35 @@ TEST_F(WaveLabelsTest, HelpHasContentsAndASearch) {
     QTest::keyClick(help.edSearch, Qt::Key_Return);
     EXPECT_GT(help.hv->textCursor().position(), first);
     EXPECT_EQ(help.hv->textCursor().selectedText().toLower(), "grid");
+
+    // What the analyst looks for has its own entry, which the search finds too.
+    for (const char* entry :
+         {"Undo and redo", "Questions the program asks", "The recording overview"})
+        EXPECT_TRUE(contents.contains(entry)) << entry;
+    for (const char* word : {"overview", "undo", "discard"}) {
+        help.edSearch->clear();
+        QTest::keyClicks(help.edSearch, word);
+        EXPECT_NE(help.labFound->text(), "not found") << word;
+    }
     help.edSearch->setText("no such words in the help");
     EXPECT_EQ(help.labFound->text(), "not found");
     EXPECT_TRUE(help.hv->extraSelections().isEmpty());
+}
+
+// Escape closes the help window wherever the focus is in it, as it closes a dialog.
+TEST_F(WaveLabelsTest, EscapeClosesHelp) {
+    for (int focus = 0; focus < 2; ++focus) {
+        QPointer<TfrmHelp> help = new TfrmHelp;
+        help->show();
+        QApplication::setActiveWindow(help);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        QWidget* target = focus == 0 ? static_cast<QWidget*>(help->hv) : help->edSearch;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(help.isNull()) << focus;
+        delete help;
+    }
 }
 
 } // namespace
