@@ -32,12 +32,15 @@ TControlPanel::TControlPanel(const TAnalysisDocument& doc, QWidget* parent) : QW
     offset_->setTickInterval(10);
     offsetLabel_ = new QLabel(QStringLiteral("Offset 0V"), scale_);
     rangeLabel_ = new QLabel(QStringLiteral("Range 5V"), scale_);
-    offsetTop_ = new QLabel(QStringLiteral("5,0"), scale_);
-    offsetBottom_ = new QLabel(QStringLiteral("-5,0"), scale_);
+    // The scale's numbers are written as the charts' axes and the labels under them are: with
+    // the user's decimal separator.
+    offsetTop_ = new QLabel(Format("%.1f", kOffsetMax / 10.0), scale_);
+    offsetBottom_ = new QLabel(Format("%.1f", kOffsetMin / 10.0), scale_);
     offsetTop_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     offsetBottom_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int p = kRangeMin; p <= kRangeMax; ++p)
-        rangeTicks_[p - 1] = new QLabel(QString::fromLatin1(ScaleForRange(p).label), scale_);
+        rangeTicks_[p - 1] = new QLabel(
+            QString::fromLatin1(ScaleForRange(p).label).replace('.', DecimalSeparator()), scale_);
     connect(offset_, &QSlider::valueChanged, this, [this] {
         offsetLabel_->setText(Format("Offset %.2f", offset_->value() / 10.0));
         ScaleChanged();

@@ -4,6 +4,7 @@
 #include "ControlPanel.h"
 #include "DetailPanel.h"
 #include "FrameStrip.h"
+#include "TestSupport.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <tuple>
 
 using namespace analyser;
 
@@ -131,4 +133,24 @@ TEST(DetailPanel, ScaleFollowsTheControlPanel) {
     controls.tbOffset()->setValue(5); // centred on 0.5 V
     EXPECT_DOUBLE_EQ(f.panel.Chart()->yAxis->range().lower, -0.5);
     EXPECT_DOUBLE_EQ(f.panel.Chart()->yAxis->range().upper, 1.5);
+}
+
+// The numbers beside the track bars are written with the user's decimal separator, as the axes
+// and the labels under the bars are: never "5,0" beside "5.0".
+TEST(DetailPanel, ScaleNumbersFollowTheDecimalSeparator) {
+    TAnalysisDocument doc;
+    for (const auto& [language, offsets, ranges] :
+         {std::tuple{QLocale::English, QStringList{"5.0", "-5.0"}, QStringList{"0.25", "2.5"}},
+          std::tuple{QLocale::German, QStringList{"5,0", "-5,0"}, QStringList{"0,25", "2,5"}}}) {
+        ScopedLocale locale(language);
+        TControlPanel controls(doc, nullptr);
+        QStringList texts;
+        for (const QLabel* l : controls.findChildren<QLabel*>())
+            texts << l->text();
+        for (const QString& n : offsets + ranges)
+            EXPECT_TRUE(texts.contains(n)) << n.toStdString();
+        const QChar other = language == QLocale::English ? ',' : '.';
+        for (const QString& t : texts)
+            EXPECT_FALSE(t.contains(other)) << t.toStdString();
+    }
 }
