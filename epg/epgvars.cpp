@@ -3,11 +3,9 @@
 
 #include "CommandLine.h"
 #include "EpgVarsCommand.h"
-#include "Platform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -21,17 +19,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app(drawing ? new QGuiApplication(argc, argv)
                                                   : new QCoreApplication(argc, argv));
     TEpgVarsIo io;
-    io.out = [](const QByteArray& b) {
-        return std::fwrite(b.constData(), 1, size_t(b.size()), stdout) == size_t(b.size()) &&
-               std::fflush(stdout) == 0;
-    };
-    io.err = [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); };
-    io.progress = [](const QString& text) {
-        // Carriage return and erase to the end of the line: the next text overwrites this one.
-        std::fprintf(stderr, "\r%s\033[K", qPrintable(text));
-        std::fflush(stderr);
-    };
-    io.progressWanted = StandardErrorIsTerminal();
+    ConnectToConsole(io);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     return RunEpgVars(args, io);

@@ -42,3 +42,19 @@ int PrintInfo(const QString& text) {
     std::fflush(stdout);
     return 0;
 }
+
+bool WriteStandardOutput(const QByteArray& bytes) {
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
+               size_t(bytes.size()) &&
+           std::fflush(stdout) == 0;
+}
+
+void WriteErrorLine(const QString& line) {
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+}
+
+void ShowProgressLine(const QString& text) {
+    // Carriage return and erase to the end of the line: the next text overwrites this one.
+    std::fprintf(stderr, "\r%s\033[K", qPrintable(text));
+    std::fflush(stderr);
+}

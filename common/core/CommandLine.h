@@ -3,6 +3,9 @@
 // The two options every program answers without opening a window: "--help" and "--version".
 // They are looked for before the application object exists, so they work without a display.
 
+#include "Platform.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -22,3 +25,19 @@ QString ToolVersionText(const QString& program);
 
 // Prints an info text on standard output; what main() returns after it.
 int PrintInfo(const QString& text);
+
+// The console ends of a command-line tool: its results on standard output (false when they could
+// not all be written), a message line on standard error, and a progress line on standard error
+// that the next one overwrites.
+bool WriteStandardOutput(const QByteArray& bytes);
+void WriteErrorLine(const QString& line);
+void ShowProgressLine(const QString& text);
+
+// Connects a tool's input and output (out, err, progress, progressWanted) to the console, with
+// progress shown only where standard error is a terminal.
+template <typename Io> void ConnectToConsole(Io& io) {
+    io.out = [](const QByteArray& b) { return WriteStandardOutput(b); };
+    io.err = [](const QString& line) { WriteErrorLine(line); };
+    io.progress = [](const QString& text) { ShowProgressLine(text); };
+    io.progressWanted = StandardErrorIsTerminal();
+}
