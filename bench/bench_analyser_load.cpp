@@ -3,7 +3,8 @@
 // repainting the hour chart that holds it at 1600 pixels width.
 //   LoadHour        the whole load in the window: progress per block, checks, both charts handed
 //                   the samples, and the window drawn with the new hour
-//   LoadHourData    the loader's data path alone: reader into the chart's points, checks, hand-over
+//   LoadHourData    the loader's data path alone: reader into the document's points, checks, the
+//                   chart's container lent them
 //   ReadHourArrays  the reader into two plain arrays (what export and tests use)
 // Yardstick for all three: reading the same file's bytes and turning them into doubles in a plain
 // loop, the least any loader has to do. The repaint has no yardstick outside the chart library;
@@ -90,19 +91,20 @@ void BM_ReadHourFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadHourFile)->Name("BM_ReadHourArrays_Ours")->Unit(benchmark::kMillisecond);
 
-// The loader's data path without the window: the reader straight into chart points, the length
-// and value checks and the hand-over to a chart's data container.
+// The loader's data path without the window: the reader straight into the document's block of
+// points, the length and value checks, and a chart's data container lent the block.
 
 void BM_LoadIntoChartData(benchmark::State& state) {
     const QString& path = HourFile();
-    QCPGraphDataContainer container;
+    TBorrowedPoints container;
     for (auto _ : state) {
-        TChartStore store;
-        THourInfo info = ReadHourFileInto(path, 1, 100.0, nullptr, store, [](int64_t, int64_t) {});
-        KeepSamples(store, info, CheckHourLength(info.n, 100.0).keep);
+        auto series = std::make_shared<THourSeries>();
+        THourInfo info =
+            ReadHourFileInto(path, 1, 100.0, nullptr, *series, [](int64_t, int64_t) {});
+        KeepSamples(*series, info, CheckHourLength(info.n, 100.0).keep);
         if (info.firstBad >= 0)
-            benchmark::DoNotOptimize(ReplaceBadValues(store, info.n, info.firstBad));
-        container.set(store.points, true);
+            benchmark::DoNotOptimize(ReplaceBadValues(*series, info.n, info.firstBad));
+        container.Borrow(std::move(series));
         benchmark::DoNotOptimize(container.size());
     }
     state.SetItemsProcessed(state.iterations() * kSamples);

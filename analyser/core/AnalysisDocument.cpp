@@ -144,7 +144,24 @@ void TAnalysisDocument::SetHourFile(const QString& file, int number) {
     emit hourChanged();
 }
 
+THourInfo TAnalysisDocument::LoadHour(const QString& name, int hour, const ReadProgress& progress,
+                                      const std::function<void()>& afterRead,
+                                      const std::function<void(const QString&)>& note) {
+    auto series = std::make_shared<THourSeries>();
+    const THourInfo info = ReadHour(name, hour, *series, progress, afterRead, note);
+    TakeSamples(std::move(series));
+    return info;
+}
+
+void TAnalysisDocument::TakeSamples(std::shared_ptr<const THourSeries> series) {
+    series_ = std::move(series);
+    samples_ = series_ ? series_->View() : TSeriesView();
+    ClearProcessed();
+    emit hourChanged();
+}
+
 void TAnalysisDocument::LendSamples(const TSeriesView& samples) {
+    series_.reset();
     samples_ = samples;
     ClearProcessed(); // a stretch of other samples means nothing now
     emit hourChanged();

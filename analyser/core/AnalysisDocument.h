@@ -12,6 +12,7 @@
 #include "ColumnEnvelope.h"
 #include "EpgChecks.h"
 #include "HourLoading.h"
+#include "HourSeries.h"
 #include "PlotVector.h"
 #include "SignalOps.h"
 
@@ -21,6 +22,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace analyser {
 
@@ -119,8 +121,19 @@ public:
     const TLoadedHour& Hour() const { return hour_; }
     // The hour file and its number, announced.
     void SetHourFile(const QString& file, int number);
-    // The samples, read in place: they must stay where they are until they are lent again (an
-    // empty view lends none). Announced as a change of the hour.
+    // Reads the hour file name as hour number hour into a block of points of the document's own
+    // (as ReadHour does, same messages, same exceptions) and takes it. The charts borrow it
+    // (Series()); nobody holds a second copy.
+    THourInfo LoadHour(const QString& name, int hour, const ReadProgress& progress,
+                       const std::function<void()>& afterRead,
+                       const std::function<void(const QString&)>& note);
+    // The samples of the hour from now on, announced as a change of the hour; null: none.
+    void TakeSamples(std::shared_ptr<const THourSeries> series);
+    // The block the samples lie in when the document owns them, for the charts to borrow; null
+    // when there is none (or the samples are only lent).
+    const std::shared_ptr<const THourSeries>& Series() const { return series_; }
+    // Samples owned elsewhere, read in place: they must stay where they are until they are lent
+    // again (an empty view lends none). Announced as a change of the hour.
     void LendSamples(const TSeriesView& samples);
     const TSeriesView& Samples() const { return samples_; }
     int64_t SampleCount() const { return samples_.count; }
@@ -195,6 +208,7 @@ private:
     TGridModel grid_;
     TLoadedHour hour_;
     bool rateTaken_ = false;
+    std::shared_ptr<const THourSeries> series_;
     TSeriesView samples_;
     QStringList labels_;
     TCheckSettings checks_;

@@ -9,7 +9,6 @@
 #include "AnalyserLayout.h"
 #include "AnalyserMenus.h"
 #include "AsciiExportCommand.h"
-#include "ChartStore.h"
 #include "ChecksPanel.h"
 #include "ControlPanel.h"
 #include "DetailPanel.h"
@@ -233,8 +232,7 @@ bool TfrmMain::OpenHourFile(const QString& path) {
 }
 
 void TfrmMain::ClearSeries() {
-    hourPanel_->Graph()->data()->clear(); // shared with the detail chart's raw series
-    doc_.LendSamples({});
+    doc_.TakeSamples(nullptr); // both charts let go of the hour's points with it
     detailPanel_->ProcessedGraph()->data()->clear();
 }
 
@@ -246,9 +244,8 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
     detailPanel_->Chart()->replot(QCustomPlot::rpQueuedReplot);
     QCoreApplication::processEvents();
     try {
-        TChartStore store;
-        const THourInfo info = doc_.ReadHour(
-            name, hour, store,
+        const THourInfo info = doc_.LoadHour(
+            name, hour,
             [this](int64_t done, int64_t n) {
                 ShowStatus(Format("%d/%d", done, n));
                 QCoreApplication::processEvents();
@@ -258,9 +255,6 @@ void TfrmMain::LoadHourFile(const QString& name, int hour) {
                 ShowStatus(QStringLiteral("Update plot"));
             },
             [](const QString& message) { Dialogs().showMessage(message, MsgKind::Information); });
-        // Taken as sorted: no sorting of 360000 points.
-        hourPanel_->Graph()->data()->set(store.points, true);
-        doc_.LendSamples(ChartSeriesView(*hourPanel_->Graph()->data()));
         ShowHour(info, hour);
     } catch (const std::exception& e) {
         ClearSeries();

@@ -1,71 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The hour read straight into the points both charts draw: no second copy of 360000 samples.
-// The hour readers fill it through Reserve, Append, Truncate and the accessors.
+// The charts draw the document's samples where they lie: no second copy of 360000 points.
 
-#include "AnalysisDocument.h"
+#include "HourSeries.h"
 
-#include <QSharedPointer>
 #include <QVector>
-#include <cstdint>
-#include <new>
+#include <memory>
 #include <qcustomplot.h>
 
 namespace analyser {
 
-// n points whose values are left unset, for a writer that sets every one before it is read.
-inline QVector<QCPGraphData> UnsetPoints(qsizetype n) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QVector<QCPGraphData> points;
-    points.resizeForOverwrite(n);
-    return points;
-#else
-    // A list's own block, handed to a list with the size set; the points have no destructor.
-    auto block = QTypedArrayData<QCPGraphData>::allocate(n);
-    if (n > 0 && !block.first) throw std::bad_alloc();
-    return QVector<QCPGraphData>(QArrayDataPointer<QCPGraphData>(block, n));
-#endif
-}
+// A chart's data container that reads the document's block of points in place. The chart only
+// reads its data (drawing, ranges, hit tests); a change through the container's own methods
+// copies the block first and leaves the document's samples alone. The container holds the block,
+// so a chart never draws freed points while it waits for its next replot.
+class TBorrowedPoints : public QCPGraphDataContainer {
+public:
+    // Draws series (none: nothing) from now on.
+    void Borrow(std::shared_ptr<const THourSeries> series) {
+        static_assert(sizeof(QCPGraphData) == sizeof(TSamplePoint) &&
+                          offsetof(QCPGraphData, key) == offsetof(TSamplePoint, key) &&
+                          offsetof(QCPGraphData, value) == offsetof(TSamplePoint, value),
+                      "a chart's point is a sample point");
+        if (series && series->Count() > 0) {
+            const auto* points = reinterpret_cast<const QCPGraphData*>(series->Points());
+            mData = QVector<QCPGraphData>(
+                QArrayDataPointer<QCPGraphData>::fromRawData(points, qsizetype(series->Count())));
+        } else {
+            mData = QVector<QCPGraphData>();
+            series.reset();
+        }
+        mPreallocSize = 0;
+        mPreallocIteration = 0;
+        series_ = std::move(series);
+    }
+    // The block drawn, or null.
+    const THourSeries* Series() const { return series_.get(); }
 
-struct TChartStore {
-    QVector<QCPGraphData> points;
-    QCPGraphData* p = nullptr;
-    int64_t size = 0;
-
-    // Room for n points. The readers append every point they keep, so the points are not set
-    // to zero first: a fill of 5.8 MB that cost as much as the rest of the load (and QVector's
-    // own resize and append call the out-of-line constructor of QCPGraphData for every point).
-    void Reserve(int64_t n) {
-        points = UnsetPoints(qsizetype(n));
-        p = points.data();
-    }
-    void Append(double t, double v) {
-        p[size].key = t;
-        p[size].value = v;
-        ++size;
-    }
-    void Truncate(int64_t n) {
-        points.resize(qsizetype(n));
-        p = points.data();
-        size = std::min(size, n);
-    }
-    double Time(int64_t i) const { return p[i].key; }
-    double Value(int64_t i) const { return p[i].value; }
-    void SetValue(int64_t i, double v) { p[i].value = v; }
+private:
+    std::shared_ptr<const THourSeries> series_;
 };
-
-// The loaded hour as the document reads it: the hour chart's points in place (the detail chart
-// shares them), each point's key and value side by side. Lent again whenever the points are set.
-inline TSeriesView ChartSeriesView(const QCPGraphDataContainer& points) {
-    static_assert(sizeof(QCPGraphData) == 2 * sizeof(double), "a point is its key and its value");
-    TSeriesView v;
-    if (points.isEmpty()) return v;
-    const QCPGraphData* first = &*points.constBegin();
-    v.keys = &first->key;
-    v.values = &first->value;
-    v.stride = 2;
-    v.count = points.size();
-    return v;
-}
 
 } // namespace analyser

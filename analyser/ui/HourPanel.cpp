@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HourPanel.h"
+#include "ChartStore.h"
 
 #include "AnalyserCharts.h"
 #include "ChartWidgets.h"
@@ -59,6 +60,9 @@ THourPanel::THourPanel(const TAnalysisDocument& doc, QWidget* parent) : QWidget(
     graph_ = chart_->addGraph();
     graph_->setPen(QPen(Qt::black, 0));
     graph_->setAdaptiveSampling(true);
+    // The document's samples drawn in place; the detail chart draws the same container.
+    points_ = QSharedPointer<TBorrowedPoints>::create();
+    graph_->setData(points_);
 
     frameBand_ = new QCPItemRect(chart_);
     frameBand_->setLayer(QStringLiteral("grid"));
@@ -94,7 +98,10 @@ THourPanel::THourPanel(const TAnalysisDocument& doc, QWidget* parent) : QWidget(
     chart_->yAxis->setRange(-5, 5);
 
     // Samples that come or go change what the strip shows of the frame.
-    connect(&doc_, &TAnalysisDocument::hourChanged, strip_, [this] { strip_->update(); });
+    connect(&doc_, &TAnalysisDocument::hourChanged, this, [this] {
+        if (points_->Series() != doc_.Series().get()) points_->Borrow(doc_.Series());
+        strip_->update();
+    });
     connect(inspect_, &QToolButton::clicked, this, [this] { InspectHour(); });
 }
 

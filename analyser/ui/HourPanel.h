@@ -8,6 +8,7 @@
 
 #include "AnalysisDocument.h"
 
+#include <QSharedPointer>
 #include <QWidget>
 #include <functional>
 
@@ -19,6 +20,8 @@ class QMouseEvent;
 class QToolButton;
 
 namespace analyser {
+
+class TBorrowedPoints;
 
 class THourPanel : public QWidget {
     Q_OBJECT
@@ -67,6 +70,7 @@ private:
     QWidget* caption_ = nullptr;
     QCustomPlot* chart_ = nullptr;
     QCPGraph* graph_ = nullptr;
+    QSharedPointer<TBorrowedPoints> points_;
     QCPItemRect* frameBand_ = nullptr;
     QWidget* strip_ = nullptr;
     QLabel* time_ = nullptr;

@@ -23,16 +23,17 @@ namespace {
 // Two seconds of a slow sine at 100 Hz, in a container the panel's raw series draws and the
 // document reads in place.
 struct TDetailFixture {
-    QSharedPointer<QCPGraphDataContainer> points = QSharedPointer<QCPGraphDataContainer>::create();
+    QSharedPointer<TBorrowedPoints> points = QSharedPointer<TBorrowedPoints>::create();
     TAnalysisDocument doc;
     TDetailPanel panel{doc, points, nullptr};
 
     TDetailFixture() {
-        QVector<QCPGraphData> samples;
+        auto samples = std::make_shared<THourSeries>();
+        samples->Reserve(200);
         for (int i = 0; i < 200; ++i)
-            samples << QCPGraphData(i * 0.01, std::sin(i * 0.05));
-        points->set(samples, true);
-        doc.LendSamples(ChartSeriesView(*points));
+            samples->Append(i * 0.01, std::sin(i * 0.05));
+        doc.TakeSamples(samples);
+        points->Borrow(samples);
         panel.resize(700, 260);
         panel.Arrange(30);
         panel.Chart()->xAxis->setRange(0, 2);

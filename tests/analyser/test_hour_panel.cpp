@@ -52,3 +52,33 @@ TEST(HourPanel, FrameAndClicksFollowTheDocumentsSamples) {
     doc.LendSamples({});
     EXPECT_NE(stripAt(x), green);
 }
+
+// The document owns the hour's points; the chart draws them where they lie, also after drawing,
+// zooming and hit tests, and lets go of them with the document.
+TEST(HourPanel, DrawsTheDocumentsPointsInPlace) {
+    TAnalysisDocument doc;
+    THourPanel panel(doc, nullptr);
+    panel.resize(900, 220);
+    panel.Arrange();
+    auto series = std::make_shared<THourSeries>();
+    series->Reserve(1000);
+    for (int i = 0; i < 1000; ++i)
+        series->Append(i * 0.01, std::sin(i * 0.1));
+    const std::weak_ptr<THourSeries> watch = series;
+    doc.TakeSamples(std::move(series));
+
+    const QCPGraphDataContainer& drawn = *panel.Graph()->data();
+    ASSERT_EQ(drawn.size(), 1000);
+    panel.SetSpan(0, 10);
+    panel.Chart()->replot();
+    panel.Graph()->rescaleValueAxis();
+    panel.Graph()->selectTest(QPointF(300, 100), false);
+    EXPECT_EQ(static_cast<const void*>(&*drawn.constBegin()),
+              static_cast<const void*>(doc.Series()->Points()));
+    EXPECT_EQ(drawn.at(500)->value, doc.SampleValue(500));
+
+    doc.TakeSamples(nullptr);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(panel.Graph()->data()->isEmpty());
+    panel.Chart()->replot();
+}
