@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ComPorts.h"
 #include "CommandSequencer.h"
+#include "DeviceListFixtures.h"
 #include "Dialogs.h"
 #include "FrmSelDev.h"
 #include "Options.h"
@@ -177,14 +178,8 @@ TEST(FrmSelDev, TheChosenRangeIsRecordedAtAndKept) {
     // The device's port, for the window's list of connections.
     FixedSerialEnumerator ports({{"ttyACM0", "/dev/ttyACM0", "DI-158", "", "", false, 0, 0}});
     ScopedSerialEnumerator portsInstalled(ports);
-    auto devices = [](TDataq& d) {
-        d.ScanDevices = [](TDataq& l) { l.Add("DATAQ DI-158 (COM61)", "COM61"); };
-        d.ReadSerial = [](int) { return QString("5610012301"); };
-    };
     TfrmMain w(true, {"rekorda"});
-    w.DeviceListSetup = devices;
-    devices(w.Dataq);
-    w.FormActivate();
+    ActivateWithOneDi158(w);
     ASSERT_EQ(w.spDevice->text(), "DATAQ DI-158 (COM61)/UP");
     auto codes = [&] {
         std::vector<int> c;

@@ -3,6 +3,7 @@
 // options action, the folder button, the logs and the close rules.
 
 #include "Clock.h"
+#include "DeviceListFixtures.h"
 #include "Dialogs.h"
 #include "FrmInfo.h"
 #include "FrmMessage.h"
@@ -278,14 +279,8 @@ TEST_F(MainFixture, CloseIsRefusedWhileARecordingRuns) {
 // The demo source is named wherever a recording is seen, and START from it after a real device
 // asks once: a night must not be recorded from sines and noise by a look into the device list.
 TEST_F(MainFixture, TheDemoSourceIsNamedAndAskedForAfterARealDevice) {
-    auto devices = [](TDataq& d) {
-        d.ScanDevices = [](TDataq& l) { l.Add("DATAQ DI-158 (COM61)", "COM61"); };
-        d.ReadSerial = [](int) { return QString("5610012301"); };
-    };
     TfrmMain w(true, {"rekorda"});
-    w.DeviceListSetup = devices;
-    devices(w.Dataq);
-    w.FormActivate();
+    ActivateWithOneDi158(w);
     auto* banner = w.findChild<QLabel*>("lbSyntheticSource");
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(w.windowTitle(), "Trisken");
