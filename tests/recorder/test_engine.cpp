@@ -28,6 +28,17 @@ void Configure(TSampler& s, int channels) {
         s.SetChannel(i, i, s.DefaultGainCode());
 }
 
+// The demo source with its channels set, on a driven clock, with a sink that hears nothing.
+struct DemoParts {
+    explicit DemoParts(int channels) { Configure(s, channels); }
+    ScopedManualClock clock;
+    TSimulatedDataq control;
+    std::unique_ptr<IAcquisitionSource> demo =
+        MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
+    TSampler& s = demo->Sampler();
+    TNullSink sink;
+};
+
 TSourceStart Request(int32_t eventPoint, double rate) {
     TSourceStart r;
     r.eventPoint = eventPoint;
@@ -175,13 +186,9 @@ TEST(Engine, StartFailures) {
 }
 
 TEST(Engine, DemoSourceBlocksFollowTheWallClock) {
-    ScopedManualClock clock;
+    DemoParts parts(4);
+    auto& [clock, control, demo, s, sink] = parts;
     clock.set(5000);
-    TSimulatedDataq control;
-    const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
-    TSampler& s = demo->Sampler();
-    Configure(s, 4);
-    TNullSink sink;
     ASSERT_TRUE(demo->Start(Request(200, 100), sink));
     ASSERT_TRUE(s.Running);
     EXPECT_EQ(s.LastError, "");
@@ -241,12 +248,8 @@ TEST(Engine, DemoSourceBlocksFollowTheWallClock) {
 }
 
 TEST(Engine, DemoWithTwoChannelsAndNoTimeYet) {
-    ScopedManualClock clock;
-    TSimulatedDataq control;
-    const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
-    TSampler& s = demo->Sampler();
-    Configure(s, 2);
-    TNullSink sink;
+    DemoParts parts(2);
+    auto& [clock, control, demo, s, sink] = parts;
     ASSERT_TRUE(demo->Start(Request(100, 100), sink));
     // No time has passed: the requested rate stands in for the measured one.
     ASSERT_EQ(demo->ReadBlock(21, 2), 10);
@@ -270,12 +273,8 @@ TEST(Engine, DemoDrawsMadeUpInsectsWhenTheSettingsAskForThem) {
             ini.WriteInteger("DemoSignal", int(s));
         }
     } epg(TDemoSignal::Epg);
-    ScopedManualClock clock;
-    TSimulatedDataq control;
-    const auto demo = MakeAcquisitionSource("Demo port", 38400, "Demo", &control);
-    TSampler& s = demo->Sampler();
-    Configure(s, 2);
-    TNullSink sink;
+    DemoParts parts(2);
+    auto& [clock, control, demo, s, sink] = parts;
     ASSERT_TRUE(demo->Start(Request(100, 100), sink));
     const QStringList described = demo->Describe();
     ASSERT_EQ(described.size(), 2);
