@@ -5,6 +5,8 @@
 #include "Numbers.h"
 #include "Waves.h"
 
+#include <algorithm>
+
 namespace analyser {
 
 void TGridModel::AddMark(const TGridRow& row) {
@@ -136,6 +138,107 @@ void TAnalysisDocument::SetRowsFromFileBytes(const QByteArray& bytes, QChar deci
 void TAnalysisDocument::RowsEdited() {
     Recheck();
     emit rowsChanged();
+}
+
+namespace {
+
+void SortDrafts(TDraftMarks& drafts) {
+    std::stable_sort(drafts.begin(), drafts.end(), [](const TDraftMark& a, const TDraftMark& b) {
+        return a.Start() < b.Start();
+    });
+}
+
+// A new mark goes in on top and the rows are sorted latest first, as marking does.
+void AddRow(TGridRows& rows, const TGridRow& row) {
+    rows.insert(rows.begin(), row);
+    SortGridRows(rows, true);
+}
+
+} // namespace
+
+TMarksStep TAnalysisDocument::ChangeMarks(TGridRows rows, TDraftMarks drafts) {
+    TMarksStep step;
+    step.rows = DiffGridRows(grid_.Rows(), rows);
+    step.drafts = DiffDrafts(drafts_, drafts);
+    const bool rowsChange = !step.rows.removed.empty() || !step.rows.inserted.empty();
+    const bool draftsChange = !step.drafts.removed.empty() || !step.drafts.inserted.empty();
+    drafts_ = std::move(drafts);
+    if (rowsChange) {
+        grid_.SetRows(std::move(rows));
+        // The checks, the table and the charts' labels follow the rows; the drafts are announced
+        // after them, so whoever shows both finds the rows already in place.
+        RowsEdited();
+    }
+    if (draftsChange) emit draftsChanged();
+    return step;
+}
+
+TMarksStep TAnalysisDocument::SetDrafts(TDraftMarks drafts) {
+    SortDrafts(drafts);
+    return ChangeMarks(grid_.Rows(), std::move(drafts));
+}
+
+TMarksStep TAnalysisDocument::AcceptDraft(int i) {
+    if (i < 0 || i >= int(drafts_.size())) return {};
+    TGridRows rows = grid_.Rows();
+    TDraftMarks drafts = drafts_;
+    AddRow(rows, drafts[size_t(i)].row);
+    drafts.erase(drafts.begin() + i);
+    return ChangeMarks(std::move(rows), std::move(drafts));
+}
+
+TMarksStep TAnalysisDocument::RelabelDraft(int i, int code) {
+    if (i < 0 || i >= int(drafts_.size())) return {};
+    TGridRows rows = grid_.Rows();
+    TDraftMarks drafts = drafts_;
+    TGridRow row = drafts[size_t(i)].row;
+    row[gcWave] = QString::number(code);
+    AddRow(rows, row);
+    drafts.erase(drafts.begin() + i);
+    return ChangeMarks(std::move(rows), std::move(drafts));
+}
+
+TMarksStep TAnalysisDocument::MoveDraft(int i, double x, double y) {
+    if (i < 0 || i >= int(drafts_.size())) return {};
+    TDraftMarks drafts = drafts_;
+    TDraftMark& d = drafts[size_t(i)];
+    int64_t code = 0;
+    ParseInt(d.row[gcWave].trimmed(), code);
+    // The end mark only moves; every other mark takes the level at its new start.
+    d.row = code == kEndMarkCode ? EndMarkRow(x) : MarkRow(int(code), x, y);
+    SortDrafts(drafts);
+    return ChangeMarks(grid_.Rows(), std::move(drafts));
+}
+
+TMarksStep TAnalysisDocument::DeleteDraft(int i) {
+    if (i < 0 || i >= int(drafts_.size())) return {};
+    TDraftMarks drafts = drafts_;
+    drafts.erase(drafts.begin() + i);
+    return ChangeMarks(grid_.Rows(), std::move(drafts));
+}
+
+TMarksStep TAnalysisDocument::AcceptAllDrafts() {
+    return ChangeMarks(RowsWithDrafts(), {});
+}
+
+TMarksStep TAnalysisDocument::DiscardAllDrafts() {
+    return ChangeMarks(grid_.Rows(), {});
+}
+
+void TAnalysisDocument::ApplyMarksStep(const TMarksStep& step, bool forward) {
+    TGridRows rows = grid_.Rows();
+    TDraftMarks drafts = drafts_;
+    ApplyGridRowsChange(rows, step.rows, forward);
+    ApplyDraftsChange(drafts, step.drafts, forward);
+    ChangeMarks(std::move(rows), std::move(drafts));
+}
+
+TGridRows TAnalysisDocument::RowsWithDrafts() const {
+    TGridRows rows = grid_.Rows();
+    for (const TDraftMark& d : drafts_)
+        rows.push_back(d.row);
+    SortGridRows(rows, true);
+    return rows;
 }
 
 void TAnalysisDocument::SetHourFile(const QString& file, int number) {

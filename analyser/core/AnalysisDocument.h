@@ -10,6 +10,7 @@
 #include "AnalysisGrid.h"
 #include "AsystFile.h"
 #include "ColumnEnvelope.h"
+#include "DraftMarks.h"
 #include "EpgChecks.h"
 #include "HourLoading.h"
 #include "HourSeries.h"
@@ -116,6 +117,28 @@ public:
         return number >= 1 && number <= n ? n - number : -1;
     }
 
+    // --- Drafts: proposed marks held apart from the rows until the analyst accepts them. The
+    // checks and the analysis file see the rows alone. Each change is one step (empty when
+    // nothing changed) that ApplyMarksStep takes back and makes again; i is a draft's index,
+    // earliest first.
+    const TDraftMarks& Drafts() const { return drafts_; }
+    bool HasDrafts() const { return !drafts_.empty(); }
+    // Replaces the drafts (sorted earliest first); the rows stay.
+    TMarksStep SetDrafts(TDraftMarks drafts);
+    // The draft becomes a mark of the grid, as it is, or with another waveform.
+    TMarksStep AcceptDraft(int i);
+    TMarksStep RelabelDraft(int i, int code);
+    // The draft starts at x seconds, at y volts, and stays a draft.
+    TMarksStep MoveDraft(int i, double x, double y);
+    TMarksStep DeleteDraft(int i);
+    TMarksStep AcceptAllDrafts();
+    TMarksStep DiscardAllDrafts();
+    // Takes a step back (forward false) or makes it again, on marks as it left them.
+    void ApplyMarksStep(const TMarksStep& step, bool forward);
+    // The rows with every draft among them, latest first: what is counted when drafts are
+    // included.
+    TGridRows RowsWithDrafts() const;
+
     // --- The hour on show.
     TLoadedHour& Hour() { return hour_; }
     const TLoadedHour& Hour() const { return hour_; }
@@ -195,6 +218,7 @@ public:
 
 signals:
     void rowsChanged();
+    void draftsChanged();
     void hourChanged();
     void labelsChanged();
     void findingsChanged();
@@ -202,10 +226,13 @@ signals:
 
 private:
     void RowsEdited();
+    // Puts rows and drafts in place of the document's, announcing what changed.
+    TMarksStep ChangeMarks(TGridRows rows, TDraftMarks drafts);
     void Recheck();
     void SetProcessed(TProcessing kind, int64_t first, TPlotVector values);
 
     TGridModel grid_;
+    TDraftMarks drafts_;
     TLoadedHour hour_;
     bool rateTaken_ = false;
     std::shared_ptr<const THourSeries> series_;
