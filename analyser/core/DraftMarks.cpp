@@ -29,7 +29,10 @@ TDraftMarks DraftMarksOf(const TEpgMarkDraft& draft, const std::vector<TEpgMarkW
     TDraftMarks drafts;
     drafts.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        drafts.push_back({rows[i], i < draft.marks.size() ? draft.marks[i].confidence : 1.0});
+        // Three decimals, as the drafts file keeps them: a review goes on with the same order.
+        drafts.push_back({rows[i], i < draft.marks.size()
+                                       ? std::round(draft.marks[i].confidence * 1000) / 1000
+                                       : 1.0});
     return drafts;
 }
 

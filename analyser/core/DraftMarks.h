@@ -32,7 +32,7 @@ struct TDraftMark {
 using TDraftMarks = std::vector<TDraftMark>;
 
 // A draft of the recording as drafted marks: the rows `epgmark draft` writes, each with its
-// mark's confidence; the end mark last, as certain as the recording's length.
+// mark's confidence to three decimals; the end mark last, as certain as the recording's length.
 TDraftMarks DraftMarksOf(const TEpgMarkDraft& draft, const std::vector<TEpgMarkWave>& waves);
 
 // What drafting a recording says while it works (stage done of total, with what it does), and

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnalyserKeys.h"
+#include "DraftReview.h"
 
 #include "AnalyserMain.h"
 #include "ControlPanel.h"
@@ -40,6 +41,8 @@ bool TAnalyserKeys::IsFirstKeyReceiver(QWidget* w) const {
 }
 
 bool TAnalyserKeys::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
+    // Enter and Delete review the draft gone to, before they edit or delete a row.
+    if (w_.Drafts()->HandleKey(key, modifiers)) return true;
     const TKeyAction a = MapKey(key, modifiers, w_.Document().HasSamples());
     TDetailPanel* detail = w_.DetailPanel();
     TControlPanel* controls = w_.Controls();

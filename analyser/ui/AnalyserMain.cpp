@@ -12,6 +12,7 @@
 #include "ChecksPanel.h"
 #include "ControlPanel.h"
 #include "DetailPanel.h"
+#include "DraftReview.h"
 #include "EpgTimelineBar.h"
 #include "EpgVariablesWindow.h"
 #include "FilePanel.h"
@@ -98,6 +99,8 @@ void TfrmMain::CreatePanels() {
     gridPanel_ = new TGridPanel(doc_, canvas);
     grid_ = new TGridController(doc_, gridPanel_, waves_, this);
     menus_ = new TAnalyserMenus(*this);
+    drafts_ = new TDraftReview(doc_, grid_, this);
+    drafts_->CreateMenu(menuBar(), menus_->mnView()->menuAction());
     status_ = new QLabel(QStringLiteral("Info ..."), this);
     version_ = new QLabel(this);
     version_->setFixedWidth(180);
@@ -111,6 +114,7 @@ void TfrmMain::CreatePanels() {
     layout_->SetPanels({files_, overview_, checks_->Timeline(), hourPanel_, detailPanel_, controls_,
                         gridPanel_, checks_});
     statusBar()->insertWidget(1, checks_->Count());
+    statusBar()->insertWidget(2, drafts_->CountLabel());
     RunMarkChecks();
     keys_ = new TAnalyserKeys(*this);
     setAcceptDrops(true);
@@ -160,6 +164,14 @@ void TfrmMain::ConnectPanels() {
         if (ShowTime(t)) detailPanel_->SetCursorPos(t, v);
     };
     grid_->openHour = [this](const QString& path) { return OpenHourFile(path); };
+    // A draft is gone to as a row's mark is.
+    drafts_->goTo = grid_->goToMark;
+    drafts_->cursor = [this](double& x, double& y) {
+        x = detailPanel_->CursorX();
+        y = detailPanel_->CursorY();
+        return detailPanel_->CursorActive() && doc_.HasSamples();
+    };
+    connect(drafts_, &TDraftReview::status, this, &TfrmMain::ShowStatus);
     grid_->statusText = [this] { return status_->text(); };
     connect(grid_, &TGridController::status, this, &TfrmMain::ShowStatus);
     connect(grid_, &TGridController::titleChanged, this, &QWidget::setWindowTitle);
@@ -365,6 +377,8 @@ void TfrmMain::pbTimelineClick(double t) {
 // --- Marks and their checks ----------------------------------------------------------------------
 
 void TfrmMain::AddMark(int code) {
+    // On a draft under review the waveform relabels it.
+    if (drafts_->RelabelAtCursor(code)) return;
     // The raw sample, also while a processed view shows.
     grid_->AddMark(code, detailPanel_->CursorX(), detailPanel_->CursorY());
 }

@@ -20,6 +20,7 @@ class TAnalyserMenus;
 class TChecksPanel;
 class TControlPanel;
 class TDetailPanel;
+class TDraftReview;
 class TFilePanel;
 class TFrameStrip;
 class TGridController;
@@ -52,6 +53,8 @@ public:
     TGridController* Grid() const { return grid_; }
     // The findings, their count and the timeline bar.
     TChecksPanel* Checks() const { return checks_; }
+    // Drafting the recording and reviewing its drafts.
+    TDraftReview* Drafts() const { return drafts_; }
     TAnalyserMenus* Menus() const { return menus_; }
     TAnalyserKeys* Keys() const { return keys_; }
     TMainLayout* Layout() const { return layout_; }
@@ -132,6 +135,7 @@ private:
     TGridPanel* gridPanel_ = nullptr;
     TGridController* grid_ = nullptr;
     TChecksPanel* checks_ = nullptr;
+    TDraftReview* drafts_ = nullptr;
     TAnalyserMenus* menus_ = nullptr;
     TAnalyserKeys* keys_ = nullptr;
     QLabel* status_ = nullptr;

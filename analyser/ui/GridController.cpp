@@ -54,6 +54,31 @@ private:
     bool made_ = false;
 };
 
+// One review step: what it changed of the rows and of the drafts.
+class TMarksEdit : public QUndoCommand {
+public:
+    TMarksEdit(TGridController* owner, const QString& what, TMarksStep step, quint64 from,
+               quint64 to)
+        : QUndoCommand(what), owner_(owner), step_(std::move(step)), from_(from), to_(to) {}
+
+    void undo() override { Apply(false); }
+    void redo() override {
+        if (made_) Apply(true);
+        made_ = true;
+    }
+
+private:
+    void Apply(bool forward) {
+        owner_->doc_.ApplyMarksStep(step_, forward);
+        owner_->RestoreMarksState(forward ? to_ : from_);
+    }
+
+    TGridController* owner_;
+    TMarksStep step_;
+    quint64 from_, to_;
+    bool made_ = false;
+};
+
 namespace {
 constexpr int kUndoSteps = 1000;
 const char kProgramTitle[] = "Velmora";
@@ -262,6 +287,25 @@ void TGridController::RecordGridEdit(const QString& what, const TGridRows& befor
     history_->push(new TGridEdit(this, what, DiffGridRows(before, GridRows()), from, state_));
 }
 
+void TGridController::RecordMarksStep(const QString& what, const TMarksStep& step) {
+    if (step.IsEmpty()) return;
+    const quint64 from = state_;
+    if (!step.rows.inserted.empty() && (gridRecording_.isEmpty() || doc_.Grid().Count() == 0))
+        gridRecording_ = HourFileRecording(doc_.Hour().file);
+    state_ = ++lastState_;
+    owners_.insert(state_, {gridFile_, gridRecording_});
+    history_->push(new TMarksEdit(this, what, step, from, state_));
+    UpdateTitle();
+}
+
+void TGridController::RestoreMarksState(quint64 state) {
+    state_ = state;
+    const TGridOwner owner = owners_.value(state);
+    gridFile_ = owner.file;
+    gridRecording_ = owner.recording;
+    UpdateTitle();
+}
+
 void TGridController::RestoreGridState(quint64 state, const TGridRows& rows) {
     state_ = state;
     const TGridOwner owner = owners_.value(state);
@@ -286,8 +330,8 @@ void TGridController::GridMatchesFile(const QString& file) {
 }
 
 bool TGridController::GridDiffersFromFile() const {
-    // An empty grid has nothing to lose (and nothing a file could take).
-    if (GridIsEmpty()) return false;
+    // An empty grid has nothing to lose (and nothing a file could take), unless it has drafts.
+    if (GridIsEmpty() && !doc_.HasDrafts()) return false;
     const auto saved = fileStates_.constFind(gridFile_);
     return gridFile_.isEmpty() || saved == fileStates_.constEnd() || *saved != state_;
 }
@@ -325,7 +369,55 @@ bool TGridController::MaySetGridAside(const QString& before, const QString& lead
     return false;
 }
 
+bool TGridController::AskAboutDrafts() {
+    const int n = int(doc_.Drafts().size());
+    const int choice = Dialogs().askChoice(
+        QStringLiteral("The grid still has %1 drafted marks that nobody has reviewed.\r"
+                       "Save the accepted marks only (the drafts are kept beside the file, to "
+                       "review later), or save the drafts as marks?")
+            .arg(n),
+        {QStringLiteral("Accepted marks only"), QStringLiteral("Drafts as marks")});
+    if (choice == 1) RecordMarksStep(QStringLiteral("Accept all drafts"), doc_.AcceptAllDrafts());
+    return choice >= 0;
+}
+
+void TGridController::SaveDraftsBeside(const QString& file) {
+    const QString side = DraftsFileName(file);
+    try {
+        if (doc_.HasDrafts())
+            ReplaceFile(side, DraftsFileBytes(doc_.Drafts()));
+        else if (QFileInfo::exists(side) && !QFile::remove(side))
+            // A drafts file left from before would come back with the grid next time.
+            throw EFileError(QStringLiteral("%1 cannot be removed").arg(side));
+    } catch (const EFileError& e) {
+        Dialogs().showMessage(
+            QStringLiteral("Error saving the drafts beside the grid: ") + e.text(), MsgKind::Error);
+    }
+}
+
+void TGridController::LoadDraftsBeside(const QString& file) {
+    const QString side = DraftsFileName(file);
+    QFile f(side);
+    if (!f.exists()) return;
+    TDraftMarks drafts;
+    QString error;
+    if (!f.open(QIODevice::ReadOnly))
+        error = f.errorString();
+    else
+        ParseDraftsFile(f.readAll(), DecimalSeparator(), drafts, error);
+    if (!error.isEmpty()) {
+        Dialogs().showMessage(QStringLiteral("The drafts beside the grid could not be read (") +
+                                  QDir::toNativeSeparators(side) + QStringLiteral("): ") + error +
+                                  QStringLiteral(".\rThe grid was loaded without them."),
+                              MsgKind::Warning);
+        return;
+    }
+    RecordMarksStep(QStringLiteral("Drafts of %1").arg(QFileInfo(file).fileName()),
+                    doc_.SetDrafts(std::move(drafts)));
+}
+
 bool TGridController::SaveAnalysisFile() {
+    if (doc_.HasDrafts() && !AskAboutDrafts()) return false;
     if (GridIsEmpty()) {
         Dialogs().showMessage(QStringLiteral("Analysis grid is empty."), MsgKind::Information);
         return false;
@@ -364,6 +456,7 @@ bool TGridController::SaveAnalysisFile() {
                               MsgKind::Error);
         return false;
     }
+    SaveDraftsBeside(name);
     GridMatchesFile(name);
     emit status(QStringLiteral("Grid saved as ") + QDir::toNativeSeparators(name));
     return true;
@@ -391,6 +484,9 @@ bool TGridController::LoadAnalysisFile(const QString& name) {
     gridRecording_ = AnalysisFileRecording(name); // cleared again when the file has no marks
     doc_.SetRowsFromFileBytes(bytes, DecimalSeparator());
     RecordGridEdit(QStringLiteral("Load grid %1").arg(QFileInfo(name).fileName()), before, name);
+    // Drafts of another grid mean nothing beside this one; this one's own come back from beside it.
+    RecordMarksStep(QStringLiteral("Drafts set aside"), doc_.DiscardAllDrafts());
+    LoadDraftsBeside(name);
     GridMatchesFile(name);
     emit fileUsed(name);
     return true;

@@ -74,6 +74,10 @@ public:
     // "Load other grid" with the file already chosen: asks before replacing rows.
     bool LoadOtherGrid(const QString& name);
 
+    // A change of the marks or the drafts already made in the document (a review step): one
+    // step of the history, named what; an empty step is none.
+    void RecordMarksStep(const QString& what, const TMarksStep& step);
+
     // --- The grid and its file
     // ---------------------------------------------------------------------
     QUndoStack* GridHistory() const { return history_; }
@@ -103,6 +107,7 @@ signals:
 
 private:
     friend class TGridEdit;
+    friend class TMarksEdit;
     // What the grid belongs to in one state of the history: its analysis file (none for a new
     // grid) and the recording of its marks.
     struct TGridOwner {
@@ -117,6 +122,15 @@ private:
     void RecordGridEdit(const QString& what, const TGridRows& before) {
         RecordGridEdit(what, before, gridFile_);
     }
+    // The state an undo or redo of a review step arrives at; the document holds its marks.
+    void RestoreMarksState(quint64 state);
+    // Saving a grid with drafts: the accepted marks only or the drafts as marks; false for
+    // Cancel.
+    bool AskAboutDrafts();
+    // After the grid went to file: the drafts still to review beside it, or no drafts file.
+    void SaveDraftsBeside(const QString& file);
+    // After a grid was loaded from file: the drafts kept beside it, as a step of their own.
+    void LoadDraftsBeside(const QString& file);
     // The state an undo or redo arrives at, with the rows it leaves.
     void RestoreGridState(quint64 state, const TGridRows& rows);
     // The grid now is the file's.

@@ -47,6 +47,15 @@ SaveChoice ScriptedDialogs::askSaveDiscardCancel(const QString& text) {
     return a;
 }
 
+int ScriptedDialogs::askChoice(const QString& text, const QStringList& choices) {
+    log << "choose: " + text + " [" + choices.join(QStringLiteral(" / ")) + ']';
+    questions << text;
+    if (choiceAnswers.empty()) return -1;
+    const int a = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return a;
+}
+
 bool ScriptedDialogs::inputText(const QString& caption, const QString& prompt, QString& value) {
     log << "input: " + caption + " / " + prompt;
     if (inputAnswers.empty()) return false;

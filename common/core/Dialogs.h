@@ -25,6 +25,9 @@ public:
     // A question about unsaved work with Save, Discard and Cancel (the default, also for Esc
     // and for closing the box).
     virtual SaveChoice askSaveDiscardCancel(const QString& text) = 0;
+    // A question with a button for each choice and Cancel (the default, also for Esc and for
+    // closing the box); the index of the choice taken, -1 for Cancel.
+    virtual int askChoice(const QString& text, const QStringList& choices) = 0;
     // Input box; false when cancelled. value holds the default on entry.
     virtual bool inputText(const QString& caption, const QString& prompt, QString& value) = 0;
     // File dialogs; an empty text when cancelled.
@@ -50,6 +53,7 @@ public:
     std::deque<bool> yesNoAnswers;                   // empty: No
     std::deque<bool> offerAnswers;                   // for showMessageOffering; empty: OK
     std::deque<SaveChoice> saveAnswers;              // empty: Cancel
+    std::deque<int> choiceAnswers;                   // for askChoice; empty: Cancel (-1)
     std::deque<std::optional<QString>> inputAnswers; // nullopt: cancel; empty queue: cancel
     std::deque<QString> fileAnswers; // for open, save and folder; empty queue: cancel
     QStringList fileDialogDefaults;  // the dir/file name each file dialog was opened with
@@ -58,6 +62,7 @@ public:
     bool showMessageOffering(const QString& text, const QString& action) override;
     bool askYesNo(const QString& text) override;
     SaveChoice askSaveDiscardCancel(const QString& text) override;
+    int askChoice(const QString& text, const QStringList& choices) override;
     bool inputText(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& dir,
                          const QString& filter) override;

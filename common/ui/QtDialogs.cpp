@@ -9,6 +9,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 namespace {
 QWidget* Parent() {
@@ -51,6 +53,18 @@ SaveChoice QtDialogs::askSaveDiscardCancel(const QString& text) {
     return b == QMessageBox::Save      ? SaveChoice::Save
            : b == QMessageBox::Discard ? SaveChoice::Discard
                                        : SaveChoice::Cancel;
+}
+
+int QtDialogs::askChoice(const QString& text, const QStringList& choices) {
+    QMessageBox box(QMessageBox::Question, ProgramName(), CrToNewline(text), QMessageBox::NoButton,
+                    Parent());
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& c : choices)
+        buttons.push_back(box.addButton(c, QMessageBox::AcceptRole));
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    const auto taken = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return taken == buttons.end() ? -1 : int(taken - buttons.begin());
 }
 
 bool QtDialogs::inputText(const QString& caption, const QString& prompt, QString& value) {

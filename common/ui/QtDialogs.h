@@ -10,6 +10,7 @@ public:
     bool showMessageOffering(const QString& text, const QString& action) override;
     bool askYesNo(const QString& text) override;
     SaveChoice askSaveDiscardCancel(const QString& text) override;
+    int askChoice(const QString& text, const QStringList& choices) override;
     bool inputText(const QString& caption, const QString& prompt, QString& value) override;
     QString openFileName(const QString& caption, const QString& dir,
                          const QString& filter) override;
