@@ -166,6 +166,7 @@ void TfrmMain::ConnectPanels() {
     grid_->openHour = [this](const QString& path) { return OpenHourFile(path); };
     // A draft is gone to as a row's mark is.
     drafts_->goTo = grid_->goToMark;
+    drafts_->WatchGrid(gridPanel_);
     drafts_->cursor = [this](double& x, double& y) {
         x = detailPanel_->CursorX();
         y = detailPanel_->CursorY();

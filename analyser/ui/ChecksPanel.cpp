@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChecksPanel.h"
+#include "DraftBand.h"
 
 #include "Dialogs.h"
 #include "EpgTimelineBar.h"
@@ -58,6 +59,7 @@ TChecksPanel::TChecksPanel(const TAnalysisDocument& doc, QWidget* timelineParent
     count_ = new QLabel(statusParent);
     count_->setObjectName(QStringLiteral("spFindings"));
     connect(&doc_, &TAnalysisDocument::findingsChanged, this, [this] { Show(); });
+    connect(&doc_, &TAnalysisDocument::draftsChanged, this, [this] { ShowBand(); });
 }
 
 bool TChecksPanel::RowHasFinding(int row) const {
@@ -101,7 +103,13 @@ void TChecksPanel::Show() {
     count_->setStyleSheet(findings.empty() ? QString() : QStringLiteral("color: #a05000"));
 
     // Over the stretch the overview shows, which the window hands on.
-    timeline_->SetBand(EpgBandFromMarks(doc_.Marks(), doc_.CheckSettings().profile));
+    ShowBand();
+}
+
+void TChecksPanel::ShowBand() {
+    TDraftedStretches drafted;
+    const TEpgBand band = MarksAndDraftsBand(doc_, drafted);
+    timeline_->SetBand(band, drafted);
 }
 
 void TChecksPanel::SaveTimelinePicture() {

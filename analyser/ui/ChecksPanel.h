@@ -42,6 +42,9 @@ signals:
     void status(const QString& text);
 
 private:
+    // The timeline's band: the marks, and the drafts among them.
+    void ShowBand();
+
     const TAnalysisDocument& doc_;
     QListWidget* list_ = nullptr;
     QLabel* caption_ = nullptr;

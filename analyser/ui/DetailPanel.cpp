@@ -47,7 +47,7 @@ protected:
     }
     QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
     void draw(QCPPainter* p) override {
-        if (!shown_ || doc_.Grid().IsEmpty()) return;
+        if (!shown_ || (doc_.Grid().IsEmpty() && !doc_.HasDrafts())) return;
         QCPAxis* xa = mParentPlot->xAxis;
         QCPAxis* ya = mParentPlot->yAxis;
         const QCPRange xr = xa->range(), yr = ya->range();
@@ -69,6 +69,41 @@ protected:
             const double y = ya->coordToPixel(v) + 4;
             p->drawText(QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
                         Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        DrawDrafts(p, xa, ya);
+    }
+
+    // A draft's label says it is one, also in grey: not bold but slanted, a question mark and its
+    // confidence, in a dashed box, over a dashed line at its start.
+    void DrawDrafts(QCPPainter* p, QCPAxis* xa, QCPAxis* ya) {
+        const QCPRange xr = xa->range(), yr = ya->range();
+        QFont f(QStringLiteral("Arial"), 9);
+        f.setItalic(true);
+        p->setFont(f);
+        const QFontMetrics fm(f);
+        const QColor draft(170, 70, 0);
+        const QRect area = mParentPlot->axisRect()->rect();
+        for (const TDraftMark& d : doc_.Drafts()) {
+            int64_t code = 0;
+            if (!ParseInt(d.row[gcWave], code)) code = -1;
+            double mv = 0;
+            if (!ParseLocaleFloat(d.row[gcMilliVolts], mv)) mv = 0;
+            const double t = d.Start();
+            const double v = std::clamp(mv / 1000, yr.lower, yr.upper);
+            if (code <= 0 || t < xr.lower || t > xr.upper) continue;
+            const QString label = code == kEndMarkCode ? EndMarkLabel() : doc_.LabelName(int(code));
+            const QString text =
+                QStringLiteral("%1? %2%").arg(label).arg(int(std::lround(d.confidence * 100)));
+            const double px = xa->coordToPixel(t);
+            p->setPen(QPen(draft, 1, Qt::DashLine));
+            p->drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
+            const double w = fm.horizontalAdvance(text) + 6;
+            const QRectF box(px - w / 2, ya->coordToPixel(v) + 4, w, fm.height() + 2);
+            p->setBrush(QColor(255, 255, 255, 200));
+            p->drawRect(box);
+            p->setBrush(Qt::NoBrush);
+            p->setPen(draft);
+            p->drawText(box, Qt::AlignCenter, text);
         }
     }
 
@@ -111,6 +146,7 @@ TDetailPanel::TDetailPanel(TAnalysisDocument& doc, QSharedPointer<QCPGraphDataCo
 
     connect(&doc_, &TAnalysisDocument::processedChanged, this, [this] { ShowProcessed(); });
     connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { RedrawLabels(); });
+    connect(&doc_, &TAnalysisDocument::draftsChanged, this, [this] { RedrawLabels(); });
     connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] { RedrawLabels(); });
     connect(&doc_, &TAnalysisDocument::hourChanged, this,
             [this] { chart_->replot(QCustomPlot::rpQueuedReplot); });

@@ -5,6 +5,7 @@
 #include "EpgMarkModel.h"
 #include "FilePairs.h"
 #include "GridController.h"
+#include "GridPanel.h"
 #include "MyStRegIni.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QTableWidget>
 #include <QThread>
 #include <cmath>
 
@@ -266,6 +268,13 @@ QString TDraftReview::DraftText(const TDraftMark& d) const {
         .arg(int(std::lround(d.confidence * 100)));
 }
 
+void TDraftReview::WatchGrid(TGridPanel* panel) {
+    panel_ = panel;
+    connect(panel->Table(), &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (const int i = panel_->DraftOfRow(row); i >= 0) GoToDraftAt(i);
+    });
+}
+
 bool TDraftReview::GoToDraft(bool forward) {
     const int i = NextDraft(doc_.Drafts(), order_, place_, forward);
     if (i < 0) {
@@ -273,6 +282,11 @@ bool TDraftReview::GoToDraft(bool forward) {
                                      : QStringLiteral("No drafts to review."));
         return false;
     }
+    return GoToDraftAt(i);
+}
+
+bool TDraftReview::GoToDraftAt(int i) {
+    if (i < 0 || i >= int(doc_.Drafts().size())) return false;
     const TDraftMark& d = doc_.Drafts()[size_t(i)];
     place_ = TDraftPlace{d.confidence, d.Start()};
     double mv = 0;
@@ -280,6 +294,9 @@ bool TDraftReview::GoToDraft(bool forward) {
     const QString text = QStringLiteral("Draft: ") + DraftText(d) +
                          QStringLiteral(" - Enter accepts, an F-key relabels, Delete removes it");
     if (goTo) goTo(d.Start(), mv / 1000);
+    // The grid's row of the draft becomes the current one (going there may have moved it).
+    if (panel_ && CurrentDraft() >= 0)
+        panel_->Table()->setCurrentCell(panel_->RowOfDraft(CurrentDraft()), 0);
     UpdateCount();
     emit status(text);
     return true;

@@ -62,6 +62,10 @@ public:
     void SetOrder(TDraftOrder order);
     // Goes to the next (or previous) draft in the order; false when there is none.
     bool GoToDraft(bool forward);
+    // Goes to draft i (earliest first), as a click on its row does.
+    bool GoToDraftAt(int i);
+    // The grid's panel, whose draft rows lead to their drafts and show the current one.
+    void WatchGrid(class TGridPanel* panel);
     // The draft gone to last, while it is still a draft; -1 otherwise.
     int CurrentDraft() const;
     // The current draft accepted (as it is, or as the waveform code), moved to the cursor or
@@ -95,6 +99,7 @@ private:
 
     TAnalysisDocument& doc_;
     TGridController* grid_;
+    class TGridPanel* panel_ = nullptr;
     QWidget* window_;
     QMenu* menu_ = nullptr;
     QLabel* count_ = nullptr;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EpgTimelineBar.h"
+#include "DraftBand.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -26,8 +27,10 @@ TEpgTimelineBar::TEpgTimelineBar(QWidget* parent) : QWidget(parent) {
     setFont(f);
 }
 
-void TEpgTimelineBar::SetBand(const TEpgBand& band) {
+void TEpgTimelineBar::SetBand(const TEpgBand& band,
+                              const std::vector<std::pair<double, double>>& drafted) {
     band_ = band;
+    drafted_ = drafted;
     update();
 }
 
@@ -68,6 +71,7 @@ void TEpgTimelineBar::paintEvent(QPaintEvent*) {
         DrawEpgLegend(p, QRectF(kLeft, kLegendTop, band.width(), kBandTop - kLegendTop), {band_});
     p.fillRect(band, Qt::white);
     DrawEpgBand(p, band, band_, t0_, t1_);
+    HatchDraftedStretches(p, band, drafted_, t0_, t1_);
     p.setPen(QColor(0x80, 0x80, 0x80));
     p.drawRect(band);
     if (!folded_)

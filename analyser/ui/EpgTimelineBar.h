@@ -9,6 +9,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace analyser {
 
@@ -17,8 +19,10 @@ class TEpgTimelineBar : public QWidget {
 public:
     explicit TEpgTimelineBar(QWidget* parent = nullptr);
 
-    // The band, and the stretch of the recording it is drawn over.
-    void SetBand(const TEpgBand& band);
+    // The band, and the stretch of the recording it is drawn over; drafted (from, to) are the
+    // stretches of drafted marks, drawn hatched.
+    void SetBand(const TEpgBand& band, const std::vector<std::pair<double, double>>& drafted = {});
+    const std::vector<std::pair<double, double>>& Drafted() const { return drafted_; }
     void SetRange(double t0, double t1);
     // Folded, the band alone, without legend and ticks.
     void SetFolded(bool folded);
@@ -47,6 +51,7 @@ protected:
 
 private:
     TEpgBand band_;
+    std::vector<std::pair<double, double>> drafted_;
     double t0_ = 0, t1_ = 3600;
     double frameStart_ = 0, frameEnd_ = 0;
     bool folded_ = false;

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace analyser {
 
@@ -17,6 +18,7 @@ namespace {
 
 // A row that a mark check has something to say about.
 const QColor kFindingTint(255, 224, 150);
+const QColor kDraftTint(205, 170, 120);
 
 // Paints the two rows of a repeated waveform red and tints the rows of other mark findings,
 // shows the wave code with its label and the active cell in bold, and hands in-place edits to
@@ -32,7 +34,13 @@ public:
         initStyleOption(&o, index);
         if (owner_->Table()->currentIndex() == index) o.font.setBold(true);
         if (index.column() == gcWave) o.text = doc_.WaveWithCode(o.text);
-        if (owner_->rowRepeated && owner_->rowRepeated(index.row())) {
+        if (index.row() >= doc_.Grid().Count()) {
+            // A draft: slanted, with a question mark, on a hatched pale ground, also in grey.
+            o.font.setItalic(true);
+            if (index.column() == gcWave) o.text += '?';
+            o.palette.setColor(QPalette::Text, QColor(150, 60, 0));
+            o.backgroundBrush = QBrush(kDraftTint, Qt::Dense5Pattern);
+        } else if (owner_->rowRepeated && owner_->rowRepeated(index.row())) {
             o.backgroundBrush = QColor(Qt::red);
             o.palette.setColor(QPalette::Text, Qt::white);
             o.palette.setColor(QPalette::HighlightedText, Qt::white);
@@ -100,6 +108,7 @@ TGridPanel::TGridPanel(const TAnalysisDocument& doc, QWidget* parent) : QWidget(
     connect(table_, &QTableWidget::currentCellChanged, table_->viewport(),
             qOverload<>(&QWidget::update));
     connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { ShowRows(); });
+    connect(&doc_, &TAnalysisDocument::draftsChanged, this, [this] { ShowRows(); });
     connect(&doc_, &TAnalysisDocument::labelsChanged, table_->viewport(),
             qOverload<>(&QWidget::update));
 }
@@ -115,20 +124,45 @@ void TGridPanel::resizeEvent(QResizeEvent* e) {
 
 void TGridPanel::ShowRows() {
     const TGridRows& rows = doc_.Rows();
-    table_->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r)
+    const TDraftMarks& drafts = doc_.Drafts();
+    const int n = int(rows.size());
+    // The drafts follow the marks, latest first as they are; they are no rows of the grid's file
+    // and cannot be edited in place.
+    table_->setRowCount(n + int(drafts.size()));
+    auto show = [this](int r, const TGridRow& row, bool draft) {
         for (int c = 0; c < 3; ++c) {
             QTableWidgetItem* it = table_->item(r, c);
-            if (it)
-                it->setText(rows[size_t(r)][c]);
-            else
-                table_->setItem(r, c, new QTableWidgetItem(rows[size_t(r)][c]));
+            if (!it) table_->setItem(r, c, it = new QTableWidgetItem());
+            it->setText(row[size_t(c)]);
+            it->setFlags(draft ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                               : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         }
-    // Marks go by their number in the file, the earliest first, whatever order they are shown in.
+    };
+    for (int r = 0; r < n; ++r)
+        show(r, rows[size_t(r)], false);
+    for (int k = 0; k < int(drafts.size()); ++k)
+        show(n + k, drafts[drafts.size() - 1 - size_t(k)].row, true);
+    // Marks go by their number in the file, the earliest first, whatever order they are shown in;
+    // a draft by what it is and how certain.
     QStringList numbers;
-    for (int r = 0; r < int(rows.size()); ++r)
-        numbers << QString::number(int(rows.size()) - r);
+    for (int r = 0; r < n; ++r)
+        numbers << QString::number(n - r);
+    for (int k = 0; k < int(drafts.size()); ++k)
+        numbers << QStringLiteral("draft %1%")
+                       .arg(int(
+                           std::lround(drafts[drafts.size() - 1 - size_t(k)].confidence * 100)));
     table_->setVerticalHeaderLabels(numbers);
+}
+
+int TGridPanel::DraftOfRow(int row) const {
+    const int k = row - doc_.Grid().Count();
+    const int n = int(doc_.Drafts().size());
+    return k >= 0 && k < n ? n - 1 - k : -1;
+}
+
+int TGridPanel::RowOfDraft(int draft) const {
+    const int n = int(doc_.Drafts().size());
+    return draft >= 0 && draft < n ? doc_.Grid().Count() + n - 1 - draft : -1;
 }
 
 } // namespace analyser

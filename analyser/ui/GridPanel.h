@@ -24,6 +24,10 @@ public:
     QTableWidget* Table() const { return table_; }
     QLabel* Caption() const { return caption_; }
     QPushButton* MenuButton() const { return menuButton_; }
+    // The drafts are shown below the marks, latest first: the draft (index, earliest first) a
+    // table row shows, -1 for a row of a mark; and the row that shows a draft.
+    int DraftOfRow(int row) const;
+    int RowOfDraft(int draft) const;
 
     // What the painter asks about a row (0-based, as shown): one of two marks of the same
     // waveform in a row (red), or a row with another finding (tinted).

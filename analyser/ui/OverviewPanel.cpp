@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OverviewPanel.h"
+#include "DraftBand.h"
 
 #include "Dialogs.h"
 #include "HourLoading.h"
@@ -95,6 +96,7 @@ TOverviewPanel::TOverviewPanel(const TAnalysisDocument& doc, QWidget* parent)
     connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { RefreshBand(); });
     connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] { RefreshBand(); });
     connect(&doc_, &TAnalysisDocument::findingsChanged, this, [this] { RefreshBand(); });
+    connect(&doc_, &TAnalysisDocument::draftsChanged, this, [this] { RefreshBand(); });
     RefreshBand();
     UpdateStatus();
 }
@@ -228,7 +230,7 @@ void TOverviewPanel::UpdateStatus() {
 }
 
 void TOverviewPanel::RefreshBand() {
-    band_ = EpgBandFromMarks(doc_.Marks(), doc_.CheckSettings().profile);
+    band_ = MarksAndDraftsBand(doc_, drafted_);
     // A mark past the recording's end takes the span with it.
     if (UpdateSpan()) UpdateStatus();
     update();
@@ -371,6 +373,7 @@ void TOverviewPanel::Paint(QPainter& p, const QRectF& rect, const QString& capti
 
     p.fillRect(a.band, Qt::white);
     DrawEpgBand(p, a.band, band_, view0_, view1_);
+    HatchDraftedStretches(p, a.band, drafted_, view0_, view1_);
     Outline(p, a.band, kBorderColour, 1);
 
     // The loaded hour and the detail frame, over the envelope and the band.

@@ -160,6 +160,7 @@ private:
     int percent_ = 0;
 
     TEpgBand band_;
+    std::vector<std::pair<double, double>> drafted_; // stretches of drafted marks, hatched
     bool folded_ = false, axisShown_ = true;
     QString status_;
     double view0_ = 0, view1_ = kSecondsPerHour, whole_ = kSecondsPerHour;

@@ -4,6 +4,7 @@
 // the save question's three answers and a review resumed from the drafts beside the grid.
 
 #include "AnalyserMain.h"
+#include "ChecksPanel.h"
 #include "DetailPanel.h"
 #include "Dialogs.h"
 #include "DraftReview.h"
@@ -11,13 +12,16 @@
 #include "EpgMarkRules.h"
 #include "EpgMarkSignal.h"
 #include "EpgSynthFiles.h"
+#include "EpgTimelineBar.h"
 #include "GridController.h"
+#include "GridPanel.h"
 #include "Paths.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTest>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -95,6 +99,13 @@ TEST_F(DraftReviewTest, DraftWalkLeastCertainFirstAcceptRelabelMoveDeleteAndUndo
     EXPECT_EQ(w.Drafts()->CountLabel()->text(),
               QStringLiteral("Drafts: %1 left").arg(command.size()));
     const TDraftMarks drafted = doc.Drafts();
+    // Shown as drafts: the grid's rows below the marks, named so, not editable; hatched on the
+    // timeline (every drafted stretch; the end mark has none).
+    QTableWidget* table = w.GridPanel()->Table();
+    ASSERT_EQ(table->rowCount(), int(drafted.size()));
+    EXPECT_TRUE(table->verticalHeaderItem(0)->text().startsWith("draft "));
+    EXPECT_FALSE(table->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(w.Checks()->Timeline()->Drafted().size(), drafted.size() - 1);
     QUndoStack* history = w.Grid()->GridHistory();
     const int base = history->index();
 
@@ -158,10 +169,12 @@ TEST_F(DraftReviewTest, DraftWalkLeastCertainFirstAcceptRelabelMoveDeleteAndUndo
     history->redo();
     EXPECT_EQ(doc.Drafts(), drafted);
 
-    // Accepted, the marks are what the command line drafts.
+    // Accepted, the marks are what the command line drafts, and none is shown as a draft.
     w.Drafts()->miAcceptAllClick();
     EXPECT_EQ(EarliestFirst(doc.Rows()), command);
     EXPECT_FALSE(doc.HasDrafts());
+    EXPECT_TRUE(table->verticalHeaderItem(0)->text() == QString::number(command.size()));
+    EXPECT_TRUE(w.Checks()->Timeline()->Drafted().empty());
 }
 
 TEST_F(DraftReviewTest, SaveQuestionAndReviewResumedFromTheDraftsBeside) {
