@@ -35,7 +35,7 @@ TSampleSpan VisibleSpan(const TAnalysisDocument& doc, const QCPRange& range) {
 }
 
 // The waveform labels of the document's marks drawn over the detail chart after its series,
-// while shown says so.
+// while shown says so, and its drafts always.
 class TWaveLabelLayer : public QCPLayerable {
 public:
     TWaveLabelLayer(const TAnalysisDocument& doc, const bool& shown, QCustomPlot* plot)
@@ -47,7 +47,9 @@ protected:
     }
     QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
     void draw(QCPPainter* p) override {
-        if (!shown_ || (doc_.Grid().IsEmpty() && !doc_.HasDrafts())) return;
+        // Drafts under review are shown whether the marks' labels are or not.
+        DrawDrafts(p, mParentPlot->xAxis, mParentPlot->yAxis);
+        if (!shown_ || doc_.Grid().IsEmpty()) return;
         QCPAxis* xa = mParentPlot->xAxis;
         QCPAxis* ya = mParentPlot->yAxis;
         const QCPRange xr = xa->range(), yr = ya->range();
@@ -70,11 +72,10 @@ protected:
             p->drawText(QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
                         Qt::AlignLeft | Qt::AlignTop, text);
         }
-        DrawDrafts(p, xa, ya);
     }
 
     // A draft's label says it is one, also in grey: not bold but slanted, a question mark and its
-    // confidence, in a dashed box, over a dashed line at its start.
+    // confidence, in a box, over a dashed line at its start.
     void DrawDrafts(QCPPainter* p, QCPAxis* xa, QCPAxis* ya) {
         const QCPRange xr = xa->range(), yr = ya->range();
         QFont f(QStringLiteral("Arial"), 9);
