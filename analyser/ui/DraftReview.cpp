@@ -205,6 +205,10 @@ bool TDraftReview::miDraftMarksClick() {
     return true;
 }
 
+QProgressDialog* TDraftReview::Progress() const {
+    return progress_;
+}
+
 void TDraftReview::CancelDrafting() {
     if (job_) job_->cancel = true;
 }

@@ -55,7 +55,7 @@ public:
     bool Drafting() const { return worker_ != nullptr; }
     // Stops the drafting under way at its next stage; nothing is drafted.
     void CancelDrafting();
-    QProgressDialog* Progress() const { return progress_; }
+    QProgressDialog* Progress() const;
 
     // --- Review
     TDraftOrder Order() const { return order_; }
