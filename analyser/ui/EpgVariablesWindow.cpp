@@ -15,6 +15,7 @@
 #include "ZorErrors.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -239,6 +240,11 @@ TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
     split->setStretchFactor(1, 0);
     split->setSizes({1000, 3 * fontMetrics().height() + 16});
 
+    cbIncludeDrafts = new QCheckBox(QStringLiteral("Include drafts"), this);
+    cbIncludeDrafts->setToolTip(
+        QStringLiteral("Count the drafted marks not yet reviewed as marks too; unchecked, only "
+                       "the accepted marks are counted"));
+    connect(cbIncludeDrafts, &QCheckBox::toggled, this, [this] { Recalculate(); });
     bnCopy = new QPushButton(QStringLiteral("&Copy"), this);
     bnCopy->setToolTip(QStringLiteral("Variables, values and units as tab-separated text, for a "
                                       "spreadsheet"));
@@ -249,6 +255,7 @@ TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
     labSaved->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bnClose = new QPushButton(QStringLiteral("Close"), this);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cbIncludeDrafts);
     buttons->addWidget(bnCopy);
     buttons->addWidget(bnSaveCsv);
     buttons->addWidget(labSaved, 1);
@@ -273,6 +280,7 @@ TfrmEpgVars::TfrmEpgVars(const TAnalysisDocument& doc, QWidget* parent)
     recalc_->setInterval(0);
     connect(recalc_, &QTimer::timeout, this, [this] { Recalculate(); });
     connect(&doc_, &TAnalysisDocument::rowsChanged, this, [this] { recalc_->start(); });
+    connect(&doc_, &TAnalysisDocument::draftsChanged, this, [this] { recalc_->start(); });
     connect(&doc_, &TAnalysisDocument::labelsChanged, this, [this] { recalc_->start(); });
 
     connect(cbProfile, &QComboBox::currentIndexChanged, this, [this] { cbProfileChange(); });
@@ -539,6 +547,9 @@ void TfrmEpgVars::Recalculate() {
     const QString labels = set.isEmpty() ? QStringLiteral("labels: default set")
                                          : QStringLiteral("labels: set %1").arg(set);
     const TEpgOptions options = Options();
+    // Drafts count only when asked for.
+    const bool drafts = cbIncludeDrafts->isChecked() && doc_.HasDrafts();
+    const TGridRows rows = drafts ? doc_.RowsWithDrafts() : doc_.Rows();
     results_.clear();
     if (!LoadEpgProfile(cbProfile->currentText(), profile, error)) {
         result_ = TEpgResult();
@@ -549,11 +560,11 @@ void TfrmEpgVars::Recalculate() {
         variables_ = calc.Variables();
         thresholds_ = profile.thresholds;
         FillConventionCaptions();
-        if (doc_.Grid().IsEmpty()) {
+        if (rows.empty()) {
             result_ = TEpgResult();
             result_.status = QStringLiteral("the analysis grid is empty");
             result_.values.assign(variables_.size(), kEpgNA);
-        } else if (!EpgMarksFromGrid(doc_.Rows(), doc_.LabelNames(), marks, error)) {
+        } else if (!EpgMarksFromGrid(rows, doc_.LabelNames(), marks, error)) {
             result_ = TEpgResult();
             result_.status = error;
             result_.values.assign(variables_.size(), kEpgNA);
@@ -566,7 +577,10 @@ void TfrmEpgVars::Recalculate() {
     const bool hourly = result_.hour > 0;
 
     computedFrom_ =
-        QStringLiteral("of %1 marks; %2").arg(marks.size()).arg(labels) +
+        QStringLiteral("of %1 marks").arg(marks.size()) +
+        (drafts ? QStringLiteral(", %1 of them drafts not yet reviewed").arg(doc_.Drafts().size())
+                : QString()) +
+        QStringLiteral("; %1").arg(labels) +
         (!hourly ? QString()
          : options.hourly == TEpgHourly::Discrete
              ? QStringLiteral("; %1 hours, each on its own").arg(results_.size())
@@ -575,7 +589,8 @@ void TfrmEpgVars::Recalculate() {
     const int values = int(results_.size());
     QStringList headers = {QStringLiteral("Variable")};
     for (const TEpgResult& r : results_)
-        headers << (hourly ? QStringLiteral("Hour %1").arg(r.hour) : QStringLiteral("Value"));
+        headers << (hourly ? QStringLiteral("Hour %1").arg(r.hour) : QStringLiteral("Value")) +
+                       (drafts ? QStringLiteral(" (with drafts)") : QString());
     headers << QStringLiteral("Unit") << QStringLiteral("Definition");
     if (grVars->columnCount() != values + 3) {
         grVars->setColumnCount(0); // the items of columns that move are made anew

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +69,8 @@ public:
     // The Variable column stays in view while the values of the hours scroll sideways.
     TFrozenColumnTable* grVars = nullptr;
     QListWidget* lbNotes = nullptr;
+    // The drafts still to review counted as marks too; every figure then says so.
+    QCheckBox* cbIncludeDrafts = nullptr;
     QPushButton* bnCopy = nullptr;
     QPushButton* bnSaveCsv = nullptr;
     QPushButton* bnClose = nullptr;

@@ -13,12 +13,15 @@
 #include "EpgMarkSignal.h"
 #include "EpgSynthFiles.h"
 #include "EpgTimelineBar.h"
+#include "EpgVariablesWindow.h"
+#include "FrozenColumnTable.h"
 #include "GridController.h"
 #include "GridPanel.h"
 #include "Paths.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QTableWidget>
@@ -253,4 +256,33 @@ TEST_F(DraftReviewTest, CancelledDraftLeavesNothing) {
     EXPECT_EQ(w.Document().Rows().size(), 1u);
     EXPECT_EQ(w.spStatus()->text(), "Drafting cancelled: no marks were drafted.");
     dialogs.saveAnswers.push_back(SaveChoice::Discard);
+}
+
+// The EPG variables count the accepted marks alone until drafts are included; then every figure
+// says so.
+TEST_F(DraftReviewTest, EpgVariablesCountDraftsOnlyWhenAsked) {
+    TfrmMain w(true);
+    Draft(w);
+    // The first mark and the end mark accepted: the variables need an end.
+    w.Drafts()->SetOrder(TDraftOrder::Time);
+    ASSERT_TRUE(w.Drafts()->GoToDraft(true));
+    ASSERT_TRUE(w.Drafts()->AcceptCurrent());
+    ASSERT_TRUE(w.Drafts()->GoToDraftAt(int(w.Document().Drafts().size()) - 1));
+    ASSERT_TRUE(w.Drafts()->AcceptCurrent());
+    w.miEpgVarsClick();
+    auto* vars = qobject_cast<TfrmEpgVars*>(w.EpgVarsWindow());
+    ASSERT_NE(vars, nullptr);
+    vars->Recalculate();
+    EXPECT_TRUE(vars->labStatus->text().contains(" of 2 marks;"))
+        << vars->labStatus->text().toStdString();
+    EXPECT_EQ(vars->grVars->horizontalHeaderItem(1)->text(), "Value");
+    vars->cbIncludeDrafts->setChecked(true);
+    const size_t all = w.Document().Drafts().size() + 2;
+    EXPECT_TRUE(vars->labStatus->text().contains(
+        QStringLiteral(" of %1 marks, %2 of them drafts not yet reviewed;").arg(all).arg(all - 2)))
+        << vars->labStatus->text().toStdString();
+    EXPECT_TRUE(vars->grVars->horizontalHeaderItem(1)->text().endsWith(" (with drafts)"));
+    EXPECT_TRUE(vars->TableText().contains("(with drafts)"));
+    vars->cbIncludeDrafts->setChecked(false);
+    EXPECT_TRUE(vars->labStatus->text().contains(" of 2 marks;"));
 }
