@@ -512,7 +512,8 @@ void TfrmEpgVars::bnSaveCsvClick() {
     const bool hourly = Options().hourly != TEpgHourly::Off;
     QByteArray bytes = EpgWideHeader(variables_, hourly);
     for (const TEpgResult& r : results_) {
-        row.status = r.status;
+        // A row computed with drafts says so in its status.
+        row.status = withDrafts_ ? r.status + QStringLiteral(" (with drafts)") : r.status;
         row.hour = r.hour;
         row.values = r.values;
         AppendEpgWideRow(bytes, row, "NA", hourly);
@@ -550,6 +551,7 @@ void TfrmEpgVars::Recalculate() {
     // Drafts count only when asked for.
     const bool drafts = cbIncludeDrafts->isChecked() && doc_.HasDrafts();
     const TGridRows rows = drafts ? doc_.RowsWithDrafts() : doc_.Rows();
+    withDrafts_ = drafts;
     results_.clear();
     if (!LoadEpgProfile(cbProfile->currentText(), profile, error)) {
         result_ = TEpgResult();

@@ -97,6 +97,7 @@ private:
     TEpgThresholds thresholds_;       // of the profile shown, for the conventions' captions
     QString computedFrom_;            // "of 6 marks; labels: default set; ..."
     bool loading_ = false;
+    bool withDrafts_ = false; // the figures shown count drafts
 };
 
 } // namespace analyser
