@@ -4,24 +4,34 @@
 #include "Dialogs.h"
 #include "EpgMarkModel.h"
 #include "FilePairs.h"
+#include "FileReplace.h"
 #include "GridController.h"
 #include "GridPanel.h"
+#include "LabModel.h"
 #include "MyStRegIni.h"
 #include "Numbers.h"
 #include "Paths.h"
+#include "ZorErrors.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace analyser {
@@ -45,6 +55,17 @@ struct TDraftReview::TJob {
     bool byRules = false;
 };
 
+// A learning on the worker thread: what it is given and what it gives back.
+struct TDraftReview::TLearnJob {
+    QStringList folders;
+    QString modelFile;
+    TEpgMarkLabelSets sets; // read here, on the window's thread
+    std::atomic<bool> cancel{false};
+    bool learned = false;
+    TLabLearning result;
+    QString error;
+};
+
 TDraftReview::TDraftReview(TAnalysisDocument& doc, TGridController* grid, QWidget* window)
     : QObject(window), doc_(doc), grid_(grid), window_(window) {
     count_ = new QLabel(window);
@@ -60,7 +81,7 @@ TDraftReview::TDraftReview(TAnalysisDocument& doc, TGridController* grid, QWidge
 TDraftReview::~TDraftReview() {
     // The worker reads nothing of the window; it is stopped at its next stage and waited for.
     if (worker_) {
-        job_->cancel = true;
+        CancelDrafting();
         worker_->wait();
     }
 }
@@ -81,6 +102,7 @@ void TDraftReview::CreateMenu(QMenuBar* bar, QAction* before) {
     miDraft_ = add(QStringLiteral("&Draft marks..."),
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), [this] { miDraftMarksClick(); });
     add(QStringLiteral("&Choose draft model..."), {}, [this] { miChooseModelClick(); });
+    add(QStringLiteral("&Learn from marked recordings..."), {}, [this] { miLearnClick(); });
     menu_->addSeparator();
     add(QStringLiteral("&Next draft"), QKeySequence(Qt::CTRL | Qt::Key_Period),
         [this] { GoToDraft(true); });
@@ -211,6 +233,137 @@ QProgressDialog* TDraftReview::Progress() const {
 
 void TDraftReview::CancelDrafting() {
     if (job_) job_->cancel = true;
+    if (learnJob_) learnJob_->cancel = true;
+}
+
+bool TDraftReview::miLearnClick() {
+    if (worker_) {
+        if (progress_) progress_->raise();
+        return false;
+    }
+    QStringList folders;
+    for (QString dir = DataDirectory();;) {
+        const QString folder =
+            Dialogs().selectFolder(QStringLiteral("Select a folder of marked recordings"), dir);
+        if (folder.isEmpty()) break;
+        folders << folder;
+        dir = folder;
+        if (!Dialogs().askYesNo(QStringLiteral("Learn from another folder of marked recordings "
+                                               "too?")))
+            break;
+    }
+    if (folders.isEmpty()) return false;
+    const QString now = ModelFile();
+    QString file = Dialogs().saveFileName(
+        QStringLiteral("Save the lab's model for drafts"),
+        now.isEmpty() ? QDir(folders.front()).filePath(QStringLiteral("lab.model")) : now,
+        QStringLiteral("Draft model (*.model)"));
+    if (file.isEmpty()) return false;
+    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".model");
+
+    auto job = std::make_shared<TLearnJob>();
+    job->folders = folders;
+    job->modelFile = file;
+    learnJob_ = job;
+    progress_ = new QProgressDialog(QStringLiteral("Learning from marked recordings..."),
+                                    QStringLiteral("Cancel"), 0, 0, window_);
+    progress_->setWindowTitle(QStringLiteral("Learn from marked recordings"));
+    progress_->setWindowModality(Qt::NonModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    connect(progress_, &QProgressDialog::canceled, this, [this] { CancelDrafting(); });
+    progress_->show();
+
+    worker_ = QThread::create([this, job] {
+        TLabLearningHooks hooks;
+        hooks.progress = [this](const QString& what, int64_t done, int64_t total) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, what, done, total] {
+                    if (!progress_) return;
+                    progress_->setMaximum(int(std::min<int64_t>(total, 1 << 30)));
+                    progress_->setValue(int(std::min<int64_t>(done, 1 << 30)));
+                    progress_->setLabelText(what.left(1).toUpper() + what.mid(1) +
+                                            QStringLiteral("..."));
+                },
+                Qt::QueuedConnection);
+        };
+        hooks.cancelled = [job] { return job->cancel.load(); };
+        job->learned = LearnLabModel(job->folders, job->sets, hooks, job->result, job->error) &&
+                       SaveEpgMarkModel(job->modelFile, job->result.model, job->error);
+    });
+    connect(worker_, &QThread::finished, this, [this, job] { LearnFinished(job); });
+    worker_->start(QThread::LowPriority);
+    emit status(QStringLiteral("Learning from marked recordings..."));
+    return true;
+}
+
+void TDraftReview::LearnFinished(const std::shared_ptr<TLearnJob>& job) {
+    worker_->deleteLater();
+    worker_ = nullptr;
+    learnJob_.reset();
+    if (progress_) progress_->deleteLater();
+    if (job->cancel) {
+        emit status(QStringLiteral("Learning cancelled: the lab's model stays as it was."));
+        return;
+    }
+    if (!job->learned) {
+        Dialogs().showMessage(QStringLiteral("Cannot learn from the marked recordings: ") +
+                                  job->error,
+                              MsgKind::Error);
+        return;
+    }
+    SetModelFile(job->modelFile);
+    emit status(QStringLiteral("Drafts are made with the model %1 from now on (learned from %2)")
+                    .arg(QDir::toNativeSeparators(job->modelFile), job->result.model.trainedOn));
+    ShowReport(QStringLiteral("Model %1, learned from %2.\n\n")
+                   .arg(QDir::toNativeSeparators(job->modelFile), job->result.model.trainedOn) +
+               job->result.report +
+               (job->result.notes.isEmpty()
+                    ? QString()
+                    : QStringLiteral("\nRecordings:\n  ") +
+                          job->result.notes.join(QStringLiteral("\n  ")) + '\n') +
+               QStringLiteral("\nA draft is a proposal: review every drafted mark before it "
+                              "counts.\n"));
+}
+
+void TDraftReview::ShowReport(const QString& text) {
+    if (report_) report_->deleteLater();
+    auto* d = new QDialog(window_);
+    report_ = d;
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowTitle(QStringLiteral("How far drafts can be trusted"));
+    auto* view = new QPlainTextEdit(text, d);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* save = new QPushButton(QStringLiteral("&Save as text..."), d);
+    auto* close = new QPushButton(QStringLiteral("Close"), d);
+    connect(close, &QPushButton::clicked, d, &QDialog::close);
+    connect(save, &QPushButton::clicked, d, [this, text] {
+        const QString name = Dialogs().saveFileName(
+            QStringLiteral("Save the report"),
+            QDir(DataDirectory()).filePath(QStringLiteral("draft-report.txt")),
+            QStringLiteral("Text (*.txt)"));
+        if (name.isEmpty()) return;
+        try {
+            ReplaceFile(name, text.toUtf8());
+            emit status(QStringLiteral("Report saved as ") + QDir::toNativeSeparators(name));
+        } catch (const EFileError& e) {
+            Dialogs().showMessage(QStringLiteral("Error saving the report: ") + e.text(),
+                                  MsgKind::Error);
+        }
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(d);
+    layout->addWidget(view, 1);
+    layout->addLayout(buttons);
+    d->resize(760, 560);
+    d->show();
 }
 
 void TDraftReview::Finished(const std::shared_ptr<TJob>& job) {

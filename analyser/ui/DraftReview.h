@@ -17,6 +17,7 @@
 #include <optional>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -52,8 +53,16 @@ public:
     QString ModelFile() const;
     void SetModelFile(const QString& file);
     void miChooseModelClick();
+    // Learn from marked recordings...: folders chosen, the model file named, then on a worker
+    // thread the cross-validated report and the model learned from them all; the report is shown
+    // in a window that saves it as text, and the model becomes the lab's default. False when it
+    // did not start.
+    bool miLearnClick();
+    // The report window of the last learning, or null.
+    QDialog* Report() const { return report_; }
+    // Drafting or learning under way on the worker thread.
     bool Drafting() const { return worker_ != nullptr; }
-    // Stops the drafting under way at its next stage; nothing is drafted.
+    // Stops the drafting (or learning) under way at its next stage; nothing is drafted.
     void CancelDrafting();
     QProgressDialog* Progress() const;
 
@@ -90,7 +99,10 @@ signals:
 
 private:
     struct TJob;
+    struct TLearnJob;
     void Finished(const std::shared_ptr<TJob>& job);
+    void LearnFinished(const std::shared_ptr<TLearnJob>& job);
+    void ShowReport(const QString& text);
     void UpdateCount();
     QString DraftText(const TDraftMark& d) const;
     void Record(const QString& what, const TMarksStep& step);
@@ -108,6 +120,8 @@ private:
     QPointer<QProgressDialog> progress_;
     QThread* worker_ = nullptr;
     std::shared_ptr<TJob> job_;
+    std::shared_ptr<TLearnJob> learnJob_;
+    QPointer<QDialog> report_;
     TDraftOrder order_ = TDraftOrder::LeastCertain;
     std::optional<TDraftPlace> place_;
 };

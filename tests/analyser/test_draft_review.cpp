@@ -22,8 +22,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QUndoStack>
@@ -285,4 +289,51 @@ TEST_F(DraftReviewTest, EpgVariablesCountDraftsOnlyWhenAsked) {
     EXPECT_TRUE(vars->TableText().contains("(with drafts)"));
     vars->cbIncludeDrafts->setChecked(false);
     EXPECT_TRUE(vars->labStatus->text().contains(" of 2 marks;"));
+}
+
+// Learning from marked recordings: the cross-validated report in a window that saves it as text,
+// and the model the drafts are made with from then on.
+TEST_F(DraftReviewTest, LearnFromMarkedRecordingsReportsAndBecomesTheLabsModel) {
+    const QString lab = tmp.file("lab");
+    TEpgSynthSet set;
+    set.insects = 3;
+    set.hours = 0.5;
+    set.seed = 31;
+    std::vector<TEpgSynthInsectFiles> files;
+    QString error;
+    ASSERT_EQ(WriteEpgSynthSet(lab, set, files, error), TEpgSynthWrite::Written);
+
+    TfrmMain w(true);
+    const QString model = tmp.file("our.model");
+    dialogs.fileAnswers = {lab, model};
+    ASSERT_TRUE(w.Drafts()->miLearnClick());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Drafts()->Drafting(), 120000);
+    EXPECT_TRUE(QFile::exists(model));
+    EXPECT_EQ(w.Drafts()->ModelFile(), model);
+    ASSERT_NE(w.Drafts()->Report(), nullptr);
+    auto* view = w.Drafts()->Report()->findChild<QPlainTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    const QString report = view->toPlainText();
+    EXPECT_TRUE(report.contains("Cross-validated by insect, 3 folds")) << report.toStdString();
+    EXPECT_TRUE(report.contains("learned from 3 recordings"));
+
+    const QString text = tmp.file("report.txt");
+    dialogs.fileAnswers = {text};
+    for (QPushButton* b : w.Drafts()->Report()->findChildren<QPushButton*>())
+        if (b->text() == "&Save as text...") b->click();
+    EXPECT_EQ(QString::fromUtf8(tmp.read("report.txt")), report);
+
+    // Drafts are made with it now, not from the levels alone.
+    Draft(w);
+    EXPECT_TRUE(w.Document().HasDrafts());
+    EXPECT_FALSE(w.spStatus()->text().contains("levels alone"));
+
+    // A folder without marked recordings: said, and the model stays.
+    dialogs.fileAnswers = {tmp.file("none"), tmp.file("other.model")};
+    QDir().mkpath(tmp.file("none"));
+    ASSERT_TRUE(w.Drafts()->miLearnClick());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Drafts()->Drafting(), 30000);
+    EXPECT_TRUE(dialogs.messages.last().startsWith("Cannot learn from the marked recordings: no "
+                                                   "marked recordings"));
+    EXPECT_EQ(w.Drafts()->ModelFile(), model);
 }
