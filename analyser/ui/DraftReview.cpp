@@ -227,6 +227,10 @@ bool TDraftReview::miDraftMarksClick() {
     return true;
 }
 
+QDialog* TDraftReview::Report() const {
+    return report_;
+}
+
 QProgressDialog* TDraftReview::Progress() const {
     return progress_;
 }
@@ -558,6 +562,68 @@ void TDraftReview::UpdateCount() {
     const int n = int(doc_.Drafts().size());
     count_->setText(QStringLiteral("Drafts: %1 left").arg(n));
     count_->setVisible(n > 0);
+}
+
+QString DraftsHelpHtml() {
+    QStringList l;
+    l << "<b>A draft is a proposal, never a result.</b> <b>Draft marks...</b> (Drafts menu, "
+         "Ctrl+Shift+M) proposes the marks of the whole recording the loaded hour belongs to, "
+         "every hour of its channel. It works in the background: the window stays usable, and "
+         "Cancel in its progress box stops it without drafting anything. Marks already in the "
+         "grid are kept: the draft fills only the time before the first of them and after the "
+         "last (nothing after an end mark), and the status line says so.<br><br>"
+      << "Drafts are made with the lab's model (<b>Choose draft model...</b>, or the one "
+         "<b>Learn from marked recordings...</b> made); without one, from the signal's levels "
+         "alone (np, probes and pds only).<br><br>"
+      << "<b>Drafts look drafted everywhere.</b> In the grid they follow the marks, slanted, "
+         "with a question mark, on a hatched ground and numbered &quot;draft 62%&quot; by how "
+         "certain the draft was; in the detail chart a slanted label with its certainty in a box "
+         "over a dashed line; on the timeline and in the overview their stretches are hatched. "
+         "The mark checks and the EPG variables count accepted marks only, until "
+         "<b>Include drafts</b> is checked in the EPG variables window (every figure then says "
+         "&quot;with drafts&quot;).<br><br>"
+      << "<b>Why review them.</b> Where a draft is wrong it is wrong with confidence: a mark "
+         "counts only after you have looked at it. Review the least certain first (the order "
+         "<b>Least certain first</b> sets; unchecked, in time), where mistakes are most "
+         "likely.<br><br>"
+      << "<b>Reviewing</b>"
+      << "<ul><li><b>Ctrl+.</b> goes to the next draft, <b>Ctrl+,</b> to the previous one: the "
+         "frame goes there (loading its hour) and the cursor stands on it. A click on a draft's "
+         "row does the same.</li>"
+         "<li><b>Enter</b> accepts it as it is and goes on to the next.</li>"
+         "<li>A <b>waveform key</b> (F1...F12) or button while the cursor stands on it relabels "
+         "it and accepts it.</li>"
+         "<li>Move the cursor, then <b>Ctrl+M</b>: the draft starts there (it stays a "
+         "draft).</li>"
+         "<li><b>Delete</b> removes it.</li>"
+         "<li><b>Accept all drafts</b> and <b>Discard all drafts</b> do that at once.</li></ul>"
+      << "Every step can be undone (Ctrl+Z). The status bar shows &quot;Drafts: N left&quot;."
+         "<br><br>"
+      << "<b>Saving.</b> A grid that still has drafts asks: save the accepted marks only, or the "
+         "drafts as marks, or cancel. With the accepted marks only, the analysis file holds them "
+         "alone and the drafts are kept beside it in a file of the same name ending in "
+         "&quot;.drafts&quot;; loading that analysis file again brings the drafts back, so a "
+         "review can go on another day.<br><br>"
+      << "<b>Learn from marked recordings...</b> takes folders of hour files with their analysis "
+         "files, drafts each recording with a model learned from the others only "
+         "(cross-validated by insect), reports how well those drafts agreed with your marks, "
+         "then learns the model from them all; it becomes the model drafts are made with. Read "
+         "the report before you trust drafts:"
+      << "<ul><li><b>time agreeing with the marks</b>: the share of the recorded time the draft "
+         "gives the waveform you marked.</li>"
+         "<li><b>marked %</b>: the share of time marked as that waveform.</li>"
+         "<li><b>precision</b>: of the time drafted as a waveform, the share you marked so; "
+         "<b>recall</b>: of the time you marked as a waveform, the share drafted so.</li>"
+         "<li><b>starts</b>, <b>median s</b>, <b>90% s</b>: how many marked starts the draft "
+         "found, and how far drafted starts lie from yours (half of them within the median, nine "
+         "in ten within the 90th percentile).</li>"
+         "<li><b>pds found</b> and <b>drafted pds that are not real</b>: potential drops found "
+         "with a start within a second, and drafted ones you never marked.</li>"
+         "<li><b>confusion</b>: hours marked as one waveform (rows) and drafted as another "
+         "(columns); what lies off the diagonal is what you will correct most.</li></ul>"
+      << "The drafts were validated on generated recordings only; your own insects, amplifier "
+         "and marking habits decide how good they are for you.";
+    return l.join(' ');
 }
 
 } // namespace analyser

@@ -28,6 +28,10 @@ namespace analyser {
 
 class TGridController;
 
+// The help's section on drafts: what a draft is and why it is reviewed, the review's keys, saving,
+// and what the figures of the learning's report mean.
+QString DraftsHelpHtml();
+
 class TDraftReview : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +63,7 @@ public:
     // did not start.
     bool miLearnClick();
     // The report window of the last learning, or null.
-    QDialog* Report() const { return report_; }
+    QDialog* Report() const;
     // Drafting or learning under way on the worker thread.
     bool Drafting() const { return worker_ != nullptr; }
     // Stops the drafting (or learning) under way at its next stage; nothing is drafted.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Help.h"
+#include "DraftReview.h"
 
 #include "EpgHelp.h"
 #include "FormPlacement.h"
@@ -237,6 +238,7 @@ QString TfrmHelp::HelpDocument() {
              EpgChecksHelpHtml() + "<hr></li>"
       << "<li>" + heading.arg("The recording overview") + "<br><br>" + OverviewHelpHtml() +
              "<hr></li>"
+      << "<li>" + heading.arg("Drafts of the marks") + "<br><br>" + DraftsHelpHtml() + "<hr></li>"
       << "</ol>"
       << "</body></html>";
     // Consecutive lines run on as one paragraph.

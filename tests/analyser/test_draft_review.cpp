@@ -17,6 +17,7 @@
 #include "FrozenColumnTable.h"
 #include "GridController.h"
 #include "GridPanel.h"
+#include "Help.h"
 #include "Paths.h"
 #include "TestSupport.h"
 
@@ -26,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -336,4 +339,16 @@ TEST_F(DraftReviewTest, LearnFromMarkedRecordingsReportsAndBecomesTheLabsModel) 
     EXPECT_TRUE(dialogs.messages.last().startsWith("Cannot learn from the marked recordings: no "
                                                    "marked recordings"));
     EXPECT_EQ(w.Drafts()->ModelFile(), model);
+}
+
+// The help has a section on drafts in its contents, and a search finds the review's keys there.
+TEST_F(DraftReviewTest, HelpSaysHowToReviewDrafts) {
+    TfrmHelp help;
+    QStringList contents;
+    for (int i = 0; i < help.lbContents->count(); ++i)
+        contents << help.lbContents->item(i)->text();
+    EXPECT_TRUE(contents.contains("Drafts of the marks")) << contents.join('|').toStdString();
+    help.edSearch->setText("Ctrl+M");
+    help.edSearchChange();
+    EXPECT_NE(help.labFound->text(), "not found");
 }
