@@ -270,10 +270,14 @@ void TGridController::miClearGridClick() {
 void TGridController::miNewGridClick() {
     if (!MaySetGridAside(QStringLiteral("starting a new grid"))) return;
     const TGridRows before = GridRows();
-    // A step of its own, so that an undo brings back the marks with the file they belong to.
-    if (before.empty() && gridFile_.isEmpty()) return;
+    // A step of its own, so that an undo brings back the marks, and the drafts, with the file
+    // they belong to.
+    if (before.empty() && gridFile_.isEmpty() && !doc_.HasDrafts()) return;
+    history_->beginMacro(QStringLiteral("New grid"));
     doc_.SetRows({});
     RecordGridEdit(QStringLiteral("New grid"), before, QString());
+    RecordMarksStep(QStringLiteral("Drafts set aside"), doc_.DiscardAllDrafts());
+    history_->endMacro();
 }
 
 // --- Undo ----------------------------------------------------------------------------------------
@@ -482,11 +486,14 @@ bool TGridController::LoadAnalysisFile(const QString& name) {
     }
     const TGridRows before = GridRows();
     gridRecording_ = AnalysisFileRecording(name); // cleared again when the file has no marks
+    const QString what = QStringLiteral("Load grid %1").arg(QFileInfo(name).fileName());
+    history_->beginMacro(what);
     doc_.SetRowsFromFileBytes(bytes, DecimalSeparator());
-    RecordGridEdit(QStringLiteral("Load grid %1").arg(QFileInfo(name).fileName()), before, name);
+    RecordGridEdit(what, before, name);
     // Drafts of another grid mean nothing beside this one; this one's own come back from beside it.
     RecordMarksStep(QStringLiteral("Drafts set aside"), doc_.DiscardAllDrafts());
     LoadDraftsBeside(name);
+    history_->endMacro();
     GridMatchesFile(name);
     emit fileUsed(name);
     return true;

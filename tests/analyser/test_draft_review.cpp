@@ -230,6 +230,20 @@ TEST_F(DraftReviewTest, SaveQuestionAndReviewResumedFromTheDraftsBeside) {
                   QStringLiteral("Drafts: %1 left").arg(left.size()));
         EXPECT_FALSE(w.Grid()->GridDiffersFromFile());
 
+        // A new grid sets the drafts aside with the marks, in one step that brings both back.
+        w.Grid()->miNewGridClick();
+        EXPECT_TRUE(w.Document().Rows().empty());
+        EXPECT_FALSE(w.Document().HasDrafts());
+        w.Grid()->GridHistory()->undo();
+        EXPECT_EQ(w.Document().Rows(), accepted);
+        EXPECT_EQ(w.Document().Drafts(), left);
+        EXPECT_FALSE(w.Grid()->GridDiffersFromFile());
+        // Undone, the load itself takes the drafts with it.
+        w.Grid()->GridHistory()->undo();
+        EXPECT_FALSE(w.Document().HasDrafts());
+        w.Grid()->GridHistory()->redo();
+        EXPECT_EQ(w.Document().Drafts(), left);
+
         // The drafts as marks: every one in the file, no drafts file left.
         dialogs.choiceAnswers.push_back(1);
         dialogs.fileAnswers.push_back(ana);
