@@ -11,6 +11,7 @@
 #include "MyStRegIni.h"
 #include "Numbers.h"
 #include "Paths.h"
+#include "Waves.h"
 #include "ZorErrors.h"
 
 #include <QAction>
@@ -520,6 +521,8 @@ bool TDraftReview::DeleteCurrent() {
 }
 
 bool TDraftReview::RelabelAtCursor(int code) {
+    // The end mark's button ends the recording as always; only the twelve waveforms relabel.
+    if (code < 1 || code > TWaves::kSlots) return false;
     const int i = CurrentDraft();
     double x = 0, y = 0;
     if (i < 0 || !cursor || !cursor(x, y)) return false;

@@ -340,10 +340,19 @@ TEST_F(DraftReviewTest, LearnFromMarkedRecordingsReportsAndBecomesTheLabsModel) 
         if (b->text() == "&Save as text...") b->click();
     EXPECT_EQ(QString::fromUtf8(tmp.read("report.txt")), report);
 
-    // Drafts are made with it now, not from the levels alone.
+    // Drafts are made with it now, not from the levels alone: what the command line drafts with
+    // that model.
     Draft(w);
-    EXPECT_TRUE(w.Document().HasDrafts());
     EXPECT_FALSE(w.spStatus()->text().contains("levels alone"));
+    TEpgMarkModel learned;
+    ASSERT_TRUE(LoadEpgMarkModel(model, learned, error));
+    std::vector<TEpgMarkDraftJob> jobs(1);
+    jobs[0].hours = EpgMarkHoursOf(hour1);
+    DraftEpgMarkRecordings(&learned, jobs, {});
+    const TGridRows command = EpgMarkDraftRows(jobs[0].draft, learned.waves);
+    ASSERT_EQ(w.Document().Drafts().size(), command.size());
+    for (size_t i = 0; i < command.size(); ++i)
+        EXPECT_EQ(w.Document().Drafts()[i].row, command[i]);
 
     // A folder without marked recordings: said, and the model stays.
     dialogs.fileAnswers = {tmp.file("none"), tmp.file("other.model")};
