@@ -23,63 +23,30 @@
 #include <QTableWidget>
 #include <QUndoStack>
 #include <algorithm>
+#include <functional>
 
 namespace analyser {
 
-// One change of the rows, kept as what it took out and put in, so that a step of a grid of
-// thousands of marks costs a row or two.
-class TGridEdit : public QUndoCommand {
-public:
-    TGridEdit(TGridController* owner, const QString& what, TGridRowsChange change, quint64 from,
-              quint64 to)
-        : QUndoCommand(what), owner_(owner), change_(std::move(change)), from_(from), to_(to) {}
-
-    void undo() override { Apply(false); }
-    void redo() override {
-        // The change is made before it is recorded; only a redo after an undo makes it again.
-        if (made_) Apply(true);
-        made_ = true;
-    }
-
-private:
-    void Apply(bool forward) {
-        TGridRows rows = owner_->GridRows();
-        ApplyGridRowsChange(rows, change_, forward);
-        owner_->RestoreGridState(forward ? to_ : from_, rows);
-    }
-
-    TGridController* owner_;
-    TGridRowsChange change_;
-    quint64 from_, to_; // the states before and after
-    bool made_ = false;
-};
-
-// One review step: what it changed of the rows and of the drafts.
-class TMarksEdit : public QUndoCommand {
-public:
-    TMarksEdit(TGridController* owner, const QString& what, TMarksStep step, quint64 from,
-               quint64 to)
-        : QUndoCommand(what), owner_(owner), step_(std::move(step)), from_(from), to_(to) {}
-
-    void undo() override { Apply(false); }
-    void redo() override {
-        if (made_) Apply(true);
-        made_ = true;
-    }
-
-private:
-    void Apply(bool forward) {
-        owner_->doc_.ApplyMarksStep(step_, forward);
-        owner_->RestoreMarksState(forward ? to_ : from_);
-    }
-
-    TGridController* owner_;
-    TMarksStep step_;
-    quint64 from_, to_;
-    bool made_ = false;
-};
-
 namespace {
+
+// One step of the grid's history: made before it is recorded, so only a redo after an undo
+// makes it again. apply(forward) makes the step (true) or takes it back (false).
+class TRecordedStep : public QUndoCommand {
+public:
+    TRecordedStep(const QString& what, std::function<void(bool forward)> apply)
+        : QUndoCommand(what), apply_(std::move(apply)) {}
+
+    void undo() override { apply_(false); }
+    void redo() override {
+        if (made_) apply_(true);
+        made_ = true;
+    }
+
+private:
+    std::function<void(bool)> apply_;
+    bool made_ = false;
+};
+
 constexpr int kUndoSteps = 1000;
 const char kProgramTitle[] = "Velmora";
 } // namespace
@@ -288,7 +255,15 @@ void TGridController::RecordGridEdit(const QString& what, const TGridRows& befor
     state_ = ++lastState_;
     gridFile_ = file;
     owners_.insert(state_, {file, gridRecording_});
-    history_->push(new TGridEdit(this, what, DiffGridRows(before, GridRows()), from, state_));
+    // Kept as what the change took out and put in, so that a step of a grid of thousands of
+    // marks costs a row or two.
+    const quint64 to = state_;
+    history_->push(new TRecordedStep(
+        what, [this, change = DiffGridRows(before, GridRows()), from, to](bool forward) {
+            TGridRows rows = GridRows();
+            ApplyGridRowsChange(rows, change, forward);
+            RestoreGridState(forward ? to : from, rows);
+        }));
 }
 
 void TGridController::RecordMarksStep(const QString& what, const TMarksStep& step) {
@@ -298,7 +273,11 @@ void TGridController::RecordMarksStep(const QString& what, const TMarksStep& ste
         gridRecording_ = HourFileRecording(doc_.Hour().file);
     state_ = ++lastState_;
     owners_.insert(state_, {gridFile_, gridRecording_});
-    history_->push(new TMarksEdit(this, what, step, from, state_));
+    const quint64 to = state_;
+    history_->push(new TRecordedStep(what, [this, step, from, to](bool forward) {
+        doc_.ApplyMarksStep(step, forward);
+        RestoreMarksState(forward ? to : from);
+    }));
     UpdateTitle();
 }
 

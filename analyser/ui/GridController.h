@@ -106,8 +106,6 @@ signals:
     void status(const QString& text);
 
 private:
-    friend class TGridEdit;
-    friend class TMarksEdit;
     // What the grid belongs to in one state of the history: its analysis file (none for a new
     // grid) and the recording of its marks.
     struct TGridOwner {
