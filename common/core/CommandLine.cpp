@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
 
+#include "FileReplace.h"
 #include "Licence.h"
 #include "Paths.h"
+#include "ZorErrors.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,4 +59,20 @@ void ShowProgressLine(const QString& text) {
     // Carriage return and erase to the end of the line: the next text overwrites this one.
     std::fprintf(stderr, "\r%s\033[K", qPrintable(text));
     std::fflush(stderr);
+}
+
+bool WriteToolOutput(const QString& path, const QByteArray& bytes,
+                     const std::function<bool(const QByteArray&)>& out, QString& error) {
+    if (IsStandardOutput(path)) {
+        if (out(bytes)) return true;
+        error = QStringLiteral("cannot write to standard output");
+        return false;
+    }
+    try {
+        ReplaceFile(path, bytes);
+        return true;
+    } catch (const EFileError& e) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, e.text());
+        return false;
+    }
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The program's arguments (without the program itself) as the system passed them.
 QStringList ArgumentsOf(int argc, char** argv);
@@ -35,6 +36,15 @@ void ShowProgressLine(const QString& text);
 
 // Connects a tool's input and output (out, err, progress, progressWanted) to the console, with
 // progress shown only where standard error is a terminal.
+// "-" names standard output, as it does for the usual command-line tools.
+inline bool IsStandardOutput(const QString& path) {
+    return path == QLatin1String("-");
+}
+// A tool's output: a file replaced whole, or written in place when it is a device or a pipe
+// (never renamed over), or standard output through out for "-". False with the reason in error.
+bool WriteToolOutput(const QString& path, const QByteArray& bytes,
+                     const std::function<bool(const QByteArray&)>& out, QString& error);
+
 template <typename Io> void ConnectToConsole(Io& io) {
     io.out = [](const QByteArray& b) { return WriteStandardOutput(b); };
     io.err = [](const QString& line) { WriteErrorLine(line); };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EpgVarsCommand.h"
 
+#include "CommandLine.h"
 #include "EpgChecks.h"
 #include "EpgHelp.h"
 #include "EpgMarks.h"
@@ -171,27 +172,10 @@ bool CollectFiles(const QStringList& paths, QStringList& files, QString& error) 
     return true;
 }
 
-// "-" names standard output, as it does for the usual command-line tools.
-bool IsStandardOutput(const QString& path) {
-    return path == QLatin1String("-");
-}
-
-// An output file replaced whole, or written in place when it is a device or a pipe (never
-// renamed over); "-" is standard output.
+// An output file or standard output ("-").
 bool WriteOutput(const QString& path, const QByteArray& bytes, const TEpgVarsIo& io,
                  QString& error) {
-    if (IsStandardOutput(path)) {
-        if (io.out(bytes)) return true;
-        error = QStringLiteral("cannot write to standard output");
-        return false;
-    }
-    try {
-        ReplaceFile(path, bytes);
-        return true;
-    } catch (const EFileError& e) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, e.text());
-        return false;
-    }
+    return WriteToolOutput(path, bytes, io.out, error);
 }
 
 // The wide table written to its file while the rows are computed: a row goes out as soon as every

@@ -2,9 +2,9 @@
 #include "EpgMarkCommand.h"
 
 #include "AnalysisFile.h"
+#include "CommandLine.h"
 #include "EpgMarkDrafting.h"
 #include "EpgMarkRules.h"
-#include "FileReplace.h"
 #include "Paths.h"
 #include "ZorErrors.h"
 
@@ -57,18 +57,7 @@ private:
 
 bool WriteFileOrOut(const QString& path, const QByteArray& bytes, const TEpgMarkIo& io,
                     QString& error) {
-    if (path == QLatin1String("-")) {
-        if (io.out(bytes)) return true;
-        error = QStringLiteral("cannot write to standard output");
-        return false;
-    }
-    try {
-        ReplaceFile(path, bytes);
-        return true;
-    } catch (const EFileError& e) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, e.text());
-        return false;
-    }
+    return WriteToolOutput(path, bytes, io.out, error);
 }
 
 QCommandLineParser* NewParser() {
