@@ -13,6 +13,8 @@ bool LearnLabModel(const QStringList& folders, const TEpgMarkLabelSets& sets,
     TEpgMarkHooks work;
     work.note = [&](const QString& line) { learned.notes << line; };
     work.progress = hooks.progress;
+    // Learning stops within a round of the request, not only between its stages.
+    work.cancelled = hooks.cancelled;
     TEpgMarkSearch search;
     if (!FindEpgMarkExamples(folders, search, error)) return false;
     for (const QString& line : search.skipped)
@@ -36,7 +38,10 @@ bool LearnLabModel(const QStringList& folders, const TEpgMarkLabelSets& sets,
     if (prepared.size() >= 2) {
         const int folds = std::min<int>(5, int(prepared.size()));
         TEpgMarkScore score;
-        if (!CrossValidateEpgMarks(prepared, folds, settings, score, work, error)) return false;
+        if (!CrossValidateEpgMarks(prepared, folds, settings, score, work, error)) {
+            if (stop()) error.clear();
+            return false;
+        }
         learned.report = QStringLiteral("Cross-validated by insect, %1 folds: each recording "
                                         "drafted by a model that never saw it\n")
                              .arg(folds) +
@@ -50,7 +55,10 @@ bool LearnLabModel(const QStringList& folders, const TEpgMarkLabelSets& sets,
     std::vector<const TEpgMarkPrepared*> all;
     for (const TEpgMarkPrepared& p : prepared)
         all.push_back(&p);
-    if (!TrainEpgMarkModel(all, settings, learned.model, work, error)) return false;
+    if (!TrainEpgMarkModel(all, settings, learned.model, work, error)) {
+        if (stop()) error.clear();
+        return false;
+    }
     return !stop();
 }
 

@@ -27,7 +27,7 @@ struct TLabLearningHooks {
 };
 
 // Learns from the marked recordings under folders (sets read beforehand on the window's thread).
-// False with the reason, or with no reason when cancelled between stages.
+// False with the reason, or with no reason when cancelled (within a round of learning).
 bool LearnLabModel(const QStringList& folders, const TEpgMarkLabelSets& sets,
                    const TLabLearningHooks& hooks, TLabLearning& learned, QString& error);
 

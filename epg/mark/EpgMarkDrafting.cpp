@@ -282,7 +282,7 @@ bool TrainEpgMarkModel(const std::vector<const TEpgMarkPrepared*>& examples,
             features, cols, labels, weights, int(n), firstSettings,
             [&](int done, int) {
                 if (hooks.progress) hooks.progress(QStringLiteral("learning"), done, allRounds);
-                return true;
+                return !(hooks.cancelled && hooks.cancelled());
             },
             error))
         return false;
@@ -293,7 +293,7 @@ bool TrainEpgMarkModel(const std::vector<const TEpgMarkPrepared*>& examples,
                 if (hooks.progress)
                     hooks.progress(QStringLiteral("learning"), firstSettings.rounds + done,
                                    allRounds);
-                return true;
+                return !(hooks.cancelled && hooks.cancelled());
             },
             error))
         return false;
@@ -481,6 +481,7 @@ bool CrossValidateEpgMarks(const std::vector<TEpgMarkPrepared>& examples, int fo
         for (size_t i = 0; i < examples.size(); ++i)
             (int(i % size_t(folds)) == f ? test : learn).push_back(&examples[i]);
         TEpgMarkHooks inner;
+        inner.cancelled = hooks.cancelled;
         if (hooks.progress)
             inner.progress = [&](const QString& what, int64_t done, int64_t total) {
                 hooks.progress(QStringLiteral("fold %1 of %2: %3").arg(f + 1).arg(folds).arg(what),

@@ -22,6 +22,9 @@ struct TEpgMarkHooks {
     // How far the work is (done of total), with what it is doing; called from the calling thread
     // only, often.
     std::function<void(const QString& what, int64_t done, int64_t total)> progress;
+    // Asked after every round of learning and between folds: true stops the work, which then
+    // fails with "stopped".
+    std::function<bool()> cancelled;
 };
 
 // A marked recording ready to learn from or to be drafted and scored: its frames and its marks.

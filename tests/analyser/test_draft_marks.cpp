@@ -7,6 +7,7 @@
 #include "EpgMarkRules.h"
 #include "EpgMarkSignal.h"
 #include "EpgSynthFiles.h"
+#include "LabModel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -250,4 +251,30 @@ TEST(DraftMarks, DraftsARecordingAsTheCommandLineDoes) {
     EXPECT_TRUE(none.empty());
     EXPECT_FALSE(DraftRecordingMarks(dir.filePath("none.D01"), nullptr, {}, none, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Learning asked to stop stops within a round of its learning, not at the end of a stage, and
+// says nothing: the window's Cancel does not wait for the whole cross-validation.
+TEST(LabModel, LearningStopsWithinARoundWhenCancelled) {
+    QTemporaryDir tmp;
+    TEpgSynthSet set;
+    set.insects = 3;
+    set.hours = 0.5;
+    set.seed = 41;
+    std::vector<TEpgSynthInsectFiles> files;
+    QString error;
+    ASSERT_EQ(WriteEpgSynthSet(tmp.path(), set, files, error), TEpgSynthWrite::Written);
+    int roundsSeen = 0, roundsAfterCancel = 0;
+    bool cancel = false;
+    TLabLearningHooks hooks;
+    hooks.progress = [&](const QString& what, int64_t, int64_t) {
+        if (!what.contains("learning")) return;
+        if (cancel) ++roundsAfterCancel;
+        if (++roundsSeen == 3) cancel = true;
+    };
+    hooks.cancelled = [&] { return cancel; };
+    TLabLearning learned;
+    EXPECT_FALSE(LearnLabModel({tmp.path()}, TEpgMarkLabelSets(), hooks, learned, error));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_LE(roundsAfterCancel, 1);
 }
