@@ -251,11 +251,9 @@ bool TfrmMain::confirmSyntheticStart() {
 }
 
 void TfrmMain::processCheck() {
-#ifndef Q_OS_WIN
-    // The DATAQ driver program that could hold the port is a Windows program: here there is
+    // The DATAQ driver program that could hold the port is a Windows program: elsewhere there is
     // nothing to look for.
-    return;
-#endif
+#ifdef Q_OS_WIN
     const QString p = DataqPortProcessName(source_ ? Sampler()->PortNumber() : 1);
     Status("Checking process: " + p);
     Logs.deviceReport << "Checking process: " + p;
@@ -271,6 +269,7 @@ void TfrmMain::processCheck() {
     QThread::msleep(250);
     Logs.deviceReport << (ProcessIdByName(p, true) != 0 ? "Process close failed"
                                                         : "Process closed");
+#endif
 }
 
 void TfrmMain::spDeviceClick(Qt::KeyboardModifiers modifiers) {
