@@ -122,7 +122,9 @@ void TRecordingRun::setComment1(const QDateTime& start, double rate) {
     // A recording that holds no device's data says so in its own header, where every hour file
     // and every later reader sees it. The note keeps the line's length from start to stop.
     QString text = CommentLine1(start, request_.hours, rate);
-    if (!request_.sourceNote.isEmpty()) text += " (" + request_.sourceNote + ")";
+    const QString note = " (" + request_.sourceNote + ")";
+    if (!request_.sourceNote.isEmpty() && text.size() + note.size() <= kCommentLineCapacity)
+        text += note;
     comment1_ = text;
     if (Hooks.comment1Changed) Hooks.comment1Changed(text);
 }

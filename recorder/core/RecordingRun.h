@@ -92,6 +92,9 @@ struct RecordingHooks {
     std::function<void(RunEnd)> ended;
 };
 
+// The characters a header line holds, as the comment boxes do.
+constexpr int kCommentLineCapacity = 80;
+
 // What the boxes of the measurement group held at START.
 struct RunRequest {
     QString fileName; // as typed; trimmed where a path is built from it
@@ -100,7 +103,7 @@ struct RunRequest {
     int channels = 0;
     double rate = 100;
     // What the recording holds when no device's data ("demo source"); empty for a device. It
-    // goes into comment line 1 and the measurement log.
+    // goes into comment line 1 (where it fits in kCommentLineCapacity) and the measurement log.
     QString sourceNote;
 };
 

@@ -221,8 +221,11 @@ QString TfrmMain::SyntheticSourceNote() const {
     if (e.origin == TDeviceOrigin::Demo) return QStringLiteral("demo source");
     // A simulated DATAQ device makes its signal itself; an amplifier named in the same section
     // is a real one on a configured port.
+    // The note stays short: comment line 1 carries it and holds 80 characters at most.
     if (e.origin == TDeviceOrigin::Simulated && IsDataqModel(e.model))
-        return "simulated " + QString(e.name).remove(QRegularExpression(" \\(COM.*\\)$"));
+        return "simulated " + QString(e.name)
+                                  .remove(QRegularExpression(" \\(COM.*\\)$"))
+                                  .remove(QRegularExpression("^DATAQ "));
     return {};
 }
 

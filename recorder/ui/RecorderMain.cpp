@@ -239,7 +239,7 @@ void TfrmMain::buildMeasurementGroup() {
         (*labels[i])->setGeometry(kCommentLeft - 22, 40 + i * 24, 20, 16);
         *edits[i] = new QLineEdit(g);
         (*edits[i])->setGeometry(kCommentLeft, 36 + i * 24, 400, 22);
-        (*edits[i])->setMaxLength(80);
+        (*edits[i])->setMaxLength(kCommentLineCapacity);
         (*edits[i])->setAccessibleName(QString("Comment line %1").arg(i + 1));
     }
     labComment1->setEnabled(false);

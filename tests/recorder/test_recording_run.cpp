@@ -307,8 +307,8 @@ TEST_F(RunFixture, SimulatedDataqRunWithInversionWritesExactBytes) {
     EXPECT_FALSE(sim.Scanning());
 
     const QStringList header{
-        "ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz (simulated DATAQ DI-158)",
-        "plant 7", ""};
+        "ZOR: 05-07-2010 14:12:54/rec.time= 0.01/smpl.frq= 100.000Hz (simulated DI-158)", "plant 7",
+        ""};
     const QByteArray h = HeaderBytes(header);
     std::vector<float> frames;
     std::vector<std::vector<float>> channels(4);
